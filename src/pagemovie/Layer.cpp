@@ -1,0 +1,1 @@
+// Sources of the page renderer are collected from this folder.

@@ -1,0 +1,1 @@
+// Sources of this layer are collected from this folder.

@@ -1,0 +1,1 @@
+// The reader library is built from every source below this folder.
