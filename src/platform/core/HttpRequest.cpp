@@ -1,0 +1,231 @@
+#include "HttpRequest.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+
+QByteArray HttpResult::header(const QByteArray& name) const {
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    return {};
+}
+
+bool HttpResult::hasHeader(const QByteArray& name) const {
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+namespace {
+QString g_cacheDirectory;
+thread_local QPointer<QNetworkAccessManager> t_manager;
+
+void applyCache(QNetworkAccessManager* m) {
+    if (g_cacheDirectory.isEmpty()) {
+        m->setCache(nullptr);
+        return;
+    }
+    auto* cache = new QNetworkDiskCache(m);
+    cache->setCacheDirectory(g_cacheDirectory);
+    cache->setMaximumCacheSize(32 * 1024 * 1024);
+    m->setCache(cache);
+}
+
+// Qt reports an HTTP error status as a reply error too; those answers are
+// complete and are told apart from transport failures here.
+bool isHttpStatusError(QNetworkReply::NetworkError e) {
+    const int code = int(e);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           e == QNetworkReply::ProtocolInvalidOperationError;
+}
+}  // namespace
+
+QNetworkAccessManager* HttpRequest::manager() {
+    if (!t_manager) {
+        QObject* parent = nullptr;
+        if (auto* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) parent = app;
+        t_manager = new QNetworkAccessManager(parent);
+        t_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        applyCache(t_manager);
+    }
+    return t_manager;
+}
+
+void HttpRequest::setCacheDirectory(const QString& path) {
+    g_cacheDirectory = path;
+    if (t_manager) applyCache(t_manager);
+}
+
+QByteArray HttpRequest::formBody(const QList<QPair<QString, QString>>& fields) {
+    QByteArray out;
+    for (const auto& f : fields) {
+        if (!out.isEmpty()) out += '&';
+        out += QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second);
+    }
+    return out;
+}
+
+HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &HttpRequest::onIdle);
+}
+
+HttpRequest::~HttpRequest() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpRequest::get(const QUrl& url, const HttpHeaders& headers) { send(Method::Get, url, headers); }
+void HttpRequest::post(const QUrl& url, const QByteArray& body, const HttpHeaders& headers) {
+    send(Method::Post, url, headers, body);
+}
+void HttpRequest::head(const QUrl& url, const HttpHeaders& headers) { send(Method::Head, url, headers); }
+
+void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& headers, const QByteArray& body) {
+    cleanUp();  // a newer request replaces the outstanding one without a report
+    m_result = HttpResult{};
+    m_result.url = url;
+    m_statusAnnounced = false;
+
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_cachePolicy == CachePolicy::AllowCache) {
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+    } else {
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    bool hasContentType = false;
+    for (const auto& h : headers) {
+        req.setRawHeader(h.first, h.second);
+        if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0) hasContentType = true;
+    }
+    if (method == Method::Post && !hasContentType)
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+
+    QNetworkAccessManager* m = manager();
+    QNetworkReply* reply = nullptr;
+    switch (method) {
+    case Method::Get: reply = m->get(req); break;
+    case Method::Post: reply = m->post(req, body); break;
+    case Method::Head: reply = m->head(req); break;
+    }
+    m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpRequest::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, &HttpRequest::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &HttpRequest::onFinished);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this] { touch(); });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this] { touch(); });
+    touch();
+}
+
+void HttpRequest::touch() {
+    if (m_idleTimeoutMs > 0 && m_reply) m_idleTimer->start(m_idleTimeoutMs);
+}
+
+void HttpRequest::onMetaData() {
+    touch();
+    if (!m_reply || !m_collectBody) return;
+    // Refuse early what cannot fit.
+    const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (len.isValid() && len.toLongLong() > m_maxBodySize) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 300 || status >= 400) fail(HttpResult::Failure::TooLarge, QStringLiteral("response body too large"));
+    }
+}
+
+void HttpRequest::announceStatus() {
+    if (m_statusAnnounced || !m_reply) return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return;
+    m_statusAnnounced = true;
+    m_result.status = status.toInt();
+    m_result.reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    m_result.headers = m_reply->rawHeaderPairs();
+    m_result.url = m_reply->url();
+    m_result.fromCache = m_reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    emit responseStatus(m_result.status, m_result.headers);
+}
+
+void HttpRequest::onReadyRead() {
+    touch();
+    if (!m_reply) return;
+    QPointer<HttpRequest> self(this);
+    QPointer<QNetworkReply> reply(m_reply);
+    announceStatus();
+    if (!self || m_reply != reply || !m_reply) return;  // a listener replaced or aborted the request
+    const QByteArray chunk = m_reply->readAll();
+    if (chunk.isEmpty()) return;
+    if (m_collectBody) {
+        if (m_result.body.size() + chunk.size() > m_maxBodySize) {
+            fail(HttpResult::Failure::TooLarge, QStringLiteral("response body too large"));
+            return;
+        }
+        m_result.body += chunk;
+    }
+    emit data(chunk);
+}
+
+void HttpRequest::onFinished() {
+    if (!m_reply) return;
+    QPointer<HttpRequest> self(this);
+    QPointer<QNetworkReply> reply(m_reply);
+    onReadyRead();  // whatever is left in the buffer
+    if (!self || m_reply != reply || !m_reply) return;
+    announceStatus();
+    if (!self || m_reply != reply || !m_reply) return;
+
+    const QNetworkReply::NetworkError err = m_reply->error();
+    if (err == QNetworkReply::NoError) {
+        m_result.failure = HttpResult::Failure::None;
+    } else if (m_statusAnnounced && isHttpStatusError(err)) {
+        m_result.failure = HttpResult::Failure::None;
+    } else {
+        m_result.failure = HttpResult::Failure::Network;
+    }
+    if (!m_result.ok()) {
+        m_result.errorText = m_reply->errorString();
+        if (m_result.errorText.isEmpty() || err == QNetworkReply::NoError)
+            m_result.errorText = QStringLiteral("HTTP status %1").arg(m_result.status);
+    }
+    const HttpResult result = m_result;
+    cleanUp();
+    emit finished(result);
+}
+
+void HttpRequest::onIdle() {
+    if (m_reply) fail(HttpResult::Failure::TimedOut, QStringLiteral("no transfer for %1 ms").arg(m_idleTimeoutMs));
+}
+
+void HttpRequest::abort() {
+    if (m_reply) fail(HttpResult::Failure::Aborted, QStringLiteral("aborted"));
+}
+
+void HttpRequest::fail(HttpResult::Failure failure, const QString& text) {
+    HttpResult result = m_result;
+    result.failure = failure;
+    result.errorText = text;
+    cleanUp();
+    emit finished(result);
+}
+
+void HttpRequest::cleanUp() {
+    m_idleTimer->stop();
+    if (m_reply) {
+        QNetworkReply* r = m_reply;
+        m_reply = nullptr;
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
+    }
+}
