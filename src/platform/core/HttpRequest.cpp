@@ -140,7 +140,11 @@ void HttpRequest::onMetaData() {
     const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (len.isValid() && len.toLongLong() > m_maxBodySize) {
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 300 || status >= 400) fail(HttpResult::Failure::TooLarge, QStringLiteral("response body too large"));
+        if (status < 300 || status >= 400) {
+            QPointer<HttpRequest> self(this);
+            announceStatus();
+            if (self && m_reply) fail(HttpResult::Failure::TooLarge, QStringLiteral("response body too large"));
+        }
     }
 }
 

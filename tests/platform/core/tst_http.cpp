@@ -1,0 +1,241 @@
+// HttpRequest against an HTTP server on 127.0.0.1 run inside the test.
+#include "HttpRequest.h"
+#include "TestHttpServer.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHttp : public QObject {
+    Q_OBJECT
+    TestHttpServer* server = nullptr;
+
+    static HttpResult waitResult(HttpRequest& r, int ms = 10000) {
+        QSignalSpy spy(&r, &HttpRequest::finished);
+        if (!spy.wait(ms)) {
+            HttpResult none;
+            none.status = -1;
+            return none;
+        }
+        return spy.first().first().value<HttpResult>();
+    }
+
+private slots:
+    void init() {
+        server = new TestHttpServer(this);
+        QVERIFY(server->listen());
+    }
+    void cleanup() {
+        delete server;
+        server = nullptr;
+        HttpRequest::setCacheDirectory({});
+    }
+
+    void getReportsStatusAndHeadersBeforeBody() {
+        TestHttpResponse resp = TestHttpResponse::text("hällo wörld");
+        resp.addHeader("ETag", "\"abc\"");
+        server->route("/t", resp);
+        HttpRequest r;
+        QStringList order;
+        int seenStatus = 0;
+        QByteArray etagAtStatus;
+        connect(&r, &HttpRequest::responseStatus, this, [&](int status, const HttpHeaders& headers) {
+            order << "status";
+            seenStatus = status;
+            for (const auto& h : headers)
+                if (h.first.compare("etag", Qt::CaseInsensitive) == 0) etagAtStatus = h.second;
+        });
+        connect(&r, &HttpRequest::data, this, [&](const QByteArray&) {
+            if (order.isEmpty() || order.last() != "data") order << "data";
+        });
+        connect(&r, &HttpRequest::finished, this, [&](const HttpResult&) { order << "finished"; });
+        r.get(server->url("/t"));
+        const HttpResult res = waitResult(r);
+        QCOMPARE(order, QStringList({"status", "data", "finished"}));
+        QCOMPARE(seenStatus, 200);
+        QCOMPARE(etagAtStatus, QByteArray("\"abc\""));
+        QVERIFY(res.ok());
+        QCOMPARE(res.text(), QStringLiteral("hällo wörld"));
+        QCOMPARE(res.header("etag"), QByteArray("\"abc\""));
+        QVERIFY(res.errorText.isEmpty());
+    }
+
+    void requestHeadersAreSent() {
+        server->route("/r", TestHttpResponse::text("x"));
+        HttpRequest r;
+        r.get(server->url("/r"), {{"Range", "bytes=100-"}, {"If-None-Match", "\"e1\""}});
+        QVERIFY(waitResult(r).ok());
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().header("range"), QByteArray("bytes=100-"));
+        QCOMPARE(server->requests().first().header("if-none-match"), QByteArray("\"e1\""));
+    }
+
+    void postSendsBodyAsForm() {
+        server->route("/p", TestHttpResponse::text("ok"));
+        HttpRequest r;
+        const QByteArray body = HttpRequest::formBody({{"token", "a b&c"}, {"device_id", "ü"}});
+        QCOMPARE(body, QByteArray("token=a%20b%26c&device_id=%C3%BC"));
+        r.post(server->url("/p"), body);
+        QVERIFY(waitResult(r).ok());
+        const auto req = server->requests().first();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.body, body);
+        QCOMPARE(req.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    }
+
+    void headGivesHeadersWithoutBody() {
+        TestHttpResponse resp = TestHttpResponse::text("body that HEAD must not get");
+        resp.addHeader("ETag", "\"v2\"");
+        server->route("/h", resp);
+        HttpRequest r;
+        r.head(server->url("/h"));
+        const HttpResult res = waitResult(r);
+        QVERIFY(res.ok());
+        QCOMPARE(server->requests().first().method, QByteArray("HEAD"));
+        QCOMPARE(res.header("ETag"), QByteArray("\"v2\""));
+        QVERIFY(res.body.isEmpty());
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("expectStatus");
+        QTest::addColumn<int>("expectFailure");
+        QTest::newRow("404 is a complete answer") << "404" << 404 << int(HttpResult::Failure::None);
+        QTest::newRow("500 is a complete answer") << "500" << 500 << int(HttpResult::Failure::None);
+        QTest::newRow("dropped connection") << "drop" << 0 << int(HttpResult::Failure::Network);
+        QTest::newRow("refused connection") << "refused" << 0 << int(HttpResult::Failure::Network);
+        QTest::newRow("no answer at all") << "stall" << 0 << int(HttpResult::Failure::TimedOut);
+        QTest::newRow("body stops half-way") << "stallBody" << 200 << int(HttpResult::Failure::TimedOut);
+        QTest::newRow("body over the bound") << "large" << 200 << int(HttpResult::Failure::TooLarge);
+    }
+    void failures() {
+        QFETCH(QString, kind);
+        QFETCH(int, expectStatus);
+        QFETCH(int, expectFailure);
+        TestHttpResponse resp = TestHttpResponse::text(QByteArray(200, 'x'));
+        QUrl url = server->url("/f");
+        HttpRequest r;
+        r.setIdleTimeout(400);
+        if (kind == "404") resp.status = 404;
+        if (kind == "500") resp.status = 500;
+        if (kind == "drop") resp.drop = true;
+        if (kind == "stall") resp.delayMs = 3000;
+        if (kind == "stallBody") resp.stallAfter = 50;
+        if (kind == "large") r.setMaxBodySize(100);
+        if (kind == "refused") {
+            TestHttpServer other;
+            QVERIFY(other.listen());
+            url = other.url("/f");
+            other.close();  // nothing listens on that port any more
+        }
+        server->route("/f", resp);
+        r.get(url);
+        const HttpResult res = waitResult(r);
+        QCOMPARE(res.status, expectStatus);
+        QCOMPARE(int(res.failure), expectFailure);
+        QVERIFY(!res.ok());
+        QVERIFY(!res.errorText.isEmpty());
+        if (kind == "404") QCOMPARE(res.body, resp.body);  // error pages are kept for the caller
+    }
+
+    void slowButMovingTransferDoesNotTimeOut() {
+        TestHttpResponse resp = TestHttpResponse::text("late");
+        resp.delayMs = 150;
+        server->route("/slow", resp);
+        HttpRequest r;
+        r.setIdleTimeout(1500);
+        r.get(server->url("/slow"));
+        QVERIFY(waitResult(r).ok());
+    }
+
+    void streamingDeliversBinaryChunksWithoutCollecting() {
+        QByteArray payload;
+        for (int i = 0; i < 300000; ++i) payload.append(char(i % 256));
+        TestHttpResponse resp;
+        resp.body = payload;
+        resp.addHeader("Content-Type", "application/octet-stream");
+        server->route("/bin", resp);
+        HttpRequest r;
+        r.setCollectBody(false);
+        r.setMaxBodySize(1000);  // the bound applies to collected bodies only
+        QByteArray streamed;
+        connect(&r, &HttpRequest::data, this, [&](const QByteArray& c) { streamed += c; });
+        r.get(server->url("/bin"));
+        const HttpResult res = waitResult(r);
+        QVERIFY(res.ok());
+        QVERIFY(res.body.isEmpty());
+        QCOMPARE(streamed, payload);
+    }
+
+    void newRequestReplacesOutstandingOne() {
+        TestHttpResponse slow = TestHttpResponse::text("first");
+        slow.delayMs = 500;
+        server->route("/a", slow);
+        server->route("/b", TestHttpResponse::text("second"));
+        HttpRequest r;
+        QSignalSpy spy(&r, &HttpRequest::finished);
+        r.get(server->url("/a"));
+        r.get(server->url("/b"));
+        QVERIFY(spy.wait(5000));
+        QTest::qWait(800);  // the first answer would have arrived by now
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().value<HttpResult>().text(), QStringLiteral("second"));
+    }
+
+    void abortReportsAborted() {
+        TestHttpResponse slow = TestHttpResponse::text("x");
+        slow.delayMs = 2000;
+        server->route("/a", slow);
+        HttpRequest r;
+        QSignalSpy spy(&r, &HttpRequest::finished);
+        r.get(server->url("/a"));
+        QVERIFY(r.isRunning());
+        r.abort();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().value<HttpResult>().failure, HttpResult::Failure::Aborted);
+        QVERIFY(!r.isRunning());
+    }
+
+    void cachePolicy_data() {
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<int>("serverHits");
+        QTest::newRow("cache allowed") << true << 1;
+        QTest::newRow("cache bypassed") << false << 2;
+    }
+    void cachePolicy() {
+        QFETCH(bool, allow);
+        QFETCH(int, serverHits);
+        QTemporaryDir dir;
+        HttpRequest::setCacheDirectory(dir.path());
+        TestHttpResponse resp = TestHttpResponse::text("{\"a\":1}", 200, "application/json");
+        resp.addHeader("Cache-Control", "max-age=600");
+        server->route("/c", resp);
+        for (int i = 0; i < 2; ++i) {
+            HttpRequest r;
+            r.setCachePolicy(allow ? HttpRequest::CachePolicy::AllowCache : HttpRequest::CachePolicy::NoCache);
+            r.get(server->url("/c"));
+            const HttpResult res = waitResult(r);
+            QVERIFY(res.ok());
+            QCOMPARE(res.text(), QStringLiteral("{\"a\":1}"));
+            QCOMPARE(res.fromCache, allow && i == 1);
+        }
+        QCOMPARE(server->requestCount("/c"), serverHits);
+    }
+
+    void tlsToPlainServerFails() {
+        // Speaking TLS to a server that does not is a failed handshake, never a success.
+        server->route("/s", TestHttpResponse::text("plain"));
+        HttpRequest r;
+        r.setIdleTimeout(3000);
+        QUrl url = server->url("/s");
+        url.setScheme("https");
+        r.get(url);
+        const HttpResult res = waitResult(r);
+        QVERIFY(!res.ok());
+        QCOMPARE(res.status, 0);
+        QVERIFY(res.failure == HttpResult::Failure::Network || res.failure == HttpResult::Failure::TimedOut);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttp)
+#include "tst_http.moc"
