@@ -1,0 +1,118 @@
+#pragma once
+// Named local key-value stores that survive restarts.
+//
+// LocalStore::named("rzstore") returns the one shared instance of that name,
+// so every part that opens a name sees the same data at once. Values are
+// QVariant trees: bool, numbers, QString, QByteArray, QDateTime, QUrl,
+// QVariantList, QVariantMap, QStringList, and records of registered model
+// classes (StorableRecord, held as std::shared_ptr) anywhere in the tree.
+//
+//   // at start-up, once per class:
+//   LocalStore::registerClassAlias<PublicationModel>("PublicationModelAlias");
+//
+//   auto* so = LocalStore::named("entities");
+//   so->setValue("anna", QVariantMap{{"17", LocalStore::recordValue(pub)}});
+//   so->flush();
+//   ...
+//   auto pub = LocalStore::recordFrom<PublicationModel>(map.value("17"));
+//
+// A record comes back, after a restart, as a new object of the class that
+// its alias was registered for (made with its default constructor, then
+// fromStored() with the stored fields). A record of an unregistered class is
+// stored as its plain field map, and comes back as a QVariantMap.
+//
+// Storage: one file per store, "<storage directory>/localstores/<name>.store"
+// (Runtime::storageDirectory()), CBOR, written whole through QSaveFile on
+// flush(), so an interrupted flush leaves the previous file intact. Unflushed
+// changes are written by flushAll(), which also runs when the application
+// quits. A store file that cannot be read is logged, renamed aside to
+// "<name>.store.damaged-<yyyyMMdd-hhmmss>" (kept, not deleted) and the store
+// starts empty.
+//
+// UI thread only.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <typeindex>
+
+// A model object that a local store can keep.
+class StorableRecord {
+public:
+    virtual ~StorableRecord() = default;
+    // The fields to store; values follow the same rules as store values.
+    virtual QVariantMap toStored() const = 0;
+    // Sets the fields from a stored map (the object was default-constructed).
+    virtual void fromStored(const QVariantMap& fields) = 0;
+};
+using StorableRecordPtr = std::shared_ptr<StorableRecord>;
+Q_DECLARE_METATYPE(StorableRecordPtr)
+
+class LocalStore {
+public:
+    // The shared store of that name, loaded from disk at its first use.
+    // Names use letters, digits, '.', '_' and '-'; other characters are
+    // encoded in the file name.
+    static LocalStore* named(const QString& name);
+
+    const QString& name() const { return m_name; }
+
+    QVariant value(const QString& key, const QVariant& fallback = {}) const;
+    bool contains(const QString& key) const { return m_data.contains(key); }
+    QStringList keys() const { return m_data.keys(); }
+    // Stores a value in memory; flush() writes it. An invalid QVariant removes the key.
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    // Removes every key (in memory; flush() writes the empty store).
+    void clear();
+    // The whole data map.
+    const QVariantMap& data() const { return m_data; }
+
+    // Writes the store to disk now. Returns false (and logs) when writing
+    // failed; the previous file then stays as it was.
+    bool flush();
+    bool isDirty() const { return m_dirty; }
+
+    // Flushes every store with unflushed changes.
+    static void flushAll();
+
+    // Registers a record class under its alias (the class tag in the files).
+    template <typename T>
+    static void registerClassAlias(const QString& alias) {
+        static_assert(std::is_base_of_v<StorableRecord, T>, "T must be a StorableRecord");
+        registerFactory(alias, std::type_index(typeid(T)), [] { return StorableRecordPtr(std::make_shared<T>()); });
+    }
+    static bool isAliasRegistered(const QString& alias);
+
+    // A record wrapped for storing in a value tree.
+    static QVariant recordValue(const StorableRecordPtr& record) { return QVariant::fromValue(record); }
+    // The record held by a value, cast to T; nullptr when it holds none of that class.
+    template <typename T>
+    static std::shared_ptr<T> recordFrom(const QVariant& v) {
+        if (!v.canConvert<StorableRecordPtr>() || v.metaType() != QMetaType::fromType<StorableRecordPtr>()) return {};
+        return std::dynamic_pointer_cast<T>(v.value<StorableRecordPtr>());
+    }
+
+    // The file a store of that name is kept in.
+    static QString filePathFor(const QString& name);
+
+    // Drops every instance without flushing (a test that changes the storage
+    // directory or simulates a restart calls this; the next named() reloads).
+    static void resetAllForTests();
+    // Simulates a crash in the middle of the next flush (after writing the
+    // temporary file, before committing it). Tests only.
+    static void failNextFlushForTests();
+
+    ~LocalStore();
+
+private:
+    explicit LocalStore(QString name);
+    static void registerFactory(const QString& alias, std::type_index type, std::function<StorableRecordPtr()> make);
+    void load();
+
+    QString m_name;
+    QVariantMap m_data;
+    bool m_dirty = false;
+};
