@@ -1,0 +1,180 @@
+#include "pubstore/download/GroupDownloader.h"
+#include "HttpRequest.h"
+#include "Log.h"
+#include "Timer.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kTag = QStringLiteral("GroupDownloader");
+int g_idleTimeoutMs = 30000;
+int g_unzipDelayMs = 100;
+constexpr int kChunkRetries = 4;
+}  // namespace
+
+int GroupDownloader::idleTimeoutMs() { return g_idleTimeoutMs; }
+void GroupDownloader::setIdleTimeoutMs(int ms) { g_idleTimeoutMs = ms; }
+int GroupDownloader::unzipDelayMs() { return g_unzipDelayMs; }
+void GroupDownloader::setUnzipDelayMs(int ms) { g_unzipDelayMs = ms; }
+
+GroupDownloader::GroupDownloader(QObject* parent) : QObject(parent) {}
+
+GroupDownloader::~GroupDownloader() { cancel(); }
+
+void GroupDownloader::download(const GroupInfo& job) {
+    groupInfo = job;
+    _currentChunkIndex = 0;
+    QDir().mkpath(QFileInfo(job.writeFile).absolutePath());
+    m_file.setFileName(job.writeFile);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString text = QStringLiteral("Cannot write %1: %2").arg(job.writeFile, m_file.errorString());
+        Timer::once(0, this, [this, text] { fail(text); });
+        return;
+    }
+    nextChunk();
+}
+
+void GroupDownloader::cancel() {
+    m_cancelled = true;
+    delegate = nullptr;
+    if (loader) {
+        loader->disconnect(this);
+        loader->abort();
+        loader->deleteLater();
+        loader = nullptr;
+    }
+    if (unzipper) {
+        unzipper->delegate = nullptr;
+        unzipper->cancel();
+        unzipper->deleteLater();
+        unzipper = nullptr;
+    }
+    if (m_file.isOpen()) m_file.close();
+}
+
+void GroupDownloader::nextChunk() {
+    if (m_cancelled) return;
+    if (_currentChunkIndex >= groupInfo.chunklist.size()) {
+        m_file.close();
+        Timer::once(0, this, [this] { fileComplete(); });
+        return;
+    }
+    retryCounter = kChunkRetries;
+    fetchChunk();
+}
+
+void GroupDownloader::fetchChunk() {
+    if (!loader) {
+        loader = new HttpRequest(this);
+        loader->setCollectBody(false);
+        connect(loader, &HttpRequest::data, this, [this](const QByteArray& bytes) {
+            // Only bodies of successful answers go to the file.
+            if (!m_writeError.isEmpty() || m_cancelled) return;
+            if (m_file.write(bytes) != bytes.size()) m_writeError = m_file.errorString();
+        });
+        connect(loader, &HttpRequest::responseStatus, this, [this](int status, const HttpHeaders&) {
+            if (status < 200 || status >= 300) m_writeError = QStringLiteral("HTTP status %1").arg(status);
+        });
+        connect(loader, &HttpRequest::finished, this, &GroupDownloader::onChunkFinished);
+    }
+    loader->setIdleTimeout(g_idleTimeoutMs);
+    m_chunkStart = m_file.pos();
+    m_writeError.clear();
+    // Decoded and encoded again, so that every character is escaped once.
+    const QString raw = groupInfo.chunklist.at(_currentChunkIndex);
+    const QUrl url(QUrl::fromPercentEncoding(raw.toUtf8()), QUrl::TolerantMode);
+    loader->get(url);
+}
+
+void GroupDownloader::onChunkFinished(const HttpResult& result) {
+    if (m_cancelled) return;
+    const bool ok = result.ok() && m_writeError.isEmpty();
+    if (ok) {
+        ++_currentChunkIndex;
+        if (delegate) delegate->onChunkDownloaded();
+        nextChunk();
+        return;
+    }
+    // Take back whatever part of the failed answer reached the file.
+    m_file.flush();
+    m_file.resize(m_chunkStart);
+    m_file.seek(m_chunkStart);
+    const QString text = result.ok() ? m_writeError : result.errorText;
+    if (retryCounter > 0) {
+        --retryCounter;
+        Log::info(kTag, QStringLiteral("Chunk %1 failed (%2), trying again").arg(groupInfo.chunklist.at(_currentChunkIndex), text));
+        // Retried from the event loop, not from inside the request's own signal.
+        Timer::once(0, this, [this] {
+            if (!m_cancelled) fetchChunk();
+        });
+        return;
+    }
+    m_file.close();
+    fail(text);
+}
+
+void GroupDownloader::fileComplete() {
+    if (m_cancelled) return;
+    if (groupInfo.isUnzip) {
+        startUnzip();
+        return;
+    }
+    cleanUp();
+    if (delegate) delegate->onGroupComplete();
+}
+
+void GroupDownloader::startUnzip() {
+    if (unzipper) {
+        unzipper->delegate = nullptr;
+        unzipper->deleteLater();
+    }
+    unzipper = new GroupUnzipper(this);
+    unzipper->delegate = this;
+    unzipper->setIssueFolder(groupInfo.issueFolder.isEmpty() ? QFileInfo(groupInfo.writeFile).absolutePath()
+                                                             : groupInfo.issueFolder);
+    GroupUnzipper* current = unzipper;
+    Timer::once(g_unzipDelayMs, current, [this, current] {
+        if (!m_cancelled && unzipper == current) current->unzip(groupInfo.writeFile);
+    });
+}
+
+void GroupDownloader::fail(const QString& text) {
+    Log::warn(kTag, QStringLiteral("Group failed: %1").arg(text));
+    if (delegate) delegate->onError(text);
+}
+
+void GroupDownloader::cleanUp() {
+    if (loader) {
+        loader->disconnect(this);
+        loader->deleteLater();
+        loader = nullptr;
+    }
+    if (unzipper) {
+        unzipper->delegate = nullptr;
+        unzipper->deleteLater();
+        unzipper = nullptr;
+    }
+}
+
+void GroupDownloader::swfUnzipped(const QString& nativePath) {
+    if (delegate) delegate->onSwfUnzipped(nativePath);
+}
+
+void GroupDownloader::onComplete() {
+    const QString archive = groupInfo.writeFile;
+    cleanUp();
+    // The temporary archive goes once it has been unpacked.
+    QFile::remove(archive);
+    groupInfo.writeFile.clear();
+    if (delegate) delegate->onGroupComplete();
+}
+
+void GroupDownloader::onError(const QString& text) {
+    if (retryCounter > 0) {
+        --retryCounter;
+        startUnzip();
+        return;
+    }
+    cleanUp();
+    fail(text);
+}

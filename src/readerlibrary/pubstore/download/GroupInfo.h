@@ -1,0 +1,26 @@
+#pragma once
+// One group job of an issue download: the chunk URLs of one manifest group,
+// the file they are joined into, and whether that file is a zip archive to
+// unpack.
+#include <QString>
+#include <QStringList>
+
+class GroupInfo {
+public:
+    static inline const QString HEADER_GROUP = QStringLiteral("HEADER_GROUP");
+    static inline const QString PAGE_GROUP = QStringLiteral("PAGE_GROUP");
+    static inline const QString MEDIA_GROUP = QStringLiteral("MEDIA_GROUP");
+    static inline const QString MEDIA_FILE_GROUPS = QStringLiteral("MEDIA_FILE_GROUPS");
+
+    GroupInfo() = default;
+    // issueFolder: the folder every file of the group must land in.
+    GroupInfo(QStringList chunklist, QString writeFile, bool isUnzip, QString type, QString issueFolder = {})
+        : chunklist(std::move(chunklist)), isUnzip(isUnzip), type(std::move(type)),
+          writeFile(std::move(writeFile)), issueFolder(std::move(issueFolder)) {}
+
+    QStringList chunklist;
+    bool isUnzip = false;
+    QString type;
+    QString writeFile;
+    QString issueFolder;
+};

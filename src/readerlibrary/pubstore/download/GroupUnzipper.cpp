@@ -1,0 +1,164 @@
+#include "pubstore/download/GroupUnzipper.h"
+#include "FileOps.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "pubstore/download/ZipEntryPath.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace {
+const QString kTag = QStringLiteral("GroupUnzipper");
+constexpr qint64 kReadBuffer = 256 * 1024;
+
+QString zipErrorText(int code) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return text;
+}
+
+// Archive-level damage is reported with the phrase the downloader looks for.
+QString damaged(const QString& detail) {
+    return GroupUnzipper::NOT_A_ZIP + QStringLiteral(": ") + detail;
+}
+
+bool isLink(zip_t* zip, zip_uint64_t index) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0) return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+struct Archive {
+    zip_t* zip = nullptr;
+    ~Archive() {
+        if (zip) zip_discard(zip);
+    }
+};
+
+// Streams one entry into its destination; returns an error text or "".
+QString writeEntry(zip_t* zip, zip_uint64_t index, const QString& destination, const std::atomic_bool& cancelled) {
+    if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
+        return QStringLiteral("Cannot create the folder of %1").arg(destination);
+    if (QFileInfo(destination).isDir()) return QStringLiteral("%1 is a folder").arg(destination);
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2").arg(destination, out.errorString());
+    zip_file_t* in = zip_fopen_index(zip, index, 0);
+    if (!in) return damaged(QString::fromUtf8(zip_strerror(zip)));
+    QByteArray buffer(kReadBuffer, Qt::Uninitialized);
+    QString error;
+    for (;;) {
+        if (cancelled) {
+            error = QStringLiteral("cancelled");
+            break;
+        }
+        const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            error = damaged(QString::fromUtf8(zip_file_strerror(in)));
+            break;
+        }
+        if (n == 0) break;
+        if (out.write(buffer.constData(), n) != n) {
+            error = QStringLiteral("Cannot write %1: %2").arg(destination, out.errorString());
+            break;
+        }
+    }
+    zip_fclose(in);
+    if (!error.isEmpty()) {
+        out.cancelWriting();
+        return error;
+    }
+    if (!out.commit()) return QStringLiteral("Cannot write %1: %2").arg(destination, out.errorString());
+    return {};
+}
+}  // namespace
+
+GroupUnzipper::GroupUnzipper(QObject* parent) : QObject(parent), m_shared(std::make_shared<Shared>()) {}
+
+GroupUnzipper::~GroupUnzipper() {
+    m_shared->cancelled = true;
+    m_job.waitForFinished();
+}
+
+void GroupUnzipper::cancel() {
+    m_shared->cancelled = true;
+    m_done = true;
+}
+
+void GroupUnzipper::unzip(const QString& archiveFile) {
+    _zipFile = archiveFile;
+    const QString root = QFileInfo(Runtime::storageDirectory()).canonicalFilePath();
+    QString allowed = m_issueFolder.isEmpty() ? root : QFileInfo(m_issueFolder).canonicalFilePath();
+    if (allowed.isEmpty()) allowed = QDir::cleanPath(QDir(m_issueFolder).absolutePath());
+    auto shared = m_shared;
+    // Runs on a pool thread; `this` outlives it (the destructor waits), and
+    // the queued reports are dropped if it has gone by the time they arrive.
+    m_job = QtConcurrent::run([this, shared, archiveFile, root, allowed] {
+        auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
+        auto fail = [&](const QString& text) { post([this, text] { onFinished(text); }); };
+
+        QFileInfo info(archiveFile);
+        if (!info.exists()) return fail(QStringLiteral("File not found: %1").arg(archiveFile));
+        if (info.size() < 22) return fail(TOO_SHORT + QStringLiteral(": ") + archiveFile);
+        int code = 0;
+        Archive archive;
+        archive.zip = zip_open(QFile::encodeName(archiveFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        if (!archive.zip) return fail(damaged(zipErrorText(code)));
+
+        const zip_int64_t count = zip_get_num_entries(archive.zip, 0);
+        quint64 total = 0;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(archive.zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+                return fail(damaged(QString::fromUtf8(zip_strerror(archive.zip))));
+            total += st.size;
+        }
+        const qint64 free = FileOps::freeSpaceNow(root);
+        if (free >= 0 && total > quint64(free)) return fail(OUT_OF_SPACE);
+
+        for (zip_int64_t i = 0; i < count; ++i) {
+            if (shared->cancelled) return;
+            const char* rawName = zip_get_name(archive.zip, i, ZIP_FL_ENC_GUESS);
+            const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+            if (isLink(archive.zip, i)) {
+                Log::warn(kTag, QStringLiteral("Skipped link entry %1").arg(name));
+                continue;
+            }
+            if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) continue;   // folder entry
+            const ZipEntryPath::Resolved dest = ZipEntryPath::resolve(name, root, allowed);
+            if (!dest.ok()) {
+                Log::warn(kTag, QStringLiteral("Skipped entry %1: %2").arg(name, dest.refusal));
+                continue;
+            }
+            const QString error = writeEntry(archive.zip, i, dest.destination, shared->cancelled);
+            if (shared->cancelled) return;
+            if (!error.isEmpty()) return fail(error);
+            if (ZipEntryPath::isPageMovie(dest.destination)) {
+                const QString path = QDir::toNativeSeparators(dest.destination);
+                post([this, path] { onEntryWritten(path); });
+            }
+        }
+        post([this] { onFinished(QString()); });
+    });
+}
+
+void GroupUnzipper::onEntryWritten(const QString& path) {
+    if (m_done || !delegate) return;
+    delegate->swfUnzipped(path);
+}
+
+void GroupUnzipper::onFinished(const QString& error) {
+    if (m_done) return;
+    m_done = true;
+    if (!error.isEmpty()) Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
+    if (!delegate) return;
+    if (error.isEmpty())
+        delegate->onComplete();
+    else
+        delegate->onError(error);
+}

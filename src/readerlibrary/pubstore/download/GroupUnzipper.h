@@ -1,0 +1,61 @@
+#pragma once
+// Unpacks the zip archive of one group into the application storage directory.
+// Entry names are paths relative to the storage directory; every entry must
+// land inside the issue folder given by the owner, anything else (absolute
+// names, drive prefixes, ".." parts, links, other folders) is skipped and
+// logged. Entries are streamed one at a time on a pool thread straight from
+// the archive file into their destination (temporary file, then rename), so
+// neither the archive nor a whole entry is ever held in memory; the reports
+// arrive on the thread that called unzip().
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class GroupUnzipperDelegate {
+public:
+    virtual ~GroupUnzipperDelegate() = default;
+    // A page movie is complete at its destination (native path).
+    virtual void swfUnzipped(const QString& nativePath) = 0;
+    virtual void onComplete() = 0;
+    virtual void onError(const QString& text) = 0;
+};
+
+class GroupUnzipper : public QObject {
+    Q_OBJECT
+public:
+    // Texts of the archive failures that make the issue downloader fetch a
+    // group again; one of them is part of every damaged-archive report.
+    static inline const QString NOT_A_ZIP = QStringLiteral("Not a zip archive");
+    static inline const QString TOO_SHORT = QStringLiteral("File too short to be a zip file");
+    static inline const QString OUT_OF_SPACE = QStringLiteral("OUT_OF_SPACE");
+
+    explicit GroupUnzipper(QObject* parent = nullptr);
+    // Stops the unpack after the piece being written and waits for it.
+    ~GroupUnzipper() override;
+
+    GroupUnzipperDelegate* delegate = nullptr;
+
+    // The folder every entry must land in (the issue folder). Default: the
+    // storage directory itself.
+    void setIssueFolder(const QString& folder) { m_issueFolder = folder; }
+
+    // Starts the unpack of `archiveFile`; one outcome reaches the delegate.
+    void unzip(const QString& archiveFile);
+    // Ends the unpack early; nothing more is written or reported.
+    void cancel();
+
+private:
+    struct Shared {
+        std::atomic_bool cancelled{false};
+    };
+    void onEntryWritten(const QString& path);
+    void onFinished(const QString& error);
+
+    QString m_issueFolder;
+    QString _zipFile;
+    std::shared_ptr<Shared> m_shared;
+    QFuture<void> m_job;
+    bool m_done = false;
+};
