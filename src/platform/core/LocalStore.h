@@ -91,7 +91,7 @@ public:
     // The record held by a value, cast to T; nullptr when it holds none of that class.
     template <typename T>
     static std::shared_ptr<T> recordFrom(const QVariant& v) {
-        if (!v.canConvert<StorableRecordPtr>() || v.metaType() != QMetaType::fromType<StorableRecordPtr>()) return {};
+        if (v.metaType() != QMetaType::fromType<StorableRecordPtr>()) return {};
         return std::dynamic_pointer_cast<T>(v.value<StorableRecordPtr>());
     }
 
@@ -113,6 +113,7 @@ private:
     void load();
 
     QString m_name;
+    QString m_path;
     QVariantMap m_data;
     bool m_dirty = false;
 };

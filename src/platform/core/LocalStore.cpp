@@ -1,0 +1,294 @@
+#include "LocalStore.h"
+#include "Log.h"
+#include "Runtime.h"
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <map>
+#include <unordered_map>
+
+namespace {
+const QString kTag = QStringLiteral("LocalStore");
+const QString kFormat = QStringLiteral("kelbrin-localstore");
+constexpr int kVersion = 1;
+// CBOR tag 27: "serialised language-independent object", [class name, fields].
+constexpr QCborTag kRecordTag = QCborTag(27);
+// Our own files, but a damaged one must not make us allocate without bound.
+constexpr qint64 kMaxStoreFileBytes = 512LL * 1024 * 1024;
+
+struct Registry {
+    std::map<QString, std::unique_ptr<LocalStore>> stores;
+    QHash<QString, std::function<StorableRecordPtr()>> factories;
+    std::unordered_map<std::type_index, QString> aliases;
+    bool quitHooked = false;
+    bool failNextFlush = false;
+    ~Registry() {
+        // Process end: write what was not flushed.
+        for (auto& [name, store] : stores)
+            if (store->isDirty()) store->flush();
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+QString encodedName(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("_");
+    QString out;
+    for (QChar c : name) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+            c == u'-' || c == u'.') {
+            out += c;
+        } else {
+            for (char b : QString(c).toUtf8())
+                out += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0')).toUpper();
+        }
+    }
+    return out;
+}
+
+QCborValue encode(const QVariant& v, const QString& storeName);
+
+QCborMap encodeMap(const QVariantMap& m, const QString& storeName) {
+    QCborMap out;
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) out.insert(it.key(), encode(it.value(), storeName));
+    return out;
+}
+
+QCborValue encode(const QVariant& v, const QString& storeName) {
+    if (!v.isValid() || v.isNull()) return QCborValue(QCborValue::Null);
+    const QMetaType type = v.metaType();
+    if (type == QMetaType::fromType<StorableRecordPtr>()) {
+        const StorableRecordPtr rec = v.value<StorableRecordPtr>();
+        if (!rec) return QCborValue(QCborValue::Null);
+        const QCborMap fields = encodeMap(rec->toStored(), storeName);
+        auto& aliases = registry().aliases;
+        auto found = aliases.find(std::type_index(typeid(*rec)));
+        if (found == aliases.end()) {
+            Log::warn(kTag, QStringLiteral("Store %1: record of class %2 has no registered alias, stored as plain fields")
+                                .arg(storeName, QString::fromLatin1(typeid(*rec).name())));
+            return fields;
+        }
+        return QCborValue(kRecordTag, QCborArray{found->second, fields});
+    }
+    switch (type.id()) {
+    case QMetaType::QVariantMap:
+        return encodeMap(v.toMap(), storeName);
+    case QMetaType::QVariantHash: {
+        const QVariantHash h = v.toHash();
+        QVariantMap m;
+        for (auto it = h.constBegin(); it != h.constEnd(); ++it) m.insert(it.key(), it.value());
+        return encodeMap(m, storeName);
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QCborArray out;
+        for (const QVariant& item : v.toList()) out.append(encode(item, storeName));
+        return out;
+    }
+    case QMetaType::Bool:
+        return QCborValue(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QCborValue(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) return QCborValue(v.toDouble());
+        return QCborValue(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QCborValue(v.toDouble());
+    case QMetaType::QString:
+        return QCborValue(v.toString());
+    case QMetaType::QByteArray:
+        return QCborValue(v.toByteArray());
+    case QMetaType::QDateTime:
+        return QCborValue(v.toDateTime());
+    case QMetaType::QUrl:
+        return QCborValue(v.toUrl());
+    default:
+        break;
+    }
+    const QCborValue fallback = QCborValue::fromVariant(v);
+    if (fallback.isUndefined() || fallback.isNull())
+        Log::warn(kTag, QStringLiteral("Store %1: value of type %2 cannot be stored").arg(storeName, QString::fromLatin1(type.name())));
+    return fallback;
+}
+
+QVariant decode(const QCborValue& c, const QString& storeName);
+
+QVariantMap decodeMap(const QCborMap& m, const QString& storeName) {
+    QVariantMap out;
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) out.insert(it.key().toString(), decode(it.value(), storeName));
+    return out;
+}
+
+QVariant decode(const QCborValue& c, const QString& storeName) {
+    if (c.isTag() && c.tag() == kRecordTag) {
+        const QCborValue body = c.taggedValue();
+        const QCborArray parts = body.toArray();
+        if (!body.isArray() || parts.size() != 2 || !parts.at(0).isString() || !parts.at(1).isMap()) {
+            Log::warn(kTag, QStringLiteral("Store %1: malformed record left out").arg(storeName));
+            return {};
+        }
+        const QString alias = parts.at(0).toString();
+        const QVariantMap fields = decodeMap(parts.at(1).toMap(), storeName);
+        auto make = registry().factories.value(alias);
+        if (!make) {
+            Log::warn(kTag, QStringLiteral("Store %1: no class registered for alias %2, record read as plain fields")
+                                .arg(storeName, alias));
+            return fields;
+        }
+        StorableRecordPtr rec = make();
+        rec->fromStored(fields);
+        return QVariant::fromValue(rec);
+    }
+    if (c.isMap()) return decodeMap(c.toMap(), storeName);
+    if (c.isArray()) {
+        QVariantList out;
+        for (const QCborValue& item : c.toArray()) out.append(decode(item, storeName));
+        return out;
+    }
+    if (c.isNull() || c.isUndefined()) return {};
+    return c.toVariant();
+}
+}  // namespace
+
+LocalStore::LocalStore(QString name) : m_name(std::move(name)), m_path(filePathFor(m_name)) { load(); }
+
+LocalStore::~LocalStore() = default;
+
+LocalStore* LocalStore::named(const QString& name) {
+    Registry& r = registry();
+    auto it = r.stores.find(name);
+    if (it != r.stores.end()) return it->second.get();
+    if (!r.quitHooked && QCoreApplication::instance()) {
+        r.quitHooked = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { LocalStore::flushAll(); });
+    }
+    auto* store = new LocalStore(name);
+    r.stores.emplace(name, std::unique_ptr<LocalStore>(store));
+    return store;
+}
+
+QString LocalStore::filePathFor(const QString& name) {
+    return QDir(Runtime::storagePath(QStringLiteral("localstores"))).filePath(encodedName(name) + QStringLiteral(".store"));
+}
+
+QVariant LocalStore::value(const QString& key, const QVariant& fallback) const { return m_data.value(key, fallback); }
+
+void LocalStore::setValue(const QString& key, const QVariant& value) {
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    m_data.insert(key, value);
+    m_dirty = true;
+}
+
+void LocalStore::remove(const QString& key) {
+    if (m_data.remove(key) > 0) m_dirty = true;
+}
+
+void LocalStore::clear() {
+    m_data.clear();
+    m_dirty = true;
+}
+
+void LocalStore::load() {
+    QFile file(m_path);
+    if (!file.exists()) return;
+    QString problem;
+    QCborValue top;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Unreadable is not damaged: keep the file where it is.
+        Log::error(kTag, QStringLiteral("Store %1 cannot be read (%2); starting empty").arg(m_name, file.errorString()));
+        return;
+    }
+    if (file.size() > kMaxStoreFileBytes) {
+        problem = QStringLiteral("file too large (%1 bytes)").arg(file.size());
+    } else {
+        QCborParserError err;
+        top = QCborValue::fromCbor(file.readAll(), &err);
+        if (err.error != QCborError::NoError) problem = err.errorString();
+        else if (!top.isMap() || top[QStringLiteral("format")].toString() != kFormat || !top[QStringLiteral("data")].isMap())
+            problem = QStringLiteral("not a store file");
+        else if (top[QStringLiteral("version")].toInteger() > kVersion)
+            problem = QStringLiteral("written by a newer version (%1)").arg(top[QStringLiteral("version")].toInteger());
+    }
+    file.close();
+    if (problem.isEmpty()) {
+        m_data = decodeMap(top[QStringLiteral("data")].toMap(), m_name);
+        return;
+    }
+    const QString base = m_path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QStringLiteral("-%1").arg(n);
+    if (QFile::rename(m_path, aside))
+        Log::error(kTag, QStringLiteral("Store %1 is damaged (%2); set aside as %3, starting empty").arg(m_name, problem, aside));
+    else
+        Log::error(kTag, QStringLiteral("Store %1 is damaged (%2) and cannot be set aside; starting empty").arg(m_name, problem));
+}
+
+bool LocalStore::flush() {
+    QCborMap top;
+    top.insert(QStringLiteral("format"), kFormat);
+    top.insert(QStringLiteral("version"), kVersion);
+    top.insert(QStringLiteral("data"), encodeMap(m_data, m_name));
+    const QByteArray bytes = top.toCborValue().toCbor();
+
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(m_name, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (registry().failNextFlush) {
+        // The temporary file is written; dropping it now is what a crash
+        // before the commit leaves behind.
+        registry().failNextFlush = false;
+        file.cancelWriting();
+        Log::error(kTag, QStringLiteral("Store %1: flush interrupted").arg(m_name));
+        return false;
+    }
+    if (!file.commit()) {
+        Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(m_name, file.errorString()));
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+void LocalStore::flushAll() {
+    for (auto& [name, store] : registry().stores)
+        if (store->isDirty()) store->flush();
+}
+
+void LocalStore::registerFactory(const QString& alias, std::type_index type, std::function<StorableRecordPtr()> make) {
+    Registry& r = registry();
+    r.factories.insert(alias, std::move(make));
+    r.aliases.insert_or_assign(type, alias);
+}
+
+bool LocalStore::isAliasRegistered(const QString& alias) { return registry().factories.contains(alias); }
+
+void LocalStore::resetAllForTests() {
+    registry().stores.clear();
+    registry().failNextFlush = false;
+}
+
+void LocalStore::failNextFlushForTests() { registry().failNextFlush = true; }
