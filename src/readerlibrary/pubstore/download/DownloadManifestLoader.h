@@ -1,0 +1,64 @@
+#pragma once
+// Obtains the download manifest of one issue: the decrypted copy kept as the
+// issue's marker file when there is one, otherwise the encrypted manifest
+// from the content server (the issue URL with ".gzip" for ".zip"), decrypted
+// with AES-CBC under the manifest key and initialisation vector (settings),
+// stored as the marker file and read back. The answer goes to the delegate.
+#include <QDomDocument>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class HttpRequest;
+class PublicationModel;
+
+class DownloadManifestLoaderDelegate {
+public:
+    virtual ~DownloadManifestLoaderDelegate() = default;
+    virtual void onManifestLoaded(const QDomDocument& manifest) = 0;
+    virtual void onManifestError(const QString& text) = 0;
+};
+
+class DownloadManifestLoader : public QObject {
+    Q_OBJECT
+public:
+    // The manifest of the issue at `issueUrl`, whose marker file is `markerFile`.
+    DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent = nullptr);
+    ~DownloadManifestLoader() override;
+
+    DownloadManifestLoaderDelegate* delegate = nullptr;
+
+    void getManifest();
+
+    // The manifest address for an issue URL: its first ".zip" becomes ".gzip",
+    // and the result is decoded and encoded again as a whole URL.
+    static QUrl manifestUrl(const QString& issueUrl);
+    // The manifest text of a decrypted body: UTF-8 without its trailing
+    // characters below code 32 (the cipher's block filler).
+    static QString manifestText(const QByteArray& plain);
+
+    // The manifest key (64 hex digits) and initialisation vector (32 hex
+    // digits), shared with the content server. Default: the demo publisher's.
+    static QString manifestKeyHex();
+    static QString manifestIvHex();
+    static void setManifestKey(const QString& keyHex, const QString& ivHex);
+
+    // Milliseconds without any transfer after which the manifest request fails.
+    static int idleTimeoutMs();
+    static void setIdleTimeoutMs(int ms);
+    // Upper bound of a manifest, encrypted or stored.
+    static constexpr qint64 MAX_MANIFEST_BYTES = 16 * 1024 * 1024;
+
+private:
+    void fetch();
+    void store(const QByteArray& cipher);
+    void read();
+    void fail(const QString& text, bool deleteMarker);
+
+    QString m_issueUrl;
+    QString m_markerFile;
+    QString m_key;
+    QString m_iv;
+    HttpRequest* m_request = nullptr;
+};
