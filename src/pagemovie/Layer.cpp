@@ -1,1 +1,0 @@
-// Sources of the page renderer are collected from this folder.
