@@ -1,0 +1,129 @@
+#include "PopUpManager.h"
+#include "Popup.h"
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace {
+// Lies beneath a modal popup and takes the presses on everything under it.
+class ModalBlocker : public QWidget {
+public:
+    explicit ModalBlocker(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+}  // namespace
+
+PopUpManager::PopUpManager() { qApp->installEventFilter(this); }
+
+PopUpManager& PopUpManager::self() {
+    static PopUpManager* m = new PopUpManager;
+    return *m;
+}
+
+void PopUpManager::setStage(QWidget* stage) {
+    auto& m = self();
+    if (m.m_stage) m.m_stage->removeEventFilter(&m);
+    m.m_stage = stage;
+    if (stage) stage->installEventFilter(&m);
+}
+
+QWidget* PopUpManager::stage() { return self().m_stage; }
+
+void PopUpManager::addPopUp(Popup* popup, QWidget* owner, bool modal) {
+    auto& m = self();
+    QWidget* stage = m.m_stage ? m.m_stage.data() : (owner ? owner->window() : nullptr);
+    QWidget* blocker = nullptr;
+    if (stage) {
+        if (modal) {
+            blocker = new ModalBlocker(stage);
+            blocker->setGeometry(stage->rect());
+            blocker->show();
+            blocker->raise();
+        }
+        popup->setParent(stage);
+    }
+    m.m_popups.append(popup);
+    m.m_blockers.append(blocker);
+    popup->adjustSize();
+    popup->show();
+    popup->raise();
+    popup->setFocus();
+}
+
+void PopUpManager::removePopUp(Popup* popup) {
+    auto& m = self();
+    for (int i = 0; i < m.m_popups.size(); ++i) {
+        if (m.m_popups[i] != popup) continue;
+        m.m_popups.removeAt(i);
+        if (QWidget* b = m.m_blockers.takeAt(i)) b->deleteLater();
+        break;
+    }
+    if (popup) popup->hide();
+}
+
+void PopUpManager::centerPopUp(Popup* popup) {
+    if (!popup) return;
+    QWidget* over = popup->owner() ? popup->owner() : stage();
+    QWidget* parent = popup->parentWidget();
+    if (!over || !parent) return;
+    popup->adjustSize();
+    QRect area(over->mapTo(parent->window(), QPoint(0, 0)), over->size());
+    if (over == parent) area = parent->rect();
+    QPoint topLeft = area.center() - QPoint(popup->width() / 2, popup->height() / 2);
+    popup->move(topLeft);
+}
+
+void PopUpManager::removeAll() {
+    auto list = popUps();
+    for (int i = int(list.size()) - 1; i >= 0; --i)
+        if (list[i]) list[i]->close(false);
+}
+
+QList<Popup*> PopUpManager::popUps() {
+    QList<Popup*> out;
+    for (auto& p : self().m_popups)
+        if (p) out.append(p);
+    return out;
+}
+
+Popup* PopUpManager::topmost() {
+    auto list = popUps();
+    return list.isEmpty() ? nullptr : list.last();
+}
+
+bool PopUpManager::handleBackKey() {
+    Popup* top = topmost();
+    if (!top) return false;
+    if (top->backKeyPressed()) return true;
+    return top->isModal();
+}
+
+void PopUpManager::layoutBlockers() {
+    if (!m_stage) return;
+    for (auto& b : m_blockers)
+        if (b) b->setGeometry(m_stage->rect());
+}
+
+bool PopUpManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_stage && event->type() == QEvent::Resize) {
+        layoutBlockers();
+        const QSize size = m_stage->size();
+        for (Popup* p : popUps()) p->stageResized(size);
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    // Qt delivers a propagated press once per widget; handle the first only.
+    if (me->timestamp() == m_lastPressTimestamp && me->timestamp() != 0) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    Popup* top = topmost();
+    if (!top || !m_stage || widget->window() != m_stage->window()) return false;
+    m_lastPressTimestamp = me->timestamp();
+    if (widget == top || top->isAncestorOf(widget)) return false;
+    QPointer<Popup> guard = top;
+    top->pressedOutside();
+    return guard.isNull() ? false : top->isModal();
+}

@@ -1,0 +1,55 @@
+#include "Popup.h"
+#include "EventDispatcher.h"
+#include "PopUpEvent.h"
+#include "PopUpManager.h"
+#include <QPainter>
+#include <QStyleOption>
+
+Popup::Popup(QWidget* parent) : QWidget(parent) { hide(); }
+
+Popup::~Popup() {
+    if (m_open) PopUpManager::removePopUp(this);
+}
+
+void Popup::open(QWidget* owner, bool modal) {
+    if (m_open) return;
+    m_owner = owner;
+    m_modal = modal;
+    m_open = true;
+    PopUpManager::addPopUp(this, owner, modal);
+    opened();
+    PopUpEvent e(PopUpEvent::OPEN);
+    EventDispatcher::dispatch(this, e);
+}
+
+void Popup::close(bool commit, const QVariant& data) {
+    if (!m_open) return;
+    closing();
+    m_open = false;
+    PopUpManager::removePopUp(this);
+    QPointer<Popup> self = this;
+    closed.dispatch(commit, data);
+    if (!self) return;
+    PopUpEvent e(PopUpEvent::CLOSE, commit, data);
+    EventDispatcher::dispatch(this, e);
+    if (self && m_deleteOnClose && !m_open) deleteLater();
+}
+
+void Popup::pressedOutside() {
+    mouseDownOutside.dispatch();
+    if (m_closeOnPressOutside && m_open) close(false);
+}
+
+bool Popup::backKeyPressed() {
+    if (!m_closeOnBackKey) return false;
+    close(false);
+    return true;
+}
+
+void Popup::paintEvent(QPaintEvent*) {
+    // Lets style sheets paint a background.
+    QStyleOption opt;
+    opt.initFrom(this);
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+}

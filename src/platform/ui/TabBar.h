@@ -1,0 +1,59 @@
+#pragma once
+// The tab bar of a tabbed navigator: one ButtonBarButton per tab, laid out
+// side by side, drawn by a TabBarSkin that also makes the buttons' skins
+// (one factory for the first tab, one for the middle ones, one for the last).
+#include "ButtonBarButton.h"
+#include "Signal.h"
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class TabBarSkin {
+public:
+    using ButtonSkinFactory = std::function<std::unique_ptr<ButtonBarButtonSkin>()>;
+    virtual ~TabBarSkin() = default;
+
+    // The skin of the tab at index of count tabs: a single tab and the first
+    // take the first factory, the last the last one, the others the middle one.
+    std::unique_ptr<ButtonBarButtonSkin> makeButtonSkin(int index, int count) const;
+    // Background of the bar, painted below the buttons.
+    virtual void drawBackground(QPainter& painter, const QSize& size);
+
+    ButtonSkinFactory firstButton, middleButton, lastButton;
+    quint32 backgroundColor = 0x424242;
+};
+
+class TabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabBar(QWidget* parent = nullptr);
+    ~TabBar() override;
+
+    // Replaces the skin and re-skins every tab.
+    void setSkin(std::unique_ptr<TabBarSkin> skin);
+    TabBarSkin* skin() const { return m_skin.get(); }
+
+    void setTabs(const QList<std::pair<QString, MultiDpiImageSource*>>& tabs);
+    int count() const { return int(m_buttons.size()); }
+    ButtonBarButton* button(int index) const { return m_buttons.value(index); }
+
+    int selectedIndex() const { return m_selected; }
+    // Selects a tab; announces `changing` (old, new) when the selection changes.
+    void setSelectedIndex(int index);
+
+    // Dispatched after the selection changed, by the user or in code.
+    Signal<int, int> selectionChanged;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    std::unique_ptr<TabBarSkin> m_skin;
+    QList<std::pair<QString, MultiDpiImageSource*>> m_tabs;
+    QList<ButtonBarButton*> m_buttons;
+    int m_selected = -1;
+};
