@@ -51,16 +51,23 @@ void EventDispatcher::notify(Event& event) {
             continue;
         }
         Listener l = it->listener;  // the listener may remove itself
+        QPointer<EventDispatcher> self(this);  // or delete the object it listens on
         l(event);
+        if (!self) return;
     }
 }
 
 bool EventDispatcher::dispatch(QObject* target, Event& event) {
     event.m_target = target;
-    for (QObject* node = target; node; node = node->parent()) {
+    // A listener may delete the node it listens on: the next node is taken
+    // before the listeners run and followed only while it is alive.
+    QPointer<QObject> node = target;
+    while (node) {
+        QPointer<QObject> next = node->parent();
         event.m_currentTarget = node;
         if (auto* d = find(node)) d->notify(event);
         if (!event.bubbles() || event.isPropagationStopped()) break;
+        node = next;
     }
     event.m_currentTarget = nullptr;
     return !event.isDefaultPrevented();

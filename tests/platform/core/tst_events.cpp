@@ -80,6 +80,35 @@ private slots:
         s.remove(first);
         QCOMPARE(s.numListeners(), 0);
     }
+    void requestFromDeepInTheTreeReachesTheApplication() {
+        auto* top = new QObject(QCoreApplication::instance());
+        QObject* node = top;
+        for (int i = 0; i < 8; ++i) node = new QObject(node);
+        int seen = 0;
+        QObject ctx;
+        listen(QCoreApplication::instance(), "req", [&](Event& e) { seen = static_cast<PayloadEvent&>(e).value; }, &ctx);
+        PayloadEvent e("req", 9);
+        dispatchEvent(node, e);
+        QCOMPARE(seen, 9);
+        // A copy of the request sent on by a handler carries the same payload.
+        auto copy = e.clone();
+        seen = 0;
+        dispatchEvent(top, *copy);
+        QCOMPARE(seen, 9);
+        delete top;
+    }
+    void listenerMayDeleteTheNodeItListensOn() {
+        QObject root;
+        auto* mid = new QObject(&root);
+        auto* leaf = new QObject(mid);
+        bool rootSeen = false;
+        listen(mid, "req", [&](Event&) { delete mid; });
+        listen(&root, "req", [&](Event&) { rootSeen = true; });
+        PayloadEvent e("req", 1);
+        dispatchEvent(leaf, e);
+        QVERIFY(rootSeen);
+        QVERIFY(root.children().size() == 1);  // only root's dispatcher is left
+    }
     void trapLogsAndGoesOn() {
         QTest::ignoreMessage(QtCriticalMsg, "Uncaught error: boom");
         bool after = false;
