@@ -1,0 +1,215 @@
+#include <QtTest>
+#include "LocalStore.h"
+#include "Runtime.h"
+
+namespace {
+class Issue : public StorableRecord {
+public:
+    QString guid;
+    int downloadStatus = 0;
+    QVariantList tags;
+    QVariantMap toStored() const override { return {{"guid", guid}, {"downloadStatus", downloadStatus}, {"tags", tags}}; }
+    void fromStored(const QVariantMap& f) override {
+        guid = f.value("guid").toString();
+        downloadStatus = f.value("downloadStatus").toInt();
+        tags = f.value("tags").toList();
+    }
+};
+
+class Category : public StorableRecord {
+public:
+    QString name;
+    std::shared_ptr<Issue> latest;
+    QVariantMap toStored() const override {
+        return {{"name", name}, {"latest", latest ? LocalStore::recordValue(latest) : QVariant()}};
+    }
+    void fromStored(const QVariantMap& f) override {
+        name = f.value("name").toString();
+        latest = LocalStore::recordFrom<Issue>(f.value("latest"));
+    }
+};
+
+class Unregistered : public StorableRecord {
+public:
+    QVariantMap toStored() const override { return {{"x", 1}}; }
+    void fromStored(const QVariantMap&) override {}
+};
+}  // namespace
+
+class TestLocalStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir* m_dir = nullptr;
+
+    // What a new process sees: no instance in memory, only the files.
+    void restart() { LocalStore::resetAllForTests(); }
+
+private slots:
+    void initTestCase() {
+        LocalStore::registerClassAlias<Issue>("PublicationModelAlias");
+        LocalStore::registerClassAlias<Category>("CategoryModelAlias");
+    }
+    void init() {
+        m_dir = new QTemporaryDir;
+        Runtime::setStorageDirectory(m_dir->path());
+        LocalStore::resetAllForTests();
+    }
+    void cleanup() {
+        LocalStore::resetAllForTests();
+        delete m_dir;
+    }
+
+    void recordComesBackAsItsClassAfterRestart() {
+        auto issue = std::make_shared<Issue>();
+        issue->guid = "0A1B2C3D-0000-1111-2222-333344445555";
+        issue->downloadStatus = 3;
+        issue->tags = {"a", 2, true};
+        auto cat = std::make_shared<Category>();
+        cat->name = "Daily";
+        cat->latest = issue;
+        LocalStore* so = LocalStore::named("entities");
+        so->setValue("anna", QVariantMap{{"17", LocalStore::recordValue(issue)}, {"3", LocalStore::recordValue(cat)}});
+        QVERIFY(so->flush());
+
+        restart();
+        const QVariantMap map = LocalStore::named("entities")->value("anna").toMap();
+        auto back = LocalStore::recordFrom<Issue>(map.value("17"));
+        QVERIFY(back);
+        QVERIFY(back != issue);
+        QCOMPARE(back->guid, issue->guid);
+        QCOMPARE(back->downloadStatus, 3);
+        QCOMPARE(back->tags, QVariantList({"a", 2, true}));
+        auto backCat = LocalStore::recordFrom<Category>(map.value("3"));
+        QVERIFY(backCat);
+        QCOMPARE(backCat->name, QString("Daily"));
+        QVERIFY(backCat->latest);
+        QCOMPARE(backCat->latest->guid, issue->guid);
+        QVERIFY(!LocalStore::recordFrom<Category>(map.value("17")));  // not of that class
+    }
+    void plainValuesSurviveRestart_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("int") << QVariant(-1);
+        QTest::newRow("double") << QVariant(2.5);
+        QTest::newRow("text") << QVariant(QString("Grüße"));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x00\xff", 2));
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+        QTest::newRow("map") << QVariant(QVariantMap{{"anna", "W/\"abc\""}, {"nested", QVariantMap{{"k", 1}}}});
+        QTest::newRow("list") << QVariant(QVariantList{1, "two", QVariantList{3}});
+    }
+    void plainValuesSurviveRestart() {
+        QFETCH(QVariant, value);
+        LocalStore::named("rzstore")->setValue("k", value);
+        QVERIFY(LocalStore::named("rzstore")->flush());
+        restart();
+        const QVariant back = LocalStore::named("rzstore")->value("k");
+        QCOMPARE(back, value);
+    }
+    void twoHandlesSeeTheSameData() {
+        LocalStore* a = LocalStore::named("rzstore");
+        LocalStore* b = LocalStore::named("rzstore");
+        a->setValue("autoDownload", true);
+        QCOMPARE(b->value("autoDownload").toBool(), true);
+        QVERIFY(LocalStore::named("other") != a);
+        QVERIFY(!LocalStore::named("other")->contains("autoDownload"));
+    }
+    void unflushedChangesAreNotOnDiskUntilFlushAll() {
+        LocalStore::named("rzstore")->setValue("deviceId", "X");
+        QVERIFY(!QFile::exists(LocalStore::filePathFor("rzstore")));
+        LocalStore::flushAll();
+        restart();
+        QCOMPARE(LocalStore::named("rzstore")->value("deviceId").toString(), QString("X"));
+    }
+    void interruptedFlushKeepsThePreviousFile() {
+        LocalStore* so = LocalStore::named("rzstore");
+        so->setValue("k", "old");
+        QVERIFY(so->flush());
+        const QByteArray before = [] {
+            QFile f(LocalStore::filePathFor("rzstore"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        so->setValue("k", "new");
+        LocalStore::failNextFlushForTests();
+        QTest::ignoreMessage(QtCriticalMsg, "[LocalStore] Store rzstore: flush interrupted");
+        QVERIFY(!so->flush());
+        QFile f(LocalStore::filePathFor("rzstore"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        // Nothing but the store file is left in the folder.
+        QCOMPARE(QDir(QFileInfo(f).absolutePath()).entryList(QDir::Files), QStringList({"rzstore.store"}));
+        restart();
+        QCOMPARE(LocalStore::named("rzstore")->value("k").toString(), QString("old"));
+    }
+    void damagedFileIsSetAsideAndStoreStartsEmpty_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("garbage") << QByteArray("not cbor at all \xff\xfe");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("other cbor") << QByteArray("\xa1\x61\x61\x01");  // {"a": 1}
+    }
+    void damagedFileIsSetAsideAndStoreStartsEmpty() {
+        QFETCH(QByteArray, content);
+        LocalStore::named("rzstore")->setValue("k", QVariantList{1, 2, 3, "some text to cut"});
+        QVERIFY(LocalStore::named("rzstore")->flush());
+        restart();
+        const QString path = LocalStore::filePathFor("rzstore");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[LocalStore\\] Store rzstore is damaged .*set aside"));
+        LocalStore* so = LocalStore::named("rzstore");
+        QVERIFY(so->keys().isEmpty());
+        QVERIFY(!QFile::exists(path));
+        const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"rzstore.store.damaged-*"});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QFileInfo(path).absolutePath() + "/" + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        // The store works on.
+        so->setValue("k", 1);
+        QVERIFY(so->flush());
+        restart();
+        QCOMPARE(LocalStore::named("rzstore")->value("k").toInt(), 1);
+    }
+    void truncatedFileIsDamaged() {
+        LocalStore::named("rzstore")->setValue("k", QString(200, 'x'));
+        QVERIFY(LocalStore::named("rzstore")->flush());
+        restart();
+        const QString path = LocalStore::filePathFor("rzstore");
+        QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("damaged"));
+        QVERIFY(LocalStore::named("rzstore")->keys().isEmpty());
+    }
+    void unregisteredRecordIsStoredAsFields() {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no registered alias"));
+        LocalStore::named("s")->setValue("r", LocalStore::recordValue(std::make_shared<Unregistered>()));
+        QVERIFY(LocalStore::named("s")->flush());
+        restart();
+        QCOMPARE(LocalStore::named("s")->value("r").toMap(), QVariantMap({{"x", 1}}));
+    }
+    void storeNamesCannotLeaveTheFolder() {
+        const QString path = LocalStore::filePathFor("../../etc/x");
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(m_dir->path()).filePath("localstores"));
+        LocalStore::named("../x")->setValue("a", 1);
+        QVERIFY(LocalStore::named("../x")->flush());
+        restart();
+        QCOMPARE(LocalStore::named("../x")->value("a").toInt(), 1);
+    }
+    void removeAndClear() {
+        LocalStore* so = LocalStore::named("lastLogin");
+        so->setValue("username", "anna");
+        so->setValue("password", "p");
+        so->remove("password");
+        QVERIFY(so->flush());
+        restart();
+        QCOMPARE(LocalStore::named("lastLogin")->keys(), QStringList({"username"}));
+        LocalStore::named("lastLogin")->clear();
+        QVERIFY(LocalStore::named("lastLogin")->flush());
+        restart();
+        QVERIFY(LocalStore::named("lastLogin")->keys().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalStore)
+#include "tst_localstore.moc"
