@@ -1,0 +1,102 @@
+#include "NativeBridge.h"
+#include "Log.h"
+#include "Zip.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+const QString kTag = QStringLiteral("NativeBridge");
+NativeBridge::Factory g_factory;
+
+// Answers arrive as events, after the call has returned, as on the device.
+void answerLater(NativeBridgeContext* context, QString code, QString level) {
+    std::weak_ptr<NativeBridgeContext> weak = context->weak_from_this();
+    QTimer::singleShot(0, [weak, code = std::move(code), level = std::move(level)] {
+        if (auto c = weak.lock()) c->status.dispatch(code, level);
+    });
+}
+
+std::shared_ptr<NativeBridgeContext> desktopContext(const QString& name, QString* error) {
+    if (name == QLatin1String("Import")) return std::make_shared<DesktopImportContext>();
+    if (name == QLatin1String("Unzip")) return std::make_shared<DesktopUnzipContext>();
+    if (error) *error = QStringLiteral("the context \"%1\" is not supported on this platform").arg(name);
+    return nullptr;
+}
+
+QString localPath(const QString& address) {
+    const QUrl url(address);
+    if (url.isLocalFile()) return url.toLocalFile();
+    return address;
+}
+}  // namespace
+
+std::shared_ptr<NativeBridgeContext> NativeBridge::createContext(const QString& name, QString* error) {
+    return g_factory ? g_factory(name, error) : desktopContext(name, error);
+}
+
+void NativeBridge::setFactory(Factory factory) { g_factory = std::move(factory); }
+
+bool DesktopImportContext::readDocument(const QString& address, QString* text, QString* error) {
+    const QString path = localPath(address);
+    const QFileInfo info(path);
+    // Only a regular file: no folder, device, pipe or link to one.
+    if (!info.exists() || info.isSymLink() || !info.isFile()) {
+        *error = QStringLiteral("not a regular file: %1").arg(path);
+        return false;
+    }
+    if (info.size() > NativeBridge::MAX_IMPORT_BYTES) {
+        *error = QStringLiteral("document too large (%1 bytes): %2").arg(info.size()).arg(path);
+        return false;
+    }
+    ZipReader zip;
+    if (zip.open(path)) {
+        for (const ZipEntry& e : zip.entries()) {
+            if (e.isDir || e.name.section('/', -1) != QLatin1String("json_data.txt")) continue;
+            QByteArray bytes;
+            if (!zip.readEntry(e.index, &bytes, NativeBridge::MAX_IMPORT_BYTES)) {
+                *error = zip.errorString();
+                return false;
+            }
+            *text = QString::fromUtf8(bytes);
+            return true;
+        }
+        *error = QStringLiteral("the archive holds no json_data.txt: %1").arg(path);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *text = QString::fromUtf8(file.read(NativeBridge::MAX_IMPORT_BYTES));
+    return true;
+}
+
+void DesktopImportContext::call(const QString& function, const QStringList& args) {
+    if (function != QLatin1String("getData") || args.isEmpty()) {
+        Log::warn(kTag, QStringLiteral("Import: unknown call %1").arg(function));
+        return;
+    }
+    QString text, error;
+    if (readDocument(args.first(), &text, &error)) {
+        answerLater(this, QStringLiteral("complete"), text);
+    } else {
+        Log::warn(kTag, QStringLiteral("Import: %1").arg(error));
+        answerLater(this, QStringLiteral("error"), QString());
+    }
+}
+
+void DesktopUnzipContext::call(const QString& function, const QStringList& args) {
+    if (function != QLatin1String("unzip") || args.size() < 2) {
+        Log::warn(kTag, QStringLiteral("Unzip: unknown call %1").arg(function));
+        return;
+    }
+    const UnzipResult r = unzipToFolder(localPath(args[0]), localPath(args[1]));
+    if (r.ok)
+        answerLater(this, QStringLiteral("complete"), QString::number(r.written.size()));
+    else
+        answerLater(this, QStringLiteral("error"), r.error);
+}

@@ -1,0 +1,8 @@
+#include "appSettings/AppSettings.h"
+#include "bxextension/BridgeWrapper.h"
+
+void AppSettings::open(const QString& packageName) {
+    auto context = BridgeWrapper::open(QStringLiteral("AppSettings"), QStringLiteral("AppSettings"));
+    if (!context) return;
+    context->call(QStringLiteral("openAppSettings"), {packageName});
+}

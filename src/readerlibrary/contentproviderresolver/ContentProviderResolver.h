@@ -1,0 +1,35 @@
+#pragma once
+// Reads the text of a document that another application handed over.
+#include "Event.h"
+#include "NativeBridge.h"
+#include <QObject>
+
+class ContentProviderResolverResponse : public Event {
+public:
+    static inline const QString RESPONSE = QStringLiteral("RESPONSE");
+    explicit ContentProviderResolverResponse(const QString& type = RESPONSE, QString data = {}, bool bubbles = false,
+                                             bool cancelable = false)
+        : Event(type, bubbles, cancelable), data(std::move(data)) {}
+    READER_EVENT_CLONE(ContentProviderResolverResponse)
+    QString data;
+};
+
+// Singleton. Each status event of the "Import" context is announced as a
+// "RESPONSE" event (on this object's dispatcher) whose data is the level.
+class ContentProviderResolver : public QObject {
+    Q_OBJECT
+public:
+    // The resolver. Throws std::runtime_error with NOT_SUPPORTED where the
+    // platform has no "Import" context.
+    static ContentProviderResolver* instance();
+    static inline const char* const NOT_SUPPORTED =
+        "Content Provider Resolver extension is not supported on this platform.";
+
+    void getData(const QString& contentAddress);
+
+    static void resetForTests();
+
+private:
+    explicit ContentProviderResolver(std::shared_ptr<NativeBridgeContext> context);
+    std::shared_ptr<NativeBridgeContext> m_context;
+};

@@ -1,0 +1,67 @@
+#include "utils/DeviceId.h"
+#include "LocalStore.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "androidId/AndroidId.h"
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+const QString kTag = QStringLiteral("DeviceId");
+const QString kStore = QStringLiteral("rzstore");
+Signal<> g_defaultSignal;
+Signal<>* g_signal = &g_defaultSignal;
+QTimer* g_poll = nullptr;
+
+void store(const QString& id) {
+    LocalStore::named(kStore)->setValue(DeviceId::STORE_KEY, id);
+    Log::info(kTag, QStringLiteral("stored device id %1").arg(id));
+    g_signal->dispatch();
+}
+}  // namespace
+
+bool DeviceId::isValid(const QString& stored) {
+    return !stored.isEmpty() && stored != QLatin1String("undefined") &&
+           stored != QLatin1String("02:00:00:00:00:0002:00:00:00:00:0002:00:00:00:00:00");
+}
+
+QString DeviceId::generate() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+std::optional<QString> DeviceId::id() {
+    const QVariant v = LocalStore::named(kStore)->value(STORE_KEY);
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    return v.toString();
+}
+
+Signal<>& DeviceId::idChanged() { return *g_signal; }
+
+void DeviceId::setIdChanged(Signal<>* signal) {
+    if (signal) g_signal = signal;
+}
+
+void DeviceId::init() {
+    if (isValid(id().value_or(QString()))) return;
+    if (!Runtime::isAndroid()) {
+        store(generate());
+        return;
+    }
+    // The bridge answers asynchronously; poll its wrapper until it has an id.
+    AndroidId* bridge = AndroidId::instance();
+    delete g_poll;
+    g_poll = new QTimer;
+    g_poll->setInterval(25);
+    QObject::connect(g_poll, &QTimer::timeout, [bridge] {
+        if (bridge->androidId.isEmpty()) return;
+        g_poll->stop();
+        store(bridge->androidId);
+    });
+    g_poll->start();
+    bridge->getId();
+}
+
+void DeviceId::resetForTests() {
+    delete g_poll;
+    g_poll = nullptr;
+    g_signal = &g_defaultSignal;
+    g_defaultSignal.removeAll();
+}
