@@ -43,7 +43,14 @@ void makeFolder(const QString& path) {
 
 AP* AP::i() {
     AP*& instance = instanceSlot();
-    if (!instance) new AP(SingletonEnforcer());  // the constructor registers itself
+    if (!instance) {
+        try {
+            new AP(SingletonEnforcer());  // the constructor registers itself
+        } catch (...) {
+            instance = nullptr;
+            throw;
+        }
+    }
     return instance;
 }
 

@@ -269,6 +269,36 @@ private slots:
         QCOMPARE(m_events, events);
     }
 
+    // Switching between a drawing and a text tool: the mode being switched on
+    // announces first, the tool itself last.
+    void switchingToolsAnnouncesInOrder_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("PEN to FREETEXT") << "PEN" << "FREETEXT"
+                                         << QStringList{AP::TEXT_MODE_CHANGE, AP::DRAWING_MODE_CHANGE,
+                                                        AP::CURRENT_TOOL_CHANGE};
+        QTest::newRow("FREETEXT to PEN") << "FREETEXT" << "PEN"
+                                         << QStringList{AP::DRAWING_MODE_CHANGE, AP::TEXT_MODE_CHANGE,
+                                                        AP::CURRENT_TOOL_CHANGE};
+        QTest::newRow("SYMBOL to unknown") << "SYMBOL" << "LASSO"
+                                           << QStringList{AP::TEXT_MODE_CHANGE, AP::SYMBOL_MODE_CHANGE,
+                                                          AP::CURRENT_TOOL_CHANGE};
+        QTest::newRow("PEN to unknown") << "PEN" << "LASSO"
+                                        << QStringList{AP::DRAWING_MODE_CHANGE, AP::CURRENT_TOOL_CHANGE};
+    }
+    void switchingToolsAnnouncesInOrder() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, events);
+        AP* ap = AP::i();
+        ap->setCurrentTool(from);
+        record(ap);
+        ap->setCurrentTool(to);
+        QCOMPARE(m_events, events);
+        QCOMPARE(ap->currentTool(), to);
+    }
+
     void leavingAnnotationModeClearsTheModes() {
         AP* ap = AP::i();
         ap->setCurrentTool("SYMBOL");
