@@ -51,6 +51,8 @@ bool ZipReader::open(const QString& path) {
 
 bool ZipReader::openBytes(const QByteArray& bytes) {
     close();
+    // Not even an end-of-archive record (libzip would take it for an empty archive).
+    if (bytes.size() < 22) return fail(QStringLiteral("Cannot read zip archive: not a zip archive"));
     m_buffer = bytes;
     m_buffer.detach();
     zip_error_t err;
@@ -294,7 +296,7 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
     if (entries.size() != reader.entryCount())
         return unzipFailed(r, QStringLiteral("Cannot read the entry list of %1").arg(zipPath));
 
-    qint64 free = FileOps::freeSpaceNow(root);
+    qint64 free = options.freeSpaceOverride >= 0 ? options.freeSpaceOverride : FileOps::freeSpaceNow(root);
     qint64 done = 0;
     for (const ZipEntry& e : entries) {
         if (options.cancel && options.cancel->load()) return unzipFailed(r, QStringLiteral("Unpacking %1 cancelled").arg(zipPath));

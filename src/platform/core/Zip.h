@@ -100,6 +100,8 @@ struct UnzipOptions {
     std::function<void(qint64 done, qint64 total)> onProgress;
     // Set to true (from any thread) to stop after the current entry.
     std::atomic<bool>* cancel = nullptr;
+    // When >= 0, used as the free space of the target volume (tests).
+    qint64 freeSpaceOverride = -1;
 };
 
 struct UnzipResult {
