@@ -1,0 +1,432 @@
+#include "pubstore/download/PublicationDownloader.h"
+#include "EventDispatcher.h"
+#include "FileOps.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "analytics/AnalyticsEvent.h"
+#include "events/DownloadStoppedEvent.h"
+#include "events/PubEvent.h"
+#include "pubstore/download/DownloadManager.h"
+#include "pubstore/download/IncrementDownLoadCount.h"
+#include "pubstore/download/ZipEntryPath.h"
+#include "pubstore/models/DownloadStatus.h"
+#include "pubstore/models/PublicationModel.h"
+#include "utils/AP.h"
+#include "utils/C.h"
+#include "utils/RM.h"
+#include "workers/SwfWorkerManager.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+#include <limits>
+#include "pubstore/Pubstore.h"
+#include <QWidget>
+
+namespace {
+const QString kTag = QStringLiteral("PublicationDownloader");
+const QRegularExpression& uidPattern() {
+    static const QRegularExpression re(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
+    return re;
+}
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+// The usage event of a finished download, where the analytics facade has it.
+template <typename Analytics = AnalyticsEvent>
+void sendIssueDownload(const PublicationModel& pub) {
+    if constexpr (requires { Analytics::issueDownload(pub); }) Analytics::issueDownload(pub);
+}
+bool isDamagedArchive(const QString& text) {
+    return text.contains(GroupUnzipper::NOT_A_ZIP) || text.contains(GroupUnzipper::TOO_SHORT);
+}
+QStringList childTexts(const QDomElement& group, const QString& name) {
+    QStringList texts;
+    for (QDomElement e = group.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
+        texts.append(e.text());
+    return texts;
+}
+}  // namespace
+
+PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> pub, QObject* parent)
+    : QObject(parent), pub(std::move(pub)) {
+    this->pub->setStatus(DownloadStatus::QUEUED);
+}
+
+PublicationDownloader::~PublicationDownloader() {
+    detachGroup();
+    if (downloadManifestLoader) {
+        downloadManifestLoader->delegate = nullptr;
+        delete downloadManifestLoader;
+    }
+    if (onDemandImporter) onDemandImporter->delegate = nullptr;
+}
+
+bool PublicationDownloader::isReplacing(const PublicationModel* older) const {
+    return m_olderEdition && m_olderEdition.get() == older && older != pub.get();
+}
+
+// Start phase ------------------------------------------------------------
+
+void PublicationDownloader::download(bool automatic) {
+    if (m_ended) return;
+    isAutoDownload = automatic;
+    pub->setStatus(DownloadStatus::STARTING);
+    m_startPhase = true;
+    IncrementDownLoadCount::incrementCount(pub);
+
+    const auto owned = Pubstore::i()->ownedPubs();
+    for (qsizetype i = owned.size() - 1; i >= 0; --i) {
+        const auto& other = owned.at(i);
+        if (!other || other == pub || other->id() != pub->id()) continue;
+        if (other->issue_id().isEmpty() || other->issue_id() != pub->issue_id()) continue;
+        if (other->edition_id() == pub->edition_id()) continue;
+        Log::info(kTag, QStringLiteral("Removing the older edition of %1").arg(pub->name()));
+        m_olderEdition = other;
+        Pubstore::i()->pubDeleted(other);   // takes it out of the owned issues
+        listen(other.get(), PubEvent::PUB_DELETED, [this](Event&) {
+            if (m_olderEdition) EventDispatcher::of(m_olderEdition.get())->removeEventListeners(PubEvent::PUB_DELETED, this);
+            m_olderEdition.reset();
+            if (!m_ended) continueStart();
+        }, this);
+        other->deleteFromDevice();
+        return;
+    }
+    continueStart();
+}
+
+void PublicationDownloader::continueStart() {
+    if (!pub->hasSafeGuid()) {
+        onManifestError(QStringLiteral("The issue has no usable file name"));
+        return;
+    }
+    downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this);
+    downloadManifestLoader->delegate = this;
+    downloadManifestLoader->getManifest();
+}
+
+void PublicationDownloader::onManifestLoaded(const QDomDocument& manifest) {
+    downloadManifestLoader->delegate = nullptr;
+    downloadManifestLoader->deleteLater();
+    downloadManifestLoader = nullptr;
+    m_startPhase = false;
+    beginGroupPhase(manifest);
+}
+
+void PublicationDownloader::onManifestError(const QString& text) {
+    if (downloadManifestLoader) {
+        downloadManifestLoader->delegate = nullptr;
+        downloadManifestLoader->deleteLater();
+        downloadManifestLoader = nullptr;
+    }
+    m_startPhase = false;
+    Log::warn(kTag, QStringLiteral("Manifest of %1 failed: %2").arg(pub->name(), text));
+    auto keep = pub;
+    DownloadManager::stopDownloadingPub(keep);
+    if (!m_ended) endSteps(true);   // not in the queue: end here
+    C::showAlert(QStringLiteral("This publication is not available on android"), RM::s(QStringLiteral("general.error")));
+}
+
+// Group phase ------------------------------------------------------------
+
+QString PublicationDownloader::pageMovieFolder(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot >= 0 ? fileName.left(dot) : fileName;
+    return stem.left(stem.size() - 1);
+}
+
+bool PublicationDownloader::isPageGroupOnDevice(const QStringList& fileNames, const QString& issueFolder) {
+    for (const QString& name : fileNames) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || QStringView(name).mid(dot + 1) != QLatin1String("swf")) continue;
+        const QString base = pageMovieFolder(name);
+        if (uidPattern().match(base).hasMatch()) continue;
+        const ZipEntryPath::Resolved movie =
+            ZipEntryPath::resolve(base + QLatin1Char('/') + name, issueFolder, issueFolder);
+        if (!movie.ok() || !QFileInfo(movie.destination).isFile()) return false;
+    }
+    return true;
+}
+
+bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
+    const QString folder = pub->pathToFolder();
+    const QString base = pub->baseURL();
+    struct Kind {
+        QString element;
+        QString type;
+        bool unzip;
+    };
+    const Kind kinds[] = {{QStringLiteral("HeaderGroup"), GroupInfo::HEADER_GROUP, true},
+                          {QStringLiteral("PageGroup"), GroupInfo::PAGE_GROUP, true},
+                          {QStringLiteral("MediaGroup"), GroupInfo::MEDIA_GROUP, true},
+                          {QStringLiteral("MediaFileGroups"), GroupInfo::MEDIA_FILE_GROUPS, false}};
+    for (const Kind& kind : kinds) {
+        for (QDomElement group = root.firstChildElement(kind.element); !group.isNull();
+             group = group.nextSiblingElement(kind.element)) {
+            const QStringList fileNames = childTexts(group, QStringLiteral("FileName"));
+            const QStringList chunks = childTexts(group, QStringLiteral("Chunk"));
+            // The chunks listed drive the count; a ChunkCount that disagrees is only noted.
+            const int count = int(chunks.size());
+            if (group.attribute(QStringLiteral("ChunkCount")).toInt() != count)
+                Log::warn(kTag, QStringLiteral("%1 lists %2 chunks, ChunkCount says %3")
+                                    .arg(kind.element).arg(count).arg(group.attribute(QStringLiteral("ChunkCount"))));
+            if (totalChunks > MAX_CHUNKS - count) {
+                *error = QStringLiteral("The manifest lists too many chunks");
+                return false;
+            }
+            totalChunks += count;
+
+            if (kind.type == GroupInfo::PAGE_GROUP && !fileNames.isEmpty() && isPageGroupOnDevice(fileNames, folder)) {
+                chunksDownloadedCounter += count;
+                continue;
+            }
+            QString target;
+            if (kind.unzip) {
+                target = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                               QStringLiteral(".zip"));
+            } else {
+                const ZipEntryPath::Resolved file =
+                    fileNames.isEmpty() ? ZipEntryPath::Resolved{{}, QStringLiteral("no FileName")}
+                                        : ZipEntryPath::resolve(fileNames.first(), folder, folder);
+                if (!file.ok()) {
+                    Log::warn(kTag, QStringLiteral("Skipped media-file group %1: %2")
+                                        .arg(fileNames.value(0), file.refusal));
+                    chunksDownloadedCounter += count;
+                    continue;
+                }
+                target = file.destination;
+            }
+            QStringList urls;
+            for (const QString& chunk : chunks) urls.append(base + chunk);
+            groupsInfo.append(GroupInfo(urls, target, kind.unzip, kind.type, folder));
+        }
+    }
+    return true;
+}
+
+void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
+    chunksDownloadedCounter = 0;
+    totalChunks = 0;
+    pub->setStatus(DownloadStatus::DOWNLOADING);
+    paused = false;
+
+    const QDomElement root = manifest.documentElement();
+    m_chunkSize = root.attribute(QStringLiteral("PublicationChunkSize")).toLongLong();
+    QString error;
+    groupsInfo.clear();
+    QDir().mkpath(pub->pathToFolder());
+    if (!buildJobs(root, &error)) {
+        groupsInfo.clear();
+        onManifestError(error);
+        return;
+    }
+    m_countedChunks = QVector<int>(groupsInfo.size(), 0);
+
+    // Archives left by an earlier, interrupted run of this issue.
+    const QDir folder(pub->pathToFolder());
+    static const QRegularExpression leftover(QStringLiteral("^[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\.zip$"));
+    for (const QString& name : folder.entryList({QStringLiteral("*.zip")}, QDir::Files))
+        if (leftover.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+
+    qint64 needed = 0;
+    if (m_chunkSize > 0 && totalChunks > 0)
+        needed = m_chunkSize > std::numeric_limits<qint64>::max() / totalChunks ? std::numeric_limits<qint64>::max()
+                                                                               : m_chunkSize * totalChunks;
+    const qint64 free = FileOps::freeSpaceNow(Runtime::storageDirectory());
+    if (free >= 0 && needed > free) {
+        outOfSpace();
+        return;
+    }
+
+    updatePercent();
+    const double exact = totalChunks > 0 ? chunksDownloadedCounter * 100.0 / totalChunks : 0;
+    DownloadProgressEvent progress(exact);
+    dispatchEvent(this, progress);
+    if (m_ended) return;
+
+    if (pub->download_start_time() == 0) pub->setDownloadStartTime(nowMs());
+    retries = 3;
+    _currentGroupIndex = 0;
+    pub->setNewEditionAvailable(false);
+    if (groupsInfo.isEmpty()) {
+        finish();
+        return;
+    }
+    nextGroup();
+}
+
+void PublicationDownloader::updatePercent() {
+    const int percent = totalChunks > 0 ? int(qint64(chunksDownloadedCounter) * 100 / totalChunks) : 0;
+    pub->setPercentDownloaded(percent);
+}
+
+void PublicationDownloader::nextGroup() {
+    if (paused || m_ended) return;
+    if (_currentGroupIndex >= groupsInfo.size()) {
+        finish();
+        return;
+    }
+    detachGroup();
+    currentGroupDownloader = new GroupDownloader(this);
+    currentGroupDownloader->delegate = this;
+    m_groupInFlight = true;
+    m_chunksThisRun = 0;
+    currentGroupDownloader->download(groupsInfo.at(_currentGroupIndex));
+}
+
+void PublicationDownloader::detachGroup() {
+    if (!currentGroupDownloader) return;
+    currentGroupDownloader->cancel();
+    currentGroupDownloader->deleteLater();
+    currentGroupDownloader = nullptr;
+}
+
+void PublicationDownloader::onChunkDownloaded() {
+    ++m_chunksThisRun;
+    int& counted = m_countedChunks[_currentGroupIndex];
+    if (m_chunksThisRun > counted) {
+        counted = m_chunksThisRun;
+        ++chunksDownloadedCounter;
+        updatePercent();
+    }
+    logMemory();
+}
+
+void PublicationDownloader::onGroupComplete() {
+    m_groupInFlight = false;
+    ++_currentGroupIndex;
+    retries = 3;
+    logMemory();
+    if (currentGroupDownloader) {
+        currentGroupDownloader->delegate = nullptr;
+        currentGroupDownloader->deleteLater();
+        currentGroupDownloader = nullptr;
+    }
+    nextGroup();
+}
+
+void PublicationDownloader::onSwfUnzipped(const QString& nativePath) {
+    if (!pub->is_ready_to_view()) {
+        Pubstore::i()->addOwnedPub(pub);
+        if (AP::i()->autoOpenPub && !AP::i()->viewingPublication) {
+            if (QObject* app = C::applicationWindow()) {
+                PubEvent view(pub, PubEvent::VIEW, true);
+                dispatchEvent(app, view);
+            }
+        }
+    }
+    pub->setIsReadyToView(true);
+    SwfWorkerManager::instance()->addJob(nativePath);
+}
+
+void PublicationDownloader::onError(const QString& text) {
+    m_groupInFlight = false;
+    if (isDamagedArchive(text) && retries > 0) {
+        --retries;
+        Log::warn(kTag, QStringLiteral("Damaged archive in %1, downloading the group again: %2").arg(pub->name(), text));
+        detachGroup();
+        nextGroup();
+        return;
+    }
+    Log::warn(kTag, QStringLiteral("Download of %1 stalled: %2").arg(pub->name(), text));
+    detachGroup();
+    // The issue shows that it stopped; a resume runs the group again.
+    pub->setStatus(DownloadStatus::DOWNLOAD_ERROR);
+    if (text.contains(GroupUnzipper::OUT_OF_SPACE)) C::outOfSpaceAlert();
+    Event stalled(STALLED, false);
+    dispatchEvent(this, stalled);
+}
+
+// Control ----------------------------------------------------------------
+
+void PublicationDownloader::pause() {
+    if (m_ended) return;
+    pub->setStatus(DownloadStatus::PAUSED);
+    paused = true;
+}
+
+void PublicationDownloader::resume() {
+    if (m_groupsDropped || m_ended) return;
+    if (!groupsInfo.isEmpty()) {
+        paused = false;
+        pub->setStatus(DownloadStatus::DOWNLOADING);
+        if (m_groupInFlight) return;
+        nextGroup();
+        return;
+    }
+    if (m_startPhase) {
+        pub->setStatus(DownloadStatus::STARTING);
+        return;
+    }
+    download(false);
+}
+
+void PublicationDownloader::stop() {
+    if (m_ended) return;
+    endSteps(true);
+}
+
+void PublicationDownloader::finish() {
+    pub->setStatus(DownloadStatus::COMPLETED);
+    pub->setPercentDownloaded(100);
+    pub->setDownloadFinishTime(nowMs());
+    pub->setIsReadyToView(true);
+    if (C::isDesktop() && pub->issue_tag() == QLatin1String("Imported")) {
+        onDemandImporter = new OnDemandImporter(pub, this);
+        onDemandImporter->delegate = this;
+        onDemandImporter->start();
+    }
+    Event complete(COMPLETE, false);
+    dispatchEvent(this, complete);
+    IncrementDownLoadCount::incrementCount(pub);
+    sendIssueDownload(*pub);
+    endSteps(false);
+}
+
+void PublicationDownloader::outOfSpace() {
+    Log::warn(kTag, QStringLiteral("Not enough space for %1").arg(pub->name()));
+    auto keep = pub;
+    endSteps(true);
+    keep->deleteFromDevice();
+    C::outOfSpaceAlert();
+}
+
+void PublicationDownloader::endSteps(bool reset) {
+    m_ended = true;
+    m_groupInFlight = false;
+    m_startPhase = false;
+    // A finished issue keeps its queued previews; a stopped one drops them.
+    if (reset) SwfWorkerManager::instance()->stopWorker();
+    if (downloadManifestLoader) {
+        downloadManifestLoader->delegate = nullptr;
+        downloadManifestLoader->deleteLater();
+        downloadManifestLoader = nullptr;
+    }
+    detachGroup();
+    groupsInfo.clear();
+    m_groupsDropped = true;
+    if (reset) {
+        pub->setStatus(QString());
+        pub->setPercentDownloaded(0);
+    }
+    DownloadStoppedEvent stopped(DownloadStoppedEvent::STOPPED);
+    dispatchEvent(this, stopped);
+}
+
+void PublicationDownloader::onOnDemandImportComplete() {
+    if (onDemandImporter) onDemandImporter->delegate = nullptr;
+    Log::info(kTag, QStringLiteral("onOnDemandImportComplete()"));
+}
+
+void PublicationDownloader::logMemory() const {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) {
+            const qint64 kb = line.mid(8).trimmed().split(' ').value(0).toLongLong();
+            Log::info(kTag, QStringLiteral("Private memory: %1 MB").arg(kb / 1024));
+            return;
+        }
+    }
+}
