@@ -1,5 +1,7 @@
 #include "events/GotoPageEvent.h"
 
+#include "Log.h"
+
 #include <stdexcept>
 
 GotoPageEvent::GotoPageEvent(const QString& pageAddress, const QString& type, bool bubbles, bool cancelable)
@@ -12,3 +14,11 @@ GotoPageEvent::GotoPageEvent(const QString& pageAddress, const QString& type, bo
 }
 
 std::shared_ptr<Event> GotoPageEvent::clone() const { return std::make_shared<GotoPageEvent>(m_pageAddress); }
+
+std::shared_ptr<GotoPageEvent> GotoPageEvent::create(const QString& pageAddress) {
+    if (!PageAddress::isPageAddress(pageAddress)) {
+        Log::warn(QStringLiteral("GotoPageEvent"), QStringLiteral("No page address: \"%1\"").arg(pageAddress));
+        return nullptr;
+    }
+    return std::make_shared<GotoPageEvent>(pageAddress);
+}

@@ -12,6 +12,11 @@ public:
     explicit GotoPageEvent(const QString& pageAddress, const QString& type = GOTOSECTIONPAGE_EVENT,
                            bool bubbles = true, bool cancelable = false);
 
+    // The request for a page address, or nullptr (with the failure logged)
+    // for a text that is no page address. Senders use this instead of
+    // catching the constructor's error.
+    static std::shared_ptr<GotoPageEvent> create(const QString& pageAddress);
+
     const QString& sectionName() const { return m_sectionName; }
     double pageNumber() const { return m_pageNumber; }  // NaN when the page part is no number
     const QString& pageAddress() const { return m_pageAddress; }

@@ -114,12 +114,22 @@ private slots:
         QObject viewer;
         int heard = 0;
         listen(&viewer, GotoPageEvent::GOTOSECTIONPAGE_EVENT, [&](Event&) { ++heard; });
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Uncaught error: .*Local|^Uncaught error: "));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Uncaught error: No page address"));
         Log::guarded([&] {
             GotoPageEvent e(text);
             dispatchEvent(&viewer, e);
         });
         QCOMPARE(heard, 0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[GotoPageEvent\\] No page address"));
+        QVERIFY(!GotoPageEvent::create(text));
+    }
+
+    void factoryMakesRequestsForAddresses() {
+        auto e = GotoPageEvent::create("Local:3");
+        QVERIFY(e);
+        QCOMPARE(e->sectionName(), QString("Local"));
+        QCOMPARE(e->pageNumber(), 3.0);
     }
 
     void pageAddressIsMadeFromSectionAndPage() {
