@@ -1,0 +1,37 @@
+#pragma once
+// Push registration and pushed links. The service registers the installation
+// with the push extension, sends the registration token to the publisher's
+// push-registration hub with the device identifier, and opens the link of a
+// push message that the user taps.
+#include "PushMessaging.h"
+#include <QJsonObject>
+#include <QObject>
+#include <memory>
+#include <optional>
+
+class GCMService : public QObject {
+    Q_OBJECT
+public:
+    // The service; the first call makes it and runs its set-up.
+    static GCMService* getInstance();
+
+    // The registration token held by the service, or nothing before one is known.
+    const std::optional<QString>& theID() const { return m_id; }
+
+    // The address that a push message's link code is appended to; a setting.
+    static QString shortLinkBase();
+    static void setShortLinkBase(const QString& base);
+
+    static void resetForTests();
+
+private:
+    GCMService();
+    void init();
+    void sendToken();
+    void onInvoke(const QStringList& arguments);
+    void openLink(const QString& link);
+
+    std::unique_ptr<PushMessaging> m_push;
+    std::optional<QString> m_id;
+    QJsonObject m_pushData;
+};
