@@ -223,6 +223,13 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KelbrinDemoPublisher/1.0"
 
+    def handle(self):
+        try:
+            super().handle()
+        except (ConnectionError, socket.timeout):
+            # the client went away (a test that gave up on a hanging answer)
+            self.close_connection = True
+
     def log_message(self, fmt, *args):
         if self.server.state.verbose:
             sys.stderr.write("[publisher] %s\n" % (fmt % args))
