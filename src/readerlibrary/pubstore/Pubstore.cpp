@@ -1,0 +1,398 @@
+#include "pubstore/Pubstore.h"
+
+#include "HttpRequest.h"
+#include "LocalStore.h"
+#include "Log.h"
+#include "pubstore/models/DownloadQueueLink.h"
+#include "pubstore/models/DownloadStatus.h"
+#include "pubstore/models/GenreModel.h"
+#include "pubstore/models/IssueStorage.h"
+#include "pubstore/models/PublistParser.h"
+#include "pubstore/owned/OwnedPubs.h"
+#include "utils/AP.h"
+#include "utils/AccountConfig.h"
+#include "utils/C.h"
+#include "utils/RM.h"
+#include "utils/reachability/BaseReachability.h"
+
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+const QString TAG = QStringLiteral("Pubstore");
+Pubstore* g_instance = nullptr;
+constexpr qint64 MAX_PUBLIST_BYTES = 64 * 1024 * 1024;
+
+LocalStore* entitiesStore() { return LocalStore::named(Pubstore::ENTITIES_STORE); }
+LocalStore* rzstore() { return LocalStore::named(QStringLiteral("rzstore")); }
+
+// Fields of an issue whose changes must reach the disk soon.
+bool isLocalStateField(const QString& name) {
+    static const QSet<QString> fields{
+        QStringLiteral("favorite"),           QStringLiteral("last_page_viewed"),
+        QStringLiteral("download_finish_time"), QStringLiteral("download_start_time"),
+        QStringLiteral("percent_downloaded"), QStringLiteral("is_ready_to_view"),
+        QStringLiteral("status"),             QStringLiteral("newEditionAvailable"),
+        QStringLiteral("useLowResImage")};
+    return fields.contains(name);
+}
+
+QString encodedQuery(const QList<QPair<QString, QString>>& items) {
+    QString q;
+    for (const auto& [k, v] : items) {
+        if (!q.isEmpty()) q += QLatin1Char('&');
+        q += QString::fromLatin1(QUrl::toPercentEncoding(k)) + QLatin1Char('=') +
+             QString::fromLatin1(QUrl::toPercentEncoding(v));
+    }
+    return q;
+}
+}  // namespace
+
+Pubstore* Pubstore::i() {
+    if (!g_instance) g_instance = new Pubstore(SingletonEnforcer{});
+    return g_instance;
+}
+
+Pubstore* Pubstore::existing() { return g_instance; }
+
+void Pubstore::resetForTests() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void Pubstore::registerRecordClasses() {
+    if (!LocalStore::isAliasRegistered(QStringLiteral("PublicationModelAlias")))
+        LocalStore::registerClassAlias<PublicationModel>(QStringLiteral("PublicationModelAlias"));
+    if (!LocalStore::isAliasRegistered(QStringLiteral("CategoryModelAlias")))
+        LocalStore::registerClassAlias<CategoryModel>(QStringLiteral("CategoryModelAlias"));
+    if (!LocalStore::isAliasRegistered(QStringLiteral("GenreModelAlias")))
+        LocalStore::registerClassAlias<GenreModel>(QStringLiteral("GenreModelAlias"));
+    if (!LocalStore::isAliasRegistered(QStringLiteral("PickerModelAlias")))
+        LocalStore::registerClassAlias<PickerModel>(QStringLiteral("PickerModelAlias"));
+}
+
+Pubstore::Pubstore(SingletonEnforcer) {
+    if (g_instance) throw std::logic_error("Pubstore is reached through Pubstore::i()");
+    registerRecordClasses();
+    m_owned = std::make_unique<OwnedPubs>(this);
+    ContainerBase::setEntityLookup([this](int id) { return m_entityMap.value(id); });
+
+    m_stateFlush.setSingleShot(true);
+    m_stateFlush.setInterval(STATE_FLUSH_DELAY_MS);
+    connect(&m_stateFlush, &QTimer::timeout, this, [this] { storeEntityMap(); });
+
+    if (PubServerReachability* r = AP::i()->pubServerReachability.get()) {
+        QPointer<PubServerReachability> monitor = r;
+        r->onlineStatusChanged.add([this, monitor] {
+            if (monitor && monitor->isOnline.get()) loadPublist(false);
+        }, this);
+    }
+    // The service's own listeners run before any screen's.
+    pubstoreUpdated.add([this] { resumeUnfinishedDownloads(); }, this);
+    ownedPubsUpdated.add([this] {
+        checkAutoDelete();
+        m_owned->autoDownload();
+    }, this);
+
+    if (!rzstore()->contains(KEY_ETAG)) {
+        rzstore()->setValue(KEY_ETAG, QVariantMap{});
+        rzstore()->flush();
+    }
+    useUserMap(currentUsername());
+}
+
+Pubstore::~Pubstore() {
+    if (m_stateFlush.isActive()) storeEntityMap();
+    ContainerBase::setEntityLookup({});
+}
+
+QString Pubstore::currentUsername() const { return LastLoginStore::username(); }
+
+// ---------------------------------------------------------------- entity map
+
+EntityMap Pubstore::readStoredMap(const QString& username) const {
+    EntityMap map;
+    const QVariantMap stored = entitiesStore()->value(username).toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (auto entity = LocalStore::recordFrom<IEntity>(it.value())) map.insert(entity->id(), entity);
+    }
+    return map;
+}
+
+void Pubstore::useUserMap(const QString& username) {
+    if (m_mapUser == username && !m_mapUser.isNull()) return;
+    if (m_stateFlush.isActive()) storeEntityMap();  // the previous user's changes first
+    m_mapUser = username;
+    m_generatedIds.clear();
+    m_entityMap = readStoredMap(username);
+    for (const IEntityPtr& e : std::as_const(m_entityMap)) watchLocalState(e);
+    if (!entitiesStore()->contains(username)) storeEntityMap();
+}
+
+void Pubstore::setEntityMap(const EntityMap& map) {
+    m_entityMap = map;
+    for (const IEntityPtr& e : std::as_const(m_entityMap)) watchLocalState(e);
+    storeEntityMap();
+}
+
+void Pubstore::storeEntityMap() {
+    m_stateFlush.stop();
+    QVariantMap stored;
+    for (auto it = m_entityMap.cbegin(); it != m_entityMap.cend(); ++it)
+        stored.insert(QString::number(it.key()), LocalStore::recordValue(it.value()));
+    entitiesStore()->setValue(m_mapUser, stored);
+    entitiesStore()->flush();
+}
+
+void Pubstore::watchLocalState(const IEntityPtr& entity) {
+    auto pub = std::dynamic_pointer_cast<PublicationModel>(entity);
+    if (!pub || pub->property("pubstoreWatched").toBool()) return;
+    pub->setProperty("pubstoreWatched", true);
+    std::weak_ptr<PublicationModel> weak = pub;
+    listen(pub.get(), PropertyChangeEvent::Type, [this, weak](Event& e) {
+        const auto& change = static_cast<PropertyChangeEvent&>(e);
+        if (!isLocalStateField(change.property())) return;
+        auto p = weak.lock();
+        if (!p || m_entityMap.value(p->id()) != p) return;
+        scheduleStateFlush(change.property() == QLatin1String("status"));
+    }, this);
+}
+
+void Pubstore::scheduleStateFlush(bool now) {
+    if (now) storeEntityMap();
+    else if (!m_stateFlush.isActive()) m_stateFlush.start();
+}
+
+// ---------------------------------------------------------------- loading
+
+void Pubstore::setPubsLoading(bool v) { m_pubsLoading.set(v); }
+
+void Pubstore::loadPublist(bool useEtag, const QString& username, const QString& password) {
+    if (pubsLoading()) return;
+    AP* ap = AP::i();
+    m_requestUser = username.isEmpty() ? LastLoginStore::username() : username;
+    m_requestPassword = password.isEmpty() ? LastLoginStore::password().value_or(QString()) : password;
+
+    QString address;
+    if (ap->usingAllEntities) {
+        QString host = ap->host;
+        while (host.endsWith(QLatin1Char('/'))) host.chop(1);
+        address = host + QStringLiteral("/publist/allEntities");
+    } else {
+        address = ap->loginScript;
+    }
+    QUrl url(address);
+    url.setQuery(encodedQuery({{QStringLiteral("appID"), ap->appStoreID},
+                               {QStringLiteral("isGoogle"), ap->googlePlayStoreID.isEmpty() ? QStringLiteral("false")
+                                                                                            : QStringLiteral("true")},
+                               {QStringLiteral("username"), m_requestUser},
+                               {QStringLiteral("password"), m_requestPassword}}),
+                 QUrl::StrictMode);
+
+    HttpHeaders headers;
+    const QString etag = rzstore()->value(KEY_ETAG).toMap().value(m_requestUser).toString();
+    if (useEtag && !etag.isEmpty() && entitiesStore()->contains(m_requestUser))
+        headers.append({QByteArrayLiteral("If-None-Match"), etag.toUtf8()});
+
+    if (!m_http) {
+        m_http = new HttpRequest(this);
+        m_http->setMaxBodySize(MAX_PUBLIST_BYTES);
+        connect(m_http, &HttpRequest::responseStatus, this, &Pubstore::onResponseStatus);
+        connect(m_http, &HttpRequest::finished, this, &Pubstore::onFinished);
+    }
+    m_pubsReady = false;
+    setPubsLoading(true);
+    m_http->get(url, headers);
+}
+
+void Pubstore::onResponseStatus(int status, const HttpHeaders& headers) {
+    if (status < 200 || status > 299) return;
+    for (const auto& [name, value] : headers) {
+        if (name.toLower() != "etag") continue;
+        QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
+        etags.insert(m_requestUser, QString::fromUtf8(value));
+        rzstore()->setValue(KEY_ETAG, etags);
+        rzstore()->flush();
+        break;
+    }
+}
+
+void Pubstore::onFinished(const HttpResult& result) {
+    const QString user = m_requestUser;
+    const QString password = m_requestPassword;
+    m_requestPassword.clear();
+
+    if (!result.ok() || result.body.isEmpty()) {
+        Log::info(TAG, QStringLiteral("publist not loaded (status %1%2); using the stored catalogue")
+                           .arg(result.status)
+                           .arg(result.errorText.isEmpty() ? QString() : QStringLiteral(", ") + result.errorText));
+        useUserMap(currentUsername());
+        finishLoad();
+        return;
+    }
+    const PublistDocument doc = PublistParser::parse(result.body);
+    if (!doc.wellFormed) {
+        Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
+        useUserMap(currentUsername());
+        finishLoad();
+        return;
+    }
+    if (doc.isErrorAnswer) {
+        C::showAlert(doc.reason, RM::s(QStringLiteral("general.error")));
+        setPubsLoading(false);
+        return;
+    }
+    LastLoginStore::store(user, password);
+    useUserMap(user);
+    mergePublist(doc);
+    finishLoad();
+}
+
+void Pubstore::finishLoad() {
+    rebuildLists();
+    buildShowcase();
+    m_pubsReady = true;
+    setPubsLoading(false);
+    Log::info(TAG, QStringLiteral("publistLoaderHandler() total pubs = %1").arg(m_allPubs.size()));
+    pubstoreUpdated.dispatch();
+}
+
+// ---------------------------------------------------------------- merge
+
+void Pubstore::dropGeneratedContainers() {
+    // Containers the reader made itself are not the server's: drop them before
+    // a merge, so that a server entity with the same id is never merged into one.
+    for (auto it = m_entityMap.begin(); it != m_entityMap.end();) {
+        auto container = std::dynamic_pointer_cast<ContainerBase>(it.value());
+        const bool generated = container && (m_generatedIds.contains(it.key()) ||
+                                             (it.key() < 0 && container->name() == DEFAULT_CONTAINER_NAME));
+        it = generated ? m_entityMap.erase(it) : std::next(it);
+    }
+    m_generatedIds.clear();
+}
+
+void Pubstore::mergePublist(const PublistDocument& doc) {
+    dropGeneratedContainers();
+    EntityMap next;
+    auto process = [&](const std::vector<const PublistElement*>& elements, auto make) {
+        for (const PublistElement* el : elements) {
+            const int id = el->intAttribute(u"id");
+            IEntityPtr existing = next.contains(id) ? next.value(id) : m_entityMap.value(id);
+            if (existing) {
+                if (auto pub = std::dynamic_pointer_cast<PublicationModel>(existing)) {
+                    if (!pub->issue_id().isEmpty() && pub->issue_id() == el->attribute(u"issue_id") &&
+                        pub->edition_id() != el->attribute(u"edition_id"))
+                        replaceWithNewEdition(pub);
+                }
+                existing->updateFromXml(*el);
+            } else {
+                existing = make(*el);
+                watchLocalState(existing);
+            }
+            next.insert(id, existing);
+        }
+    };
+    process(doc.publications, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<PublicationModel>(e); });
+    process(doc.categories, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<CategoryModel>(e); });
+    process(doc.genres, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<GenreModel>(e); });
+    process(doc.pickers, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<PickerModel>(e); });
+    setEntityMap(next);
+}
+
+void Pubstore::replaceWithNewEdition(const PublicationModelPtr& pub) {
+    const QString oldGuid = pub->guid();
+    if (DownloadQueueLink::stopDownloadingPub) DownloadQueueLink::stopDownloadingPub(pub);
+    pub->setNewEditionAvailable(true);
+    pub->setStatus(QStringLiteral(""));
+    pub->setIsReadyToView(false);
+    pub->setPercentDownloaded(0);
+    pub->setDownloadFinishTime(0);
+    pub->setDownloadStartTime(0);
+    pub->setFavorite(false);
+    pub->setLastPageViewed(QStringLiteral(""));
+    // The older edition's files would otherwise be found again by the device
+    // scan and shown in place of the new edition.
+    m_owned->removeGuid(oldGuid);
+    IssueStorage::removeIssueFiles(oldGuid, this, {});
+}
+
+// ---------------------------------------------------------------- derived lists
+
+int Pubstore::freeGeneratedId() const {
+    // Negative ids: the server's entities never get them from the reader.
+    int id = -1;
+    while (m_entityMap.contains(id)) --id;
+    return id;
+}
+
+void Pubstore::rebuildLists() {
+    m_allPubs.clear();
+    m_allContainers.clear();
+    m_pickerModel.reset();
+    for (const IEntityPtr& e : std::as_const(m_entityMap)) {
+        if (auto pub = std::dynamic_pointer_cast<PublicationModel>(e)) {
+            m_allPubs.append(pub);
+        } else if (auto container = std::dynamic_pointer_cast<ContainerBase>(e)) {
+            m_allContainers.append(container);
+            if (auto picker = std::dynamic_pointer_cast<PickerModel>(e)) m_pickerModel = picker;
+        }
+    }
+    if (m_allContainers.isEmpty()) {
+        auto category = std::make_shared<CategoryModel>();
+        category->setName(DEFAULT_CONTAINER_NAME);
+        category->setId(freeGeneratedId());
+        QList<int> ids;
+        for (const auto& pub : std::as_const(m_allPubs)) ids.append(pub->id());
+        category->setEntityIds(ids);
+        m_entityMap.insert(category->id(), category);
+        m_generatedIds.insert(category->id());
+        m_allContainers.append(category);
+    } else if (m_allContainers.size() > 1 && !m_pickerModel) {
+        auto picker = std::make_shared<PickerModel>();
+        picker->setName(DEFAULT_CONTAINER_NAME);
+        picker->setId(freeGeneratedId());
+        QList<int> ids;
+        for (const auto& c : std::as_const(m_allContainers)) ids.append(c->id());
+        picker->setEntityIds(ids);
+        m_entityMap.insert(picker->id(), picker);
+        m_generatedIds.insert(picker->id());
+        m_allContainers.append(picker);
+        m_pickerModel = picker;
+    }
+    searchForDownloadedPubs();
+}
+
+void Pubstore::buildShowcase() {
+    std::stable_sort(m_allPubs.begin(), m_allPubs.end(),
+                     [](const auto& a, const auto& b) { return PublicationModel::dateSorter(*a, *b) < 0; });
+    QList<PublicationModelPtr> shown;
+    for (const auto& pub : std::as_const(m_allPubs))
+        if (pub->is_showcase()) {
+            shown.append(pub);
+            break;
+        }
+    if (shown.isEmpty()) shown = m_allPubs.mid(0, 5);
+    m_showcaseModel.set(std::make_shared<ShowcaseModel>(shown));
+}
+
+void Pubstore::resumeUnfinishedDownloads() {
+    if (!DownloadQueueLink::downloadPub) return;
+    const QList<PublicationModelPtr> pubs = m_allPubs;
+    for (const auto& pub : pubs) {
+        const QString s = pub->status();
+        const int p = pub->percent_downloaded();
+        const bool unfinished = s == DownloadStatus::QUEUED || s == DownloadStatus::DOWNLOADING ||
+                                s == DownloadStatus::PAUSED || s == DownloadStatus::STARTING || (p >= 1 && p <= 99);
+        if (unfinished && pub->hasSafeGuid()) DownloadQueueLink::downloadPub(pub);
+    }
+}
+
+// ---------------------------------------------------------------- owned issues
+
+const QList<PublicationModelPtr>& Pubstore::ownedPubs() const { return m_owned->list(); }
+void Pubstore::searchForDownloadedPubs() { m_owned->searchForDownloadedPubs(); }
+void Pubstore::addOwnedPub(const PublicationModelPtr& pub) { m_owned->addOwnedPub(pub); }
+void Pubstore::pubDeleted(const PublicationModelPtr& pub) { m_owned->pubDeleted(pub); }
+void Pubstore::addImportedPub(const QString& folder) { m_owned->addImportedPub(folder); }
+void Pubstore::checkAutoDelete() { m_owned->checkAutoDelete(); }
+PublicationModelPtr Pubstore::getLatestPub() const { return m_allPubs.isEmpty() ? nullptr : m_allPubs.first(); }

@@ -1,0 +1,130 @@
+#include "pubstore/models/ContainerBase.h"
+
+#include "pubstore/models/EntityFunctions.h"
+#include "pubstore/models/PublicationModel.h"
+#include "pubstore/models/PublistElement.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+ContainerBase::EntityLookup& lookup() {
+    static ContainerBase::EntityLookup l;
+    return l;
+}
+
+// The server sometimes escapes an apostrophe twice; the first such text is mended.
+QString unescapeApostrophe(QString text) {
+    const qsizetype at = text.indexOf(QLatin1String("&#39;"));
+    if (at >= 0) text.replace(at, 5, QLatin1Char('\''));
+    return text;
+}
+
+QList<IEntityPtr> sorted(QList<IEntityPtr> list, int (*cmp)(const IEntity&, const IEntity&)) {
+    std::stable_sort(list.begin(), list.end(), [cmp](const IEntityPtr& a, const IEntityPtr& b) { return cmp(*a, *b) < 0; });
+    return list;
+}
+}  // namespace
+
+ContainerBase::~ContainerBase() = default;
+
+void ContainerBase::setEntityLookup(EntityLookup l) { lookup() = std::move(l); }
+
+void ContainerBase::updateFromXml(const PublistElement& e) {
+    setId(e.intAttribute(u"id"));
+    setName(unescapeApostrophe(e.attribute(u"name")));
+    setDescription(unescapeApostrophe(e.attribute(u"description")));
+    setPreviewLimit(std::max(0, e.intAttribute(u"preview_limit")));
+    setDisplayType(e.attribute(u"display_type"));
+    setImage(e.attribute(u"image"));
+
+    std::vector<const PublistElement*> members;
+    e.collectDescendants(u"entity", members);
+    e.collectDescendants(u"publication", members);
+    QList<int> ids;
+    QSet<int> seen;
+    for (const PublistElement* m : members) {
+        const int id = m->intAttribute(u"id");
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    }
+    setEntityIds(ids);
+}
+
+QList<IEntityPtr> ContainerBase::entities() const {
+    QList<IEntityPtr> out;
+    const auto& find = lookup();
+    if (!find) return out;
+    for (int id : m_entityIds.get())
+        if (IEntityPtr e = find(id)) out.append(e);
+    return out;
+}
+
+std::shared_ptr<PublicationModel> ContainerBase::getTopPub() const {
+    for (const IEntityPtr& e : entities())
+        if (auto pub = std::dynamic_pointer_cast<PublicationModel>(e)) return pub;
+    return nullptr;
+}
+
+QList<std::shared_ptr<PublicationModel>> ContainerBase::getEntitiesForQuery(const QString& query) const {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList terms = query.toLower().split(space, Qt::SkipEmptyParts);
+    QList<std::shared_ptr<PublicationModel>> out;
+    if (terms.isEmpty()) return out;
+    for (const IEntityPtr& e : entities()) {
+        auto pub = std::dynamic_pointer_cast<PublicationModel>(e);
+        if (!pub) continue;
+        const QString fields[] = {pub->name().toLower(), pub->issue_tag().toLower(), pub->description().toLower(),
+                                  pub->keywords().toLower()};
+        const bool match = std::any_of(terms.cbegin(), terms.cend(), [&](const QString& t) {
+            return std::any_of(std::begin(fields), std::end(fields), [&](const QString& f) { return f.contains(t); });
+        });
+        if (match) out.append(pub);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return PublicationModel::dateSorter(*a, *b) < 0; });
+    return out;
+}
+
+QList<IEntityPtr> ContainerBase::getPubsForCurrentDate() const { return entities(); }
+
+QList<IEntityPtr> ContainerBase::getEntitiesSortedByDate(int limit) const {
+    QList<IEntityPtr> all = entities();
+    if (limit > 0 && all.size() > limit) all.resize(limit);
+    return all;
+}
+
+QList<IEntityPtr> ContainerBase::getEntitiesSortedById() const { return sorted(entities(), &EntityFunctions::idSorter); }
+
+QList<IEntityPtr> ContainerBase::getEntitiesSortedByName() const {
+    return sorted(entities(), &EntityFunctions::nameSorter);
+}
+
+QVariantMap ContainerBase::toStored() const {
+    QVariantList ids;
+    for (int id : m_entityIds.get()) ids.append(id);
+    return {
+        {QStringLiteral("id"), id()},
+        {QStringLiteral("name"), name()},
+        {QStringLiteral("description"), description()},
+        {QStringLiteral("image"), image()},
+        {QStringLiteral("display_type"), display_type()},
+        {QStringLiteral("preview_limit"), preview_limit()},
+        {QStringLiteral("entityIds"), ids},
+    };
+}
+
+void ContainerBase::fromStored(const QVariantMap& f) {
+    setId(f.value(QStringLiteral("id")).toInt());
+    setName(f.value(QStringLiteral("name")).toString());
+    setDescription(f.value(QStringLiteral("description")).toString());
+    setImage(f.value(QStringLiteral("image")).toString());
+    setDisplayType(f.value(QStringLiteral("display_type")).toString());
+    setPreviewLimit(f.value(QStringLiteral("preview_limit")).toInt());
+    QList<int> ids;
+    for (const QVariant& v : f.value(QStringLiteral("entityIds")).toList()) ids.append(v.toInt());
+    setEntityIds(ids);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The texts of PublicationModel::status(); "" means no download is under way.
+#include <QString>
+
+class DownloadStatus {
+public:
+    static inline const QString QUEUED = QStringLiteral("queued");
+    static inline const QString STARTING = QStringLiteral("starting");
+    static inline const QString DOWNLOADING = QStringLiteral("downloading");
+    static inline const QString PAUSED = QStringLiteral("paused");
+    static inline const QString COMPLETED = QStringLiteral("completed");
+    static inline const QString DOWNLOAD_ERROR = QStringLiteral("download_error");
+    static inline const QString STOPPED = QStringLiteral("stopped");
+    static inline const QString PAUSING = QStringLiteral("pausing");
+};

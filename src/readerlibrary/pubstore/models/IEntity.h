@@ -1,0 +1,25 @@
+#pragma once
+// What issues and catalogue containers share: one id space, one entity map.
+// Entities are kept in local stores, so each is a StorableRecord.
+#include "LocalStore.h"
+#include <QString>
+#include <memory>
+
+struct PublistElement;
+class QObject;
+
+class IEntity : public StorableRecord {
+public:
+    ~IEntity() override = default;
+    virtual int id() const = 0;
+    virtual void setId(int id) = 0;
+    virtual QString name() const = 0;
+    virtual void setName(const QString& name) = 0;
+    virtual QString description() const = 0;
+    virtual void setDescription(const QString& description) = 0;
+    // Sets the entity from one element of the publist.
+    virtual void updateFromXml(const PublistElement& element) = 0;
+    // The object on which the entity's change notices are dispatched.
+    virtual QObject* asObject() = 0;
+};
+using IEntityPtr = std::shared_ptr<IEntity>;

@@ -1,0 +1,47 @@
+#include "pubstore/models/IssueFileNames.h"
+
+namespace {
+constexpr int GUID_LENGTH = 36;
+
+QString replaceFirstSwf(const QString& path, const QString& replacement) {
+    const qsizetype at = path.indexOf(QStringLiteral(".swf"));
+    if (at < 0) return path;
+    QString out = path;
+    out.replace(at, 4, replacement);
+    return out;
+}
+}  // namespace
+
+QString IssueFileNames::guidFromUrl(const QString& url) {
+    const qsizetype dot = url.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return {};
+    const qsizetype start = dot >= GUID_LENGTH ? dot - GUID_LENGTH : 0;
+    return url.mid(start, dot - start);
+}
+
+bool IssueFileNames::isSafeGuid(const QString& guid) {
+    if (guid.isEmpty() || guid == QLatin1String(".") || guid == QLatin1String("..")) return false;
+    for (const QChar c : guid) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')) return false;
+        if (c.unicode() < 32 || c.unicode() == 127) return false;
+    }
+    return true;
+}
+
+QString IssueFileNames::issueFolder(const QString& storageDir, const QString& guid) {
+    if (!isSafeGuid(guid) || storageDir.isEmpty()) return {};
+    return storageDir + QLatin1Char('/') + guid;
+}
+
+QString IssueFileNames::markerFile(const QString& storageDir, const QString& guid) {
+    if (!isSafeGuid(guid) || storageDir.isEmpty()) return {};
+    return storageDir + QLatin1Char('/') + guid + QStringLiteral(".xml");
+}
+
+QString IssueFileNames::previewFileName(const QString& swfPath) {
+    return replaceFirstSwf(swfPath, QStringLiteral("preview.jpg"));
+}
+
+QString IssueFileNames::thumbnailFileName(const QString& swfPath) {
+    return replaceFirstSwf(swfPath, QStringLiteral(".jpg"));
+}

@@ -1,0 +1,35 @@
+#include "pubstore/models/IssueStorage.h"
+
+#include "FileOps.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "pubstore/models/IssueFileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+void IssueStorage::removeIssueFiles(const QString& guid, QObject* context, std::function<void(bool)> done) {
+    const QString storage = Runtime::storageDirectory();
+    const QString marker = IssueFileNames::markerFile(storage, guid);
+    const QString folder = IssueFileNames::issueFolder(storage, guid);
+    if (marker.isEmpty() || folder.isEmpty()) {
+        if (done) done(true);
+        return;
+    }
+    if (QFileInfo::exists(marker) && !QFile::remove(marker))
+        Log::warn(QStringLiteral("IssueStorage"), QStringLiteral("could not remove ") + marker);
+    if (!QFileInfo(folder).isDir()) {
+        if (done) done(true);
+        return;
+    }
+    const QString aside = storage + QStringLiteral("/.deleting-%1-%2")
+                                        .arg(guid)
+                                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString target = QDir().rename(folder, aside) ? aside : folder;
+    FileOps::remove(target, context, [done = std::move(done)](const FileResult& r) {
+        if (!r.ok) Log::warn(QStringLiteral("IssueStorage"), QStringLiteral("could not remove a folder: ") + r.error);
+        if (done) done(r.ok);
+    });
+}

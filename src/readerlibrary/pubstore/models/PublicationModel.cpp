@@ -1,0 +1,337 @@
+#include "pubstore/models/PublicationModel.h"
+
+#include "FileOps.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "events/PubEvent.h"
+#include "pubstore/Pubstore.h"
+#include "pubstore/models/DownloadQueueLink.h"
+#include "pubstore/models/IssueFileNames.h"
+#include "pubstore/models/IssueStorage.h"
+#include "pubstore/models/PublistElement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QtConcurrent>
+
+namespace {
+const QString TAG = QStringLiteral("PublicationModel");
+constexpr qint64 MAX_MANIFEST_BYTES = 16 * 1024 * 1024;
+
+const char* const BOOKSHELF_FILES[] = {"bookshelf.png", "bookshelf_240dpi.png", "bookshelf@2x.png",
+                                       "bookshelf@3x.png", "bookshelf@4x.png"};
+const char* const SHOWCASE_FILES[] = {"showcase.png", "showcase_240dpi.png", "showcase@2x.png", "showcase@3x.png",
+                                      "showcase@4x.png"};
+const char* const DESKTOP_SHOWCASE_FILES[] = {"bookshelf@2x.png", "bookshelf@2x.png", "bookshelf@2x.png",
+                                              "bookshelf@3x.png", "bookshelf@4x.png"};
+
+// Index of a DPI class in the cover tables.
+int dpiIndex(int dpiClass) {
+    if (dpiClass <= 160) return 0;
+    if (dpiClass <= 240) return 1;
+    if (dpiClass <= 320) return 2;
+    if (dpiClass <= 480) return 3;
+    return 4;
+}
+
+QString withFileName(const QString& url, const QString& fileName) {
+    return url.left(url.lastIndexOf(QLatin1Char('/')) + 1) + fileName;
+}
+
+// What createFromFolder needs of "index.xml": whether it is well-formed, and
+// its root's name.
+struct ManifestHead {
+    bool ok = false;
+    QString name;
+};
+
+ManifestHead readManifestHead(const QString& path) {
+    ManifestHead head;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > MAX_MANIFEST_BYTES) return head;
+    QXmlStreamReader xml(&f);
+    bool sawRoot = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && !sawRoot) {
+            sawRoot = true;
+            head.name = xml.attributes().value(QLatin1String("name")).toString();
+        }
+    }
+    head.ok = sawRoot && !xml.hasError();
+    return head;
+}
+
+void announceCreation(const PublicationModelPtr& pub, const std::function<void(const PublicationModelPtr&)>& done) {
+    if (done) done(pub);
+    PubEvent e(pub, pub ? PubEvent::CREATE_PUBLICATION_SUCCESS : PubEvent::CREATE_PUBLICATION_ERROR, false);
+    EventDispatcher::dispatch(PublicationModel::dispatcher(), e);
+}
+}  // namespace
+
+PublicationModel::PublicationModel() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_dateObject.store(now);
+    m_date.store(dateToString(now));
+}
+
+PublicationModel::PublicationModel(const PublistElement& element) : PublicationModel() { updateFromXml(element); }
+
+PublicationModel::PublicationModel(const QVariantMap& record) : PublicationModel() { updateFromObj(record); }
+
+PublicationModel::~PublicationModel() = default;
+
+void PublicationModel::updateFromXml(const PublistElement& e) {
+    setId(e.intAttribute(u"id"));
+    setName(e.attribute(u"name"));
+    setDescription(e.attribute(u"description"));
+    setUrl(e.attribute(u"url"));
+    setIssueTag(e.attribute(u"issue_tag"));
+    setIsShowcase(e.attribute(u"is_showcase") == QLatin1String("1"));
+    setDate(e.hasAttribute(u"display_date") ? e.attribute(u"display_date") : e.attribute(u"date"));
+    // A date of another form keeps the previous instant (the moment the issue was made).
+    const QDateTime parsed = dateFromString(date());
+    if (parsed.isValid()) setDateObject(parsed);
+    setKeywords(e.attribute(u"keywords"));
+    setPeriodicalId(e.attribute(u"periodical_id"));
+    setEditionId(e.attribute(u"edition_id"));
+    setIssueId(e.attribute(u"issue_id"));
+    setGuid(IssueFileNames::guidFromUrl(url()));
+}
+
+void PublicationModel::setPercentDownloaded(int v) { m_percent_downloaded.set(std::clamp(v, 0, 100)); }
+
+void PublicationModel::updateFromObj(const QVariantMap& r) {
+    for (auto it = r.cbegin(); it != r.cend(); ++it) {
+        const QString& k = it.key();
+        const QVariant& v = it.value();
+        if (k == QLatin1String("id")) setId(v.toInt());
+        else if (k == QLatin1String("name")) setName(v.toString());
+        else if (k == QLatin1String("description")) setDescription(v.toString());
+        else if (k == QLatin1String("guid")) setGuid(v.toString());
+        else if (k == QLatin1String("issue_tag")) setIssueTag(v.toString());
+        else if (k == QLatin1String("url")) setUrl(v.toString());
+        else if (k == QLatin1String("keywords")) setKeywords(v.toString());
+        else if (k == QLatin1String("periodical_id")) setPeriodicalId(v.toString());
+        else if (k == QLatin1String("issue_id")) setIssueId(v.toString());
+        else if (k == QLatin1String("edition_id")) setEditionId(v.toString());
+        else if (k == QLatin1String("is_showcase")) setIsShowcase(v.toBool());
+        else if (k == QLatin1String("date")) setDate(v.toString());
+        else if (k == QLatin1String("dateObject")) setDateObject(v.toDateTime());
+        else if (k == QLatin1String("favorite")) setFavorite(v.toBool());
+        else if (k == QLatin1String("last_page_viewed")) setLastPageViewed(v.toString());
+        else if (k == QLatin1String("download_finish_time")) setDownloadFinishTime(v.toLongLong());
+        else if (k == QLatin1String("download_start_time")) setDownloadStartTime(v.toLongLong());
+        else if (k == QLatin1String("percent_downloaded")) setPercentDownloaded(v.toInt());
+        else if (k == QLatin1String("is_ready_to_view")) setIsReadyToView(v.toBool());
+        else if (k == QLatin1String("status")) setStatus(v.toString());
+        else if (k == QLatin1String("newEditionAvailable")) setNewEditionAvailable(v.toBool());
+        else if (k == QLatin1String("useLowResImage")) setUseLowResImage(v.toBool());
+    }
+}
+
+QVariantMap PublicationModel::toStored() const {
+    return {
+        {QStringLiteral("id"), id()},
+        {QStringLiteral("name"), name()},
+        {QStringLiteral("description"), description()},
+        {QStringLiteral("guid"), guid()},
+        {QStringLiteral("issue_tag"), issue_tag()},
+        {QStringLiteral("url"), url()},
+        {QStringLiteral("keywords"), keywords()},
+        {QStringLiteral("periodical_id"), periodical_id()},
+        {QStringLiteral("issue_id"), issue_id()},
+        {QStringLiteral("edition_id"), edition_id()},
+        {QStringLiteral("is_showcase"), is_showcase()},
+        {QStringLiteral("date"), date()},
+        {QStringLiteral("dateObject"), dateObject()},
+        {QStringLiteral("favorite"), favorite()},
+        {QStringLiteral("last_page_viewed"), last_page_viewed()},
+        {QStringLiteral("download_finish_time"), download_finish_time()},
+        {QStringLiteral("download_start_time"), download_start_time()},
+        {QStringLiteral("percent_downloaded"), percent_downloaded()},
+        {QStringLiteral("is_ready_to_view"), is_ready_to_view()},
+        {QStringLiteral("status"), status()},
+        {QStringLiteral("newEditionAvailable"), newEditionAvailable()},
+        {QStringLiteral("useLowResImage"), useLowResImage()},
+    };
+}
+
+void PublicationModel::fromStored(const QVariantMap& fields) { updateFromObj(fields); }
+
+QString PublicationModel::searchText() const {
+    return (name() + issue_tag() + description() + keywords()).toLower();
+}
+
+bool PublicationModel::hasSafeGuid() const { return IssueFileNames::isSafeGuid(guid()); }
+
+QString PublicationModel::pathToFolder() const {
+    return IssueFileNames::issueFolder(Runtime::storageDirectory(), guid());
+}
+
+QString PublicationModel::downloadManifest() const {
+    return IssueFileNames::markerFile(Runtime::storageDirectory(), guid());
+}
+
+bool PublicationModel::isDownloading() const {
+    return DownloadQueueLink::isQueued && DownloadQueueLink::isQueued(id());
+}
+
+QString PublicationModel::baseURL() const {
+    const QString u = url();
+    return u.left(u.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QStringList PublicationModel::multiDPIBitmapBookshelf() const {
+    QStringList out;
+    for (const char* f : BOOKSHELF_FILES) out << baseURL() + QLatin1String(f);
+    return out;
+}
+
+QStringList PublicationModel::multiDPIBitmapShowcase() const {
+    QStringList out;
+    for (const char* f : (Runtime::isDesktop() ? DESKTOP_SHOWCASE_FILES : SHOWCASE_FILES))
+        out << baseURL() + QLatin1String(f);
+    return out;
+}
+
+QString PublicationModel::bookshelfURL() const {
+    const QString source = multiDPIBitmapBookshelf().at(dpiIndex(Runtime::dpiClass()));
+    const QString folder = pathToFolder();
+    if (!folder.isEmpty()) {
+        const QString fileName = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+        for (const QString& local : {fileName, QStringLiteral("bookshelf.png")}) {
+            const QFileInfo fi(folder + QLatin1Char('/') + local);
+            if (!local.isEmpty() && fi.isFile()) return QStringLiteral("file://") + QDir::toNativeSeparators(fi.absoluteFilePath());
+        }
+    }
+    if (useLowResImage()) return withFileName(source, QStringLiteral("bookshelf.png"));
+    return source;
+}
+
+QString PublicationModel::showcaseURL() const {
+    const QString source = multiDPIBitmapShowcase().at(dpiIndex(Runtime::dpiClass()));
+    if (useLowResImage()) return withFileName(source, QStringLiteral("showcase.png"));
+    return source;
+}
+
+void PublicationModel::deleteFromDevice() {
+    deleteOnDemandContentOnly();
+    if (PublicationModelPtr self = weak_from_this().lock(); self && DownloadQueueLink::stopDownloadingPub)
+        DownloadQueueLink::stopDownloadingPub(self);
+    // An unsafe guid names no file of ours: only the local state is reset.
+    IssueStorage::removeIssueFiles(guid(), this, [this](bool ok) {
+        if (ok) finishDelete();
+        else Log::warn(TAG, QStringLiteral("deleteFromDevice() could not remove the issue folder"));
+    });
+}
+
+void PublicationModel::finishDelete() {
+    setPercentDownloaded(0);
+    setStatus(QStringLiteral(""));
+    setDownloadFinishTime(0);
+    setDownloadStartTime(0);
+    setLastPageViewed(QStringLiteral(""));
+    setFavorite(false);
+    setIsReadyToView(false);
+    PublicationModelPtr self = weak_from_this().lock();
+    if (auto* store = Pubstore::existing(); store && self) store->pubDeleted(self);
+    PubEvent e(self, PubEvent::PUB_DELETED, false);
+    EventDispatcher::dispatch(this, e);
+}
+
+void PublicationModel::deleteOnDemandContentOnly() {
+    PublicationModelPtr self = weak_from_this().lock();
+    if (!self || !hasSafeGuid() || !OnDemandLink::deleteOnDemandContent) return;
+    std::weak_ptr<PublicationModel> weak = self;
+    OnDemandLink::deleteOnDemandContent(self, [weak] {
+        if (auto p = weak.lock()) p->onOnDemandDeleterCompleted();
+    });
+}
+
+void PublicationModel::onOnDemandDeleterCompleted() {
+    Log::info(TAG, QStringLiteral("onOnDemandDeleterCompleted()"));
+}
+
+int PublicationModel::dateSorter(const PublicationModel& a, const PublicationModel& b) {
+    const qint64 ta = a.dateObject().toMSecsSinceEpoch();
+    const qint64 tb = b.dateObject().toMSecsSinceEpoch();
+    if (ta == tb) return 0;
+    return ta > tb ? -1 : 1;
+}
+
+bool PublicationModel::pubFilter(const IEntityPtr& entity) {
+    return std::dynamic_pointer_cast<PublicationModel>(entity) != nullptr;
+}
+
+QObject* PublicationModel::dispatcher() {
+    static QObject* channel = new QObject;
+    return channel;
+}
+
+QString PublicationModel::dateToString(const QDateTime& dt) {
+    return dt.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime PublicationModel::dateFromString(const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.size() < 2) return {};
+    const QStringList ymd = pieces[0].split(QLatin1Char('-'));
+    const QStringList hms = pieces[1].split(QLatin1Char(':'));
+    if (ymd.size() != 3 || hms.size() != 3) return {};
+    int v[6];
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) v[i] = ymd[i].toInt(&ok);
+    for (int i = 0; i < 3 && ok; ++i) v[3 + i] = hms[i].toInt(&ok);
+    if (!ok) return {};
+    const QDate d(v[0], v[1], v[2]);
+    const QTime t(v[3], v[4], v[5]);
+    if (!d.isValid() || !t.isValid()) return {};
+    return QDateTime(d, t, Qt::UTC);
+}
+
+int PublicationModel::randomId() {
+    QString digits;
+    for (int i = 0; i < 5; ++i) digits += QString::number(QRandomGenerator::global()->bounded(1, 11));
+    return digits.toInt();
+}
+
+void PublicationModel::createFromFolder(const QString& folder) { createFromFolder(folder, {}); }
+
+void PublicationModel::createFromFolder(const QString& folder, std::function<void(const PublicationModelPtr&)> done) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        announceCreation(nullptr, done);
+        return;
+    }
+    const QString dir = QFileInfo(folder).absoluteFilePath();
+    auto* watcher = new QFutureWatcher<ManifestHead>(dispatcher());
+    QObject::connect(watcher, &QFutureWatcher<ManifestHead>::finished, watcher, [watcher, dir, done] {
+        const ManifestHead head = watcher->result();
+        watcher->deleteLater();
+        if (!head.ok) {
+            announceCreation(nullptr, done);
+            return;
+        }
+        const QString guid = QFileInfo(dir).fileName();
+        auto pub = std::make_shared<PublicationModel>();
+        pub->updateFromObj({
+            {QStringLiteral("guid"), guid},
+            {QStringLiteral("name"), head.name},
+            {QStringLiteral("id"), randomId()},
+            {QStringLiteral("issue_tag"), Pubstore::IMPORTED_PUB_TAG},
+            {QStringLiteral("description"), IMPORTED_DESCRIPTION},
+            {QStringLiteral("url"), QUrl::fromPercentEncoding(QUrl::fromLocalFile(dir + QLatin1Char('/') + guid + QStringLiteral(".gzip")).toEncoded())},
+            {QStringLiteral("periodical_id"), QStringLiteral("")},
+            {QStringLiteral("is_ready_to_view"), true},
+            {QStringLiteral("download_start_time"), QDateTime::currentMSecsSinceEpoch()},
+        });
+        announceCreation(pub, done);
+    });
+    watcher->setFuture(QtConcurrent::run([dir] { return readManifestHead(dir + QStringLiteral("/index.xml")); }));
+}

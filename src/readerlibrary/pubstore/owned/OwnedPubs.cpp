@@ -1,0 +1,222 @@
+#include "pubstore/owned/OwnedPubs.h"
+
+#include "FileOps.h"
+#include "LocalStore.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "pubstore/Pubstore.h"
+#include "pubstore/models/DownloadQueueLink.h"
+#include "pubstore/models/DownloadStatus.h"
+#include "pubstore/models/IssueFileNames.h"
+#include "utils/AP.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+const QString TAG = QStringLiteral("Pubstore");
+
+bool isQueued(const PublicationModelPtr& pub) {
+    return DownloadQueueLink::isQueued && DownloadQueueLink::isQueued(pub->id());
+}
+
+// A status of a download that did not finish.
+bool isUnfinishedStatus(const QString& status) {
+    return status == DownloadStatus::QUEUED || status == DownloadStatus::STARTING ||
+           status == DownloadStatus::DOWNLOADING || status == DownloadStatus::PAUSED;
+}
+}  // namespace
+
+OwnedPubs::OwnedPubs(Pubstore* store) : m_store(store), m_list(store, Pubstore::OWNED_PUBS_PROPERTY) {}
+
+void OwnedPubs::addOwnedPub(const PublicationModelPtr& pub) {
+    if (!pub) return;
+    for (const auto& p : list())
+        if (p->id() == pub->id()) return;
+    QList<PublicationModelPtr> next = list();
+    next.append(pub);
+    setList(next);
+}
+
+void OwnedPubs::pubDeleted(const PublicationModelPtr& pub) {
+    if (pub) removeGuid(pub->guid());
+}
+
+void OwnedPubs::removeGuid(const QString& guid) {
+    QList<PublicationModelPtr> next = list();
+    for (qsizetype i = next.size() - 1; i >= 0; --i)
+        if (next[i]->guid() == guid) next.removeAt(i);
+    setList(next);
+}
+
+void OwnedPubs::searchForDownloadedPubs() {
+    setList({});
+    FileOps::list(Runtime::storageDirectory(), m_store, [this](const FileListResult& r) {
+        if (!r.ok) Log::warn(TAG, QStringLiteral("searchForDownloadedPubs() could not list the storage: ") + r.error);
+        QList<QString> guids;
+        for (const FileEntry& e : r.entries) {
+            if (e.isDir || QFileInfo(e.name).suffix() != QLatin1String("xml")) continue;
+            const QString guid = e.name.chopped(4);
+            if (IssueFileNames::isSafeGuid(guid)) guids.append(guid);
+        }
+        onListing(guids);
+    });
+}
+
+void OwnedPubs::onListing(const QList<QString>& markerGuids) {
+    QList<QString> left;
+    for (qsizetype i = markerGuids.size() - 1; i >= 0; --i) {
+        const QString& guid = markerGuids[i];
+        PublicationModelPtr owned;
+        for (const auto& p : list())
+            if (p->guid() == guid) owned = p;
+        if (owned) {
+            if (!isQueued(owned)) {
+                owned->setIsReadyToView(true);
+                owned->setNewEditionAvailable(false);
+            }
+            continue;
+        }
+        PublicationModelPtr known;
+        for (const auto& p : m_store->allPubs())
+            if (p->guid() == guid) {
+                known = p;
+                break;
+            }
+        if (!known) {
+            left.prepend(guid);
+            continue;
+        }
+        if (!isQueued(known)) {
+            // A marker file without progress counts as a complete issue, unless
+            // the stored state says a download was under way: that one was cut
+            // off and is resumed, not shown as complete.
+            const bool cutOff = known->percent_downloaded() == 0 && isUnfinishedStatus(known->status());
+            if (!cutOff) {
+                known->setIsReadyToView(true);
+                if (known->percent_downloaded() == 0) {
+                    known->setPercentDownloaded(100);
+                    known->setStatus(DownloadStatus::COMPLETED);
+                }
+            }
+        }
+        addOwnedPub(known);
+    }
+
+    // Marker files without catalogue issue: issues made from their folders.
+    auto pending = std::make_shared<int>(0);
+    const QString storage = Runtime::storageDirectory();
+    QPointer<Pubstore> store = m_store;
+    auto settle = [store, pending] {
+        if (--*pending == 0 && store) store->ownedPubsUpdated.dispatch();
+    };
+    QStringList folders;
+    for (const QString& guid : left) {
+        const QString folder = IssueFileNames::issueFolder(storage, guid);
+        if (QFileInfo(folder).isDir()) folders.append(folder);
+    }
+    if (folders.isEmpty()) {
+        m_store->ownedPubsUpdated.dispatch();
+        return;
+    }
+    *pending = int(folders.size());
+    for (const QString& folder : folders) {
+        PublicationModel::createFromFolder(folder, [store, settle](const PublicationModelPtr& pub) {
+            if (pub && store) store->addOwnedPub(pub);
+            settle();
+        });
+    }
+}
+
+void OwnedPubs::addImportedPub(const QString& folder) {
+    FileOps::list(folder, m_store, [this, folder](const FileListResult& r) {
+        if (!r.ok) {
+            Log::warn(TAG, QStringLiteral("addImportedPub() could not list the folder: ") + r.error);
+            return;
+        }
+        QString guid;
+        for (const FileEntry& e : r.entries) {
+            if (!e.isDir && QFileInfo(e.name).suffix() == QLatin1String("gzip")) {
+                guid = QFileInfo(e.name).completeBaseName();
+                break;
+            }
+        }
+        if (!IssueFileNames::isSafeGuid(guid)) {
+            Log::info(TAG, QStringLiteral("addImportedPub() found no issue manifest in the folder"));
+            return;
+        }
+        const QString dir = QFileInfo(folder).absoluteFilePath();
+        auto pub = std::make_shared<PublicationModel>();
+        pub->updateFromObj({
+            {QStringLiteral("guid"), guid},
+            {QStringLiteral("name"), QFileInfo(dir).fileName()},
+            {QStringLiteral("id"), PublicationModel::randomId()},
+            {QStringLiteral("issue_tag"), Pubstore::IMPORTED_PUB_TAG},
+            {QStringLiteral("description"), PublicationModel::IMPORTED_DESCRIPTION},
+            {QStringLiteral("url"), QUrl::fromPercentEncoding(
+                                        QUrl::fromLocalFile(dir + QLatin1Char('/') + guid + QStringLiteral(".gzip")).toEncoded())},
+            {QStringLiteral("periodical_id"), QStringLiteral("")},
+            {QStringLiteral("percent_downloaded"), 1},
+            {QStringLiteral("is_ready_to_view"), true},
+            {QStringLiteral("download_start_time"), QDateTime::currentMSecsSinceEpoch()},
+        });
+        QList<PublicationModelPtr> next = list();
+        next.append(pub);
+        setList(next);
+        if (DownloadQueueLink::downloadPub) DownloadQueueLink::downloadPub(pub);
+        m_store->ownedPubsUpdated.dispatch();
+    });
+}
+
+int OwnedPubs::autoDeleteDays() {
+    const QVariant v = LocalStore::named(QStringLiteral("rzstore"))->value(Pubstore::KEY_AUTO_DELETE);
+    const QMetaType::Type t = QMetaType::Type(v.metaType().id());
+    if (t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::Double && t != QMetaType::UInt &&
+        t != QMetaType::ULongLong)
+        return 0;
+    const double days = v.toDouble();
+    if (!std::isfinite(days) || days < 1 || days != std::floor(days) || days > 100000) return 0;
+    return int(days);
+}
+
+void OwnedPubs::checkAutoDelete() {
+    Log::info(TAG, QStringLiteral("checking for deletion"));
+    const int days = autoDeleteDays();
+    if (days < 1) return;
+    Log::info(TAG, QStringLiteral("deleting older than %1 days").arg(days));
+    const qint64 threshold = QDateTime::currentMSecsSinceEpoch() - qint64(days) * 86'400'000;
+
+    // The issue open in the viewer is never deleted; when the viewer is open
+    // and its issue is not known, nothing is.
+    const PublicationModelPtr open = m_store->openPub();
+    if (AP::i()->viewingPublication && !open) {
+        Log::info(TAG, QStringLiteral("an issue is open in the viewer; no automatic deletion now"));
+        return;
+    }
+    int eligible = 0, favorites = 0, deleted = 0;
+    const QList<PublicationModelPtr> snapshot = list();
+    for (const auto& pub : snapshot) {
+        if (!pub->is_ready_to_view() || pub->download_start_time() >= threshold) continue;
+        ++eligible;
+        if (pub->favorite()) {
+            ++favorites;
+            continue;
+        }
+        if (open && (open == pub || (open->id() == pub->id() && open->guid() == pub->guid()))) continue;
+        pub->deleteFromDevice();
+        ++deleted;
+    }
+    Log::info(TAG, QStringLiteral("%1 pubs eligible for deletion").arg(eligible));
+    Log::info(TAG, QStringLiteral("%1 favorite pubs skipped").arg(favorites));
+    Log::info(TAG, QStringLiteral("%1 pubs deleted").arg(deleted));
+}
+
+void OwnedPubs::autoDownload() {
+    if (!AP::i()->autoDownload) return;
+    const PublicationModelPtr latest = m_store->getLatestPub();
+    if (!latest || latest->percent_downloaded() != 0 || !latest->hasSafeGuid()) return;
+    if (DownloadQueueLink::downloadPub) DownloadQueueLink::downloadPub(latest);
+}
