@@ -1,0 +1,1029 @@
+// Draws small movies made for one feature each and compares the pictures
+// with expectations computed from the geometry and colours of the case.
+
+#include "ImageCompare.h"
+#include "SwfBuilder.h"
+
+#include "SwfLoader.h"
+#include "SwfPlayer.h"
+#include "SwfRenderer.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+SwfMoviePtr parse(const QByteArray &bytes)
+{
+    const SwfLoadResult r = SwfLoader::loadBytes(bytes);
+    if (!r.ok())
+        qWarning() << "load failed:" << r.error;
+    return r.movie;
+}
+
+QImage draw(const SwfMoviePtr &movie, double scale = 1, const QColor &fill = Qt::white, int time = 0)
+{
+    SwfRenderOptions o;
+    o.time = time;
+    return SwfRenderer::renderScaled(*movie, scale, fill, o);
+}
+
+// An expected picture from a colour function of movie pixel coordinates,
+// averaged over n x n samples per pixel like an antialiased drawing.
+// Gradients are sampled once per pixel, as renderers do.
+QImage picture(int w, int h, const std::function<QColor(double, double)> &colorAt, int n = 4)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int sy = 0; sy < n; ++sy)
+                for (int sx = 0; sx < n; ++sx) {
+                    const QColor c = colorAt(x + (sx + 0.5) / n, y + (sy + 0.5) / n);
+                    r += c.red();
+                    g += c.green();
+                    b += c.blue();
+                }
+            const int k = n * n;
+            img.setPixel(x, y, qRgb((r + k / 2) / k, (g + k / 2) / k, (b + k / 2) / k));
+        }
+    return img;
+}
+
+QImage painted(int w, int h, const std::function<void(QPainter &)> &paint)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    paint(p);
+    return img;
+}
+
+bool near(QRgb a, const QColor &b, int tolerance)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
+        && std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+QString describe(QRgb c)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+#define CHECK_PIXEL(img, x, y, color, tol)                                                                          \
+    QVERIFY2(near((img).pixel(x, y), color, tol),                                                                   \
+             qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4").arg(x).arg(y).arg(describe((img).pixel(x, y))) \
+                            .arg(describe(QColor(color).rgb()))))
+
+#define CHECK_PICTURE(name, actual, expected, budget)                                                               \
+    do {                                                                                                            \
+        const ImageDifference d_ = compareImages(actual, expected);                                                 \
+        if (!withinBudget(d_, budget))                                                                              \
+            QFAIL(qPrintable(QStringLiteral("%1 differs: %2, pictures in %3")                                       \
+                                 .arg(name, d_.describe(), saveFailure(name, actual, expected))));                   \
+    } while (0)
+
+QColor lerp(const QColor &a, const QColor &b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
+                  int(std::lround(a.green() + (b.green() - a.green()) * t)),
+                  int(std::lround(a.blue() + (b.blue() - a.blue()) * t)));
+}
+
+double toLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double toSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+QColor lerpLinear(const QColor &a, const QColor &b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    auto m = [t](int x, int y) {
+        return int(std::lround(255 * toSrgb(toLinear(x / 255.0) * (1 - t) + toLinear(y / 255.0) * t)));
+    };
+    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()));
+}
+
+// One red rectangle over the whole of a w x h movie.
+SwfBuilder redRectangle(int w = 40, int h = 30)
+{
+    SwfBuilder b(w, h);
+    b.background(QColor(10, 20, 30));
+    SwfShapeWriter s(1);
+    const int fill = s.solid(Qt::red);
+    s.style(-1, fill, -1);
+    s.rect(0, 0, w * 20, h * 20);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    return b;
+}
+
+}
+
+class TestPageMovie : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAllCompressions_data();
+    void readsAllCompressions();
+    void drawsBackgroundOnlyWhenAsked();
+    void gradients_data();
+    void gradients();
+    void bitmapFills_data();
+    void bitmapFills();
+    void curvedEdge();
+    void fillStylesOnBothSidesOfEdges();
+    void lineStyles_data();
+    void lineStyles();
+    void glyphRun_data();
+    void glyphRun();
+    void editText();
+    void clipMask();
+    void colorTransforms_data();
+    void colorTransforms();
+    void blendModes_data();
+    void blendModes();
+    void bitmaps_data();
+    void bitmaps();
+    void spritesAndTimeline();
+    void errors_data();
+    void errors();
+    void missingFile();
+    void hostileNestingStaysBounded();
+    void concurrentRenderingGivesSamePicture();
+    void zoomedClipMatchesFullPicture();
+    void asyncLoaderReportsLater();
+    void playerSteppsAtFrameRate();
+};
+
+void TestPageMovie::readsAllCompressions_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::newRow("FWS") << int(SwfBuilder::Compression::None);
+    QTest::newRow("CWS zlib") << int(SwfBuilder::Compression::Zlib);
+    QTest::newRow("ZWS lzma") << int(SwfBuilder::Compression::Lzma);
+}
+
+void TestPageMovie::readsAllCompressions()
+{
+    QFETCH(int, compression);
+    SwfBuilder b = redRectangle(40, 30);
+    b.frameRate = 12.5;
+    b.version = compression == int(SwfBuilder::Compression::Lzma) ? 13 : 10;
+    const QByteArray bytes = b.build(SwfBuilder::Compression(compression));
+    const SwfMoviePtr movie = parse(bytes);
+    QVERIFY(movie);
+    QCOMPARE(int(movie->compression()), compression);
+    QCOMPARE(movie->version(), b.version);
+    QCOMPARE(movie->frameSize(), QSizeF(40, 30));
+    QCOMPARE(movie->frameRate(), 12.5);
+    QCOMPARE(movie->backgroundColor(), QColor(10, 20, 30));
+    QVERIFY(movie->warnings().isEmpty());
+
+    const QImage img = draw(movie, 2);
+    QCOMPARE(img.size(), QSize(80, 60));
+    CHECK_PICTURE(QStringLiteral("compression-%1").arg(compression), img,
+                  picture(80, 60, [](double, double) { return QColor(Qt::red); }), ImageBudget());
+}
+
+void TestPageMovie::drawsBackgroundOnlyWhenAsked()
+{
+    SwfBuilder b(40, 40);
+    b.background(QColor(0, 128, 0));
+    SwfShapeWriter s(1);
+    s.style(-1, s.solid(Qt::blue), -1);
+    s.rect(0, 0, 400, 400);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    QImage plain = draw(movie, 1, Qt::black);
+    CHECK_PIXEL(plain, 5, 5, Qt::blue, 2);
+    CHECK_PIXEL(plain, 30, 30, Qt::black, 0);
+
+    SwfRenderOptions o;
+    o.drawBackground = true;
+    const QImage withBackground = SwfRenderer::renderScaled(*movie, 1, Qt::black, o);
+    CHECK_PIXEL(withBackground, 30, 30, QColor(0, 128, 0), 0);
+    // The worker's preview size rule: floor of the scaled frame.
+    QCOMPARE(SwfRenderer::renderScaled(*movie, 0.99).size(), QSize(39, 39));
+}
+
+void TestPageMovie::gradients_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("spread");
+    QTest::addColumn<int>("interpolation");
+    QTest::addColumn<double>("focal");
+    QTest::newRow("linear pad") << 0x10 << 0 << 0 << 0.0;
+    QTest::newRow("linear reflect") << 0x10 << 1 << 0 << 0.0;
+    QTest::newRow("linear repeat") << 0x10 << 2 << 0 << 0.0;
+    QTest::newRow("linear in linear RGB") << 0x10 << 0 << 1 << 0.0;
+    QTest::newRow("radial pad") << 0x12 << 0 << 0 << 0.0;
+    QTest::newRow("radial repeat") << 0x12 << 2 << 0 << 0.0;
+    QTest::newRow("focal") << 0x13 << 0 << 0 << 0.6;
+    QTest::newRow("focal negative") << 0x13 << 0 << 0 << -0.5;
+}
+
+void TestPageMovie::gradients()
+{
+    QFETCH(int, type);
+    QFETCH(int, spread);
+    QFETCH(int, interpolation);
+    QFETCH(double, focal);
+    const int w = 200, h = 100;
+    const QColor c0(255, 0, 0), c1(0, 255, 0), c2(0, 0, 255);
+    // The gradient square spans 100 pixels (linear) or a radius of 40 pixels, centred.
+    const double size = type == 0x10 ? 100 : 80;
+    const double k = size * 20 / 32768.0;
+    const QTransform m(k, 0, 0, k, 100 * 20, 50 * 20);
+
+    SwfBuilder b(w, h);
+    SwfShapeWriter s(4);
+    const std::vector<SwfShapeWriter::Stop> stops = interpolation ? std::vector<SwfShapeWriter::Stop>{{0, c0}, {255, c1}}
+                                                                  : std::vector<SwfShapeWriter::Stop>{{0, c0}, {128, c1}, {255, c2}};
+    s.style(-1, s.gradient(type, m, stops, spread, interpolation, focal), -1);
+    s.rect(0, 0, w * 20, h * 20);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+
+    const QTransform inv = m.inverted();
+    auto colorAt = [&](double x, double y) {
+        const QPointF g = inv.map(QPointF(x * 20, y * 20));
+        double t;
+        if (type == 0x10) {
+            t = (g.x() + 16384) / 32768;
+        } else if (type == 0x12) {
+            t = std::hypot(g.x(), g.y()) / 16384;
+        } else {
+            // Along the ray from the focal point through the pixel to the circle.
+            const QPointF f(focal * 16384, 0);
+            const QPointF d = g - f;
+            const double a = d.x() * d.x() + d.y() * d.y();
+            const double bq = 2 * (f.x() * d.x());
+            const double cq = f.x() * f.x() - 16384.0 * 16384.0;
+            const double sEdge = (-bq + std::sqrt(bq * bq - 4 * a * cq)) / (2 * a);
+            t = a > 0 ? 1 / sEdge : 0;
+        }
+        if (spread == 1) {
+            t = std::fmod(std::abs(t), 2.0);
+            if (t > 1)
+                t = 2 - t;
+        } else if (spread == 2) {
+            t = t - std::floor(t);
+        }
+        t = std::clamp(t, 0.0, 1.0);
+        if (interpolation)
+            return lerpLinear(c0, c1, t);
+        const double mid = 128 / 255.0;
+        return t < mid ? lerp(c0, c1, t / mid) : lerp(c1, c2, (t - mid) / (1 - mid));
+    };
+    const QImage expected = picture(w, h, colorAt, 1);
+    ImageBudget budget;
+    budget.max16 = 0.02; // repeat seams
+    CHECK_PICTURE(QStringLiteral("gradient-%1").arg(QTest::currentDataTag()), img, expected, budget);
+    if (interpolation) {
+        // Half way between red and green in linear light is much brighter than in sRGB.
+        CHECK_PIXEL(img, 100, 50, lerpLinear(c0, c1, 0.5), 6);
+        QVERIFY(qRed(img.pixel(100, 50)) > 160);
+    }
+}
+
+void TestPageMovie::bitmapFills_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("clipped smoothed") << false << true;
+    QTest::newRow("clipped unsmoothed") << false << false;
+    QTest::newRow("repeating smoothed") << true << true;
+    QTest::newRow("repeating unsmoothed") << true << false;
+}
+
+void TestPageMovie::bitmapFills()
+{
+    QFETCH(bool, repeat);
+    QFETCH(bool, smooth);
+    const QColor texel[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::white}}; // [y][x]
+    QImage bitmap(2, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            bitmap.setPixel(x, y, texel[y][x].rgb());
+
+    SwfBuilder b(80, 80);
+    b.losslessBitmap(7, bitmap, false);
+    SwfShapeWriter s(3);
+    // Each bitmap pixel covers 20 x 20 movie pixels.
+    s.style(-1, s.bitmap(7, QTransform::fromScale(400, 400), repeat, smooth), -1);
+    s.rect(0, 0, 1600, 1600);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+
+    if (!smooth) {
+        const QImage expected = picture(80, 80, [&](double x, double y) {
+            int tx = int(x / 20), ty = int(y / 20);
+            tx = repeat ? tx % 2 : std::min(tx, 1);
+            ty = repeat ? ty % 2 : std::min(ty, 1);
+            return texel[ty][tx];
+        });
+        CHECK_PICTURE(QStringLiteral("bitmap-%1").arg(QTest::currentDataTag()), img, expected, ImageBudget());
+    }
+    // Texel centres keep their colour when smoothed.
+    CHECK_PIXEL(img, 10, 10, Qt::red, 16);
+    CHECK_PIXEL(img, 30, 10, Qt::green, 16);
+    CHECK_PIXEL(img, 10, 30, Qt::blue, 16);
+    if (repeat) {
+        CHECK_PIXEL(img, 50, 50, Qt::red, 16);
+        CHECK_PIXEL(img, 70, 50, Qt::green, 16);
+    } else {
+        // A clipped fill continues with its edge pixels.
+        CHECK_PIXEL(img, 70, 70, Qt::white, 8);
+        CHECK_PIXEL(img, 70, 10, Qt::green, 8);
+        CHECK_PIXEL(img, 10, 78, Qt::blue, 8);
+        // No wrap-around of the opposite edge where smoothing meets the border.
+        CHECK_PIXEL(img, 0, 10, Qt::red, 12);
+    }
+    if (smooth) {
+        // Between two texels the colours mix.
+        const QRgb mid = img.pixel(20, 10);
+        QVERIFY2(qRed(mid) > 60 && qGreen(mid) > 60, qPrintable(describe(mid)));
+    }
+}
+
+void TestPageMovie::curvedEdge()
+{
+    // The region between a parabola (quadratic curve) and its chord.
+    SwfBuilder b(100, 100);
+    SwfShapeWriter s(2);
+    s.style(-1, s.solid(QColor(0, 0, 160)), -1);
+    s.moveTo(200, 1800);
+    s.curveTo(1000, -1400, 1800, 1800);
+    s.lineTo(200, 1800);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    const QImage expected = picture(100, 100, [](double x, double y) {
+        if (x < 10 || x > 90)
+            return QColor(Qt::white);
+        const double t = (x - 10) / 80;
+        const double curveY = 90 - 320 * t * (1 - t);
+        return y > curveY && y < 90 ? QColor(0, 0, 160) : QColor(Qt::white);
+    });
+    CHECK_PICTURE(QStringLiteral("curved-edge"), img, expected, ImageBudget());
+    CHECK_PIXEL(img, 50, 20, QColor(0, 0, 160), 4);
+    CHECK_PIXEL(img, 15, 40, Qt::white, 4);
+}
+
+void TestPageMovie::fillStylesOnBothSidesOfEdges()
+{
+    // Two squares sharing an edge: the left one traced with its fill on
+    // the right side (fill 1), the right one with its fill on the left side
+    // (fill 0), and the shared edge carrying both.
+    SwfBuilder b(100, 50);
+    SwfShapeWriter s(2);
+    const int left = s.solid(Qt::red);
+    const int right = s.solid(Qt::blue);
+    s.style(0, left, -1);
+    s.moveTo(1000, 1000);
+    s.lineTo(0, 1000);
+    s.lineTo(0, 0);
+    s.lineTo(1000, 0);
+    s.style(right, left, -1);
+    s.lineTo(1000, 1000);
+    s.style(right, 0, -1);
+    s.lineTo(2000, 1000);
+    s.lineTo(2000, 0);
+    s.lineTo(1000, 0);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    const QImage expected = picture(100, 50, [](double x, double y) {
+        if (y >= 50)
+            return QColor(Qt::white);
+        return x < 50 ? QColor(Qt::red) : QColor(Qt::blue);
+    });
+    CHECK_PICTURE(QStringLiteral("two-fills"), img, expected, ImageBudget());
+}
+
+void TestPageMovie::lineStyles_data()
+{
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("join");
+    QTest::addColumn<QColor>("atCapCorner");  // (84,46): inside a square cap only
+    QTest::addColumn<QColor>("beyondEnd");    // (83,50): inside square and round caps
+    QTest::addColumn<QColor>("aboveApex");    // (50,13): inside a miter join only
+    QTest::newRow("round cap, round join") << 0 << 0 << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("no cap, bevel join") << 1 << 1 << QColor(Qt::white) << QColor(Qt::white) << QColor(Qt::white);
+    QTest::newRow("square cap, miter join") << 2 << 2 << QColor(Qt::black) << QColor(Qt::black) << QColor(Qt::black);
+}
+
+void TestPageMovie::lineStyles()
+{
+    QFETCH(int, cap);
+    QFETCH(int, join);
+    QFETCH(QColor, atCapCorner);
+    QFETCH(QColor, beyondEnd);
+    QFETCH(QColor, aboveApex);
+    SwfBuilder b(100, 100);
+    SwfShapeWriter s(4);
+    const int line = s.line2(200, Qt::black, cap, join);
+    s.style(-1, -1, line);
+    s.moveTo(400, 1000);
+    s.lineTo(1600, 1000); // horizontal stroke, 10 px wide, ends at x = 80
+    s.moveTo(400, 1600);
+    s.lineTo(1000, 400);  // apex at (50, 20)
+    s.lineTo(1600, 1600);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    CHECK_PIXEL(img, 50, 50, Qt::black, 8);
+    CHECK_PIXEL(img, 50, 44, Qt::white, 8);
+    CHECK_PIXEL(img, 84, 46, atCapCorner, 40);
+    CHECK_PIXEL(img, 83, 50, beyondEnd, 40);
+    CHECK_PIXEL(img, 50, 13, aboveApex, 40);
+}
+
+void TestPageMovie::glyphRun_data()
+{
+    QTest::addColumn<bool>("font3");
+    QTest::newRow("DefineFont2") << false;
+    QTest::newRow("DefineFont3") << true;
+}
+
+void TestPageMovie::glyphRun()
+{
+    QFETCH(bool, font3);
+    const int unit = font3 ? 20 : 1; // DefineFont3 glyphs are 20 times finer
+    SwfShapeWriter square, triangle;
+    square.rect(100 * unit, -700 * unit, 600 * unit, 700 * unit);
+    triangle.moveTo(100 * unit, 0);
+    triangle.lineTo(400 * unit, -700 * unit);
+    triangle.lineTo(700 * unit, 0);
+    triangle.lineTo(100 * unit, 0);
+
+    SwfBuilder b(120, 80);
+    b.font(3, {square.glyph(), triangle.glyph()}, {'A', 'B'}, {800 * unit, 800 * unit}, font3);
+    const QColor ink(0, 0, 120);
+    b.text(4, QRect(0, 0, 2400, 1600), QTransform(),
+           {{3, ink, 200, 1200, 800, {{0, 700}, {1, 700}, {0, 700}}}});
+    b.place(4, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+
+    // Height 800 twips over an em of 1024 units: 0.78125 twips per unit.
+    const double k = 800.0 / 1024 / 20; // pixels per glyph unit
+    const QImage expected = painted(120, 80, [&](QPainter &p) {
+        p.setBrush(ink);
+        for (int i = 0; i < 3; ++i) {
+            const double x0 = 10 + i * 35;
+            if (i == 1) {
+                const QPointF pts[] = {{x0 + 100 * k, 60}, {x0 + 400 * k, 60 - 700 * k}, {x0 + 700 * k, 60}};
+                p.drawPolygon(pts, 3);
+            } else {
+                p.drawRect(QRectF(x0 + 100 * k, 60 - 700 * k, 600 * k, 700 * k));
+            }
+        }
+    });
+    CHECK_PICTURE(QStringLiteral("glyph-run-%1").arg(QTest::currentDataTag()), img, expected, ImageBudget());
+}
+
+void TestPageMovie::editText()
+{
+    SwfShapeWriter square;
+    square.rect(100, -700, 600, 700);
+    SwfBuilder b(200, 100);
+    b.font(3, {square.glyph()}, {'A'}, {700});
+    // Embedded outlines: 20 px high text "AA".
+    b.editText(5, QRect(0, 0, 2000, 800), 3, 400, QColor(0, 0, 0), "AA", true);
+    // Device font, HTML reduced to text, clipped to its box.
+    b.editText(6, QRect(0, 1000, 2000, 800), 9, 300, QColor(0, 0, 0), "<p>Hi &amp; bye</p>", false, true);
+    b.place(5, 1);
+    b.place(6, 2);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const auto *html = static_cast<const SwfEditText *>(movie->character(6));
+    QVERIFY(html && html->kind == SwfCharacter::EditText);
+    QCOMPARE(html->text, QStringLiteral("Hi & bye"));
+
+    const QImage img = draw(movie);
+    // Glyph box: x from 2 px gutter + 100 units, baseline at 2 px + ascent.
+    const double k = 400.0 / 1024 / 20;
+    const double baseline = 2 + 800 * k;
+    const double y = baseline - 350 * k;
+    CHECK_PIXEL(img, int(2 + 400 * k), int(y), Qt::black, 30);
+    CHECK_PIXEL(img, int(2 + 1100 * k), int(y), Qt::black, 30);
+    CHECK_PIXEL(img, int(2 + 750 * k), int(y), Qt::white, 30);
+    CHECK_PIXEL(img, int(2 + 1600 * k), int(y), Qt::white, 10);
+
+    // The device text leaves ink inside its box and nothing below it.
+    int inkInside = 0, inkBelow = 0;
+    for (int yy = 50; yy < 100; ++yy)
+        for (int x = 0; x < 200; ++x)
+            if (qGray(img.pixel(x, yy)) < 128)
+                (yy < 90 ? inkInside : inkBelow)++;
+    QVERIFY(inkInside > 20);
+    QCOMPARE(inkBelow, 0);
+}
+
+void TestPageMovie::clipMask()
+{
+    SwfBuilder b(100, 100);
+    SwfShapeWriter mask(1);
+    mask.style(-1, mask.solid(Qt::black), -1);
+    mask.moveTo(200, 1800);
+    mask.lineTo(1000, 200);
+    mask.lineTo(1800, 1800);
+    mask.lineTo(200, 1800);
+    b.shape(1, mask);
+    SwfShapeWriter red(1);
+    red.style(-1, red.solid(Qt::red), -1);
+    red.rect(0, 0, 2000, 2000);
+    b.shape(2, red);
+    SwfShapeWriter blue(1);
+    blue.style(-1, blue.solid(Qt::blue), -1);
+    blue.rect(0, 0, 400, 400);
+    b.shape(3, blue);
+    b.place(1, 1, QTransform(), 2); // masks depth 2 only
+    b.place(2, 2);
+    b.place(3, 3);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    const QPolygonF triangle({{10, 90}, {50, 10}, {90, 90}});
+    const QImage expected = picture(100, 100, [&](double x, double y) {
+        if (x < 20 && y < 20)
+            return QColor(Qt::blue);
+        return triangle.containsPoint(QPointF(x, y), Qt::OddEvenFill) ? QColor(Qt::red) : QColor(Qt::white);
+    });
+    CHECK_PICTURE(QStringLiteral("clip-mask"), img, expected, ImageBudget());
+}
+
+void TestPageMovie::colorTransforms_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QColor>("expected");
+    // (200,100,50) with mult (0.5, 1, 2) and add (10, 20, -30).
+    QTest::newRow("solid") << "solid" << QColor(110, 120, 70);
+    // Alpha times 0.5 over white.
+    QTest::newRow("alpha") << "alpha" << QColor(228, 178, 153);
+    QTest::newRow("bitmap") << "bitmap" << QColor(110, 120, 70);
+    QTest::newRow("gradient") << "gradient" << QColor(110, 120, 70);
+    // A sprite with mult 0.5 holding the shape with add 100: 0.5 * (c + 100).
+    QTest::newRow("nested") << "nested" << QColor(150, 100, 75);
+}
+
+void TestPageMovie::colorTransforms()
+{
+    QFETCH(QString, target);
+    QFETCH(QColor, expected);
+    const QColor base(200, 100, 50);
+    SwfBuilder b(40, 40);
+    SwfShapeWriter s(3);
+    if (target == QLatin1String("bitmap")) {
+        QImage bitmap(4, 4, QImage::Format_RGB32);
+        bitmap.fill(base);
+        b.losslessBitmap(9, bitmap, false);
+        s.style(-1, s.bitmap(9, QTransform::fromScale(200, 200), false, false), -1);
+    } else if (target == QLatin1String("gradient")) {
+        s.style(-1, s.gradient(0x10, QTransform::fromScale(0.1, 0.1), {{0, base}, {255, base}}), -1);
+    } else {
+        s.style(-1, s.solid(base), -1);
+    }
+    s.rect(0, 0, 800, 800);
+    b.shape(1, s);
+    if (target == QLatin1String("nested")) {
+        SwfBuilder inner;
+        inner.placeColored(1, 1, QTransform(), {256, 256, 256, 256}, {100, 100, 100, 0});
+        inner.showFrame();
+        b.sprite(2, inner, 1);
+        b.placeColored(2, 1, QTransform(), {128, 128, 128, 256}, {0, 0, 0, 0});
+    } else if (target == QLatin1String("alpha")) {
+        b.placeColored(1, 1, QTransform(), {256, 256, 256, 128}, {0, 0, 0, 0});
+    } else {
+        b.placeColored(1, 1, QTransform(), {128, 256, 512, 256}, {10, 20, -30, 0});
+    }
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    CHECK_PIXEL(img, 20, 20, expected, 3);
+}
+
+void TestPageMovie::blendModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QColor>("below");
+    QTest::addColumn<QColor>("above");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("multiply") << 3 << QColor(0, 255, 255) << QColor(255, 255, 0) << QColor(0, 255, 0);
+    QTest::newRow("screen") << 4 << QColor(255, 0, 0) << QColor(0, 0, 255) << QColor(255, 0, 255);
+    QTest::newRow("difference") << 7 << QColor(100, 150, 200) << QColor(255, 255, 255) << QColor(155, 105, 55);
+    QTest::newRow("darken") << 6 << QColor(100, 150, 200) << QColor(150, 100, 250) << QColor(100, 100, 200);
+    QTest::newRow("add") << 8 << QColor(100, 150, 200) << QColor(100, 50, 100) << QColor(200, 200, 255);
+    QTest::newRow("normal") << 1 << QColor(100, 150, 200) << QColor(1, 2, 3) << QColor(1, 2, 3);
+}
+
+void TestPageMovie::blendModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QColor, below);
+    QFETCH(QColor, above);
+    QFETCH(QColor, expected);
+    SwfBuilder b(40, 40);
+    SwfShapeWriter s1(3), s2(3);
+    s1.style(-1, s1.solid(below), -1);
+    s1.rect(0, 0, 800, 800);
+    s2.style(-1, s2.solid(above), -1);
+    s2.rect(200, 200, 400, 400);
+    b.shape(1, s1);
+    b.shape(2, s2);
+    b.place(1, 1);
+    b.placeBlended(2, 2, mode);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    CHECK_PIXEL(img, 20, 20, expected, 2);
+    CHECK_PIXEL(img, 5, 5, below, 2);
+}
+
+void TestPageMovie::bitmaps_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QColor>("expected");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("DefineBits with JPEGTables") << "bits" << QColor(40, 160, 220) << 10;
+    QTest::newRow("DefineBits with erroneous headers") << "bits-erroneous" << QColor(40, 160, 220) << 10;
+    QTest::newRow("DefineBitsJPEG2") << "jpeg2" << QColor(40, 160, 220) << 10;
+    QTest::newRow("DefineBitsJPEG2 with erroneous header") << "jpeg2-erroneous" << QColor(40, 160, 220) << 10;
+    QTest::newRow("DefineBitsJPEG2 holding PNG") << "jpeg2-png" << QColor(40, 160, 220) << 1;
+    // Premultiplied (100,0,0) at alpha 128 over white.
+    QTest::newRow("DefineBitsJPEG3 alpha") << "jpeg3" << QColor(227, 127, 127) << 10;
+    QTest::newRow("DefineBitsJPEG4 alpha") << "jpeg4" << QColor(227, 127, 127) << 10;
+    QTest::newRow("DefineBitsLossless 24 bit") << "lossless" << QColor(10, 200, 30) << 1;
+    QTest::newRow("DefineBitsLossless palette") << "lossless-palette" << QColor(90, 80, 70) << 1;
+    QTest::newRow("DefineBitsLossless2 premultiplied") << "lossless2" << QColor(227, 127, 127) << 2;
+}
+
+void TestPageMovie::bitmaps()
+{
+    QFETCH(QString, kind);
+    QFETCH(QColor, expected);
+    QFETCH(int, tolerance);
+    QImage solid(16, 16, QImage::Format_RGB32);
+    solid.fill(QColor(40, 160, 220));
+    const QByteArray jpg = SwfBuilder::jpeg(solid);
+    const QByteArray erroneous("\xff\xd9\xff\xd8", 4);
+
+    SwfBuilder b(32, 32);
+    if (kind.startsWith(QLatin1String("bits"))) {
+        QByteArray tables, image;
+        SwfBuilder::splitJpeg(jpg, &tables, &image);
+        if (kind.endsWith(QLatin1String("erroneous"))) {
+            tables.prepend(erroneous);
+            image.prepend(erroneous);
+        }
+        b.jpegTables(tables);
+        b.defineBits(7, image);
+    } else if (kind == QLatin1String("jpeg2")) {
+        b.defineBitsJpeg2(7, jpg);
+    } else if (kind == QLatin1String("jpeg2-erroneous")) {
+        b.defineBitsJpeg2(7, erroneous + jpg);
+    } else if (kind == QLatin1String("jpeg2-png")) {
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        solid.save(&buf, "PNG");
+        b.defineBitsJpeg2(7, buf.data());
+    } else if (kind == QLatin1String("jpeg3") || kind == QLatin1String("jpeg4")) {
+        QImage pre(16, 16, QImage::Format_RGB32);
+        pre.fill(QColor(100, 0, 0));
+        b.defineBitsJpeg3(7, SwfBuilder::jpeg(pre, 100), QByteArray(16 * 16, char(128)), kind == QLatin1String("jpeg4"));
+    } else if (kind == QLatin1String("lossless")) {
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(QColor(10, 200, 30));
+        b.losslessBitmap(7, img, false);
+    } else if (kind == QLatin1String("lossless-palette")) {
+        b.palettedBitmap(7, 5, 5, {QColor(1, 2, 3), QColor(90, 80, 70)}, std::vector<quint8>(25, 1), false);
+    } else if (kind == QLatin1String("lossless2")) {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(qRgba(100, 0, 0, 128)); // already premultiplied
+        b.losslessBitmap(7, img, true);
+    }
+    SwfShapeWriter s(3);
+    const double scale = kind == QLatin1String("lossless-palette") ? 128 : 40; // the bitmap covers 32 px
+    s.style(-1, s.bitmap(7, QTransform::fromScale(scale, scale), false, true), -1);
+    s.rect(0, 0, 640, 640);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    QVERIFY2(movie->character(7), qPrintable(movie->warnings().join(QLatin1Char(';'))));
+    const QImage img = draw(movie);
+    CHECK_PIXEL(img, 16, 16, expected, tolerance);
+    CHECK_PIXEL(img, 3, 28, expected, tolerance);
+}
+
+void TestPageMovie::spritesAndTimeline()
+{
+    SwfBuilder b(40, 40);
+    SwfShapeWriter red(1), blue(1);
+    red.style(-1, red.solid(Qt::red), -1);
+    red.rect(0, 0, 400, 400);
+    blue.style(-1, blue.solid(Qt::blue), -1);
+    blue.rect(0, 0, 400, 400);
+    b.shape(1, red);
+    b.shape(2, blue);
+    // A sprite that shows red, then blue.
+    SwfBuilder inner;
+    inner.place(1, 1);
+    inner.showFrame();
+    inner.remove(1);
+    inner.place(2, 1);
+    inner.showFrame();
+    b.sprite(3, inner, 2);
+    // Main timeline: the sprite at (20,0), then moved to (20,20), then removed.
+    b.place(3, 1, QTransform::fromTranslate(400, 0));
+    b.showFrame();
+    b.move(1, QTransform::fromTranslate(400, 400));
+    b.showFrame();
+    b.remove(1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build(SwfBuilder::Compression::None, 3));
+    QVERIFY(movie);
+    QCOMPARE(movie->timeline().frameCount(), 3);
+    QVERIFY(movie->isAnimated());
+
+    QImage f0 = draw(movie, 1, Qt::white, 0);
+    CHECK_PIXEL(f0, 30, 10, Qt::red, 2);
+    CHECK_PIXEL(f0, 30, 30, Qt::white, 2);
+    QImage f1 = draw(movie, 1, Qt::white, 1);
+    CHECK_PIXEL(f1, 30, 30, Qt::blue, 2);
+    CHECK_PIXEL(f1, 30, 10, Qt::white, 2);
+    QImage f2 = draw(movie, 1, Qt::white, 2);
+    CHECK_PIXEL(f2, 30, 30, Qt::white, 2);
+    // The main timeline loops.
+    QImage f3 = draw(movie, 1, Qt::white, 3);
+    CHECK_PIXEL(f3, 30, 10, Qt::red, 2);
+}
+
+void TestPageMovie::errors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray good = redRectangle().build();
+    const QByteArray zlib = redRectangle().build(SwfBuilder::Compression::Zlib);
+    const QByteArray lzma = redRectangle().build(SwfBuilder::Compression::Lzma);
+    QTest::newRow("empty") << QByteArray() << "not a page movie";
+    QTest::newRow("another format") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) << "not a page movie";
+    QTest::newRow("header cut") << good.left(6) << "truncated";
+    QTest::newRow("tags cut") << good.left(good.size() - 12) << "truncated";
+    QTest::newRow("frame rectangle cut") << good.left(10) << "truncated";
+    QTest::newRow("zlib cut") << zlib.left(zlib.size() / 2) << "truncated";
+    QTest::newRow("lzma cut") << lzma.left(lzma.size() / 2) << "truncated";
+    QByteArray damaged = zlib;
+    for (int i = 8; i < damaged.size(); ++i)
+        damaged[i] = char(0x5a ^ i);
+    QTest::newRow("zlib damaged") << damaged << "damaged";
+    QByteArray huge = good;
+    huge[4] = huge[5] = huge[6] = huge[7] = char(0xff);
+    QTest::newRow("declared too large") << huge << "too large";
+    QByteArray tiny = good;
+    tiny[4] = 9;
+    tiny[5] = tiny[6] = tiny[7] = 0;
+    QTest::newRow("declared too small") << tiny << "impossible length";
+    SwfBuilder zero(0, 0);
+    QTest::newRow("empty frame") << zero.build() << "frame size";
+}
+
+void TestPageMovie::errors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const SwfLoadResult r = SwfLoader::loadBytes(bytes);
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.contains(message, Qt::CaseInsensitive), qPrintable(r.error));
+}
+
+void TestPageMovie::missingFile()
+{
+    QTemporaryDir dir;
+    const SwfLoadResult r = SwfLoader::loadFile(dir.filePath(QStringLiteral("page3.swf")));
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.contains(QLatin1String("not found")), qPrintable(r.error));
+
+    QFile f(dir.filePath(QStringLiteral("page1.swf")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(redRectangle().build(SwfBuilder::Compression::Zlib));
+    f.close();
+    QVERIFY(SwfLoader::loadFile(f.fileName()).ok());
+    QVERIFY(SwfLoader::loadFile(QUrl::fromLocalFile(f.fileName()).toString()).ok());
+}
+
+void TestPageMovie::hostileNestingStaysBounded()
+{
+    // Sprite 2 holds sprite 3 ten times, 3 holds 4 ten times ... 40 levels,
+    // and the last one holds itself: a naive walk never ends.
+    SwfBuilder b(50, 50);
+    SwfShapeWriter s(1);
+    s.style(-1, s.solid(Qt::red), -1);
+    s.rect(0, 0, 100, 100);
+    b.shape(1, s);
+    const int levels = 40;
+    for (int level = levels; level >= 0; --level) {
+        SwfBuilder inner;
+        for (int i = 0; i < 10; ++i)
+            inner.place(level == levels ? 2 + level : 3 + level, 1 + i, QTransform::fromTranslate(i * 10, 0));
+        inner.place(1, 20);
+        inner.showFrame();
+        b.sprite(2 + level, inner, 1);
+    }
+    b.place(2, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    QElapsedTimer timer;
+    timer.start();
+    const QImage img = draw(movie);
+    QVERIFY(!img.isNull());
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    CHECK_PIXEL(img, 2, 2, Qt::red, 2);
+}
+
+void TestPageMovie::concurrentRenderingGivesSamePicture()
+{
+    SwfBuilder b(200, 150);
+    QImage bitmap(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            bitmap.setPixel(x, y, qRgb(x * 30, y * 30, 100));
+    b.losslessBitmap(9, bitmap, false);
+    SwfShapeWriter s(3);
+    s.style(-1, s.gradient(0x12, QTransform::fromScale(0.1, 0.1) * QTransform::fromTranslate(1000, 1000),
+                           {{0, Qt::yellow}, {255, Qt::darkBlue}}),
+            -1);
+    s.rect(0, 0, 2000, 2000);
+    s.newStyles();
+    s.style(-1, s.bitmap(9, QTransform::fromScale(100, 100) * QTransform::fromTranslate(2000, 500), false, true), -1);
+    s.rect(2000, 500, 1000, 800);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.placeColored(1, 2, QTransform::fromTranslate(1000, 1000), {200, 256, 256, 200}, {0, 40, 0, 0});
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage reference = draw(movie, 1.5);
+    std::vector<QImage> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 3; ++k)
+                results[i] = draw(movie, 1.5);
+        });
+    for (auto &t : threads)
+        t.join();
+    for (const QImage &img : results)
+        QCOMPARE(img, reference);
+}
+
+void TestPageMovie::zoomedClipMatchesFullPicture()
+{
+    SwfBuilder b(60, 80);
+    SwfShapeWriter s(3);
+    s.style(-1, s.gradient(0x10, QTransform::fromScale(0.04, 0.04) * QTransform::fromTranslate(600, 800),
+                           {{0, Qt::red}, {255, Qt::blue}}),
+            -1);
+    s.moveTo(100, 100);
+    s.curveTo(1100, 0, 1100, 1500);
+    s.lineTo(100, 1500);
+    s.lineTo(100, 100);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const double zoom = 16;
+    const QImage full = draw(movie, zoom);
+    QCOMPARE(full.size(), QSize(960, 1280));
+    // One window of the zoomed page, drawn alone through the clip.
+    const QRect window(300, 500, 320, 240);
+    QImage part(window.size(), QImage::Format_RGB32);
+    part.fill(Qt::white);
+    {
+        QPainter p(&part);
+        p.translate(-window.topLeft());
+        SwfRenderer::render(p, *movie, QTransform::fromScale(zoom, zoom), QRectF(window));
+    }
+    const ImageBudget strict{0.002, 0.001, 0.0005};
+    CHECK_PICTURE(QStringLiteral("zoom-window"), part, full.copy(window), strict);
+}
+
+void TestPageMovie::asyncLoaderReportsLater()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.swf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(redRectangle(30, 20).build(SwfBuilder::Compression::Lzma));
+    f.close();
+
+    SwfLoader loader;
+    QSignalSpy complete(&loader, &SwfLoader::complete);
+    QSignalSpy failed(&loader, &SwfLoader::failed);
+    loader.load(QUrl::fromLocalFile(path).toString());
+    QVERIFY(loader.isLoading());
+    QCOMPARE(complete.count(), 0); // never from inside the call
+    QVERIFY(complete.wait(5000));
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(loader.isLoaded());
+    QCOMPARE(loader.frameSize(), QSizeF(30, 20));
+
+    loader.load(dir.filePath(QStringLiteral("missing.swf")));
+    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.first().first().toString().contains(QLatin1String("not found")));
+    QVERIFY(!loader.isLoaded());
+
+    // A load abandoned by unload reports nothing.
+    loader.load(path);
+    loader.unload();
+    QTest::qWait(300);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(failed.count(), 1);
+
+    // A loader deleted while its file is read is not called back.
+    auto *gone = new SwfLoader;
+    gone->load(path);
+    delete gone;
+    QTest::qWait(200);
+}
+
+void TestPageMovie::playerSteppsAtFrameRate()
+{
+    SwfBuilder b(20, 20);
+    b.frameRate = 50;
+    SwfShapeWriter s(1);
+    s.style(-1, s.solid(Qt::red), -1);
+    s.rect(0, 0, 100, 100);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    b.move(1, QTransform::fromTranslate(100, 0));
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build(SwfBuilder::Compression::None, 2));
+    QVERIFY(movie);
+    SwfPlayer player;
+    player.setMovie(movie);
+    QCOMPARE(player.frameInterval(), 20);
+    QSignalSpy frames(&player, &SwfPlayer::frameChanged);
+    player.play();
+    QTest::qWait(400);
+    player.stop();
+    QVERIFY2(frames.count() >= 5, qPrintable(QString::number(frames.count())));
+    const int count = frames.count();
+    QTest::qWait(100);
+    QCOMPARE(frames.count(), count);
+    QCOMPARE(player.currentFrame(), player.time() % 2);
+    player.rewind();
+    QCOMPARE(player.currentFrame(), 0);
+    const QImage img = SwfRenderer::renderScaled(*movie, 1, Qt::white, player.renderOptions());
+    CHECK_PIXEL(img, 2, 2, Qt::red, 2);
+
+    // A still movie needs no timer.
+    SwfPlayer still;
+    still.setMovie(parse(redRectangle().build()));
+    still.play();
+    QVERIFY(!still.isPlaying());
+}
+
+QTEST_MAIN(TestPageMovie)
+#include "tst_pagemovie.moc"
