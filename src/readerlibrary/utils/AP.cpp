@@ -7,11 +7,11 @@
 #include "pubViewing/annotation/DrawingTools.h"
 #include "pubViewing/annotation/SymbolSets.h"
 #include "pubViewing/annotation/TextTools.h"
+#include "utils/C.h"
 #include "utils/reachability/BaseReachability.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <stdexcept>
 
 namespace {
@@ -26,13 +26,6 @@ AP*& instanceSlot() {
 QString& probeUrlSetting() {
     static QString url = QStringLiteral("https://www.google.com/");
     return url;
-}
-
-// A name holding a GUID: 8, 4, 4, 4 and 12 hexadecimal digits joined by "-".
-const QRegularExpression& guidPattern() {
-    static const QRegularExpression re(
-        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
-    return re;
 }
 
 void makeFolder(const QString& path) {
@@ -115,7 +108,7 @@ void AP::removeOldCacheImages(const QString& cacheFolder) {
         for (const FileEntry& entry : listing.entries) {
             if (entry.isDir) continue;
             if (QFileInfo(entry.name).suffix() != QLatin1String("png")) continue;
-            if (!guidPattern().match(entry.name).hasMatch()) continue;
+            if (!C::UID_REGEXP().match(entry.name).hasMatch()) continue;
             FileOps::remove(entry.path, this, [](const FileResult& r) {
                 if (!r.ok) Log::error(kTag, r.error);
             });
