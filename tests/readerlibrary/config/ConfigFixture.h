@@ -1,0 +1,88 @@
+#pragma once
+// Per-test set-up shared by the configuration tests: a fresh storage
+// directory, fresh singletons and stores, recorded services, captured log lines.
+#include "LocalStore.h"
+#include "Runtime.h"
+#include "SecretStore.h"
+#include "utils/AP.h"
+#include "utils/AppPropertiesLoader.h"
+#include "utils/C.h"
+#include "utils/Colors.h"
+#include "RatingPrompt.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtGlobal>
+#include <memory>
+
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static bool contains(const QString& text) {
+        for (const QString& l : lines())
+            if (l.contains(text)) return true;
+        return false;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
+        lines() << msg;
+        fprintf(stderr, "%s\n", qPrintable(msg));
+    }
+    QtMessageHandler m_previous;
+};
+
+struct ConfigFixture {
+    std::unique_ptr<QTemporaryDir> storage;
+    std::unique_ptr<QTemporaryDir> appDir;
+    int catalogueLoads = 0;
+
+    void setUp() {
+        tearDown();
+        Runtime::resetForTests();
+        storage = std::make_unique<QTemporaryDir>();
+        appDir = std::make_unique<QTemporaryDir>();
+        Runtime::setStorageDirectory(storage->path());
+        Runtime::setApplicationDirectory(appDir->path());
+        Runtime::setDescriptor({QStringLiteral("com.kelbrin.soravel"), QStringLiteral("Kelbrin"),
+                                QStringLiteral("1.2.3"), QStringLiteral("kelbrin")});
+        Runtime::setLanguages({QStringLiteral("en-US")});
+        SecretStore::resetForTests();
+        SecretStore::setBackend(SecretStore::Backend::KeyFile);
+        C::resetForTests();
+        C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
+        RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
+        Colors::resetForTests();
+        catalogueLoads = 0;
+        AppPropertiesLoader::hooks().loadCatalogue = [this] { ++catalogueLoads; };
+        qunsetenv("KELBRIN_ACCOUNT_FILE");
+    }
+    void tearDown() {
+        AP::resetForTests();
+        AppPropertiesLoader::resetForTests();
+        LocalStore::resetAllForTests();
+        qunsetenv("KELBRIN_ACCOUNT_FILE");
+    }
+    // Simulates a restart: the process's objects go, the storage stays.
+    void restart() {
+        AP::resetForTests();
+        AppPropertiesLoader::resetForTests();
+        LocalStore::resetAllForTests();
+        SecretStore::resetForTests();
+        SecretStore::setBackend(SecretStore::Backend::KeyFile);
+        Colors::resetForTests();
+        AppPropertiesLoader::hooks().loadCatalogue = [this] { ++catalogueLoads; };
+    }
+    static QString fixture(const QString& name) {
+        return QDir(qEnvironmentVariable("READER_SOURCE_DIR")).filePath(QStringLiteral("tests/data/config/") + name);
+    }
+};
