@@ -109,6 +109,13 @@ private slots:
         QVERIFY(rootSeen);
         QVERIFY(root.children().size() == 1);  // only root's dispatcher is left
     }
+    void logLinesCarryTheClassTag() {
+        QTest::ignoreMessage(QtInfoMsg, "[AP] No Account.xml found");
+        Log::info("AP", "No Account.xml found");
+        QTest::ignoreMessage(QtWarningMsg, "[Zip] skipped");
+        Log::warn("Zip", "skipped");
+        QCOMPARE(Log::redact("secretpassword"), QString("secr…(14 chars)"));
+    }
     void trapLogsAndGoesOn() {
         QTest::ignoreMessage(QtCriticalMsg, "Uncaught error: boom");
         bool after = false;
