@@ -1,0 +1,469 @@
+// The issue model, the catalogue containers and the publist reader.
+#include "PubstoreFixture.h"
+#include "events/PubEvent.h"
+#include "pubstore/models/AlphaSectionHeaderModel.h"
+#include "pubstore/models/CategoryModel.h"
+#include "pubstore/models/DownloadStatus.h"
+#include "pubstore/models/EntityFunctions.h"
+#include "pubstore/models/GenreModel.h"
+#include "pubstore/models/IssueFileNames.h"
+#include "pubstore/models/PickerModel.h"
+#include "pubstore/models/PublicationModel.h"
+#include "pubstore/models/PublistParser.h"
+
+#include <QTest>
+
+namespace {
+PublistDocument parse(const QByteArray& xml) { return PublistParser::parse(xml); }
+
+// The first publication element of a one-element publist.
+std::shared_ptr<PublicationModel> pubFrom(const QByteArray& attributes) {
+    const PublistDocument doc = parse("<publist><publication " + attributes + "/></publist>");
+    if (doc.publications.empty()) return nullptr;
+    return std::make_shared<PublicationModel>(*doc.publications.front());
+}
+
+std::shared_ptr<PublicationModel> pubAt(int id, const QString& date, const QString& name = {}) {
+    auto p = std::make_shared<PublicationModel>();
+    p->setId(id);
+    p->setName(name);
+    p->setDateObject(PublicationModel::dateFromString(date));
+    return p;
+}
+
+QStringList changedFields(QObject* target, const std::function<void()>& action) {
+    QStringList fields;
+    QObject ctx;
+    listen(target, PropertyChangeEvent::Type, [&](Event& e) {
+        fields << static_cast<PropertyChangeEvent&>(e).property();
+    }, &ctx);
+    action();
+    return fields;
+}
+
+QList<int> ids(const QList<IEntityPtr>& list) {
+    QList<int> out;
+    for (const auto& e : list) out << e->id();
+    return out;
+}
+}  // namespace
+
+class TestModels : public QObject {
+    Q_OBJECT
+    PubstoreFixture fx;
+    EntityMap map;
+
+    void put(const IEntityPtr& e) { map.insert(e->id(), e); }
+
+private slots:
+    void init() {
+        fx.setUp();
+        map.clear();
+        ContainerBase::setEntityLookup([this](int id) { return map.value(id); });
+    }
+    void cleanup() {
+        ContainerBase::setEntityLookup({});
+        fx.tearDown();
+    }
+
+    void guidFromUrl_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("guid");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("uuid zip") << issueUrl(7) << uuid(7) << true;
+        QTest::newRow("no dot") << "http:/host/issue" << "" << false;
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("short name") << "a.zip" << "a" << true;
+        QTest::newRow("separators in the last 36") << "http://h/x/../../../../etc/passwd.zip"
+                                                   << "http://h/x/../../../../etc/passwd" << false;
+        QTest::newRow("dot dot") << "...zip" << ".." << false;
+        QTest::newRow("single dot") << "..zip" << "." << false;
+        QTest::newRow("backslash") << "a\\b.zip" << "a\\b" << false;
+    }
+    void guidFromUrl() {
+        QFETCH(QString, url);
+        QFETCH(QString, guid);
+        QFETCH(bool, safe);
+        QCOMPARE(IssueFileNames::guidFromUrl(url), guid);
+        QCOMPARE(IssueFileNames::isSafeGuid(guid), safe);
+        PublicationModel pub;
+        pub.setUrl(url);
+        pub.setGuid(guid);
+        QCOMPARE(pub.hasSafeGuid(), safe);
+        QCOMPARE(pub.pathToFolder().isEmpty(), !safe);
+        QCOMPARE(pub.downloadManifest().isEmpty(), !safe);
+    }
+
+    void derivedFileNames() {
+        QCOMPARE(IssueFileNames::previewFileName("page_001/page3.swf"), QString("page_001/page3preview.jpg"));
+        QCOMPARE(IssueFileNames::thumbnailFileName("page3.swf"), QString("page3.jpg"));
+        QCOMPARE(IssueFileNames::previewFileName("a.swf/b.swf"), QString("apreview.jpg/b.swf"));
+    }
+
+    void updateFromXml() {
+        auto pub = pubFrom("id='12' name='Daily' url='" + issueUrl(3).toUtf8() +
+                           "' is_showcase='1' date='2026-01-02 03:04:05' display_date='2026-12-24 06:00:00'"
+                           " issue_tag='Mon' keywords='Sport' periodical_id='p' edition_id='e1' issue_id='i1'");
+        QVERIFY(pub);
+        QCOMPARE(pub->id(), 12);
+        QCOMPARE(pub->guid(), uuid(3));
+        QCOMPARE(pub->baseURL(), QString("http://cdn.example/content/%1/").arg(uuid(3)));
+        QVERIFY(pub->is_showcase());
+        QCOMPARE(pub->date(), QString("2026-12-24 06:00:00"));
+        QCOMPARE(pub->dateObject(), QDateTime(QDate(2026, 12, 24), QTime(6, 0), Qt::UTC));
+        QCOMPARE(pub->searchText(), QString("dailymonsport"));
+        QCOMPARE(pub->issue_id(), QString("i1"));
+
+        auto plain = pubFrom("date='2026-01-02 03:04:05' is_showcase='true' id='x'");
+        QCOMPARE(plain->date(), QString("2026-01-02 03:04:05"));
+        QVERIFY(!plain->is_showcase());
+        QCOMPARE(plain->id(), 0);
+        QCOMPARE(plain->guid(), QString(""));
+        QCOMPARE(plain->baseURL(), QString(""));
+    }
+
+    void baseUrlUsesLastSlash() {
+        PublicationModel pub;
+        pub.setUrl("http://h/abc/x/abc");
+        QCOMPARE(pub.baseURL(), QString("http://h/abc/x/"));
+    }
+
+    void dateSorter() {
+        auto a = pubAt(1, "2026-01-01 00:00:00");
+        auto b = pubAt(2, "2026-01-01 00:00:00");
+        auto c = pubAt(3, "2026-02-01 00:00:00");
+        QCOMPARE(PublicationModel::dateSorter(*a, *b), 0);
+        QCOMPARE(PublicationModel::dateSorter(*c, *a), -1);
+        QCOMPARE(PublicationModel::dateSorter(*a, *c), 1);
+    }
+
+    void changeNoticeOncePerRealChange() {
+        PublicationModel pub;
+        const QStringList fields = changedFields(&pub, [&] {
+            pub.setFavorite(true);
+            pub.setFavorite(true);
+            pub.setPercentDownloaded(40);
+            pub.setPercentDownloaded(40);
+        });
+        QCOMPARE(fields, QStringList({"favorite", "percent_downloaded"}));
+    }
+
+    void coverUrls_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("lowRes");
+        QTest::addColumn<QString>("bookshelf");
+        QTest::newRow("160") << 160 << false << "bookshelf.png";
+        QTest::newRow("240") << 240 << false << "bookshelf_240dpi.png";
+        QTest::newRow("320") << 320 << false << "bookshelf@2x.png";
+        QTest::newRow("480 low") << 480 << true << "bookshelf.png";
+        QTest::newRow("640 low") << 640 << true << "bookshelf.png";
+        QTest::newRow("640") << 640 << false << "bookshelf@4x.png";
+    }
+    void coverUrls() {
+        QFETCH(int, dpi);
+        QFETCH(bool, lowRes);
+        QFETCH(QString, bookshelf);
+        Runtime::setScreenDpi(dpi);
+        QCOMPARE(Runtime::dpiClass(), dpi);
+        auto pub = pubFrom("url='" + issueUrl(1).toUtf8() + "'");
+        pub->setUseLowResImage(lowRes);
+        QCOMPARE(pub->bookshelfURL(), pub->baseURL() + bookshelf);
+    }
+
+    void localCoverWins() {
+        Runtime::setScreenDpi(320);
+        auto pub = pubFrom("url='" + issueUrl(1).toUtf8() + "'");
+        pub->setUseLowResImage(true);
+        QVERIFY(QDir().mkpath(pub->pathToFolder()));
+        QFile f(pub->pathToFolder() + "/bookshelf@2x.png");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(pub->bookshelfURL(), "file://" + QFileInfo(f).absoluteFilePath());
+    }
+
+    void showcaseUrl() {
+        Runtime::setScreenDpi(160);
+        auto pub = pubFrom("url='" + issueUrl(1).toUtf8() + "'");
+        Runtime::setPlatform(Runtime::Platform::Linux);
+        QCOMPARE(pub->showcaseURL(), pub->baseURL() + "bookshelf@2x.png");
+        Runtime::setPlatform(Runtime::Platform::Android);
+        QCOMPARE(pub->showcaseURL(), pub->baseURL() + "showcase.png");
+        Runtime::setScreenDpi(480);
+        pub->setUseLowResImage(true);
+        QCOMPARE(pub->showcaseURL(), pub->baseURL() + "showcase.png");
+    }
+
+    void deleteWithoutFilesIsImmediate() {
+        auto pub = pubFrom("id='5' url='" + issueUrl(5).toUtf8() + "'");
+        pub->setFavorite(true);
+        pub->setPercentDownloaded(100);
+        pub->setStatus(DownloadStatus::COMPLETED);
+        pub->setIsReadyToView(true);
+        int deleted = 0;
+        listen(pub.get(), PubEvent::PUB_DELETED, [&](Event& e) {
+            ++deleted;
+            QCOMPARE(static_cast<PubEvent&>(e).pub, pub);
+        }, this);
+        pub->deleteFromDevice();
+        QCOMPARE(deleted, 1);
+        QVERIFY(!pub->favorite());
+        QCOMPARE(pub->percent_downloaded(), 0);
+        QCOMPARE(pub->status(), QString(""));
+        QVERIFY(!pub->is_ready_to_view());
+        QCOMPARE(fx.queue.stops, QList<int>{5});
+    }
+
+    void deleteRemovesMarkerAndFolder() {
+        auto pub = pubFrom("id='5' url='" + issueUrl(5).toUtf8() + "'");
+        fx.placeIssue(uuid(5));
+        QFile keep(fx.path("other.txt"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QSignalSpy spy(EventDispatcher::of(pub.get()), &QObject::destroyed);
+        int deleted = 0;
+        listen(pub.get(), PubEvent::PUB_DELETED, [&](Event&) { ++deleted; }, this);
+        pub->deleteFromDevice();
+        QVERIFY(!QFile::exists(fx.path(uuid(5) + ".xml")));
+        QVERIFY(!QFileInfo::exists(fx.path(uuid(5))));  // renamed aside at once
+        QTRY_COMPARE(deleted, 1);
+        QTRY_COMPARE(QDir(fx.storage->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{"other.txt"});
+    }
+
+    // An issue whose guid could name the storage directory itself (or a place
+    // outside it) is reset without any file being touched.
+    void deleteWithUnsafeGuidTouchesNoFile_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("no dot") << "http://h/issue";
+        QTest::newRow("dot dot") << "...zip";
+        QTest::newRow("traversal") << "http://h/../../x.zip";
+    }
+    void deleteWithUnsafeGuidTouchesNoFile() {
+        QFETCH(QString, url);
+        auto pub = std::make_shared<PublicationModel>();
+        pub->setUrl(url);
+        pub->setGuid(IssueFileNames::guidFromUrl(url));
+        fx.placeIssue("keep");
+        int deleted = 0;
+        listen(pub.get(), PubEvent::PUB_DELETED, [&](Event&) { ++deleted; }, this);
+        pub->deleteFromDevice();
+        QCOMPARE(deleted, 1);
+        QTest::qWait(50);
+        QVERIFY(QFileInfo(fx.storage->path()).isDir());
+        QVERIFY(QFile::exists(fx.path("keep.xml")));
+        QVERIFY(QFile::exists(fx.path("keep/index.xml")));
+    }
+
+    void createFromFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named") << "issue-a" << QByteArray("<project name=\"Alpha\"><page/></project>") << true << "Alpha";
+        QTest::newRow("no name") << "issue-b" << QByteArray("<project/>") << true << "";
+        QTest::newRow("malformed") << "issue-c" << QByteArray("<project name='x'><page></project>") << false << "";
+        QTest::newRow("no index") << "issue-d" << QByteArray() << false << "";
+        QTest::newRow("missing folder") << "" << QByteArray() << false << "";
+    }
+    void createFromFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, index);
+        QFETCH(bool, ok);
+        QFETCH(QString, name);
+        QString dir = fx.path("no-such-folder");
+        if (!folder.isEmpty()) {
+            dir = fx.path(folder);
+            fx.placeIssue(folder, false, true, index);
+            if (index.isEmpty()) QFile::remove(dir + "/index.xml");
+        }
+        QList<std::shared_ptr<PublicationModel>> success;
+        int errors = 0;
+        QObject ctx;
+        listen(PublicationModel::dispatcher(), PubEvent::CREATE_PUBLICATION_SUCCESS,
+               [&](Event& e) { success << static_cast<PubEvent&>(e).pub; }, &ctx);
+        listen(PublicationModel::dispatcher(), PubEvent::CREATE_PUBLICATION_ERROR, [&](Event&) { ++errors; }, &ctx);
+        PublicationModel::createFromFolder(dir);
+        QTRY_COMPARE(success.size() + errors, 1);
+        QTest::qWait(20);
+        QCOMPARE(success.size() + errors, 1);
+        QCOMPARE(success.size(), ok ? 1 : 0);
+        if (!ok) return;
+        const auto pub = success.first();
+        QCOMPARE(pub->name(), name);
+        QCOMPARE(pub->guid(), folder);
+        QCOMPARE(pub->issue_tag(), QString("Imported"));
+        QVERIFY(pub->is_ready_to_view());
+        QCOMPARE(pub->percent_downloaded(), 0);
+        QCOMPARE(pub->url(), "file://" + dir + "/" + folder + ".gzip");
+        QCOMPARE(pub->baseURL(), "file://" + dir + "/");
+        QVERIFY(pub->id() >= 11111 && pub->id() <= 1010101010);
+    }
+
+    void storedRecordRoundTrip() {
+        Pubstore::registerRecordClasses();
+        auto pub = pubFrom("id='9' name='N' url='" + issueUrl(9).toUtf8() + "' date='2026-03-04 05:06:07'");
+        pub->setLastPageViewed("News:3");
+        pub->setPercentDownloaded(40);
+        pub->setStatus(DownloadStatus::PAUSED);
+        auto cat = std::make_shared<CategoryModel>();
+        cat->setId(100);
+        cat->setEntityIds({9});
+        put(pub);
+        cat->createAvailableDates();
+        LocalStore::named("entities")->setValue("u", QVariantMap{{"9", LocalStore::recordValue(pub)},
+                                                                 {"100", LocalStore::recordValue(cat)}});
+        QVERIFY(LocalStore::named("entities")->flush());
+        LocalStore::resetAllForTests();
+        const QVariantMap back = LocalStore::named("entities")->value("u").toMap();
+        auto pub2 = LocalStore::recordFrom<PublicationModel>(back.value("9"));
+        auto cat2 = LocalStore::recordFrom<CategoryModel>(back.value("100"));
+        QVERIFY(pub2 && cat2);
+        QVERIFY(pub2 != pub);
+        QCOMPARE(pub2->toStored(), pub->toStored());
+        QCOMPARE(cat2->toStored(), cat->toStored());
+        QCOMPARE(cat2->availableDates().value(2026), (QList<int>{0, 3}));
+    }
+
+    // --- containers
+
+    void containerMembersFromXml() {
+        const PublistDocument doc = parse(
+            "<publist><category id='1' name='It&amp;#39;s &amp;#39;x&amp;#39;' preview_limit='-4'>"
+            "<entity id='7'/><group><publication id='5'/></group><entity id='5'/></category></publist>");
+        QVERIFY(doc.wellFormed);
+        CategoryModel cat(*doc.categories.front());
+        QCOMPARE(cat.entityIds(), (QList<int>{7, 5}));
+        QCOMPARE(cat.name(), QString("It's &#39;x&#39;"));
+        QCOMPARE(cat.preview_limit(), 0);
+        QCOMPARE(cat.display_type(), QString(""));
+    }
+
+    void membersResolveInOrder() {
+        auto cat = std::make_shared<CategoryModel>();
+        auto inner = std::make_shared<GenreModel>();
+        inner->setId(50);
+        put(inner);
+        for (int i = 1; i <= 5; ++i) put(pubAt(i, QString("2026-0%1-01 00:00:00").arg(i), QString("n%1").arg(i)));
+        cat->setEntityIds({50, 3, 99, 1, 2, 5, 4});
+        QCOMPARE(ids(cat->entities()), (QList<int>{50, 3, 1, 2, 5, 4}));
+        QCOMPARE(ids(cat->getEntitiesSortedByDate(3)), (QList<int>{50, 3, 1}));
+        QCOMPARE(ids(cat->getEntitiesSortedById()), (QList<int>{50, 5, 4, 3, 2, 1}));
+        QCOMPARE(cat->getTopPub()->id(), 3);
+        GenreModel empty;
+        empty.setEntityIds({50});
+        QVERIFY(!empty.getTopPub());
+    }
+
+    void nameSorter() {
+        GenreModel a, b;
+        a.setName("Banana");
+        b.setName("apple");
+        QCOMPARE(EntityFunctions::nameSorter(a, b), -1);
+        QCOMPARE(EntityFunctions::nameSorter(b, a), 1);
+        QCOMPARE(EntityFunctions::nameSorter(a, a), 0);
+        QCOMPARE(AlphaSectionHeaderModel("B").name, QString("B"));
+    }
+
+    void query_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<int>>("matches");
+        QTest::newRow("two terms") << "  sport   news" << QList<int>{2, 1};
+        QTest::newRow("white space") << " \t " << QList<int>{};
+        QTest::newRow("tag") << "MON" << QList<int>{3};
+    }
+    void query() {
+        QFETCH(QString, query);
+        QFETCH(QList<int>, matches);
+        auto a = pubAt(1, "2026-01-01 00:00:00", "One");
+        a->setKeywords("Sport");
+        auto b = pubAt(2, "2026-02-01 00:00:00", "Two");
+        b->setDescription("Daily news");
+        auto c = pubAt(3, "2026-03-01 00:00:00", "Three");
+        c->setIssueTag("Mon");
+        put(a);
+        put(b);
+        put(c);
+        auto genre = std::make_shared<GenreModel>();
+        genre->setId(10);
+        put(genre);
+        GenreModel g;
+        g.setEntityIds({1, 2, 3, 10});
+        QList<int> got;
+        for (const auto& p : g.getEntitiesForQuery(query)) got << p->id();
+        QCOMPARE(got, matches);
+    }
+
+    void availableDates() {
+        // Noon in UTC keeps the local day and month in any time zone near UTC.
+        put(pubAt(1, "2025-03-10 12:00:00"));
+        put(pubAt(2, "2025-05-10 12:00:00"));
+        put(pubAt(3, "2025-05-20 12:00:00"));
+        put(pubAt(4, "2026-01-15 12:00:00"));
+        auto genre = std::make_shared<GenreModel>();
+        genre->setId(10);
+        put(genre);
+        CategoryModel cat;
+        cat.setEntityIds({10, 1, 2, 3, 4});
+        cat.createAvailableDates();
+        QCOMPARE(cat.availableDates().value(2025), (QList<int>{0, 3, 5}));
+        QCOMPARE(cat.availableDates().value(2026), (QList<int>{0, 1}));
+        QCOMPARE(cat.currentYear(), 2026);
+        QCOMPARE(cat.currentMonth(), 0);
+        cat.setCurrentYear(2025);
+        cat.setCurrentMonth(5);
+        QCOMPARE(ids(cat.getPubsForCurrentDate()), (QList<int>{3, 2}));
+        cat.setCurrentMonth(4);
+        cat.validateCurrentMonth();
+        QCOMPARE(cat.currentMonth(), 5);
+        cat.setCurrentMonth(0);
+        cat.setCurrentMonth();
+        QCOMPARE(cat.currentMonth(), 5);
+
+        CategoryModel none;
+        none.setEntityIds({10});
+        none.createAvailableDates();
+        QVERIFY(none.availableDates().isEmpty());
+        QCOMPARE(none.currentYear(), -1);
+        QVERIFY(none.getPubsForCurrentDate().isEmpty());
+    }
+
+    // --- the publist reader
+
+    void damagedPublists_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::addColumn<int>("publications");
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("text") << QByteArray("not xml at all") << false << 0;
+        QTest::newRow("unclosed") << QByteArray("<publist><publication id='1'>") << false << 0;
+        QTest::newRow("two roots") << QByteArray("<a/><b/>") << false << 0;
+        QTest::newRow("bad entity") << QByteArray("<publist>&bogus;</publist>") << false << 0;
+        QTest::newRow("too deep") << QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) << false << 0;
+        QTest::newRow("unknown elements") << QByteArray("<x><y><publication id='1'/></y><z q='1'/></x>") << true << 1;
+        QTest::newRow("root is an issue") << QByteArray("<publication id='3'/>") << true << 1;
+        QTest::newRow("absurd numbers") << QByteArray("<p><publication id='99999999999999999999' "
+                                                      "date='9999-99-99 99:99:99'/></p>") << true << 1;
+        QTest::newRow("no attributes") << QByteArray("<p><publication/><category/></p>") << true << 1;
+    }
+    void damagedPublists() {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, wellFormed);
+        QFETCH(int, publications);
+        const PublistDocument doc = parse(xml);
+        QCOMPARE(doc.wellFormed, wellFormed);
+        QCOMPARE(int(doc.publications.size()), publications);
+        for (const PublistElement* e : doc.publications) {
+            PublicationModel pub(*e);
+            QVERIFY(pub.dateObject().isValid());
+        }
+    }
+
+    void errorAnswer() {
+        const PublistDocument doc = parse("<publist error=\"true\" reason=\"Wrong password\"/>");
+        QVERIFY(doc.wellFormed && doc.isErrorAnswer);
+        QCOMPARE(doc.reason, QString("Wrong password"));
+    }
+};
+
+QTEST_MAIN(TestModels)
+#include "tst_models.moc"
