@@ -131,9 +131,16 @@ class Page:
                                     fill=(150, 150, 150))
                     continue
                 f = pil_font(fkey, size * s)
+                src = font(fkey)
                 color = ((c >> 16) & 255, (c >> 8) & 255, c & 255)
+                per_unit = size * s / float(src.upem)
                 for x, y, t in lines:
-                    d.text((x * s, y * s), t, font=f, fill=color, anchor="ls")
+                    # glyph by glyph at the movie's advances, so that the picture matches the movie
+                    px = x * s
+                    for ch in t:
+                        if ch != " ":
+                            d.text((px, y * s), ch, font=f, fill=color, anchor="ls")
+                        px += src.advance_units(ch) * per_unit
         return img
 
 

@@ -97,6 +97,21 @@ class PublisherTestCase(unittest.TestCase):
         self.pub.control("DELETE", "faults")
         self.pub.control("DELETE", "requests")
 
+    def fetch(self, path):
+        status, _, body = self.pub.get(path)
+        self.assertEqual(status, 200, path)
+        return body
+
+    def decrypt_with_openssl(self, data):
+        """The manifest decrypted by the openssl command line under the demo key and IV."""
+        path = os.path.join(self.tmp.name, "manifest.enc")
+        with open(path, "wb") as f:
+            f.write(data)
+        out = subprocess.run(["openssl", "enc", "-d", "-aes-256-cbc", "-K", SETTINGS["aesKeyHex"],
+                              "-iv", SETTINGS["aesIvHex"], "-in", path], capture_output=True)
+        self.assertEqual(out.returncode, 0, out.stderr.decode())
+        return out.stdout
+
     def publist(self, **kw):
         import xml.etree.ElementTree as ET
         status, headers, body = self.pub.get(self.pub.publist_path(**kw))

@@ -33,20 +33,6 @@ class IndependentChecks(PublisherTestCase):
         assert status == 200
         return ET.fromstring(body), None
 
-    def fetch(self, path):
-        status, _, body = self.pub.get(path)
-        self.assertEqual(status, 200, path)
-        return body
-
-    def decrypt_with_openssl(self, data):
-        path = os.path.join(self.tmp.name, "manifest.enc")
-        with open(path, "wb") as f:
-            f.write(data)
-        out = subprocess.run(["openssl", "enc", "-d", "-aes-256-cbc", "-K", SETTINGS["aesKeyHex"],
-                              "-iv", SETTINGS["aesIvHex"], "-in", path], capture_output=True)
-        self.assertEqual(out.returncode, 0, out.stderr.decode())
-        return out.stdout
-
     def manifest(self, pid):
         p, base, url = self.issues[pid]
         manifest_path = local_path(url).replace(".zip", ".gzip", 1)
