@@ -45,7 +45,12 @@ QJsonObject AmazonAnayticsRequest::clientContext() {
     const QString os = Runtime::osText();
     QJsonObject env;
     if (Runtime::isDesktop()) {
-        env = {{"platform", os.contains("Mac") ? "macos" : "windows"}, {"model", ""}, {"make", ""},
+        // Desktop builds were made for macOS and Windows; this one also runs on
+        // Linux, which is reported as such rather than as "windows".
+        const QString platform = os.contains("Mac") ? QStringLiteral("macos")
+                                 : os.contains("Linux", Qt::CaseInsensitive) ? QStringLiteral("linux")
+                                                                             : QStringLiteral("windows");
+        env = {{"platform", platform}, {"model", ""}, {"make", ""},
                {"platform_version", os}};
     } else {
         env = {{"platform", SystemProperties::get(SystemProperties::OS_NAME)},

@@ -1,0 +1,196 @@
+// Home-page and help bundles refreshed by ETag, and the watermark picture.
+#include <QtTest>
+#include "LocalStore.h"
+#include "Runtime.h"
+#include "TestHttpServer.h"
+#include "Zip.h"
+#include "utils/AP.h"
+#include "utils/ResourceDownloader.h"
+
+namespace {
+QByteArray makeZip(const QList<QPair<QString, QByteArray>>& entries) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.zip");
+    ZipWriter w;
+    w.open(path);
+    for (const auto& [name, bytes] : entries) {
+        if (name.endsWith('/'))
+            w.addDirectory(name);
+        else
+            w.addBytes(name, bytes);
+    }
+    w.close();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray pngBytes() {
+    QImage img(4, 4, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+}  // namespace
+
+class TestResources : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_storage;
+    TestHttpServer m_server;
+    QByteArray m_zip;
+    QByteArray m_etag = "\"v1\"";
+    int m_status = 200;
+
+    // Runs one check of the help bundle; returns whether it installed.
+    bool downloadHelp() {
+        ResourceDownloader d;
+        std::optional<bool> result;
+        int calls = 0;
+        d.complete.add([&](const ResourceType& t, bool installed) {
+            ++calls;
+            result = installed;
+            QVERIFY(t.text == QString("Help"));
+        });
+        d.download(ResourceType::Help);
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000)) return false;
+        QTest::qWait(20);  // complete comes exactly once
+        return calls == 1 && *result;
+    }
+    QString helpFile(const QString& name) const {
+        QFile f(ResourceType::Help.saveDirectoryPath() + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QByteArray storedEtag() const { return LocalStore::named("rzstore")->value("kEtag_Help").toByteArray(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_server.listen());
+        m_server.route("/help.zip", [this](const TestHttpRequestRecord&) {
+            TestHttpResponse r;
+            r.status = m_status;
+            r.body = m_status == 200 ? m_zip : QByteArray("not found");
+            if (!m_etag.isEmpty()) r.addHeader("etag", m_etag);
+            return r;
+        });
+    }
+    void init() {
+        Runtime::resetForTests();
+        QVERIFY(QDir(m_storage.path()).removeRecursively());
+        QDir().mkpath(m_storage.path());
+        Runtime::setStorageDirectory(m_storage.path());
+        Runtime::setLanguages({"en-US"});
+        LocalStore::resetAllForTests();
+        AP* ap = AP::i();
+        ap->usingAllEntities = true;
+        ap->host = m_server.url("/").toString().chopped(1);
+        ap->helpPageZipEnglish = "help.zip";
+        m_zip = makeZip({{"help/", {}}, {"help/index.html", "first"}, {"help/css/site.css", "body{}"},
+                         {"__MACOSX/help/._index.html", "junk"}, {"help/.hidden", "h"}, {"top.txt", "top"}});
+        m_etag = "\"v1\"";
+        m_status = 200;
+        m_server.clearRequests();
+    }
+
+    void firstRunInstallsWithoutHead() {
+        QVERIFY(downloadHelp());
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(m_server.requests().first().method, QByteArray("GET"));
+        QCOMPARE(helpFile("index.html"), QString("first"));
+        QCOMPARE(helpFile("css/site.css"), QString("body{}"));
+        QCOMPARE(helpFile("top.txt"), QString("top"));
+        QVERIFY(!QFileInfo::exists(ResourceType::Help.saveDirectoryPath() + "/.hidden"));
+        QVERIFY(!QFileInfo::exists(ResourceType::Help.saveDirectoryPath() + "/help"));
+        QCOMPARE(storedEtag(), QByteArray("\"v1\""));
+    }
+
+    void unchangedEtagMakesOnlyTheHeadRequest() {
+        QVERIFY(downloadHelp());
+        m_server.clearRequests();
+        QVERIFY(!downloadHelp());
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(m_server.requests().first().method, QByteArray("HEAD"));
+    }
+
+    void changedEtagInstallsTheNewBundle() {
+        QVERIFY(downloadHelp());
+        m_zip = makeZip({{"help/index.html", "second"}});
+        m_etag = "\"v2\"";
+        QVERIFY(downloadHelp());
+        QCOMPARE(helpFile("index.html"), QString("second"));
+        QVERIFY(helpFile("css/site.css").isEmpty());  // the old bundle is replaced whole
+        QCOMPARE(storedEtag(), QByteArray("\"v2\""));
+    }
+
+    void withoutEtagTheFileNameIsKept() {
+        m_etag.clear();
+        QVERIFY(downloadHelp());
+        QCOMPARE(storedEtag(), QByteArray("help.zip"));
+        m_server.clearRequests();
+        QVERIFY(!downloadHelp());
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void failuresKeepTheInstalledBundle_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("archive");
+        QTest::newRow("404") << 404 << QByteArray();
+        QTest::newRow("damaged archive") << 200 << QByteArray("PK\x03\x04 this is no archive");
+        QTest::newRow("truncated archive") << 200 << QByteArray();
+    }
+    void failuresKeepTheInstalledBundle() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, archive);
+        QVERIFY(downloadHelp());
+        m_etag = "\"v2\"";
+        m_status = status;
+        m_zip = archive.isEmpty() && status == 200 ? makeZip({{"help/index.html", "second"}}).left(40) : archive;
+        QVERIFY(!downloadHelp());
+        QCOMPARE(helpFile("index.html"), QString("first"));
+        QCOMPARE(storedEtag(), QByteArray("\"v1\""));
+    }
+
+    void entryNames_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("installed");
+        QTest::newRow("under top folder") << "help/index.html" << "index.html";
+        QTest::newRow("top level") << "index.html" << "index.html";
+        QTest::newRow("top folder itself") << "help/" << "";
+        QTest::newRow("folder") << "help/css/" << "css/";
+        QTest::newRow("macosx") << "__MACOSX/help/x" << "";
+        QTest::newRow("ds store") << "help/DS_STORE" << "";
+        QTest::newRow("hidden") << "help/.git/config" << "";
+        QTest::newRow("backslashes") << "help\\img\\a.png" << "img/a.png";
+        QTest::newRow("up and out") << "help/../../etc/x" << "";
+        QTest::newRow("absolute after top") << "help//etc/passwd" << "";
+    }
+    void entryNames() {
+        QFETCH(QString, entry);
+        QFETCH(QString, installed);
+        QCOMPARE(ResourceDownloader::installPathFor(entry), installed);
+    }
+
+    void watermarkIsKeptOnlyWhenItIsAPicture() {
+        m_server.route("/wm/mark.png", TestHttpResponse::text(pngBytes(), 200, "image/png"));
+        m_server.route("/wm/broken.png", TestHttpResponse::text("<html>error</html>", 200, "text/html"));
+        CustomWatermarkDownloader d;
+        QStringList ready;
+        d.watermarkReady.add([&](const QString& url) { ready << url; });
+        d.download(m_server.url("/wm/broken.png").toString());
+        QTest::qWait(300);
+        QVERIFY(ready.isEmpty());
+        d.download(m_server.url("/wm/mark.png").toString());
+        QTRY_COMPARE(ready.size(), 1);
+        QVERIFY(ready.first().startsWith("file:///"));
+        QVERIFY(!ready.first().startsWith("file:////"));
+        m_server.clearRequests();
+        d.download(m_server.url("/wm/mark.png").toString());  // already stored: at once, no request
+        QCOMPARE(ready.size(), 2);
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestResources)
+#include "tst_resources.moc"
