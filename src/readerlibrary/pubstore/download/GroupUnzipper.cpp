@@ -1,5 +1,5 @@
 #include "pubstore/download/GroupUnzipper.h"
-#include "FileOps.h"
+#include "pubstore/download/FreeSpace.h"
 #include "Log.h"
 #include "Runtime.h"
 #include "pubstore/download/ZipEntryPath.h"
@@ -118,10 +118,21 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
                 return fail(damaged(QString::fromUtf8(zip_strerror(archive.zip))));
             total += st.size;
         }
-        const qint64 free = FileOps::freeSpaceNow(root);
+        const qint64 free = FreeSpace::bytesAvailable(root);
         if (free >= 0 && total > quint64(free)) return fail(OUT_OF_SPACE);
 
+        // Page movies go last: a group whose movies are all on the device is
+        // taken as complete by a later run, so its other files must be there.
+        QList<zip_int64_t> order;
+        QList<zip_int64_t> movies;
         for (zip_int64_t i = 0; i < count; ++i) {
+            const char* raw = zip_get_name(archive.zip, i, ZIP_FL_ENC_GUESS);
+            (raw && ZipEntryPath::isPageMovie(QString::fromUtf8(raw).replace(QLatin1Char('\\'), QLatin1Char('/')))
+                 ? movies : order).append(i);
+        }
+        order += movies;
+
+        for (zip_int64_t i : order) {
             if (shared->cancelled) return;
             const char* rawName = zip_get_name(archive.zip, i, ZIP_FL_ENC_GUESS);
             const QString name = rawName ? QString::fromUtf8(rawName) : QString();

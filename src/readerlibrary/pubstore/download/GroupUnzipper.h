@@ -6,7 +6,8 @@
 // logged. Entries are streamed one at a time on a pool thread straight from
 // the archive file into their destination (temporary file, then rename), so
 // neither the archive nor a whole entry is ever held in memory; the reports
-// arrive on the thread that called unzip().
+// arrive on the thread that called unzip(). Page movies are written after
+// the group's other files.
 #include <QFuture>
 #include <QObject>
 #include <QString>

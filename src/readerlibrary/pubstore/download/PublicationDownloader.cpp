@@ -1,6 +1,7 @@
 #include "pubstore/download/PublicationDownloader.h"
 #include "EventDispatcher.h"
 #include "FileOps.h"
+#include "pubstore/download/FreeSpace.h"
 #include "Log.h"
 #include "Runtime.h"
 #include "analytics/AnalyticsEvent.h"
@@ -233,7 +234,7 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     if (m_chunkSize > 0 && totalChunks > 0)
         needed = m_chunkSize > std::numeric_limits<qint64>::max() / totalChunks ? std::numeric_limits<qint64>::max()
                                                                                : m_chunkSize * totalChunks;
-    const qint64 free = FileOps::freeSpaceNow(Runtime::storageDirectory());
+    const qint64 free = FreeSpace::bytesAvailable(Runtime::storageDirectory());
     if (free >= 0 && needed > free) {
         outOfSpace();
         return;

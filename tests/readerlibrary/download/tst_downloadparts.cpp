@@ -1,0 +1,518 @@
+// The pieces of the download pipeline on their own: where zip entries may
+// land, the group unzipper, the chunk-group downloader against a local HTTP
+// server with failing, broken and hanging answers, the manifest loader and
+// the unzip worker program.
+#include "AesCbc.h"
+#include "Runtime.h"
+#include "TestHttpServer.h"
+#include "Worker.h"
+#include "Zip.h"
+#include "pubstore/download/DownloadManifestLoader.h"
+#include "pubstore/download/GroupDownloader.h"
+#include "pubstore/download/GroupUnzipper.h"
+#include "pubstore/download/ZipEntryPath.h"
+#include "workers/Workers.h"
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kGuid = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD");
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every file below root, relative to it.
+QStringList filesBelow(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+struct RecordingUnzipDelegate : GroupUnzipperDelegate {
+    QStringList swfs;
+    int completes = 0;
+    QStringList errors;
+    void swfUnzipped(const QString& p) override { swfs.append(p); }
+    void onComplete() override { ++completes; }
+    void onError(const QString& t) override { errors.append(t); }
+    bool done() const { return completes + errors.size() > 0; }
+};
+
+struct RecordingGroupDelegate : GroupDownloaderDelegate {
+    int chunks = 0;
+    int completes = 0;
+    QStringList swfs;
+    QStringList errors;
+    void onChunkDownloaded() override { ++chunks; }
+    void onGroupComplete() override { ++completes; }
+    void onSwfUnzipped(const QString& p) override { swfs.append(p); }
+    void onError(const QString& t) override { errors.append(t); }
+    bool done() const { return completes + errors.size() > 0; }
+};
+
+struct RecordingManifestDelegate : DownloadManifestLoaderDelegate {
+    QDomDocument doc;
+    QStringList errors;
+    int loaded = 0;
+    void onManifestLoaded(const QDomDocument& d) override {
+        doc = d;
+        ++loaded;
+    }
+    void onManifestError(const QString& t) override { errors.append(t); }
+    bool done() const { return loaded + errors.size() > 0; }
+};
+
+QByteArray zipOf(const QList<QPair<QString, QByteArray>>& entries, const QString& path) {
+    ZipWriter w;
+    if (!w.open(path)) return {};
+    for (const auto& e : entries) w.addBytes(e.first, e.second);
+    w.close();
+    return fileBytes(path);
+}
+}  // namespace
+
+class TestDownloadParts : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_storage;
+    QString m_issue;
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        // The storage directory sits one level down so that escapes can be seen.
+        m_storage = QFileInfo(m_dir->path()).canonicalFilePath() + QStringLiteral("/storage");
+        QDir().mkpath(m_storage);
+        Runtime::setStorageDirectory(m_storage);
+        m_issue = m_storage + QLatin1Char('/') + kGuid;
+        QDir().mkpath(m_issue);
+        GroupDownloader::setIdleTimeoutMs(30000);
+        GroupDownloader::setUnzipDelayMs(100);
+    }
+
+    void entryPath_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("destination");   // relative to storage; "" = refused
+        QTest::newRow("backslashes") << kGuid + "\\1\\page1.swf" << kGuid + "/1/page1.swf";
+        QTest::newRow("slashes") << kGuid + "/1/page1.swf" << kGuid + "/1/page1.swf";
+        QTest::newRow("leading backslash") << "\\" + kGuid + "\\index.xml" << kGuid + "/index.xml";
+        QTest::newRow("leading slash") << "/" + kGuid + "/index.xml" << kGuid + "/index.xml";
+        QTest::newRow("two leading slashes") << "//etc/passwd" << "";
+        QTest::newRow("absolute backslash") << "\\\\server\\share\\x" << "";
+        QTest::newRow("drive letter") << "C:\\x\\y.swf" << "";
+        QTest::newRow("drive relative") << "c:evil.swf" << "";
+        QTest::newRow("dotdot out") << kGuid + "\\..\\..\\evil.txt" << "";
+        QTest::newRow("dotdot inside") << kGuid + "/1/../2/a.jpg" << "";
+        QTest::newRow("dotdot backslash") << "..\\evil.txt" << "";
+        QTest::newRow("other issue") << "OTHER-GUID/page.swf" << "";
+        QTest::newRow("storage top") << "rzstore.store" << "";
+        QTest::newRow("issue folder itself") << kGuid << "";
+        QTest::newRow("folder entry") << kGuid + "/1/" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void entryPath() {
+        QFETCH(QString, name);
+        QFETCH(QString, destination);
+        const auto r = ZipEntryPath::resolve(name, m_storage, m_issue);
+        if (destination.isEmpty()) {
+            QVERIFY2(!r.ok(), qPrintable(r.destination));
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.refusal));
+            QCOMPARE(r.destination, m_storage + QLatin1Char('/') + destination);
+        }
+    }
+
+    void pageMovieName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("movie");
+        QTest::newRow("swf") << "a/page1.swf" << true;
+        QTest::newRow("upper") << "a/page1.SWF" << false;
+        QTest::newRow("jpg") << "a/page1.jpg" << false;
+        QTest::newRow("dot in folder") << "a.swf/page" << false;
+        QTest::newRow("swf in name") << "a/page.swf.jpg" << false;
+    }
+    void pageMovieName() {
+        QFETCH(QString, path);
+        QFETCH(bool, movie);
+        QCOMPARE(ZipEntryPath::isPageMovie(path), movie);
+    }
+
+    // One crafted archive with a table of hostile entry names: only the good
+    // entries are written, all inside the issue folder; nothing else appears
+    // anywhere in the temporary tree.
+    void unzipSkipsHostileEntries() {
+        const QString archive = m_issue + "/group.zip";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        const QStringList hostile = {"..\\outside1.txt",
+                                     kGuid + "\\..\\..\\outside2.txt",
+                                     "/../outside3.txt",
+                                     "C:\\outside4.txt",
+                                     "C:outside5.txt",
+                                     "\\\\host\\share\\outside6.txt",
+                                     "//outside7.txt",
+                                     "OTHER-ISSUE\\stolen.swf",
+                                     "toplevel.txt",
+                                     kGuid + "/../" + kGuid + "-x/outside8.txt"};
+        for (const QString& name : hostile) QVERIFY(w.addBytes(name, "evil"));
+        QVERIFY(w.addSymlink(kGuid + "/link", "/etc"));
+        QVERIFY(w.addSymlink(kGuid + "/1/linked.swf", "/etc/passwd"));
+        QVERIFY(w.addBytes("\\" + kGuid + "\\1\\page1.swf", "movie1"));
+        QVERIFY(w.addBytes(kGuid + "/1/page1.jpg", "image1"));
+        QVERIFY(w.addBytes(kGuid + "\\2\\page2.SWF", "upper"));
+        QVERIFY(w.close());
+
+        RecordingUnzipDelegate d;
+        GroupUnzipper unzipper;
+        unzipper.delegate = &d;
+        unzipper.setIssueFolder(m_issue);
+        unzipper.unzip(archive);
+        QTRY_VERIFY(d.done());
+        QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(d.swfs, QStringList{m_issue + "/1/page1.swf"});
+        QCOMPARE(fileBytes(m_issue + "/1/page1.swf"), QByteArray("movie1"));
+        QStringList expected = {"storage/" + kGuid + "/1/page1.jpg", "storage/" + kGuid + "/1/page1.swf",
+                                "storage/" + kGuid + "/2/page2.SWF", "storage/" + kGuid + "/group.zip"};
+        QCOMPARE(filesBelow(m_dir->path()), expected);
+    }
+
+    void unzipEmptyArchiveCompletes() {
+        const QString archive = m_issue + "/empty.zip";
+        // Only the end record: a valid archive without entries.
+        writeBytes(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        RecordingUnzipDelegate d;
+        GroupUnzipper unzipper;
+        unzipper.delegate = &d;
+        unzipper.setIssueFolder(m_issue);
+        unzipper.unzip(archive);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+    }
+
+    void unzipDamaged_data() {
+        QTest::addColumn<int>("keep");   // bytes of a good archive kept; -1: flip bytes
+        QTest::newRow("empty file") << 0;
+        QTest::newRow("few bytes") << 10;
+        QTest::newRow("half") << -2;
+        QTest::newRow("flipped") << -1;
+    }
+    void unzipDamaged() {
+        QFETCH(int, keep);
+        const QString archive = m_issue + "/bad.zip";
+        QByteArray bytes = zipOf({{kGuid + "/1/page1.swf", QByteArray(5000, 'x')},
+                                  {kGuid + "/1/page2.swf", QByteArray(5000, 'y')}},
+                                 archive);
+        if (keep >= 0)
+            bytes = bytes.left(keep);
+        else if (keep == -2)
+            bytes = bytes.left(bytes.size() / 2);
+        else
+            for (int i = 40; i < 200; ++i) bytes[i] = char(bytes[i] ^ 0x5a);
+        writeBytes(archive, bytes);
+        RecordingUnzipDelegate d;
+        GroupUnzipper unzipper;
+        unzipper.delegate = &d;
+        unzipper.setIssueFolder(m_issue);
+        unzipper.unzip(archive);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 0);
+        QCOMPARE(d.errors.size(), 1);
+        const QString text = d.errors.first();
+        QVERIFY2(text.contains(GroupUnzipper::NOT_A_ZIP) || text.contains(GroupUnzipper::TOO_SHORT), qPrintable(text));
+        // Nothing half-written stays under a page's name.
+        QVERIFY(!QFileInfo::exists(m_issue + "/1/page2.swf") || fileBytes(m_issue + "/1/page2.swf").size() == 5000);
+    }
+
+    // Chunk groups against a local server --------------------------------
+
+    void chunkRetries_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("fails twice then arrives") << 2 << true;
+        QTest::newRow("fails four times then arrives") << 4 << true;
+        QTest::newRow("fails five times") << 5 << false;
+    }
+    void chunkRetries() {
+        QFETCH(int, failures);
+        QFETCH(bool, completes);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        int failed = 0;
+        server.route("/c/0.bin", TestHttpResponse::text("AAA"));
+        server.route("/c/1.bin", [&](const TestHttpRequestRecord&) {
+            if (failed < failures) {
+                ++failed;
+                return TestHttpResponse::text("broken", 500);
+            }
+            return TestHttpResponse::text("BBB");
+        });
+        server.route("/c/2.bin", TestHttpResponse::text("CCC"));
+        GroupInfo job({server.url("/c/0.bin").toString(), server.url("/c/1.bin").toString(),
+                       server.url("/c/2.bin").toString()},
+                      m_issue + "/media/file.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 10000);
+        QTest::qWait(200);
+        if (completes) {
+            QCOMPARE(d.completes, 1);
+            QCOMPARE(d.chunks, 3);
+            QVERIFY(d.errors.isEmpty());
+            QCOMPARE(fileBytes(job.writeFile), QByteArray("AAABBBCCC"));
+            QCOMPARE(server.requestCount("/c/1.bin"), failures + 1);
+        } else {
+            QCOMPARE(d.completes, 0);
+            QCOMPARE(d.errors.size(), 1);
+            QCOMPARE(server.requestCount("/c/1.bin"), 5);
+            QCOMPARE(server.requestCount("/c/2.bin"), 0);
+        }
+    }
+
+    // A connection that closes mid-body, or an answer that hangs, is tried
+    // again; the group file holds each body exactly once.
+    void brokenTransfers_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dropped") << "drop";
+        QTest::newRow("closed mid-body") << "stall";
+        QTest::newRow("hanging") << "hang";
+    }
+    void brokenTransfers() {
+        QFETCH(QString, kind);
+        GroupDownloader::setIdleTimeoutMs(500);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body(100000, 'Z');
+        int calls = 0;
+        server.route("/c/0.bin", TestHttpResponse::text("head"));
+        server.route("/c/1.bin", [&](const TestHttpRequestRecord&) {
+            TestHttpResponse r = TestHttpResponse::text(body);
+            if (calls++ == 0) {
+                if (kind == "drop") r.drop = true;
+                if (kind == "stall") r.stallAfter = 30000;
+                if (kind == "hang") r.delayMs = 5000;
+            }
+            return r;
+        });
+        GroupInfo job({server.url("/c/0.bin").toString(), server.url("/c/1.bin").toString()},
+                      m_issue + "/media/file.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
+        QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(fileBytes(job.writeFile), QByteArray("head") + body);
+        QCOMPARE(calls, 2);
+    }
+
+    // A zip group is joined, unpacked, reported and its archive removed; the
+    // unpack budget is what the last chunk left.
+    void zipGroupUnpacks() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray zip = zipOf({{kGuid + "\\1\\page1.swf", "m1"}, {kGuid + "\\1\\page1.jpg", "j1"}},
+                                     m_dir->path() + "/src.zip");
+        server.route("/z/0.bin", TestHttpResponse::text(zip.left(50)));
+        server.route("/z/1.bin", TestHttpResponse::text(zip.mid(50)));
+        const QString archive = m_issue + "/ABCDEF01-0000-4000-8000-000000000001.zip";
+        GroupInfo job({server.url("/z/0.bin").toString(), server.url("/z/1.bin").toString()}, archive, true,
+                      GroupInfo::PAGE_GROUP, m_issue);
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(d.swfs, QStringList{m_issue + "/1/page1.swf"});
+        QCOMPARE(fileBytes(m_issue + "/1/page1.jpg"), QByteArray("j1"));
+        QTRY_VERIFY(!QFileInfo::exists(archive));
+    }
+
+    void zipGroupWithoutChunksIsDamaged() {
+        GroupDownloader::setUnzipDelayMs(1);
+        GroupInfo job({}, m_issue + "/ABCDEF01-0000-4000-8000-000000000002.zip", true, GroupInfo::HEADER_GROUP, m_issue);
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.errors.size(), 1);
+        QVERIFY(d.errors.first().contains(GroupUnzipper::TOO_SHORT));
+        QCOMPARE(d.completes, 0);
+    }
+
+    void clearedDelegateHearsNothing() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/c/0.bin", TestHttpResponse::text("AAA"));
+        GroupInfo job({server.url("/c/0.bin").toString()}, m_issue + "/f.bin", false, GroupInfo::MEDIA_FILE_GROUPS,
+                      m_issue);
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        g.delegate = nullptr;
+        QTest::qWait(500);
+        QCOMPARE(d.chunks + d.completes + int(d.errors.size()), 0);
+    }
+
+    // Manifest --------------------------------------------------------------
+
+    void manifestUrl_data() {
+        QTest::addColumn<QString>("issueUrl");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zip") << "http://h/c/A.zip" << "http://h/c/A.gzip";
+        QTest::newRow("first zip only") << "http://h/x.zip/A.zip" << "http://h/x.gzip/A.zip";
+        QTest::newRow("space") << "http://h/my issue/A.zip" << "http://h/my%20issue/A.gzip";
+        QTest::newRow("escaped once") << "http://h/my%20issue/A.zip" << "http://h/my%20issue/A.gzip";
+    }
+    void manifestUrl() {
+        QFETCH(QString, issueUrl);
+        QFETCH(QString, expected);
+        QCOMPARE(DownloadManifestLoader::manifestUrl(issueUrl).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void manifestFiller_data() {
+        QTest::addColumn<int>("filler");
+        QTest::newRow("zero bytes") << 0;
+        QTest::newRow("pkcs7") << -1;
+        QTest::newRow("ones") << 1;
+    }
+    // Fetched, decrypted, stored as the marker file and parsed; a second load
+    // reads the marker file and asks the server nothing.
+    void manifestFiller() {
+        QFETCH(int, filler);
+        QByteArray plain = "<DownloadManifest PublicationChunkSize=\"10\"><HeaderGroup ChunkCount=\"0\"/></DownloadManifest>";
+        const int pad = 16 - plain.size() % 16;
+        plain += QByteArray(pad, char(filler < 0 ? pad : filler));
+        const AesResult cipher = AesCbc::encrypt(plain, DownloadManifestLoader::manifestKeyHex(),
+                                                 DownloadManifestLoader::manifestIvHex(), AesCbc::Padding::None);
+        QVERIFY(cipher.ok);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/c/" + kGuid.toUtf8() + ".gzip", TestHttpResponse::text(cipher.data));
+        const QString marker = m_storage + "/" + kGuid + ".xml";
+        for (int round = 0; round < 2; ++round) {
+            RecordingManifestDelegate d;
+            DownloadManifestLoader loader(server.url("/c/" + kGuid + ".zip").toString(), marker);
+            loader.delegate = &d;
+            loader.getManifest();
+            QTRY_VERIFY(d.done());
+            QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
+            QCOMPARE(d.doc.documentElement().attribute("PublicationChunkSize"), QString("10"));
+        }
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(fileBytes(marker), plain);
+    }
+
+    void manifestFailures_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("not found") << QByteArray("nope") << 404;
+        QTest::newRow("not whole blocks") << QByteArray(17, 'x') << 200;
+        QTest::newRow("garbage blocks") << QByteArray(64, 'x') << 200;
+    }
+    void manifestFailures() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/c/A.gzip", TestHttpResponse::text(body, status));
+        const QString marker = m_storage + "/A.xml";
+        RecordingManifestDelegate d;
+        DownloadManifestLoader loader(server.url("/c/A.zip").toString(), marker);
+        loader.delegate = &d;
+        loader.getManifest();
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.errors.size(), 1);
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    void manifestMarkerNotXmlIsDeleted() {
+        const QString marker = m_storage + "/B.xml";
+        writeBytes(marker, "<DownloadManifest><HeaderGroup>");
+        RecordingManifestDelegate d;
+        DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/B.zip"), marker);
+        loader.delegate = &d;
+        loader.getManifest();
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.errors.size(), 1);
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    void manifestRequestTimesOut() {
+        DownloadManifestLoader::setIdleTimeoutMs(300);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpResponse hang = TestHttpResponse::text("x");
+        hang.delayMs = 5000;
+        server.route("/c/C.gzip", hang);
+        RecordingManifestDelegate d;
+        DownloadManifestLoader loader(server.url("/c/C.zip").toString(), m_storage + "/C.xml");
+        loader.delegate = &d;
+        loader.getManifest();
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 3000);
+        QCOMPARE(d.errors.size(), 1);
+        DownloadManifestLoader::setIdleTimeoutMs(30000);
+    }
+
+    // Unzip worker program -------------------------------------------------
+
+    void unzipWorker() {
+        const QString target = m_storage;
+        const QString archive = m_dir->path() + "/w.zip";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        QVERIFY(w.addBytes("\\pub\\1\\page1.swf", "movie"));
+        QVERIFY(w.addBytes("pub/1/page2.SWF", "upper"));
+        QVERIFY(w.addBytes("..\\escape.swf", "evil"));
+        QVERIFY(w.addBytes("pub/../../escape2.txt", "evil"));
+        QVERIFY(w.close());
+        writeBytes(m_dir->path() + "/broken.zip", "PK\x03\x04 this is not an archive at all......");
+
+        Worker* worker = Worker::createInProcess(Workers::UnzipWorker(), this);
+        worker->setSharedValue("pathToLocalStorage", target);
+        QList<QVariantMap> answers;
+        worker->received.add([&](const QVariantMap& m) { answers.append(m); });
+        worker->start();
+        worker->send(Workers::textMessage(archive));
+        worker->send(QVariantMap{{"text", 42}});   // not a text: no answer
+        worker->send(Workers::textMessage(archive));
+        worker->send(Workers::textMessage(m_dir->path() + "/broken.zip"));
+        QTRY_COMPARE(answers.size(), 4);
+        QCOMPARE(answers[0].value("event").toString(), QString("swfUnzipped"));
+        QCOMPARE(answers[0].value("filePath").toString(), target + "/pub/1/page1.swf");
+        QCOMPARE(answers[1].value("event").toString(), QString("complete"));
+        QCOMPARE(answers[1].value("filePath").toString(), archive);
+        QCOMPARE(answers[2].value("event").toString(), QString("error"));
+        QCOMPARE(answers[2].value("payload").toString(), QString("file not found"));
+        QCOMPARE(answers[3].value("event").toString(), QString("error"));
+        QCOMPARE(answers[3].value("filePath").toString(), m_dir->path() + "/broken.zip");
+        QVERIFY(QFileInfo::exists(target + "/pub/1/page2.SWF"));
+        QVERIFY(!QFileInfo::exists(archive));
+        QVERIFY(!QFileInfo::exists(m_dir->path() + "/escape.swf"));
+        QVERIFY(!QFileInfo::exists(m_dir->path() + "/escape2.txt"));
+        worker->terminate();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadParts)
+#include "tst_downloadparts.moc"
