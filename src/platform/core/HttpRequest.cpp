@@ -61,6 +61,8 @@ void HttpRequest::setCacheDirectory(const QString& path) {
     if (t_manager) applyCache(t_manager);
 }
 
+QString HttpRequest::cacheDirectory() { return g_cacheDirectory; }
+
 QByteArray HttpRequest::formBody(const QList<QPair<QString, QString>>& fields) {
     QByteArray out;
     for (const auto& f : fields) {

@@ -108,6 +108,7 @@ public:
     // Folder of the client's response cache (none until set). The application
     // sets it below its storage directory; tests may point it elsewhere.
     static void setCacheDirectory(const QString& path);
+    static QString cacheDirectory();
 
 signals:
     // Once per request, before the first data() chunk and before finished().

@@ -1,6 +1,7 @@
 #include "utils/AccountConfig.h"
 
 #include "FileOps.h"
+#include "HttpRequest.h"
 #include "LocalNotifications.h"
 #include "LocalStore.h"
 #include "Log.h"
@@ -109,6 +110,9 @@ void AP::accountConfig() {
     watermark.set(QUrl::fromLocalFile(QFile::exists(wm) ? wm : QDir(assetsDir).filePath(QStringLiteral("images/wm.png"))));
 
     if (!Runtime::isAndroid()) osNameAndVersion = Runtime::osText();
+
+    // The HTTP client's response cache (the app properties may be answered from it).
+    if (HttpRequest::cacheDirectory().isEmpty()) HttpRequest::setCacheDirectory(Runtime::storagePath(QStringLiteral("httpCache")));
 
     if (rzstore && !rzstore->value(KEY_AUTO_DOWNLOAD).isValid()) {
         rzstore->setValue(KEY_AUTO_DOWNLOAD, autoDownload);

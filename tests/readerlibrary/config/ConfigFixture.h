@@ -1,6 +1,7 @@
 #pragma once
 // Per-test set-up shared by the configuration tests: a fresh storage
 // directory, fresh singletons and stores, recorded services, captured log lines.
+#include "HttpRequest.h"
 #include "LocalStore.h"
 #include "Runtime.h"
 #include "SecretStore.h"
@@ -49,6 +50,7 @@ struct ConfigFixture {
     void setUp() {
         tearDown();
         Runtime::resetForTests();
+        HttpRequest::setCacheDirectory({});
         storage = std::make_unique<QTemporaryDir>();
         appDir = std::make_unique<QTemporaryDir>();
         Runtime::setStorageDirectory(storage->path());
@@ -67,6 +69,7 @@ struct ConfigFixture {
         qunsetenv("KELBRIN_ACCOUNT_FILE");
     }
     void tearDown() {
+        HttpRequest::setCacheDirectory({});
         AP::resetForTests();
         AppPropertiesLoader::resetForTests();
         LocalStore::resetAllForTests();

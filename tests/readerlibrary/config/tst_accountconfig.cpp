@@ -146,6 +146,19 @@ private slots:
             QCOMPARE(actual.toUInt(), expected.toUInt());
     }
 
+    void shippedAccountFilePointsAtTheDemoPublisher() {
+        qputenv("KELBRIN_ACCOUNT_FILE",
+                QDir(qEnvironmentVariable("READER_SOURCE_DIR")).filePath("src/app/assets/Account.xml").toUtf8());
+        AP* ap = AP::i();
+        ap->accountConfig();
+        QVERIFY(QTest::qWaitFor([ap] { return ap->appXmlParsed; }, 5000));
+        QCOMPARE(ap->appPropertiesScript, QStringLiteral("http://127.0.0.1:8470/get_app_properties.php"));
+        QCOMPARE(ap->loginScript, QStringLiteral("http://127.0.0.1:8470/getPublications.php"));
+        QCOMPARE(ap->host, QStringLiteral("http://127.0.0.1:8470"));
+        QCOMPARE(ap->folarioAppID, QStringLiteral("com_kelbrin_soravel"));
+        QCOMPARE(ap->customer, QStringLiteral("Kelbrin"));
+    }
+
     void applicationEndsByRequestingAppProperties() {
         AP* ap = start(QStringLiteral("minimal.xml"));
         QVERIFY(ap);

@@ -8,6 +8,7 @@
 #include "utils/reachability/BaseReachability.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
