@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrlQuery>
 
 namespace {
 
@@ -50,6 +51,11 @@ QString DemoPublisher::defaultDataDir()
     return QDir(buildDir).filePath(QStringLiteral("demo-data"));
 }
 
+QString DemoPublisher::largeDataDir()
+{
+    return defaultDataDir() + QStringLiteral("-large");
+}
+
 QJsonObject DemoPublisher::settings()
 {
     QFile file(QDir(toolDir()).filePath(QStringLiteral("demo-settings.json")));
@@ -65,9 +71,12 @@ bool DemoPublisher::start(const QString &dataDir, int timeoutMs)
     m_dataDir = dataDir.isEmpty() ? defaultDataDir() : dataDir;
 
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process.setArguments({QDir(toolDir()).filePath(QStringLiteral("publisher.py")),
-                            QStringLiteral("--port"), QStringLiteral("0"),
-                            QStringLiteral("--data"), m_dataDir});
+    QStringList arguments{QDir(toolDir()).filePath(QStringLiteral("publisher.py")),
+                          QStringLiteral("--port"), QStringLiteral("0"),
+                          QStringLiteral("--data"), m_dataDir};
+    if (m_largeEdition)
+        arguments << QStringLiteral("--large");
+    m_process.setArguments(arguments);
     // Packing progress and server errors go to the test's output.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setReadChannel(QProcess::StandardOutput);
@@ -127,6 +136,22 @@ QUrl DemoPublisher::baseUrl() const
 QUrl DemoPublisher::url(const QString &relativePath) const
 {
     return baseUrl().resolved(QUrl(relativePath));
+}
+
+QUrl DemoPublisher::publistUrl(const QString &username, const QString &password) const
+{
+    const QJsonObject demo = settings();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("appID"), demo.value(QStringLiteral("appStoreID")).toString());
+    query.addQueryItem(QStringLiteral("isGoogle"), QStringLiteral("false"));
+    query.addQueryItem(QStringLiteral("appVersion"), QStringLiteral("1.0.0"));
+    query.addQueryItem(QStringLiteral("username"),
+                       username.isEmpty() ? demo.value(QStringLiteral("accountName")).toString() : username);
+    query.addQueryItem(QStringLiteral("password"),
+                       password.isEmpty() ? demo.value(QStringLiteral("accountPassword")).toString() : password);
+    QUrl result = url(QStringLiteral("getPublications.php"));
+    result.setQuery(query);
+    return result;
 }
 
 bool DemoPublisher::setFault(const Fault &fault)

@@ -57,6 +57,9 @@ public:
     // 127.0.0.1 and waits until it listens. Returns false with errorString()
     // set when packing or starting fails or takes longer than timeoutMs.
     bool start(const QString &dataDir = QString(), int timeoutMs = 120000);
+    // Packs the large (~100 MB) benchmark edition as well at the next start(); use it with a data
+    // folder of its own (largeDataDir()), since every issue of the folder is in the catalogue.
+    void setLargeEdition(bool on) { m_largeEdition = on; }
     void stop();
     bool isRunning() const;
     QString errorString() const { return m_error; }
@@ -67,6 +70,9 @@ public:
     // baseUrl() resolved with a relative path and optional query, e.g. url("publist/allEntities").
     QUrl url(const QString &relativePath) const;
     QString dataDir() const { return m_dataDir; }
+    // The publist of the demo account (or of the given user) as the reader requests it:
+    // getPublications.php with appID, isGoogle, appVersion, username and password.
+    QUrl publistUrl(const QString &username = QString(), const QString &password = QString()) const;
 
     // Fault switches. setFault adds one switch (several may be active); clearFaults removes them all
     // and releases hanging answers.
@@ -92,6 +98,8 @@ public:
     static QJsonObject settings();
     // Where start() packs the demo data by default: <build dir>/demo-data.
     static QString defaultDataDir();
+    // <build dir>/demo-data-large, for the large benchmark edition.
+    static QString largeDataDir();
     // tools/demo-publisher in the source tree.
     static QString toolDir();
 
@@ -103,5 +111,6 @@ private:
     QProcess m_process;
     QString m_dataDir;
     quint16 m_port = 0;
+    bool m_largeEdition = false;
     mutable QString m_error;
 };

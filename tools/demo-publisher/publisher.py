@@ -481,6 +481,7 @@ def main(argv=None):
     ap.add_argument("--host-url", default=None, help="base URL written into the publist and app properties "
                                                      "(default http://127.0.0.1:<port>)")
     ap.add_argument("--no-pack", action="store_true", help="serve the data folder as it is")
+    ap.add_argument("--large", action="store_true", help="pack the large benchmark edition as well")
     ap.add_argument("--verbose", action="store_true", help="log every request on standard error")
     args = ap.parse_args(argv)
     settings = packer.load_settings()
@@ -488,7 +489,7 @@ def main(argv=None):
     if not 0 <= port <= 65535:
         ap.error("port out of range")
     if not args.no_pack:
-        packer.ensure(args.data)
+        packer.ensure(args.data, large=args.large)
     state = State(args.data, settings)
     state.verbose = args.verbose
     server = Server(("127.0.0.1", port), Handler)

@@ -5,7 +5,6 @@
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrlQuery>
 
 class TestDemoPublisher : public QObject
 {
@@ -37,18 +36,7 @@ class TestDemoPublisher : public QObject
         return a;
     }
 
-    QUrl publistUrl() const
-    {
-        const QJsonObject settings = DemoPublisher::settings();
-        QUrl url = m_pub.url(QStringLiteral("getPublications.php"));
-        QUrlQuery q;
-        q.addQueryItem(QStringLiteral("appID"), settings.value("appStoreID").toString());
-        q.addQueryItem(QStringLiteral("isGoogle"), QStringLiteral("false"));
-        q.addQueryItem(QStringLiteral("username"), settings.value("accountName").toString());
-        q.addQueryItem(QStringLiteral("password"), settings.value("accountPassword").toString());
-        url.setQuery(q);
-        return url;
-    }
+    QUrl publistUrl() const { return m_pub.publistUrl(); }
 
     DemoPublisher m_pub;
     QNetworkAccessManager m_net;
