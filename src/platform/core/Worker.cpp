@@ -116,26 +116,34 @@ public:
     InProcessWorker(WorkerFactory factory, QObject* parent)
         : Worker(parent), m_shared(std::make_shared<SharedValues>()), m_stop(std::make_shared<std::atomic<bool>>(false)) {
         m_host = new WorkerHost(std::move(factory), m_shared, m_stop, this);
-        m_host->moveToThread(&m_thread);
-        connect(&m_thread, &QThread::finished, this, [this] {
+        m_host->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, this, [this] {
             delete m_host;
             m_host = nullptr;
             endWith({});
         });
     }
     ~InProcessWorker() override {
-        if (m_thread.isRunning()) {
+        if (m_thread->isRunning()) {
             m_stop->store(true);
             QMetaObject::invokeMethod(m_host, [h = m_host] { h->end(); }, Qt::QueuedConnection);
-            m_thread.wait();
+            if (!m_thread->wait(kStopWaitMs)) {
+                // A body that never returns cannot be stopped safely inside
+                // the process: leave its thread behind rather than hang the
+                // UI. It can no longer reach this object (the stop flag is set).
+                Log::error(kTag, QStringLiteral("In-process worker did not stop; left running"));
+                m_thread->disconnect(this);
+                return;
+            }
         }
         delete m_host;
+        delete m_thread;
     }
 
     void start() override {
         if (state() != State::NotStarted) return;
         setState(State::Running);
-        m_thread.start();
+        m_thread->start();
         QMetaObject::invokeMethod(m_host, [h = m_host] { h->begin(); }, Qt::QueuedConnection);
         for (const QVariantMap& m : std::exchange(m_pending, {})) send(m);
     }
@@ -165,7 +173,8 @@ protected:
     QVariant sharedValueGet(const QString& name) const override { return m_shared->get(name); }
 
 private:
-    QThread m_thread;
+    static constexpr unsigned long kStopWaitMs = 5000;
+    QThread* m_thread = new QThread;  // owned; left behind only when its body hangs
     WorkerHost* m_host;
     std::shared_ptr<SharedValues> m_shared;
     std::shared_ptr<std::atomic<bool>> m_stop;

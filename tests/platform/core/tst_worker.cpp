@@ -122,6 +122,18 @@ private slots:
         delete w;  // must neither hang nor crash
     }
 
+    void hungInProcessWorkerDoesNotHangItsOwner() {
+        Worker* w = make(false);
+        w->start();
+        w->send({{"cmd", "hang"}});
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        QTest::ignoreMessage(QtCriticalMsg, "[Worker] In-process worker did not stop; left running");
+        delete w;
+        QVERIFY(t.elapsed() < 8000);
+    }
+
     // A store writer killed at random moments never leaves a half-written store.
     void killedFlushLeavesAWholeStore() {
         QTemporaryDir tmp;
