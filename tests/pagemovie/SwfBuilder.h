@@ -371,6 +371,18 @@ public:
                 w.sb(bits, qint32(dy));
                 px = op.a;
                 py = op.b;
+            } else if (op.kind == Op::Curve) {
+                const qint64 cdx = op.a - px, cdy = op.b - py, adx = op.c - op.a, ady = op.d - op.b;
+                const int bits = std::max(2, SwfBitWriter::signedBits({cdx, cdy, adx, ady}));
+                w.ub(1, 1);
+                w.ub(1, 0);
+                w.ub(4, quint32(bits - 2));
+                w.sb(bits, qint32(cdx));
+                w.sb(bits, qint32(cdy));
+                w.sb(bits, qint32(adx));
+                w.sb(bits, qint32(ady));
+                px = op.c;
+                py = op.d;
             }
         }
         w.ub(1, 0);
