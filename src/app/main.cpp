@@ -1,10 +1,38 @@
-#include <QApplication>
-#include <QLabel>
+// Starts the reader: the application object with its splash, its four tabs
+// and the lifecycle handled by AppEventHandler.
+#include "GuardedApplication.h"
+#include "KelbrinSoravelAndroid.h"
+#include "LocalStore.h"
+#include "Runtime.h"
+#include <QGuiApplication>
+#include <QScreen>
 
-// Placeholder start-up until the application shell lands.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Kelbrin"));
-    label.show();
-    return app.exec();
+    GuardedApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kelbrin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelbrin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+
+    // The screen as the reader sees it. On a desktop the density class
+    // follows the device pixel ratio, so layout sizes map 1:1 at ratio 1.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        Runtime::setScreenSize(screen->size() * screen->devicePixelRatio());
+        Runtime::setScreenDpi(int(160 * screen->devicePixelRatio()));
+    }
+
+    KelbrinSoravelAndroid window;
+    const QSize available = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
+                                                             : QSize(1024, 768);
+    window.resize(available.boundedTo(QSize(1024, 768)));
+    window.setWindowTitle(QStringLiteral("Kelbrin"));
+
+    // The runtime's activation follows the application's state.
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &window, [](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive) Runtime::fireActivate();
+        else if (Runtime::isActive()) Runtime::fireDeactivate();
+    });
+    window.start();
+    const int rc = app.exec();
+    LocalStore::flushAll();
+    return rc;
 }

@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-Callout::Callout(QWidget* parent) : Popup(parent) { setClosesOnPressOutside(true); }
+Callout::Callout(QWidget* parent) : Popup(parent) {
+    setClosesOnPressOutside(true);
+    setProperty("isCallout", true);
+}
 
 int Callout::arrowHeight() const { return Density::px(10); }
 

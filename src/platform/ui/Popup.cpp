@@ -2,6 +2,7 @@
 #include "EventDispatcher.h"
 #include "PopUpEvent.h"
 #include "PopUpManager.h"
+#include <QCloseEvent>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -16,6 +17,7 @@ void Popup::open(QWidget* owner, bool modal) {
     m_owner = owner;
     m_modal = modal;
     m_open = true;
+    setProperty("isPopUp", true);
     PopUpManager::addPopUp(this, owner, modal);
     opened();
     PopUpEvent e(PopUpEvent::OPEN);
@@ -26,6 +28,7 @@ void Popup::close(bool commit, const QVariant& data) {
     if (!m_open) return;
     closing();
     m_open = false;
+    setProperty("isPopUp", false);
     PopUpManager::removePopUp(this);
     QPointer<Popup> self = this;
     closed.dispatch(commit, data);
@@ -33,6 +36,11 @@ void Popup::close(bool commit, const QVariant& data) {
     PopUpEvent e(PopUpEvent::CLOSE, commit, data);
     EventDispatcher::dispatch(this, e);
     if (self && m_deleteOnClose && !m_open) deleteLater();
+}
+
+void Popup::closeEvent(QCloseEvent* e) {
+    e->ignore();  // the popup hides itself through close(false)
+    if (m_open) close(false);
 }
 
 void Popup::pressedOutside() {

@@ -2,6 +2,7 @@
 // A popup container: opens over an owner (the application when none is
 // given), optionally modal, and reports its end with a commit flag and a data
 // value (`closed` and a PopUpEvent "close" dispatched on the popup).
+// While open it carries the widget property "isPopUp" = true.
 //
 // Only the topmost popup hears a press outside it and the back key; what it
 // does with them is set per popup (closesOnPressOutside, closesOnBackKey)
@@ -53,6 +54,9 @@ protected:
     virtual void closing() {}
     virtual void stageResized(const QSize&) {}
     void paintEvent(QPaintEvent*) override;
+    // QWidget::close() (used by code that closes every popup at once) ends the
+    // popup like close(false).
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     friend class PopUpManager;

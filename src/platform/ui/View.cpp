@@ -4,6 +4,8 @@
 
 View::View(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
 
+ViewNavigator* View::navigator() const { return qobject_cast<ViewNavigator*>(m_navigator.data()); }
+
 void View::setData(const QVariant& data) {
     m_data = data;
     dataChanged();
@@ -12,7 +14,7 @@ void View::setData(const QVariant& data) {
 void View::setTabBarVisible(bool v) {
     if (m_tabBarVisible == v) return;
     m_tabBarVisible = v;
-    if (m_active && m_navigator) m_navigator->activeViewChanged.dispatch(this);
+    if (m_active && navigator()) navigator()->activeViewChanged.dispatch(this);
 }
 
 void View::setActive(bool active) {

@@ -24,7 +24,7 @@ public:
 
     explicit View(QWidget* parent = nullptr);
 
-    ViewNavigator* navigator() const { return m_navigator; }
+    ViewNavigator* navigator() const;
     const QVariant& data() const { return m_data; }
     void setData(const QVariant& data);
 
@@ -52,7 +52,7 @@ private:
     friend class ViewNavigator;
     void setActive(bool active);
     void setOnStage(bool onStage);
-    QPointer<ViewNavigator> m_navigator;
+    QPointer<QWidget> m_navigator;  // a ViewNavigator
     QVariant m_data;
     QString m_title;
     bool m_tabBarVisible = true;

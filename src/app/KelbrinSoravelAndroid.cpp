@@ -1,0 +1,70 @@
+#include "KelbrinSoravelAndroid.h"
+#include "Density.h"
+#include "EventDispatcher.h"
+#include "KelbrinTabBarSkin.h"
+#include "MultiDpiImageSource.h"
+#include "ResourceManager.h"
+#include "Runtime.h"
+#include "SplashScreens.h"
+#include "StyleManager.h"
+#include "pubstore/views/BookshelfView.h"
+#include "pubstore/views/HomeView.h"
+#include "pubstore/views/PortalView.h"
+#include "pubstore/views/StoreView.h"
+#include "utils/AppEventHandler.h"
+#include "utils/Colors.h"
+#include "utils/RM.h"
+#include <QDir>
+
+KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNavigatorApplication(parent) {
+    setObjectName(QStringLiteral("KelbrinSoravelAndroid"));
+    Density::setApplicationDpi(APPLICATION_DPI);
+    StyleManager::setStyle(QStringLiteral("global"), QStringLiteral("backgroundColor"), BACKGROUND_COLOR);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(BACKGROUND_COLOR));
+    setPalette(pal);
+    setSplash(std::make_unique<SplashScreens>(), SPLASH_MINIMUM_MS);
+    tabBar()->setSkin(std::make_unique<KelbrinTabBarSkin>());
+
+    navHome = addTab(QStringLiteral("main.tab.home"), QStringLiteral("home"), [] { return new HomeView; },
+                     QStringLiteral("home"));
+    navStoreView = addTab(QStringLiteral("main.tab.store"), QStringLiteral("store"), [] { return new StoreView; });
+    navLibraryView = addTab(QStringLiteral("main.tab.library"), QStringLiteral("library"), [] { return new BookshelfView; });
+    navPortalView = addTab(QStringLiteral("main.tab.portal"), QStringLiteral("portal"), [] { return new PortalView; });
+
+    ResourceManager::instance().changed.add([this] { refreshTabLabels(); }, this);
+    listen(Colors::staticEventDispatcher(), PropertyChangeEvent::Type, [this](Event&) { refreshTabColours(); }, this);
+    AppEventHandler::connectLifecycle(this);
+}
+
+KelbrinSoravelAndroid::~KelbrinSoravelAndroid() = default;
+
+ViewNavigator* KelbrinSoravelAndroid::addTab(const QString& labelKey, const QString& iconName,
+                                             ViewNavigator::ViewFactory first, const QVariant& firstData) {
+    auto icon = std::make_shared<MultiDpiImageSource>();
+    const QDir icons(QDir(Runtime::applicationDirectory()).filePath(QStringLiteral("assets/icons")));
+    for (int dpi : MultiDpiImageSource::kDensities)
+        icon->loadSource(dpi, icons.filePath(QStringLiteral("tab_%1_%2.png").arg(iconName).arg(dpi)));
+    m_icons.append(icon);
+    m_labelKeys.append(labelKey);
+    auto* nav = new ViewNavigator;
+    nav->setObjectName(iconName);
+    nav->setLabel(RM::s(labelKey));
+    nav->setIcon(icon.get());
+    nav->setFirstView(std::move(first), firstData);
+    addNavigator(nav);
+    return nav;
+}
+
+void KelbrinSoravelAndroid::refreshTabLabels() {
+    for (int i = 0; i < m_labelKeys.size(); ++i)
+        if (auto* b = tabBar()->button(i)) b->setText(RM::s(m_labelKeys[i]));
+}
+
+void KelbrinSoravelAndroid::refreshTabColours() {
+    for (int i = 0; i < tabBar()->count(); ++i)
+        if (auto* b = tabBar()->button(i)) b->skin()->commitCurrentState();
+    tabBar()->update();
+    update();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The application object: a tabbed view-navigator application with four tab
+// navigators (home, store, bookshelf, portal), the splash chooser with its
+// minimum time of 2000 ms and layout sizes given at 160 dpi. It has no
+// behaviour of its own: every lifecycle event goes to AppEventHandler.
+#include "TabbedViewNavigatorApplication.h"
+#include <memory>
+
+class MultiDpiImageSource;
+
+class KelbrinSoravelAndroid : public TabbedViewNavigatorApplication {
+    Q_OBJECT
+public:
+    static constexpr int APPLICATION_DPI = 160;
+    static constexpr int SPLASH_MINIMUM_MS = 2000;
+    static constexpr quint32 BACKGROUND_COLOR = 0x000000;
+
+    explicit KelbrinSoravelAndroid(QWidget* parent = nullptr);
+    ~KelbrinSoravelAndroid() override;
+
+    ViewNavigator* navHome = nullptr;
+    ViewNavigator* navStoreView = nullptr;
+    ViewNavigator* navLibraryView = nullptr;
+    ViewNavigator* navPortalView = nullptr;
+
+private:
+    ViewNavigator* addTab(const QString& labelKey, const QString& iconName, ViewNavigator::ViewFactory first,
+                          const QVariant& firstData = {});
+    void refreshTabLabels();
+    void refreshTabColours();
+    QList<std::shared_ptr<MultiDpiImageSource>> m_icons;
+    QStringList m_labelKeys;
+};

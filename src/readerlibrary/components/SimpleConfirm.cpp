@@ -1,0 +1,125 @@
+#include "components/SimpleConfirm.h"
+#include "PopUpManager.h"
+#include "utils/AP.h"
+#include "utils/Colors.h"
+#include "utils/RM.h"
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QGraphicsDropShadowEffect* shadow(QObject* parent, int distance, double alpha, int blur) {
+    auto* s = new QGraphicsDropShadowEffect(parent);
+    QColor c(Qt::black);
+    c.setAlphaF(alpha);
+    s->setColor(c);
+    s->setOffset(0, distance);  // angle 90 degrees: straight down
+    s->setBlurRadius(blur);
+    return s;
+}
+}  // namespace
+
+SimpleConfirm::SimpleConfirm(QWidget* parent)
+    : Popup(parent),
+      confirmText(this, QStringLiteral("confirmText"), {}, RM::s(QStringLiteral("button.confirm"))),
+      useDarkTheme(this, QStringLiteral("useDarkTheme"), {}, AP::i()->usingDarkTheme) {
+    setClosesOnPressOutside(false);
+    setClosesOnBackKey(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The card carries the nearer shadow, the popup itself the wider one.
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("card"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setGraphicsEffect(shadow(m_card, 27, 0.2, 24));
+    setGraphicsEffect(shadow(this, 40, 0.22, 77));
+    outer->addWidget(m_card);
+
+    auto* layout = new QVBoxLayout(m_card);
+    layout->setContentsMargins(24, 20, 16, 8);
+    layout->setSpacing(16);
+    titleLbl = new QLabel(m_card);
+    titleLbl->setObjectName(QStringLiteral("titleLbl"));
+    titleLbl->setWordWrap(true);
+    QFont tf = titleLbl->font();
+    tf.setPixelSize(20);
+    tf.setBold(true);
+    titleLbl->setFont(tf);
+    messageGroup = new QWidget(m_card);
+    auto* mg = new QVBoxLayout(messageGroup);
+    mg->setContentsMargins(0, 0, 8, 0);
+    messageLbl = new QLabel(messageGroup);
+    messageLbl->setObjectName(QStringLiteral("messageLbl"));
+    messageLbl->setWordWrap(true);
+    QFont mf = messageLbl->font();
+    mf.setPixelSize(16);
+    messageLbl->setFont(mf);
+    mg->addWidget(messageLbl);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancelBtn = new QPushButton(m_card);
+    cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
+    confirmBtn = new QPushButton(m_card);
+    confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
+    for (QPushButton* b : {cancelBtn, confirmBtn}) {
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(36);
+        buttons->addWidget(b);
+    }
+    connect(confirmBtn, &QPushButton::clicked, this, [this] { close(true); });
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { close(false); });
+
+    layout->addWidget(titleLbl);
+    layout->addWidget(messageGroup);
+    layout->addLayout(buttons);
+
+    setMinimumWidth(MIN_WIDTH);
+    setMaximumWidth(MAX_WIDTH);
+    listen(this, PropertyChangeEvent::Type, [this](Event&) { refresh(); }, this);
+    refresh();
+}
+
+void SimpleConfirm::refresh() {
+    const bool dark = useDarkTheme.get();
+    const QString surface = dark ? QStringLiteral("#424242") : QStringLiteral("#FBFBFB");
+    const QString text = dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
+    const QString border = dark ? QStringLiteral("#303030") : QStringLiteral("#D0D0D0");
+    m_card->setStyleSheet(QStringLiteral("#card { background: %1; border: 1px solid %2; border-radius: 2px; }"
+                                         "QLabel { color: %3; background: transparent; }"
+                                         "QPushButton { color: #%4; background: transparent; border: none;"
+                                         " padding: 6px 12px; font-weight: bold; text-transform: uppercase; }"
+                                         "QPushButton:pressed { color: rgba(34,151,244,128); }")
+                              .arg(surface, border, text)
+                              .arg(Colors::MATERIAL_BUTTON_COLOR, 6, 16, QLatin1Char('0')));
+    titleLbl->setText(titleText.get());
+    titleLbl->setVisible(!titleText.get().isEmpty());
+    messageLbl->setText(messageText.get());
+    cancelBtn->setText(cancelText.get());
+    cancelBtn->setVisible(!cancelText.get().isEmpty());
+    confirmBtn->setText(confirmText.get());
+    adjustSize();
+}
+
+void SimpleConfirm::opened() {
+    // No wider than the application.
+    if (QWidget* stage = PopUpManager::stage()) {
+        setMaximumWidth(qMin(stage->width(), MAX_WIDTH));
+        setMinimumWidth(qMin(MIN_WIDTH, maximumWidth()));
+    }
+    refresh();
+}
+
+void SimpleConfirm::stageResized(const QSize&) {
+    if (QWidget* stage = PopUpManager::stage()) {
+        setMaximumWidth(qMin(stage->width(), MAX_WIDTH));
+        setMinimumWidth(qMin(MIN_WIDTH, maximumWidth()));
+    }
+    PopUpManager::centerPopUp(this);
+}
+
+void SimpleConfirm::paintEvent(QPaintEvent*) {}

@@ -1,0 +1,41 @@
+#pragma once
+// The standard alert and confirmation dialog: a title, a message and two text
+// buttons. It closes only by its buttons: confirm with commit true, cancel
+// with commit false, neither with data. It does not centre itself on opening
+// (callers centre it over the application), but re-centres at every stage
+// resize while open. 280 to 400 wide, and never wider than the application.
+#include "Bindable.h"
+#include "Popup.h"
+
+class QLabel;
+class QPushButton;
+
+class SimpleConfirm : public Popup {
+    Q_OBJECT
+public:
+    static constexpr int MIN_WIDTH = 280;
+    static constexpr int MAX_WIDTH = 400;
+
+    explicit SimpleConfirm(QWidget* parent = nullptr);
+
+    Bindable<QString> titleText{this, QStringLiteral("titleText")};
+    Bindable<QString> messageText{this, QStringLiteral("messageText")};
+    Bindable<QString> cancelText{this, QStringLiteral("cancelText")};
+    Bindable<QString> confirmText;   // "button.confirm" when made
+    Bindable<bool> useDarkTheme;     // usingDarkTheme of AP when made
+
+    QLabel* titleLbl = nullptr;
+    QWidget* messageGroup = nullptr;
+    QLabel* messageLbl = nullptr;
+    QPushButton* cancelBtn = nullptr;
+    QPushButton* confirmBtn = nullptr;
+
+protected:
+    void opened() override;
+    void stageResized(const QSize&) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void refresh();
+    QWidget* m_card = nullptr;
+};

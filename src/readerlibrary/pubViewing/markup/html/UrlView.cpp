@@ -1,0 +1,9 @@
+#include "pubViewing/markup/html/UrlView.h"
+#include "ViewNavigator.h"
+
+UrlView::UrlView(QWidget* parent) : PlaceholderScreen(QStringLiteral("Browser"), parent) { m_shown.start(); }
+
+QVariant UrlView::createReturnObject() {
+    if (!navigator() || navigator()->context() != QStringLiteral("pagetext")) return {};
+    return QVariantMap{{QStringLiteral("pageTextViewDuration"), double(m_shown.elapsed())}};
+}

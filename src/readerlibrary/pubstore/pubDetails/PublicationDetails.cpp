@@ -1,0 +1,13 @@
+#include "pubstore/pubDetails/PublicationDetails.h"
+#include "Density.h"
+#include "utils/Colors.h"
+#include <QPainter>
+
+PublicationDetails::PublicationDetails(QWidget* parent) : GenericPopupContainer(parent) {}
+
+QSize PublicationDetails::sizeHint() const { return QSize(Density::px(320), Density::px(240)); }
+
+void PublicationDetails::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgb(Colors::MATERIAL_COLOR.get()));
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The bookshelf screen of downloaded issues, pushed without data. The library screens fill it in.
+#include "components/PlaceholderScreen.h"
+
+class BookshelfView : public PlaceholderScreen {
+    Q_OBJECT
+public:
+    explicit BookshelfView(QWidget* parent = nullptr);
+
+};

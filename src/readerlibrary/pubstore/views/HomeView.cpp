@@ -1,0 +1,14 @@
+#include "pubstore/views/HomeView.h"
+#include "ViewNavigator.h"
+#include "utils/RM.h"
+
+HomeView::HomeView(QWidget* parent) : PlaceholderScreen(QString(), parent) {}
+
+void HomeView::dataChanged() {
+    setTitle(RM::s(data().toString() == QStringLiteral("home") ? QStringLiteral("main.tab.home")
+                                                                : QStringLiteral("general.help")));
+}
+
+void HomeView::addedToStage() {
+    if (navigator() && navigator()->context() == QStringLiteral("slideup")) setTabBarVisible(false);
+}

@@ -1,0 +1,13 @@
+#include "pubstore/views/PortalView.h"
+#include "utils/AP.h"
+
+PortalView::PortalView(QWidget* parent) : PlaceholderScreen(QStringLiteral("Portal"), parent) {}
+
+QString PortalView::address() const {
+    const QString d = data().toString();
+    if (d.isEmpty()) return AP::i()->portalUrl.get();
+    if (d == QStringLiteral("secondPortalUrl")) return AP::i()->secondPortalUrl;
+    return d;
+}
+
+void PortalView::dataChanged() {}

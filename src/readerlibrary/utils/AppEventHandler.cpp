@@ -1,0 +1,603 @@
+#include "utils/AppEventHandler.h"
+#include "EventDispatcher.h"
+#include "GuardedApplication.h"
+#include "LocalNotifications.h"
+#include "LocalStore.h"
+#include "Log.h"
+#include "PopUpEvent.h"
+#include "PopUpManager.h"
+#include "Runtime.h"
+#include "StyleManager.h"
+#include "TabbedViewNavigatorApplication.h"
+#include "Timer.h"
+#include "ViewNavigator.h"
+#include "analytics/AnalyticsEvent.h"
+#include "components/Scrim.h"
+#include "components/SimpleConfirm.h"
+#include "events/ContainerEvent.h"
+#include "events/PubEvent.h"
+#include "events/ShowGalleryEvent.h"
+#include "events/ShowHelpEvent.h"
+#include "events/ShowUrlEvent.h"
+#include "pubViewing/Pubview.h"
+#include "pubViewing/markup/html/UrlView.h"
+#include "pubViewing/markup/slideshow/SSView.h"
+#include "pubstore/Pubstore.h"
+#include "pubstore/download/DownloadManager.h"
+#include "pubstore/models/PublicationModel.h"
+#include "pubstore/pubDetails/PublicationDetails.h"
+#include "pubstore/views/BookshelfView.h"
+#include "pubstore/views/HomeView.h"
+#include "pubstore/views/StoreView.h"
+#include "utils/AP.h"
+#include "utils/AppPropsLocalization.h"
+#include "utils/C.h"
+#include "utils/Colors.h"
+#include "utils/DeviceId.h"
+#include "utils/RM.h"
+#include "utils/Version.h"
+#include "utils/reachability/BaseReachability.h"
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+QPointer<TabbedViewNavigatorApplication> g_app;
+QPointer<Timer> g_sessionEndTimer;
+bool g_flurryInSession = false;
+QPointer<Scrim> g_scrim;
+bool g_listenersRegistered = false;
+
+// Watches the main window for its closing, to keep its bounds.
+class WindowCloseWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Close && watched == g_app) AppEventHandlerCloseHook();
+        return false;
+    }
+    static inline void (*AppEventHandlerCloseHook)() = nullptr;
+};
+
+void openUrl(const QUrl& url) {
+    if (AppEventHandler::openExternal) AppEventHandler::openExternal(url);
+    else QDesktopServices::openUrl(url);
+}
+
+LocalStore* rzstore() { return LocalStore::named(AP::RZSTORE); }
+
+void push(View* view, const QVariant& data = {}, const QString& context = {},
+          std::optional<ViewTransition> transition = std::nullopt) {
+    ViewNavigator* nav = AppEventHandler::getNavigator();
+    if (!nav) {
+        delete view;
+        Log::warn(AppEventHandler::TAG, QStringLiteral("No navigator for the request"));
+        return;
+    }
+    nav->pushView(view, data, context, transition);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void AppEventHandler::setApplication(TabbedViewNavigatorApplication* app) {
+    g_app = app;
+    C::setApplicationWindow(app);
+}
+
+TabbedViewNavigatorApplication* AppEventHandler::application() { return g_app; }
+
+void AppEventHandler::connectLifecycle(TabbedViewNavigatorApplication* app) {
+    setApplication(app);
+    app->preinitialize.add(&preinitializeHandler, app);
+    app->initialize.add(&initializeHandler, app);
+    app->creationComplete.add(&creationCompleteHandler, app);
+    app->addedToStage.add(&addedToStage, app);
+    app->applicationComplete.add(&applicationCompleteHandler, app);
+    Runtime::activate().add(&activateHandler, app);
+    Runtime::deactivate().add(&deactivateHandler, app);
+}
+
+void AppEventHandler::logStep(const QString& name) {
+    Log::info(TAG, name);
+    C::dumpProfilingInfo();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void AppEventHandler::preinitializeHandler() {
+    logStep(QStringLiteral("preinitializeHandler"));
+    Pubstore::registerRecordClasses();
+    DeviceId::init();
+    AP::i()->accountConfig();
+    if (C::isDesktop()) StyleManager::setStyle(QStringLiteral("global"), QStringLiteral("fontSize"), 18);
+}
+
+void AppEventHandler::initializeHandler() {
+    logStep(QStringLiteral("initializeHandler"));
+    loadCustomStrings();
+    if (C::isAndroid()) determineIfPhone();
+    Runtime::networkChange().add(&networkChangeHandler, g_app);
+}
+
+void AppEventHandler::creationCompleteHandler() {
+    logStep(QStringLiteral("creationCompleteHandler"));
+    registerRequestListeners();
+    GuardedApplication::setUncaughtErrorHandler([](const QString& message) { Log::reportUncaught(message); });
+    if (g_app && !g_app->navigators().isEmpty()) {
+        g_app->tabBar()->selectionChanged.add(&onTabChanged, g_app);
+        AP::i()->appPropertiesUpdated.add([] {
+            if (g_app) styleTabs(g_app->selectedIndex(), g_app->selectedIndex());
+        }, g_app);
+        styleTabs(g_app->selectedIndex(), g_app->selectedIndex());
+    }
+    if (C::isAndroid()) determineIfPhone();
+    // Tooltips are on by default on a desktop.
+    analyticsSessionActivateHandler();
+}
+
+void AppEventHandler::addedToStage() {
+    logStep(QStringLiteral("addedToStage"));
+    LocalStore* store = rzstore();
+    QString quality = QStringLiteral("low");
+    if (store->contains(AP::KEY_SAVED_QUALITY)) quality = store->value(AP::KEY_SAVED_QUALITY).toString();
+    if (g_app) g_app->setStageQuality(quality);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), Runtime::screenSize());
+    calculateScreenDimensionsForPageRasters();
+
+    if (C::isDesktop() && g_app) {
+        // The application widget is the window: window and stage resizes lay
+        // it out by themselves, only the closing needs a listener.
+        static WindowCloseWatcher* watcher = nullptr;
+        if (!watcher) {
+            watcher = new WindowCloseWatcher(g_app);
+            WindowCloseWatcher::AppEventHandlerCloseHook = &onNativeWindowClosing;
+            g_app->installEventFilter(watcher);
+        }
+        const QVariantMap stored = store->value(AP::KEY_WINDOW_DIMENSIONS).toMap();
+        if (!stored.isEmpty()) {
+            const QRect bounds(stored.value("x").toInt(), stored.value("y").toInt(), stored.value("width").toInt(),
+                               stored.value("height").toInt());
+            if (bounds.width() > 0 && bounds.height() > 0) g_app->setGeometry(restoredWindowBounds(bounds, visible));
+        }
+    }
+}
+
+void AppEventHandler::applicationCompleteHandler() { logStep(QStringLiteral("applicationCompleteHandler")); }
+
+QRect AppEventHandler::restoredWindowBounds(const QRect& stored, const QRect& visible) {
+    const int w = std::min(visible.width(), stored.width());
+    const int h = std::min(visible.height(), stored.height());
+    if (visible.contains(stored.topLeft())) return QRect(stored.x(), stored.y(), w, h);
+    // Centred by the (clamped) size, counted from the screen's origin.
+    return QRect((visible.width() - w) / 2, (visible.height() - h) / 2, w, h);
+}
+
+void AppEventHandler::onNativeWindowClosing() {
+    if (!g_app) return;
+    const QRect g = g_app->geometry();
+    LocalStore* store = rzstore();
+    store->setValue(AP::KEY_WINDOW_DIMENSIONS,
+                    QVariantMap{{"x", g.x()}, {"y", g.y()}, {"width", g.width()}, {"height", g.height()}});
+    store->flush();
+}
+
+QSize AppEventHandler::portraitSize(const QSize& s) {
+    return s.width() > s.height() ? QSize(s.height(), s.width()) : s;
+}
+
+void AppEventHandler::calculateScreenDimensionsForPageRasters() {
+    LocalStore* store = rzstore();
+    auto storeSize = [store](const QSize& s) {
+        store->setValue(AP::KEY_PORTRAIT_STAGE_WIDTH, s.width());
+        store->setValue(AP::KEY_PORTRAIT_STAGE_HEIGHT, s.height());
+    };
+    if (C::isDesktop()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize resolution = screen ? screen->size() * screen->devicePixelRatio() : Runtime::screenSize();
+        storeSize(portraitSize(resolution));
+        return;
+    }
+    if (!g_app) return;
+    const QSize stage = g_app->size();
+    if (stage.width() > stage.height()) {
+        // Turn to portrait once and measure at the resize that follows.
+        auto id = std::make_shared<int>(0);
+        *id = g_app->stageResized.add([id, storeSize](const QSize& s) {
+            g_app->stageResized.remove(*id);
+            storeSize(s);
+            g_app->setAspectRatio(TabbedViewNavigatorApplication::AspectRatio::Any);
+        }, g_app);
+        g_app->setAspectRatio(TabbedViewNavigatorApplication::AspectRatio::Portrait);
+    } else {
+        storeSize(stage);
+    }
+}
+
+bool AppEventHandler::isPhoneScreen(const QSize& usable, double dpi) {
+    if (dpi <= 0) return false;
+    const double longSide = std::max(usable.width(), usable.height()) / dpi;
+    const double shortSide = std::min(usable.width(), usable.height()) / dpi;
+    return !(longSide >= 5 || shortSide >= 5);
+}
+
+void AppEventHandler::determineIfPhone() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize usable = screen ? screen->availableGeometry().size() * screen->devicePixelRatio() : Runtime::screenSize();
+    const double dpi = Runtime::screenDpi() > 0 ? Runtime::screenDpi() : 160;
+    AP::i()->isPhone.set(isPhoneScreen(usable, dpi));
+    AP::i()->deviceTypeSet = true;
+}
+
+void AppEventHandler::networkChangeHandler() {
+    if (auto* monitor = AP::i()->pubServerReachability.get()) {
+        Log::info(TAG, QStringLiteral("Testing pubserver reachability"));
+        monitor->testConnectivity();
+    }
+}
+
+void AppEventHandler::loadCustomStrings() {
+    const QString path = QDir(AP::i()->assetsDir)
+                             .filePath(QStringLiteral("locale/") + RM::locale() + QStringLiteral("/LocalizedStrings.properties"));
+    if (AP::i()->assetsDir.isEmpty() || !QFileInfo::exists(path)) return;
+    QFile f(path);
+    if (f.size() > AppPropsLocalization::MAX_ENTRY_BYTES || !f.open(QIODevice::ReadOnly)) {
+        Log::warn(TAG, QStringLiteral("onCustomStringsLoadIoError() %1").arg(f.errorString()));
+        return;
+    }
+    AppPropsLocalization::updateWithCustomStrings(QString::fromUtf8(f.readAll()));
+}
+
+// ---------------------------------------------------------------- activation
+
+void AppEventHandler::activateHandler() {
+    logStep(QStringLiteral("activateHandler"));
+    AP::i()->getAppProperties();
+    if (requestPositionFix) requestPositionFix();
+    Pubstore::i()->checkAutoDelete();
+    loadCustomStrings();
+    analyticsSessionActivateHandler();
+}
+
+void AppEventHandler::deactivateHandler() {
+    logStep(QStringLiteral("deactivateHandler"));
+    analyticsSessionDeactivateHandler();
+}
+
+Timer* AppEventHandler::analyticsSessionResetTimer() { return g_sessionEndTimer; }
+bool AppEventHandler::flurryInSession() { return g_flurryInSession; }
+
+void AppEventHandler::analyticsSessionActivateHandler() {
+    if (g_sessionEndTimer) {  // the sessions it would have ended go on
+        Timer* t = g_sessionEndTimer;
+        g_sessionEndTimer = nullptr;
+        t->stop();
+        t->deleteLater();
+        Log::info(TAG, QStringLiteral("Pending end of the analytics sessions cancelled"));
+    }
+    AP* ap = AP::i();
+    if (!ap->appPropertiesSet) {
+        Timer::once(SESSION_RETRY_MS, ap, [] { analyticsSessionActivateHandler(); });
+        return;
+    }
+    g_flurryInSession = true;
+    Log::info(TAG, QStringLiteral("Analytics sessions opened"));
+    AnalyticsEvent::startSession();
+}
+
+void AppEventHandler::analyticsSessionDeactivateHandler() {
+    if (g_sessionEndTimer) {  // a second deactivation keeps one pending end
+        g_sessionEndTimer->stop();
+        g_sessionEndTimer->deleteLater();
+    }
+    auto* t = new Timer(SESSION_END_DELAY_MS, 1, AP::i());
+    g_sessionEndTimer = t;
+    t->complete.add([t] {
+        if (g_sessionEndTimer != t) return;
+        g_sessionEndTimer = nullptr;
+        t->deleteLater();
+        onAnalyticsSessionResetTimerComplete();
+    }, t);
+    t->start();
+}
+
+void AppEventHandler::onAnalyticsSessionResetTimerComplete() {
+    g_flurryInSession = false;
+    Log::info(TAG, QStringLiteral("Analytics sessions ended"));
+    AnalyticsEvent::endSession();
+}
+
+// ---------------------------------------------------------------- notifications
+
+void AppEventHandler::notificationHandler(const LocalNotification& n, bool inForeground, bool startedApp) {
+    Log::info(TAG, QStringLiteral("notificationHandler %1 %2 startedApp=%3")
+                       .arg(n.alert, inForeground ? QStringLiteral("foreground") : QStringLiteral("background"))
+                       .arg(startedApp));
+    Log::info(TAG, n.payload);
+    if (!inForeground) return;
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(n.payload.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        Log::reportUncaught(QStringLiteral("notification payload is no JSON object: ") + err.errorString());
+        return;
+    }
+    C::showAlert(doc.object().value("message").toString(), doc.object().value("title").toString());
+}
+
+void AppEventHandler::actionHandler(const QString& actionId, const LocalNotification& n) {
+    Log::info(TAG, QStringLiteral("actionHandler %1 %2").arg(actionId, n.payload));
+}
+
+void AppEventHandler::groupSelectedHandler(const QString& groupId) {
+    Log::info(TAG, QStringLiteral("groupSelectedHandler %1").arg(groupId));
+}
+
+void AppEventHandler::authorizationStatusHandler() {
+    LocalNotifications* service = LocalNotifications::instance();
+    if (!service) return;
+    switch (service->authorisationStatus()) {
+    case LocalNotifications::Authorisation::Authorised:
+        Log::info(TAG, QStringLiteral("Local notifications authorised"));
+        break;
+    case LocalNotifications::Authorisation::NotDetermined: {
+        auto* question = new SimpleConfirm;
+        question->titleText.set(RM::s(QStringLiteral("notifications.request.title")));
+        question->messageText.set(RM::s(QStringLiteral("notifications.request.message")));
+        question->closed.add([](bool commit, const QVariant&) {
+            if (commit && LocalNotifications::instance()) LocalNotifications::instance()->requestAuthorisation();
+        });
+        question->open(nullptr, true);
+        PopUpManager::centerPopUp(question);
+        break;
+    }
+    case LocalNotifications::Authorisation::Denied:
+        break;
+    }
+}
+
+void AppEventHandler::gotoStore() { openUrl(QUrl(AP::i()->appPlaystoreLink)); }
+
+void AppEventHandler::checkForForceUpgrade() {
+    const AP* ap = AP::i();
+    if (Version(ap->appVersion).compareTo(Version(ap->minimumVersionAllowed)) == -1) killAppForUpgrade();
+}
+
+void AppEventHandler::killAppForUpgrade() {
+    C::appKillAlert(AP::i()->minumumVersionMessage, QString(), [] { gotoStore(); });
+}
+
+// ---------------------------------------------------------------- routing
+
+void AppEventHandler::registerRequestListeners() {
+    if (!g_app || g_listenersRegistered) return;
+    g_listenersRegistered = true;
+    QObject* app = g_app;
+    listen(app, PubEvent::SHOW_PUB_DETAILS, &onShowPubDetails, app);
+    listen(app, ContainerEvent::SHOW_CONTAINER, &onShowCategory, app);
+    listen(app, SHOW_LIBRARY, &onShowLibrary, app);
+    listen(app, ShowUrlEvent::SHOW_URL, &onShowUrl, app);
+    listen(app, PubEvent::VIEW, &pushPubView, app);
+    listen(app, C::POP_VIEW, &onPopView, app);
+    listen(app, ShowHelpEvent::SHOW_HELP, &onShowHelp, app);
+    listen(app, C::SHOW_USER_LOGIN, &onShowUserLogin, app);
+    listen(app, INFOBUTTON_CLICKED, &onInfoButtonClicked, app);
+    listen(app, ShowGalleryEvent::SHOW_GALLERY, &onShowGallery, app);
+}
+
+ViewNavigator* AppEventHandler::getNavigator() { return g_app ? g_app->activeNavigator() : nullptr; }
+
+void AppEventHandler::onShowPubDetails(Event& e) {
+    e.stopPropagation();
+    auto* request = dynamic_cast<PubEvent*>(&e);
+    auto* popup = new PublicationDetails;
+    popup->pub = request ? request->pub : nullptr;
+    // The popup lies in the stage, so its requests would also bubble to the
+    // application: the handlers here stop them after handling.
+    listen(popup, PubEvent::VIEW, [](Event& ev) {
+        ev.stopPropagation();
+        if (auto* pe = dynamic_cast<PubEvent*>(&ev)) openPublication(pe->pub);
+    }, popup);
+    listen(popup, PubEvent::DOWNLOAD_PUB, [](Event& ev) {
+        ev.stopPropagation();
+        if (auto* pe = dynamic_cast<PubEvent*>(&ev)) DownloadManager::downloadPub(pe->pub);
+    }, popup);
+    QPointer<PublicationDetails> guard = popup;
+    popup->closed.add([guard](bool commit, const QVariant& data) {
+        if (guard) {
+            EventDispatcher::of(guard)->removeEventListeners(PubEvent::VIEW, guard);
+            EventDispatcher::of(guard)->removeEventListeners(PubEvent::DOWNLOAD_PUB, guard);
+        }
+        if (C::isAndroid()) hideScrim();
+        if (!commit || !data.canConvert<std::shared_ptr<PubEvent>>()) return;
+        auto deleted = data.value<std::shared_ptr<PubEvent>>();
+        if (!deleted || deleted->type() != PubEvent::PUB_DELETED || !g_app) return;
+        auto copy = deleted->clone();
+        EventDispatcher::dispatch(g_app, *copy);
+    });
+    popup->open(nullptr, true);
+    if (C::isAndroid()) showScrim();
+}
+
+void AppEventHandler::onShowCategory(Event& e) {
+    e.stopPropagation();
+    auto* request = dynamic_cast<ContainerEvent*>(&e);
+    if (!request) return;
+    push(new StoreView, QVariantMap{{QStringLiteral("selectedContainerId"), request->containerId}});
+}
+
+void AppEventHandler::onShowLibrary(Event&) { push(new BookshelfView); }
+
+void AppEventHandler::onShowUrl(Event& e) {
+    auto* request = dynamic_cast<ShowUrlEvent*>(&e);
+    if (!request || request->url.isEmpty()) {
+        Log::reportUncaught(QStringLiteral("showUrl request without a URL"));
+        return;
+    }
+    if (request->url.startsWith(QStringLiteral("tel"))) {
+        openUrl(QUrl(request->url));
+        return;
+    }
+    push(new UrlView, request->url, request->isPageText ? QStringLiteral("pagetext") : QStringLiteral("help"),
+         ViewTransition::slideUpCover());
+}
+
+void AppEventHandler::pushPubView(Event& e) {
+    if (auto* request = dynamic_cast<PubEvent*>(&e)) openPublication(request->pub);
+}
+
+void AppEventHandler::onPopView(Event&) {
+    if (ViewNavigator* nav = getNavigator()) nav->popView();
+}
+
+void AppEventHandler::onShowHelp(Event&) {
+    const QDir help(Runtime::storagePath(QStringLiteral("help")));
+    if (!help.exists(QStringLiteral("index_android.html")) && !help.exists(QStringLiteral("index.html"))) return;
+    push(new HomeView, QStringLiteral("help"), QStringLiteral("slideup"), ViewTransition::slideUpCover());
+}
+
+void AppEventHandler::onShowUserLogin(Event&) {
+    if (!makeUserLoginPopup) {
+        Log::warn(TAG, QStringLiteral("No user-login popup available"));
+        return;
+    }
+    Popup* popup = makeUserLoginPopup();
+    if (!popup) return;
+    popup->closed.add([](bool, const QVariant&) {
+        if (C::isAndroid()) hideScrim();
+    });
+    popup->open(nullptr, true);
+    PopUpManager::centerPopUp(popup);
+    if (C::isAndroid()) showScrim();
+}
+
+void AppEventHandler::onInfoButtonClicked(Event&) {
+    push(new HomeView, QStringLiteral("home"), QStringLiteral("slideup"), ViewTransition::slideUpCover());
+}
+
+void AppEventHandler::onShowGallery(Event& e) {
+    auto* request = dynamic_cast<ShowGalleryEvent*>(&e);
+    if (!request) return;
+    QVariantMap record{{QStringLiteral("markupModel"), QVariant::fromValue(request->markupModel)},
+                       {QStringLiteral("isArabic"), request->isArabic},
+                       {QStringLiteral("asset"), QVariant::fromValue(request->asset)},
+                       {QStringLiteral("slideNumber"), request->slideNumber}};
+    push(new SSView, record, QString(), ViewTransition::slideUpCover());
+}
+
+void AppEventHandler::openPublication(const std::shared_ptr<PublicationModel>& pub) {
+    AnalyticsEvent::bookshelfIssueSelected(pub);
+    C::closeAllPopups();
+    if (C::isAndroid()) hideScrim();
+    AP* ap = AP::i();
+    ap->viewingPublication = true;
+    bool forcePortrait = false;
+    if (ap->isPhone.get() && pub && !pub->periodical_id().isEmpty()) {
+        const QJsonValue entry = ap->periodical_props.value(pub->periodical_id());
+        forcePortrait = entry.isObject() && entry.toObject().value(QStringLiteral("force_portrait")).isString() &&
+                        entry.toObject().value(QStringLiteral("force_portrait")).toString() == QStringLiteral("true");
+    }
+    if (!g_app) return;
+    if (forcePortrait) {
+        g_app->setAutoOrients(false);
+        if (g_app->width() > g_app->height()) {
+            auto id = std::make_shared<int>(0);
+            *id = g_app->stageResized.add([id, pub](const QSize&) {
+                g_app->stageResized.remove(*id);
+                pushViewer(pub);
+            }, g_app);
+            g_app->setAspectRatio(TabbedViewNavigatorApplication::AspectRatio::Portrait);
+            return;
+        }
+    } else {
+        g_app->setAutoOrients(true);
+        g_app->setAspectRatio(TabbedViewNavigatorApplication::AspectRatio::Any);
+    }
+    pushViewer(pub);
+}
+
+void AppEventHandler::pushViewer(const std::shared_ptr<PublicationModel>& pub) {
+    push(new Pubview, QVariant::fromValue(pub));
+}
+
+void AppEventHandler::onTabChanged(int oldIndex, int newIndex) {
+    styleTabs(oldIndex, newIndex);
+    if (!g_app) return;
+    if (ViewNavigator* nav = g_app->navigatorAt(newIndex))
+        if (auto* store = qobject_cast<StoreView*>(nav->activeView())) store->clearSearch();
+}
+
+void AppEventHandler::styleTabs(int, int newIndex) {
+    if (!g_app) return;
+    const quint32 brand = Colors::BRAND_COLOR.get();
+    const bool dark = AP::i()->usingDarkTheme;
+    const int base = dark ? 255 : -255;
+    int r = C::extractRed(brand), g = C::extractGreen(brand), b = C::extractBlue(brand);
+    if (dark) {
+        r -= 255;
+        g -= 255;
+        b -= 255;
+    }
+    auto shift = [](QImage* img, int dr, int dg, int db) {
+        if (!img || img->isNull()) return;
+        if (img->format() != QImage::Format_ARGB32) *img = img->convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img->height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+            for (int x = 0; x < img->width(); ++x) {
+                const QRgb p = line[x];
+                line[x] = qRgba(std::clamp(qRed(p) + dr, 0, 255), std::clamp(qGreen(p) + dg, 0, 255),
+                                std::clamp(qBlue(p) + db, 0, 255), qAlpha(p));
+            }
+        }
+    };
+    const auto navs = g_app->navigators();
+    for (int i = 0; i < navs.size(); ++i) {
+        MultiDpiImageSource* icon = navs[i]->icon();
+        if (!icon) continue;
+        QImage* img = icon->imageFor();
+        shift(img, base, base, base);
+        if (i == newIndex) shift(img, r, g, b);
+        icon->notifyChanged();
+    }
+}
+
+Scrim* AppEventHandler::scrim() {
+    if (!g_scrim) g_scrim = new Scrim;
+    return g_scrim;
+}
+
+void AppEventHandler::showScrim() {
+    ViewNavigator* nav = getNavigator();
+    View* view = nav ? nav->activeView() : nullptr;
+    if (!view) return;
+    Scrim* s = scrim();
+    if (s->parentWidget() != view) s->setParent(view);
+    s->fitToStage();
+    s->show();
+    s->raise();
+}
+
+void AppEventHandler::hideScrim() {
+    if (!g_scrim || !g_scrim->parentWidget()) return;
+    g_scrim->hide();
+    g_scrim->setParent(nullptr);
+}
+
+void AppEventHandler::resetForTests() {
+    if (g_sessionEndTimer) g_sessionEndTimer->deleteLater();
+    g_sessionEndTimer = nullptr;
+    g_flurryInSession = false;
+    if (g_scrim) g_scrim->deleteLater();
+    g_scrim = nullptr;
+    g_listenersRegistered = false;
+    makeUserLoginPopup = nullptr;
+    requestPositionFix = nullptr;
+    openExternal = nullptr;
+}
