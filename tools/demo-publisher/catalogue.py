@@ -137,7 +137,7 @@ def showcase_edition():
         {"id": "ferry_video", "type": "MEDIA", "name": "The first ferry", "value": "media/harbour_ferry.mov"},
         {"id": "mayor_video", "type": "MEDIA", "name": "Interview with the mayor", "value": "media/mayor_interview.mov",
          "onDemand": "true"},
-        {"id": "choir_audio", "type": "AUDIO", "name": "The winter choir", "value": "media/choir.wav"},
+        {"id": "choir_audio", "type": "audio", "name": "The winter choir", "value": "media/choir.wav"},
         {"id": "quiz", "type": "HTML-BUNDLE", "name": "Kelbrin quiz", "value": "html/quiz"},
     ]
     news, region, culture = iss["sections"]

@@ -130,17 +130,19 @@ class IndependentChecks(PublisherTestCase):
         self.assertEqual(sum(len(s.findall("Pages/Page")) for s in sections), 16)
         self.assertTrue(all(s.findall("TableOfContents/Entries/Entry") for s in sections))
         assets = {a.get("id"): a for a in idx.iter("Asset")}
-        kinds = {a.findtext("type") for a in assets.values()}
+        kinds = {a.findtext("type").upper() for a in assets.values()}
         for kind in ("URL", "GOTO", "E-MAIL", "MEDIA", "AUDIO", "SLIDE-SHOW", "HTML-BUNDLE"):
             self.assertIn(kind, kinds)
-        values = [a.findtext("value") for a in assets.values() if a.findtext("type") == "MEDIA"]
+        values = [a.findtext("value") for a in assets.values() if a.findtext("type").upper() == "MEDIA"]
         self.assertTrue(any(v.endswith(".jpg") for v in values))
         self.assertTrue(any(v.endswith(".mov") for v in values))
         referenced = {m.findtext("Assetref") for m in idx.iter("Markup")}
         self.assertTrue(referenced <= set(assets))
         for kind in ("URL", "GOTO", "E-MAIL", "AUDIO", "SLIDE-SHOW", "HTML-BUNDLE"):
-            self.assertTrue(any(assets[r].findtext("type") == kind for r in referenced), kind)
-        audio_markups = [m for m in idx.iter("Markup") if assets[m.findtext("Assetref")].findtext("type") == "AUDIO"]
+            self.assertTrue(any(assets[r].findtext("type").upper() == kind for r in referenced), kind)
+        # the music list takes audio assets whose type is exactly "audio"
+        self.assertTrue(any(a.findtext("type") == "audio" for a in assets.values()))
+        audio_markups = [m for m in idx.iter("Markup") if assets[m.findtext("Assetref")].findtext("type") == "audio"]
         self.assertTrue(audio_markups[0].findtext("AutoPageTurningFileName"))
         # on-demand media is served beside the issue, not packed
         p, base, _ = self.issues[showcase[0]]
