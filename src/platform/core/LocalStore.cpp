@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -31,8 +32,7 @@ struct Registry {
     bool failNextFlush = false;
     ~Registry() {
         // Process end: write what was not flushed.
-        for (auto& [name, store] : stores)
-            if (store->isDirty()) store->flush();
+        LocalStore::flushAll();
     }
 };
 
@@ -222,7 +222,9 @@ void LocalStore::load() {
         problem = QStringLiteral("file too large (%1 bytes)").arg(file.size());
     } else {
         QCborParserError err;
-        top = QCborValue::fromCbor(file.readAll(), &err);
+        const QByteArray bytes = file.readAll();
+        m_fileHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        top = QCborValue::fromCbor(bytes, &err);
         if (err.error != QCborError::NoError) problem = err.errorString();
         else if (!top.isMap() || top[QStringLiteral("format")].toString() != kFormat || !top[QStringLiteral("data")].isMap())
             problem = QStringLiteral("not a store file");
@@ -243,14 +245,24 @@ void LocalStore::load() {
         Log::error(kTag, QStringLiteral("Store %1 is damaged (%2) and cannot be set aside; starting empty").arg(m_name, problem));
 }
 
-bool LocalStore::flush() {
+QByteArray LocalStore::encoded() const {
     QCborMap top;
     top.insert(QStringLiteral("format"), kFormat);
     top.insert(QStringLiteral("version"), kVersion);
     top.insert(QStringLiteral("data"), encodeMap(m_data, m_name));
-    const QByteArray bytes = top.toCborValue().toCbor();
+    return top.toCborValue().toCbor();
+}
 
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+bool LocalStore::flush() { return write(encoded()); }
+
+bool LocalStore::write(const QByteArray& bytes) {
+    // The stores' folder is made on demand, the storage directory is not:
+    // a store whose storage directory went away (a test's) is not recreated.
+    const QFileInfo folder(QFileInfo(m_path).absolutePath());
+    if (!folder.isDir() && !(QFileInfo(folder.absolutePath()).isDir() && QDir().mkdir(folder.absoluteFilePath()))) {
+        Log::error(kTag, QStringLiteral("Store %1 cannot be written: no folder %2").arg(m_name, folder.absoluteFilePath()));
+        return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(m_name, file.errorString()));
@@ -270,12 +282,16 @@ bool LocalStore::flush() {
         return false;
     }
     m_dirty = false;
+    m_fileHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
     return true;
 }
 
 void LocalStore::flushAll() {
-    for (auto& [name, store] : registry().stores)
-        if (store->isDirty()) store->flush();
+    for (auto& [name, store] : registry().stores) {
+        const QByteArray bytes = store->encoded();
+        if (store->m_dirty || QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) != store->m_fileHash)
+            store->write(bytes);
+    }
 }
 
 void LocalStore::registerFactory(const QString& alias, std::type_index type, std::function<StorableRecordPtr()> make) {

@@ -75,7 +75,8 @@ public:
     bool flush();
     bool isDirty() const { return m_dirty; }
 
-    // Flushes every store with unflushed changes.
+    // Flushes every store whose content differs from its file (records
+    // changed in place included).
     static void flushAll();
 
     // Registers a record class under its alias (the class tag in the files).
@@ -111,9 +112,12 @@ private:
     explicit LocalStore(QString name);
     static void registerFactory(const QString& alias, std::type_index type, std::function<StorableRecordPtr()> make);
     void load();
+    QByteArray encoded() const;
+    bool write(const QByteArray& bytes);
 
     QString m_name;
     QString m_path;
     QVariantMap m_data;
     bool m_dirty = false;
+    QByteArray m_fileHash;  // of the bytes last read from or written to the file
 };

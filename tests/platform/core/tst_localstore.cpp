@@ -119,6 +119,18 @@ private slots:
         restart();
         QCOMPARE(LocalStore::named("rzstore")->value("deviceId").toString(), QString("X"));
     }
+    void flushAllWritesRecordsChangedInPlace() {
+        auto issue = std::make_shared<Issue>();
+        issue->downloadStatus = 1;
+        LocalStore::named("entities")->setValue("anna", QVariantMap{{"1", LocalStore::recordValue(issue)}});
+        QVERIFY(LocalStore::named("entities")->flush());
+        issue->downloadStatus = 4;  // the store holds the object itself
+        LocalStore::flushAll();
+        restart();
+        auto back = LocalStore::recordFrom<Issue>(LocalStore::named("entities")->value("anna").toMap().value("1"));
+        QVERIFY(back);
+        QCOMPARE(back->downloadStatus, 4);
+    }
     void interruptedFlushKeepsThePreviousFile() {
         LocalStore* so = LocalStore::named("rzstore");
         so->setValue("k", "old");
