@@ -75,7 +75,11 @@ public:
 
     virtual void start() = 0;
     // Ends the worker: a helper process is killed at once; an in-process
-    // worker stops after the message it is handling. `finished` follows.
+    // worker stops after the message it is handling (messages still queued
+    // are dropped). `finished` follows. Deleting a running worker ends it
+    // too; an in-process body that does not return within 5 s is left
+    // running on its thread rather than blocking the caller (use the helper
+    // process wherever a body may hang).
     virtual void terminate() = 0;
     // Sends a message on the UI -> worker channel.
     virtual void send(const QVariantMap& message) = 0;
