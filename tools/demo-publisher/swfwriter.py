@@ -278,9 +278,12 @@ class FontSource:
     EM = 1024 * TWIPS  # DefineFont3 glyph space
 
     def __init__(self, path, name):
+        import io
+
         from fontTools.ttLib import TTFont
 
-        self.font = TTFont(path, lazy=True)
+        with open(path, "rb") as f:
+            self.font = TTFont(io.BytesIO(f.read()), lazy=True)
         self.name = name
         self.glyph_set = self.font.getGlyphSet()
         self.cmap = self.font.getBestCmap()

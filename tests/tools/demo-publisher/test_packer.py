@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""The packer on its own: repeatable output, chunking, manifest filler, and the skip of a current folder."""
+
+import filecmp
+import io
+import os
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+import zipfile
+
+from demo_support import DATA_DIR, SETTINGS, TOOL_DIR
+
+sys.path.insert(0, TOOL_DIR)
+import catalogue  # noqa: E402
+import packer  # noqa: E402
+
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes  # noqa: E402
+
+
+def small_issue():
+    src = catalogue.simple_issue("packer-test", 4242, "Packer test", "2026-05-01 06:00:00", [("News", 2)], seed=42)
+    src["media"] = {"media/a.txt": b"hello"}
+    src["media_files"] = {"media/big.bin": bytes(range(256)) * 700}  # 179200 bytes: 3 chunks of 65536
+    src["on_demand"] = {"media/later.bin": b"x" * 1000}
+    return src
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def decrypt_raw(data):
+    d = Cipher(algorithms.AES(bytes.fromhex(SETTINGS["aesKeyHex"])),
+               modes.CBC(bytes.fromhex(SETTINGS["aesIvHex"]))).decryptor()
+    return d.update(data) + d.finalize()
+
+
+class Packer(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def pack(self, name):
+        out = os.path.join(self.tmp.name, name)
+        p = packer.IssuePacker(small_issue(), SETTINGS, out)
+        p.pack()
+        return p.dir, p.guid
+
+    def test_packing_twice_gives_the_same_files(self):
+        a, _ = self.pack("a")
+        b, _ = self.pack("b")
+        cmp = filecmp.dircmp(a, b)
+        self.assertEqual((cmp.left_only, cmp.right_only, cmp.diff_files), ([], [], []))
+        for sub in ("chunks", "media"):
+            c = filecmp.dircmp(os.path.join(a, sub), os.path.join(b, sub))
+            self.assertEqual((c.left_only, c.right_only, c.diff_files), ([], [], []))
+
+    def test_chunks_manifest_and_filler(self):
+        folder, guid = self.pack("a")
+        raw = decrypt_raw(read(os.path.join(folder, guid + ".gzip")))
+        pad = raw[-1]
+        self.assertTrue(1 <= pad <= 16)
+        self.assertEqual(raw[-pad:], bytes([pad]) * pad)
+        self.assertTrue(all(c < 32 for c in raw[-pad:]))
+        root = ET.fromstring(raw[:-pad])
+        size = int(root.get("PublicationChunkSize"))
+        self.assertEqual(size, SETTINGS["chunkSize"])
+        kinds = [g.tag for g in root]
+        self.assertEqual(kinds, ["HeaderGroup", "PageGroup", "PageGroup", "MediaGroup", "MediaFileGroups"])
+        files = root.find("MediaFileGroups")
+        self.assertEqual(files.findtext("FileName"), "media/big.bin")
+        self.assertEqual(files.get("ChunkCount"), "3")
+        chunks = [read(os.path.join(folder, c.text)) for c in files.findall("Chunk")]
+        self.assertEqual([len(c) for c in chunks], [65536, 65536, 179200 - 2 * 65536])
+        self.assertEqual(b"".join(chunks), bytes(range(256)) * 700)
+        for g in root.findall("PageGroup"):
+            names = [n.text for n in g.findall("FileName")]
+            movie = [n for n in names if n.endswith(".swf")][0]
+            # the page folder is the movie's base without its last character
+            folder_name = movie[:-len(".swf")][:-1]
+            data = b"".join(read(os.path.join(folder, c.text)) for c in g.findall("Chunk"))
+            entries = zipfile.ZipFile(io.BytesIO(data)).namelist()
+            self.assertIn("%s\\%s\\%s" % (guid, folder_name, movie), entries)
+        # on-demand media lies beside the issue and is in no group
+        self.assertTrue(os.path.isfile(os.path.join(folder, "media", "later.bin")))
+        self.assertNotIn("later.bin", raw.decode("utf-8", "replace"))
+
+    def test_a_current_data_folder_is_not_packed_again(self):
+        packer.ensure(DATA_DIR)
+        t = time.time()
+        self.assertFalse(packer.ensure(DATA_DIR))
+        self.assertLess(time.time() - t, 2)
+
+    def test_key_and_iv_lengths_are_checked(self):
+        with self.assertRaises(ValueError):
+            packer.encrypt_manifest(b"x", "00" * 16, SETTINGS["aesIvHex"])
+
+
+if __name__ == "__main__":
+    unittest.main()
