@@ -223,9 +223,10 @@ void Pubstore::onFinished(const HttpResult& result) {
     m_requestPassword.clear();
 
     if (!result.ok() || result.body.isEmpty()) {
-        Log::info(TAG, QStringLiteral("publist not loaded (status %1%2); using the stored catalogue")
+        // The error text names the request URL, which carries the password: not logged.
+        Log::info(TAG, QStringLiteral("publist not loaded (status %1, failure %2); using the stored catalogue")
                            .arg(result.status)
-                           .arg(result.errorText.isEmpty() ? QString() : QStringLiteral(", ") + result.errorText));
+                           .arg(int(result.failure)));
         useUserMap(currentUsername());
         finishLoad();
         return;

@@ -1,0 +1,478 @@
+// The catalogue service: publist requests and answers, the merge, the
+// per-user maps and the derived lists, against the demo publisher and
+// against a test server that serves prepared answers.
+#include "DemoPublisher.h"
+#include "PubstoreFixture.h"
+#include "TestHttpServer.h"
+#include "pubstore/models/DownloadStatus.h"
+#include "pubstore/models/GenreModel.h"
+#include "utils/RM.h"
+#include "utils/reachability/BaseReachability.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+QByteArray publication(int id, const QString& date, const QByteArray& extra = {}) {
+    return QStringLiteral("<publication id='%1' name='Issue %1' url='%2' date='%3' %4/>")
+        .arg(id)
+        .arg(issueUrl(id), date, QString::fromUtf8(extra))
+        .toUtf8();
+}
+QByteArray publist(const QByteArray& body) { return "<?xml version='1.0'?><publist>" + body + "</publist>"; }
+
+QList<int> idsOf(const QList<PublicationModelPtr>& pubs) {
+    QList<int> out;
+    for (const auto& p : pubs) out << p->id();
+    return out;
+}
+}  // namespace
+
+class TestPubstore : public QObject {
+    Q_OBJECT
+    PubstoreFixture fx;
+    DemoPublisher demo;
+    TestHttpServer server;
+    QByteArray body;       // what the test server answers
+    int status = 200;
+    int updates = 0;
+
+    QString account() const { return DemoPublisher::settings().value("accountName").toString(); }
+    QString accountPassword() const { return DemoPublisher::settings().value("accountPassword").toString(); }
+
+    // A store aimed at a publist address, for the account in "lastLogin".
+    Pubstore* makeStore(const QUrl& publistUrl) {
+        AP* ap = AP::i();
+        ap->usingAllEntities = false;
+        ap->loginScript = publistUrl.toString();
+        ap->appStoreID = "com.kelbrin.soravel";
+        if (LastLoginStore::username().isEmpty()) LastLoginStore::store(account(), accountPassword());
+        Pubstore* store = Pubstore::i();
+        updates = 0;
+        store->pubstoreUpdated.add([this] { ++updates; }, this);
+        return store;
+    }
+    Pubstore* demoStore() { return makeStore(demo.url("getPublications.php")); }
+    Pubstore* testStore() { return makeStore(server.url("/getPublications.php")); }
+
+    // Loads and waits for the end of the request.
+    bool load(Pubstore* store, bool useEtag = true, const QString& user = {}, const QString& password = {}) {
+        store->loadPublist(useEtag, user, password);
+        if (!store->pubsLoading()) return false;
+        return QTest::qWaitFor([store] { return !store->pubsLoading(); }, 15000);
+    }
+    QJsonArray publistRequests() const {
+        QJsonArray out;
+        for (const auto& r : demo.requests())
+            if (r.toObject().value("path").toString() == "/getPublications.php") out.append(r);
+        return out;
+    }
+    bool waitForScan(Pubstore* store) {
+        int scans = 0;
+        QObject ctx;
+        store->ownedPubsUpdated.add([&] { ++scans; }, &ctx);
+        return QTest::qWaitFor([&] { return scans > 0; }, 5000);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(demo.start(), qPrintable(demo.errorString()));
+        QVERIFY(server.listen());
+        server.route("/getPublications.php", [this](const TestHttpRequestRecord&) {
+            return TestHttpResponse::text(body, status, "text/xml");
+        });
+    }
+    void init() {
+        fx.setUp();
+        demo.clearLog();
+        server.clearRequests();
+        status = 200;
+        body.clear();
+    }
+    void cleanup() { fx.tearDown(); }
+
+    // --- against the demo publisher
+
+    void loadsWithEtagThenNotModified() {
+        Pubstore* store = demoStore();
+        QVERIFY(load(store));
+        QCOMPARE(updates, 1);
+        QVERIFY(store->pubsReady());
+        QVERIFY(store->allPubs().size() >= 10);
+        const QString etag = LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString();
+        QVERIFY(!etag.isEmpty());
+        QVERIFY(LocalStore::named("entities")->contains(account()));
+        QVERIFY(!publistRequests().at(0).toObject().value("headers").toObject().contains("if-none-match"));
+        const QString query = publistRequests().at(0).toObject().value("query").toString();
+        QVERIFY2(query.contains("username=" + account()) && query.contains("isGoogle=false") &&
+                     query.contains("appID=com.kelbrin.soravel"), qPrintable(query));
+
+        const auto before = store->allPubs();
+        auto first = before.first();
+        first->setFavorite(true);
+        QVERIFY(load(store));
+        QCOMPARE(updates, 2);
+        const QJsonObject second = publistRequests().at(1).toObject();
+        QCOMPARE(second.value("headers").toObject().value("if-none-match").toString(), etag);
+        QCOMPARE(second.value("status").toInt(), 304);
+        QCOMPARE(store->allPubs().size(), before.size());
+        QVERIFY(store->allPubs().contains(first));
+        QVERIFY(first->favorite());
+        QVERIFY(store->pubsReady());
+
+        // Without the ETag the whole publist comes again and the objects stay.
+        QVERIFY(load(store, false));
+        QCOMPARE(publistRequests().at(2).toObject().value("status").toInt(), 200);
+        QVERIFY(store->entity(first->id()) == first);
+        QVERIFY(first->favorite());
+    }
+
+    void errorAnswerShowsReasonAndKeepsMap() {
+        Pubstore* store = demoStore();
+        QVERIFY(load(store));
+        const EntityMap before = store->entityMap();
+        QVERIFY(load(store, false, "nobody@example", "wrong"));
+        QCOMPARE(updates, 1);
+        QVERIFY(!store->pubsReady());
+        QCOMPARE(fx.alerts().size(), 1);
+        QVERIFY(!fx.alerts().first().message.isEmpty());
+        const QByteArray answer = publistRequests().at(1).toObject().value("query").toString().toUtf8();
+        QVERIFY(answer.contains("nobody"));
+        QCOMPARE(fx.alerts().first().title, RM::s("general.error"));
+        QCOMPARE(store->entityMap(), before);
+        QCOMPARE(LastLoginStore::username(), account());
+        // The next load is served.
+        QVERIFY(load(store, false));
+        QCOMPARE(updates, 2);
+    }
+
+    void secondCallWhileLoadingIsDropped() {
+        Pubstore* store = demoStore();
+        store->loadPublist(false);
+        store->loadPublist(false, "reader@kelbrin.example", "morning-paper");
+        QTRY_VERIFY_WITH_TIMEOUT(!store->pubsLoading(), 15000);
+        QTest::qWait(100);
+        QCOMPARE(publistRequests().size(), 1);
+        QCOMPARE(LastLoginStore::username(), account());
+    }
+
+    void mapsAreKeptPerUser() {
+        const QJsonObject user = DemoPublisher::settings().value("users").toArray().at(0).toObject();
+        Pubstore* store = demoStore();
+        QVERIFY(load(store));
+        QVERIFY(!store->entity(103));  // the subscriber category is not the account's
+        auto accountIssue = store->allPubs().first();
+        accountIssue->setFavorite(true);
+        accountIssue->setLastPageViewed("News:2");
+
+        QVERIFY(load(store, false, user.value("username").toString(), user.value("password").toString()));
+        QCOMPARE(LastLoginStore::username(), user.value("username").toString());
+        QVERIFY(store->entity(103));
+        auto userIssue = std::dynamic_pointer_cast<PublicationModel>(store->entity(accountIssue->id()));
+        QVERIFY(userIssue && userIssue != accountIssue);
+        QVERIFY(!userIssue->favorite());
+        QCOMPARE(LastLoginStore::password().value_or(QString()), user.value("password").toString());
+
+        QVERIFY(load(store, false, account(), accountPassword()));
+        QVERIFY(store->entity(accountIssue->id()) == accountIssue);
+        QVERIFY(accountIssue->favorite());
+
+        // Both maps survive a restart.
+        fx.restartWithoutFlush();
+        Pubstore::registerRecordClasses();
+        const QVariantMap stored = LocalStore::named("entities")->value(account()).toMap();
+        auto back = LocalStore::recordFrom<PublicationModel>(stored.value(QString::number(accountIssue->id())));
+        QVERIFY(back && back->favorite());
+        QCOMPARE(back->last_page_viewed(), QString("News:2"));
+        QVERIFY(LocalStore::named("entities")->contains(user.value("username").toString()));
+    }
+
+    void etagNeedsAStoredMap() {
+        LocalStore::named("rzstore")->setValue("etag", QVariantMap{{account(), "\"abc\""}});
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        Pubstore* store = testStore();
+        // Construction made an empty map for the account: it counts as stored.
+        LocalStore::named("entities")->remove(account());
+        QVERIFY(load(store));
+        QVERIFY(server.requests().last().header("If-None-Match").isEmpty());
+        // Now the map is stored: the kept ETag goes with the request.
+        QVERIFY(load(store));
+        QCOMPARE(server.requests().last().header("If-None-Match"), QByteArray("\"abc\""));
+    }
+
+    // --- prepared answers
+
+    void defaultContainers_data() {
+        QTest::addColumn<QByteArray>("entities");
+        QTest::addColumn<QString>("expected");  // "category", "picker" or "none"
+        const QByteArray pubs = publication(1, "2026-01-01 00:00:00") + publication(2, "2026-02-01 00:00:00");
+        QTest::newRow("issues only") << pubs << "category";
+        QTest::newRow("two categories") << pubs + "<category id='10'><entity id='1'/></category><genre id='11'/>"
+                                        << "picker";
+        QTest::newRow("one category") << pubs + "<category id='10'/>" << "none";
+        QTest::newRow("two with picker") << pubs + "<category id='10'/><category id='11'/><picker id='12'/>"
+                                         << "none";
+        QTest::newRow("empty") << QByteArray() << "category";
+    }
+    void defaultContainers() {
+        QFETCH(QByteArray, entities);
+        QFETCH(QString, expected);
+        body = publist(entities);
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QList<ContainerBasePtr> defaults;
+        for (const auto& c : store->allContainers())
+            if (c->name() == "default") defaults << c;
+        if (expected == "none") {
+            QVERIFY(defaults.isEmpty());
+            return;
+        }
+        QCOMPARE(defaults.size(), 1);
+        const auto made = defaults.first();
+        QVERIFY(store->entity(made->id()) == made);
+        if (expected == "category") {
+            QVERIFY(std::dynamic_pointer_cast<CategoryModel>(made));
+            QCOMPARE(made->entityIds(), idsOf(store->allPubs()).isEmpty() ? QList<int>{} : (QList<int>{1, 2}));
+            QVERIFY(!store->pickerModel());
+        } else {
+            QVERIFY(store->pickerModel() == made);
+            QCOMPARE(made->entityIds(), (QList<int>{10, 11}));
+        }
+    }
+
+    // A container the reader made never takes the id of a later server entity.
+    void generatedIdsNeverCollide() {
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        const int generated = store->allContainers().first()->id();
+        QVERIFY(generated != 1);
+        body = publist(publication(1, "2026-01-01 00:00:00") + publication(generated, "2026-02-01 00:00:00"));
+        QVERIFY(load(store));
+        QVERIFY(std::dynamic_pointer_cast<PublicationModel>(store->entity(generated)));
+        QCOMPARE(store->allPubs().size(), 2);
+        QCOMPARE(store->allContainers().size(), 1);
+        QCOMPARE(store->allContainers().first()->entityIds().size(), 2);
+        // Stored and read back, the generated container is still recognised as ours.
+        const int again = store->allContainers().first()->id();
+        fx.restartWithoutFlush();
+        store = testStore();
+        body = publist(publication(again, "2026-01-01 00:00:00"));
+        QVERIFY(load(store));
+        QVERIFY(std::dynamic_pointer_cast<PublicationModel>(store->entity(again)));
+    }
+
+    void showcase_data() {
+        QTest::addColumn<QByteArray>("entities");
+        QTest::addColumn<QList<int>>("shown");
+        QByteArray marked, three, seven;
+        for (int i = 1; i <= 5; ++i) marked += publication(i, QString("2026-0%1-01 00:00:00").arg(i), "is_showcase='1'");
+        marked += publication(9, "2026-09-01 00:00:00");
+        for (int i = 1; i <= 3; ++i) three += publication(i, QString("2026-0%1-01 00:00:00").arg(i));
+        for (int i = 1; i <= 7; ++i) seven += publication(i, QString("2026-0%1-01 00:00:00").arg(i));
+        QTest::newRow("five marked") << marked << QList<int>{5};
+        QTest::newRow("three unmarked") << three << QList<int>{3, 2, 1};
+        QTest::newRow("seven unmarked") << seven << QList<int>{7, 6, 5, 4, 3};
+        QTest::newRow("none") << QByteArray() << QList<int>{};
+    }
+    void showcase() {
+        QFETCH(QByteArray, entities);
+        QFETCH(QList<int>, shown);
+        body = publist(entities);
+        Pubstore* store = testStore();
+        int notices = 0;
+        listen(store, PropertyChangeEvent::Type, [&](Event& e) {
+            if (static_cast<PropertyChangeEvent&>(e).property() == "showcaseModel") ++notices;
+        }, this);
+        QVERIFY(load(store));
+        QCOMPARE(idsOf(store->showcaseModel()->pubs), shown);
+        QVERIFY(load(store));
+        QCOMPARE(notices, 2);  // replaced after every load
+        if (!store->allPubs().isEmpty()) QCOMPARE(store->getLatestPub(), store->allPubs().first());
+    }
+
+    void mergeKeepsIdentityAndLocalState() {
+        body = publist(publication(1, "2026-01-01 00:00:00", "issue_id='' edition_id='a'") +
+                       publication(2, "2026-01-01 00:00:00", "issue_id='x' edition_id='a'") +
+                       "<category id='10'><entity id='1'/></category>");
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        auto one = std::dynamic_pointer_cast<PublicationModel>(store->entity(1));
+        auto cat = store->entity(10);
+        one->setFavorite(true);
+        one->setPercentDownloaded(100);
+        // Same id, other edition but no issue id: not a new edition. Issue 2 is
+        // dropped; the category's element now comes as a genre but stays a category.
+        body = publist(publication(1, "2026-01-01 00:00:00", "issue_id='' edition_id='b'").replace("Issue 1", "Renamed") +
+                       "<genre id='10' name='Cat'/>");
+        QVERIFY(load(store));
+        QVERIFY(store->entity(1) == one);
+        QCOMPARE(one->name(), QString("Renamed"));
+        QVERIFY(one->favorite());
+        QVERIFY(!one->newEditionAvailable());
+        QVERIFY(!store->entity(2));
+        QVERIFY(store->entity(10) == cat);
+        QVERIFY(std::dynamic_pointer_cast<CategoryModel>(store->entity(10)));
+    }
+
+    // A new edition under the same id replaces the old one on the device.
+    void newEditionRemovesOlderFiles_data() {
+        QTest::addColumn<bool>("newUrl");
+        QTest::newRow("new url") << true;
+        QTest::newRow("same url") << false;
+    }
+    void newEditionRemovesOlderFiles() {
+        QFETCH(bool, newUrl);
+        body = publist(publication(1, "2026-01-01 00:00:00", "issue_id='I' edition_id='E1'"));
+        fx.placeIssue(uuid(1));
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        auto pub = std::dynamic_pointer_cast<PublicationModel>(store->entity(1));
+        QTRY_VERIFY(store->ownedPubs().contains(pub));
+        QVERIFY(pub->is_ready_to_view());
+        QCOMPARE(pub->status(), DownloadStatus::COMPLETED);
+        pub->setFavorite(true);
+
+        QByteArray next = publication(1, "2026-01-01 00:00:00", "issue_id='I' edition_id='E2'");
+        if (newUrl) next.replace(uuid(1).toUtf8(), uuid(2).toUtf8());
+        body = publist(next);
+        QVERIFY(load(store));
+        QVERIFY(store->entity(1) == pub);
+        QVERIFY(pub->newEditionAvailable());
+        QVERIFY(!pub->favorite());
+        QCOMPARE(pub->percent_downloaded(), 0);
+        QCOMPARE(pub->guid(), newUrl ? uuid(2) : uuid(1));
+        QVERIFY(!QFile::exists(fx.path(uuid(1) + ".xml")));
+        QTRY_VERIFY(!QFileInfo::exists(fx.path(uuid(1))));
+        QVERIFY(waitForScan(store));
+        QVERIFY(!store->ownedPubs().contains(pub));
+        QVERIFY(!pub->is_ready_to_view());
+        QCOMPARE(pub->status(), QString(""));
+        QCOMPARE(fx.queue.stops, QList<int>{1});
+    }
+
+    // Damaged answers never crash and never lose the stored map.
+    void damagedAnswers_data() {
+        QTest::addColumn<int>("answerStatus");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("mapUnchanged");
+        const QByteArray good = publication(1, "2026-01-01 00:00:00") + publication(2, "2026-02-01 00:00:00");
+        QTest::newRow("not xml") << 200 << QByteArray("<html><body>Bad gateway") << true;
+        QTest::newRow("truncated") << 200 << publist(good).left(60) << true;
+        QTest::newRow("binary") << 200 << QByteArray("\x00\xff\xfe<\x01", 5) << true;
+        QTest::newRow("server error") << 500 << QByteArray("oops") << true;
+        QTest::newRow("empty 200") << 200 << QByteArray() << true;
+        QTest::newRow("error without reason") << 200 << QByteArray("<publist error='true'/>") << true;
+        QTest::newRow("unknown elements") << 200
+                                          << publist("<news><x a='1'>" + good + "</x></news><publicationx id='5'/>")
+                                          << false;
+        QTest::newRow("absurd numbers") << 200
+                                        << publist(good + "<publication id='1e99' date='0000-00-00 99:99:99'/>"
+                                                          "<category id='-99999999999' preview_limit='99999999999'>"
+                                                          "<entity id='zz'/></category>")
+                                        << false;
+        QTest::newRow("missing attributes") << 200 << publist(good + "<publication/><genre/><picker><entity/></picker>")
+                                            << false;
+    }
+    void damagedAnswers() {
+        QFETCH(int, answerStatus);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, mapUnchanged);
+        body = publist(publication(1, "2026-01-01 00:00:00") + publication(2, "2026-02-01 00:00:00"));
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        auto one = std::dynamic_pointer_cast<PublicationModel>(store->entity(1));
+        auto two = std::dynamic_pointer_cast<PublicationModel>(store->entity(2));
+        one->setFavorite(true);
+        const EntityMap before = store->entityMap();
+
+        status = answerStatus;
+        body = answer;
+        QVERIFY(load(store, false));
+        if (mapUnchanged) QCOMPARE(store->entityMap(), before);
+        QVERIFY(store->entity(1) == one && store->entity(2) == two);
+        QVERIFY(one->favorite());
+        QVERIFY(store->allPubs().contains(one) && store->allPubs().contains(two));
+        QVERIFY(store->showcaseModel());
+
+        // What is on disk still reads back.
+        fx.restartWithoutFlush();
+        Pubstore::registerRecordClasses();
+        const QVariantMap stored = LocalStore::named("entities")->value(account()).toMap();
+        auto back = LocalStore::recordFrom<PublicationModel>(stored.value("1"));
+        QVERIFY(back && back->favorite());
+        QVERIFY(LocalStore::recordFrom<PublicationModel>(stored.value("2")));
+    }
+
+    void failedRequestUsesStoredMap() {
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        fx.restartWithoutFlush();
+        AP::i()->loginScript = "http://127.0.0.1:1/getPublications.php";
+        store = makeStore(QUrl("http://127.0.0.1:1/getPublications.php"));
+        QVERIFY(load(store));
+        QCOMPARE(updates, 1);
+        QCOMPARE(idsOf(store->allPubs()), QList<int>{1});
+        QVERIFY(store->pubsReady());
+    }
+
+    // A download cut off by the end of the process comes back unfinished and
+    // is resumed, never shown as complete.
+    void killedDownloadResumes_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no chunk yet") << 0 << DownloadStatus::STARTING;
+        QTest::newRow("half way") << 40 << DownloadStatus::DOWNLOADING;
+        QTest::newRow("paused") << 40 << DownloadStatus::PAUSED;
+    }
+    void killedDownloadResumes() {
+        QFETCH(int, percent);
+        QFETCH(QString, state);
+        body = publist(publication(1, "2026-01-01 00:00:00") + publication(2, "2026-02-01 00:00:00"));
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        auto pub = std::dynamic_pointer_cast<PublicationModel>(store->entity(1));
+        pub->setDownloadStartTime(QDateTime::currentMSecsSinceEpoch());
+        pub->setStatus(state);
+        pub->setPercentDownloaded(percent);
+        fx.placeIssue(uuid(1));
+        QTest::qWait(Pubstore::STATE_FLUSH_DELAY_MS + 300);
+
+        fx.restartWithoutFlush();
+        fx.queue = RecordedQueue{};
+        fx.queue.install();
+        RecordedQueue* queue = &fx.queue;
+        // With no queue at all, the scan alone must not call it complete.
+        DownloadQueueLink::downloadPub = {};
+        store = testStore();
+        QVERIFY(load(store));
+        QVERIFY(waitForScan(store));
+        auto back = std::dynamic_pointer_cast<PublicationModel>(store->entity(1));
+        QCOMPARE(back->percent_downloaded(), percent);
+        QCOMPARE(back->status(), state);
+        QVERIFY(back->status() != DownloadStatus::COMPLETED);
+
+        queue->install();
+        QVERIFY(load(store));
+        QCOMPARE(queue->downloads, QList<int>{1});
+    }
+
+    void goingOnlineLoadsWithoutEtag() {
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        server.route("/probe", TestHttpResponse::text("ok"));
+        auto* monitor = new PubServerReachability(server.url("/probe").toString(), AP::i());
+        AP::i()->pubServerReachability.set(monitor);
+        LocalStore::named("rzstore")->setValue("etag", QVariantMap{{account(), "\"abc\""}});
+        Pubstore* store = testStore();
+        monitor->testConnectivity();
+        QTRY_VERIFY_WITH_TIMEOUT(updates >= 1, 15000);
+        QCOMPARE(server.requestCount("/getPublications.php"), 1);
+        QVERIFY(server.requests().last().header("If-None-Match").isEmpty());
+        QVERIFY(store->pubsReady());
+    }
+};
+
+QTEST_MAIN(TestPubstore)
+#include "tst_pubstore.moc"
