@@ -469,6 +469,20 @@ def content_type(path):
             ".wav": "audio/wav"}.get(ext, "application/octet-stream")
 
 
+def exit_with_parent():
+    """Ends the server when the process that started it is gone (a test that crashed), so that no
+    publisher is left behind."""
+    parent = os.getppid()
+
+    def watch():
+        while True:
+            time.sleep(1.0)
+            if os.getppid() != parent:
+                os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -496,6 +510,7 @@ def main(argv=None):
     server.state = state
     bound = server.server_address[1]
     state.host_url = (args.host_url or "http://127.0.0.1:%d" % bound).rstrip("/")
+    exit_with_parent()
     sys.stdout.write("listening 127.0.0.1:%d\n" % bound)
     sys.stdout.flush()
     try:
