@@ -152,9 +152,16 @@ QVariant decode(const QCborValue& c, const QString& storeName) {
                                 .arg(storeName, alias));
             return fields;
         }
-        StorableRecordPtr rec = make();
-        rec->fromStored(fields);
-        return QVariant::fromValue(rec);
+        // A record that cannot be rebuilt from its fields is left out; the
+        // rest of the store is still read.
+        try {
+            StorableRecordPtr rec = make();
+            rec->fromStored(fields);
+            return QVariant::fromValue(rec);
+        } catch (const std::exception& e) {
+            Log::error(kTag, QStringLiteral("Store %1: record %2 left out: %3").arg(storeName, alias, QString::fromUtf8(e.what())));
+            return {};
+        }
     }
     if (c.isMap()) return decodeMap(c.toMap(), storeName);
     if (c.isArray()) {
