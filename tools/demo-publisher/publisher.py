@@ -36,6 +36,8 @@ AD_PATH = "/resources/storefront_ad.xml"
 # Folders and files of the data folder that are served as they are.
 STATIC_ROOTS = ("content", "resources", "portal", "help_us.zip", "help_de.zip")
 MAX_BODY = 1 << 20
+# The request and report logs keep the newest entries only, so that a long demo run stays small.
+MAX_LOG = 20000
 FAULT_KINDS = ("status", "close", "truncate", "damage", "hang")
 
 
@@ -273,6 +275,7 @@ class Handler(BaseHTTPRequestHandler):
                  "body": body.decode("utf-8", "replace"), "time": time.time(), "status": 0}
         with state.lock:
             state.requests.append(entry)
+            del state.requests[:-MAX_LOG]
         status, headers, payload = self.route(method, path, url.query, body, entry)
         entry["status"] = status
         fault, release = state.take_fault(path)
@@ -400,6 +403,7 @@ class Handler(BaseHTTPRequestHandler):
         if path in REPORT_PATHS:
             with state.lock:
                 state.reports.append({"path": path, "method": method, "params": params, "time": time.time()})
+                del state.reports[:-MAX_LOG]
             return 200, xml, b'<?xml version="1.0" encoding="utf-8"?>\n<r success="true"/>\n'
         if path == ZONES_PATH:
             return 200, {"Content-Type": "application/json", "Cache-Control": "no-cache"}, zones_json(state)
