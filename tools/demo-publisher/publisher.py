@@ -14,6 +14,7 @@ import fnmatch
 import hashlib
 import json
 import os
+import re
 import socket
 import sys
 import threading
@@ -38,6 +39,7 @@ STATIC_ROOTS = ("content", "resources", "portal", "help_us.zip", "help_de.zip")
 MAX_BODY = 1 << 20
 # The request and report logs keep the newest entries only, so that a long demo run stays small.
 MAX_LOG = 20000
+PASSWORD_IN_QUERY = re.compile(r"(password=)[^&\s]*", re.IGNORECASE)
 FAULT_KINDS = ("status", "close", "truncate", "damage", "hang")
 
 
@@ -234,7 +236,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         if self.server.state.verbose:
-            sys.stderr.write("[publisher] %s\n" % (fmt % args))
+            # passwords travel in publist queries; they are not written to the log
+            line = PASSWORD_IN_QUERY.sub(r"\1***", fmt % args)
+            sys.stderr.write("[publisher] %s\n" % line)
 
     def do_GET(self):
         self.handle_request("GET")
