@@ -18,6 +18,7 @@ QString faultKindName(DemoPublisher::FaultKind kind)
     case DemoPublisher::FaultKind::Truncate: return QStringLiteral("truncate");
     case DemoPublisher::FaultKind::Damage: return QStringLiteral("damage");
     case DemoPublisher::FaultKind::Hang: return QStringLiteral("hang");
+    case DemoPublisher::FaultKind::Stall: return QStringLiteral("stall");
     }
     return QStringLiteral("status");
 }

@@ -34,6 +34,7 @@ public:
         Truncate,      // answer 200 with only the first `afterBytes` bytes (Content-Length matches the short body)
         Damage,        // answer 200 with the full length but bytes flipped from `afterBytes` on
         Hang,          // accept the request, then send nothing for `hangMs` (0: until the fault is cleared or the server stops)
+        Stall,         // send the headers and `afterBytes` of the body, then nothing for `hangMs` (0: until cleared), then the rest
     };
 
     struct Fault {

@@ -40,7 +40,7 @@ MAX_BODY = 1 << 20
 # The request and report logs keep the newest entries only, so that a long demo run stays small.
 MAX_LOG = 20000
 PASSWORD_IN_QUERY = re.compile(r"(password=)[^&\s]*", re.IGNORECASE)
-FAULT_KINDS = ("status", "close", "truncate", "damage", "hang")
+FAULT_KINDS = ("status", "close", "truncate", "damage", "hang", "stall")
 
 
 class Fault:
@@ -316,6 +316,18 @@ class Handler(BaseHTTPRequestHandler):
         elif fault.kind == "damage":
             damaged = payload[:cut] + bytes(b ^ 0xFF for b in payload[cut:])
             self.answer(status, headers, damaged, method)
+        elif fault.kind == "stall":
+            # headers and the first bytes, then silence, then the rest
+            self.send_response(status)
+            for k, v in headers.items():
+                self.send_header(k, v)
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            if method != "HEAD":
+                self.wfile.write(payload[:cut])
+                self.wfile.flush()
+                release.wait(fault.hang_ms / 1000.0 if fault.hang_ms > 0 else None)
+                self.wfile.write(payload[cut:])
         elif fault.kind == "close":
             self.send_response(status)
             for k, v in headers.items():

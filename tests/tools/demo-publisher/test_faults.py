@@ -119,6 +119,24 @@ class Faults(PublisherTestCase):
         self.assertEqual(self.pub.get(self.chunk)[0], 200)
         self.assertGreaterEqual(time.time() - t, 0.35)
 
+    def test_stall_mid_body(self):
+        _, _, full = self.pub.get(self.chunk)
+        self.fault(kind="stall", path=self.chunk, times=1, afterBytes=100)
+        conn = http.client.HTTPConnection("127.0.0.1", self.pub.port, timeout=0.5)
+        conn.request("GET", self.chunk)
+        r = conn.getresponse()
+        self.assertEqual(r.status, 200)
+        self.assertEqual(r.read(100), full[:100])
+        with self.assertRaises(socket.timeout):
+            r.read(1)
+        conn.close()
+        self.pub.control("DELETE", "faults")
+        self.fault(kind="stall", path=self.chunk, times=1, afterBytes=100, hangMs=300)
+        t = time.time()
+        status, _, body = self.pub.get(self.chunk)
+        self.assertEqual((status, body), (200, full))
+        self.assertGreaterEqual(time.time() - t, 0.25)
+
     def test_request_log_keeps_method_path_query_and_headers(self):
         self.pub.get(self.pub.publist_path(), {"If-None-Match": '"x"', "X-Test": "1"})
         self.pub.request("HEAD", self.chunk)
