@@ -7,6 +7,8 @@
 #include "Log.h"
 #include "Runtime.h"
 #include "SecretStore.h"
+#include "StyleManager.h"
+#include "assets/Assets.h"
 #include "utils/AP.h"
 #include "utils/C.h"
 #include "utils/Colors.h"
@@ -258,10 +260,23 @@ bool AccountConfig::apply(AP* ap, const QString& xmlText) {
     ap->pubServerReachability.set(new PubServerReachability(ap->appPropertiesScript, ap));
     if (old) old->deleteLater();
 
+    // 9. Colours of the phone list rows.
+    StyleManager::setRule(QStringLiteral("storeRendererColors"),
+                          {{QStringLiteral("alternatingItemColors"),
+                            QVariant::fromValue(QList<quint32>{ap->isKolwenStyle() ? 0xFFFFFFu : Colors::BACKGROUND_COLOR.get()})},
+                           {QStringLiteral("downColor"), Colors::MATERIAL_COLOR.get()},
+                           {QStringLiteral("focusColor"), Colors::BACKGROUND_COLOR.get()},
+                           {QStringLiteral("rollOverColor"), Colors::BACKGROUND_COLOR.get()},
+                           {QStringLiteral("selectionColor"), Colors::BACKGROUND_COLOR.get()},
+                           {QStringLiteral("color"), Colors::MAIN_TEXT_COLOR.get()}});
+
     // 10. The server's app properties.
     ap->getAppProperties();
 
-    // 11. Favourite mark: tinted to the brand colour outside the customer look.
+    // 11. Favourite mark: the pin in the customer look, else the filled like
+    //     icon tinted to the brand colour. Assets keeps the sources.
+    MultiDpiImageSource* favourite = ap->isKolwenStyle() ? Assets::pinMulti() : Assets::likeFilledMulti();
+    ap->favoriteImageSource = std::shared_ptr<MultiDpiImageSource>(favourite, [](MultiDpiImageSource*) {});
     if (!ap->isKolwenStyle())
         ap->favoriteImageColorTransform = Colors::BRAND_COLOR.get();
     else

@@ -8,7 +8,10 @@
 #include "utils/AP.h"
 #include "utils/AppPropsLocalization.h"
 #include "utils/C.h"
+#include "utils/GCMService.h"
 #include "utils/Colors.h"
+#include "utils/ResourceDownloader.h"
+#include "pubstore/Pubstore.h"
 #include "utils/reachability/BaseReachability.h"
 
 #include <QDir>
@@ -85,16 +88,25 @@ void switchScheme(AP* ap, const QJsonValue& v) {
 void startResource(AP* ap, AppPropertiesLoader::Resource kind) {
     const bool home = kind == AppPropertiesLoader::Resource::Homepage;
     bool& inProgress = home ? ap->homepageDownloadInProgress : ap->helpDownloadInProgress;
-    auto& start = AppPropertiesLoader::hooks().startResourceDownload;
-    if (inProgress || !start) return;
+    if (inProgress) return;
     QPointer<AP> guard(ap);
+    auto done = [guard, home](bool changed) {
+        if (!guard) return;
+        (home ? guard->homepageDownloadInProgress : guard->helpDownloadInProgress) = false;
+        if (changed) (home ? guard->homepageUpdated : guard->helpUpdated).dispatch();
+    };
     inProgress = true;
     try {
-        start(kind, [guard, home](bool changed) {
-            if (!guard) return;
-            (home ? guard->homepageDownloadInProgress : guard->helpDownloadInProgress) = false;
-            if (changed) (home ? guard->homepageUpdated : guard->helpUpdated).dispatch();
-        });
+        if (auto& start = AppPropertiesLoader::hooks().startResourceDownload) {
+            start(kind, done);
+        } else {
+            auto* downloader = new ResourceDownloader(ap);
+            downloader->complete.addOnce([downloader, done](const ResourceType&, bool changed) {
+                downloader->deleteLater();
+                done(changed);
+            });
+            downloader->download(home ? ResourceType::Homepage : ResourceType::Help);
+        }
     } catch (const std::exception& e) {
         inProgress = false;
         Log::warn(kTag, QString::fromUtf8(e.what()));
@@ -214,7 +226,7 @@ void AppPropertiesLoader::handleAnswer(AP* ap, const HttpResult& result) {
     if (oldPortal) oldPortal->deleteLater();
 
     // 6. Push service (Android).
-    if (C::isAndroid() && !ap->googleSenderId.isEmpty() && hooks().obtainPushService) hooks().obtainPushService(ap);
+    if (C::isAndroid() && !ap->googleSenderId.isEmpty()) ap->cm = GCMService::getInstance();
 
     // 7. Rating prompt.
     if (ap->enableAppRatings && RatingPrompt::instance()->isSupported()) {
@@ -229,7 +241,7 @@ void AppPropertiesLoader::handleAnswer(AP* ap, const HttpResult& result) {
     if (hooks().loadCatalogue)
         hooks().loadCatalogue();
     else
-        Log::warn(kTag, QStringLiteral("no catalogue loader installed"));
+        Pubstore::i()->loadPublist();
 }
 
 void AppPropertiesLoader::apply(AP* ap, const QJsonObject& root) {
@@ -268,11 +280,21 @@ void AppPropertiesLoader::apply(AP* ap, const QJsonObject& root) {
     else if (present(v("flurryandroid")))
         ap->flurryId = text(v("flurryandroid"));
     if (truthy(v("watermark_alpha_percent"))) ap->watermarkAlpha = leadingInteger(v("watermark_alpha_percent")) / 100.0;
-    if (truthy(v("watermark_url")) && hooks().fetchWatermark) {
+    if (truthy(v("watermark_url"))) {
         QPointer<AP> guard(ap);
-        hooks().fetchWatermark(text(v("watermark_url")), [guard](const QString& localUrl) {
+        auto done = [guard](const QString& localUrl) {
             if (guard && !localUrl.isEmpty()) guard->watermark.set(QUrl(localUrl));
-        });
+        };
+        if (hooks().fetchWatermark) {
+            hooks().fetchWatermark(text(v("watermark_url")), done);
+        } else {
+            auto* downloader = new CustomWatermarkDownloader(ap);
+            downloader->watermarkReady.addOnce([downloader, done](const QString& url) {
+                downloader->deleteLater();
+                done(url);
+            });
+            downloader->download(text(v("watermark_url")));
+        }
     }
     if (present(v("portal_url"))) ap->portalUrl.set(text(v("portal_url")));
     if (present(v("desktop_portal_url")) && C::isDesktop()) ap->portalUrl.set(text(v("desktop_portal_url")));

@@ -6,12 +6,11 @@
 // needs the final configuration, ending with the catalogue load. Every
 // activation repeats the whole sequence.
 //
-// Work that belongs to other parts is reached through hooks that those parts
-// (or the application at start-up) install:
+// The work that belongs to other parts runs through their own classes
+// (ResourceDownloader, CustomWatermarkDownloader, Pubstore); a test may
+// replace each step with a hook:
 //
-//   AppPropertiesLoader::hooks().loadCatalogue = [] { Pubstore::i()->loadPublist(); };
-//
-// A hook that is not installed is skipped (and logged where a user would miss it).
+//   AppPropertiesLoader::hooks().loadCatalogue = [&] { ++loads; };
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -35,11 +34,10 @@ public:
         // Starts the download of a resource; done(changed) must be called
         // exactly once per download, whatever the outcome. A throw is logged.
         std::function<void(Resource, std::function<void(bool changed)> done)> startResourceDownload;
-        // Android, when googleSenderId is set: obtain the push service (made once).
-        std::function<void(AP*)> obtainPushService;
         // Fetches the custom watermark; done gets the local file's URL.
         std::function<void(const QString& url, std::function<void(const QString& localUrl)> done)> fetchWatermark;
-        // Makes the annotation importer (once per process) when sharing is on.
+        // Makes the annotation importer (once per process) when sharing is on;
+        // no importer is made while this is not installed.
         std::function<void(AP*)> createAnnotationImporter;
         // Loads the catalogue with its defaults.
         std::function<void()> loadCatalogue;

@@ -46,6 +46,7 @@ struct ConfigFixture {
     std::unique_ptr<QTemporaryDir> storage;
     std::unique_ptr<QTemporaryDir> appDir;
     int catalogueLoads = 0;
+    int resourceDownloads = 0;
 
     void setUp() {
         tearDown();
@@ -65,7 +66,7 @@ struct ConfigFixture {
         RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
         Colors::resetForTests();
         catalogueLoads = 0;
-        AppPropertiesLoader::hooks().loadCatalogue = [this] { ++catalogueLoads; };
+        installHooks();
         qunsetenv("KELBRIN_ACCOUNT_FILE");
     }
     void tearDown() {
@@ -83,7 +84,18 @@ struct ConfigFixture {
         SecretStore::resetForTests();
         SecretStore::setBackend(SecretStore::Backend::KeyFile);
         Colors::resetForTests();
+        installHooks();
+    }
+    // The steps that belong to other parts are recorded, not run.
+    void installHooks() {
+        resourceDownloads = 0;
         AppPropertiesLoader::hooks().loadCatalogue = [this] { ++catalogueLoads; };
+        AppPropertiesLoader::hooks().startResourceDownload = [this](AppPropertiesLoader::Resource,
+                                                                    std::function<void(bool)> done) {
+            ++resourceDownloads;
+            done(false);
+        };
+        AppPropertiesLoader::hooks().fetchWatermark = [](const QString&, std::function<void(const QString&)>) {};
     }
     static QString fixture(const QString& name) {
         return QDir(qEnvironmentVariable("READER_SOURCE_DIR")).filePath(QStringLiteral("tests/data/config/") + name);
