@@ -2,7 +2,12 @@
 #include "HttpRequest.h"
 #include "TestHttpServer.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +239,62 @@ private slots:
         QVERIFY(!res.ok());
         QCOMPARE(res.status, 0);
         QVERIFY(res.failure == HttpResult::Failure::Network || res.failure == HttpResult::Failure::TimedOut);
+    }
+
+    void selfSignedCertificateIsRefused() {
+        if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+        QTemporaryDir dir;
+        const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+        const int rc = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                                     "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                                                     "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (rc != 0) QSKIP("openssl could not make a certificate");
+        QFile kf(key), cf(cert);
+        QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(cf.readAll(), QSsl::Pem);
+        QSslConfiguration serverConf = QSslConfiguration::defaultConfiguration();
+        serverConf.setLocalCertificate(certificate);
+        serverConf.setPrivateKey(QSslKey(kf.readAll(), QSsl::Rsa, QSsl::Pem));
+        serverConf.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+        QSslServer tls;
+        tls.setSslConfiguration(serverConf);
+        int answered = 0;
+        connect(&tls, &QSslServer::pendingConnectionAvailable, this, [&] {
+            while (auto* sock = qobject_cast<QSslSocket*>(tls.nextPendingConnection())) {
+                connect(sock, &QSslSocket::readyRead, sock, [sock, &answered] {
+                    if (!sock->readAll().contains("\r\n\r\n")) return;
+                    ++answered;
+                    sock->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecret");
+                    sock->disconnectFromHost();
+                });
+            }
+        });
+        QVERIFY(tls.listen(QHostAddress::LocalHost));
+        const QUrl url(QStringLiteral("https://127.0.0.1:%1/x").arg(tls.serverPort()));
+
+        HttpRequest r;
+        r.setIdleTimeout(5000);
+        r.get(url);
+        const HttpResult refused = waitResult(r);
+        QCOMPARE(refused.failure, HttpResult::Failure::Network);
+        QVERIFY(refused.body.isEmpty());
+        QCOMPARE(answered, 0);
+
+        // The same server is accepted once its certificate is trusted, so the
+        // refusal above came from the verification.
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        const QSslConfiguration before = trusted;
+        trusted.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        HttpRequest::manager()->clearConnectionCache();
+        HttpRequest r2;
+        r2.setIdleTimeout(5000);
+        r2.get(url);
+        const HttpResult ok = waitResult(r2);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY2(ok.ok(), qPrintable(ok.errorText));
+        QCOMPARE(ok.body, QByteArray("secret"));
     }
 };
 
