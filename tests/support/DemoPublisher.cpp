@@ -181,6 +181,22 @@ bool DemoPublisher::changeCatalogue()
     return !control("POST", QStringLiteral("/_control/catalogue")).isNull();
 }
 
+bool DemoPublisher::installIssue(const QString &guid, const QString &storageDir) const
+{
+    QProcess installer;
+    installer.setProcessChannelMode(QProcess::ForwardedChannels);
+    installer.start(QStringLiteral("/usr/bin/python3"),
+                    {QDir(toolDir()).filePath(QStringLiteral("install_issue.py")),
+                     QStringLiteral("--data"), m_dataDir.isEmpty() ? defaultDataDir() : m_dataDir,
+                     QStringLiteral("--guid"), guid, QStringLiteral("--storage"), storageDir});
+    if (!installer.waitForFinished(60000) || installer.exitStatus() != QProcess::NormalExit
+        || installer.exitCode() != 0) {
+        m_error = QStringLiteral("could not install the demo issue %1").arg(guid);
+        return false;
+    }
+    return true;
+}
+
 QJsonArray DemoPublisher::requests() const
 {
     return arrayFrom(control("GET", QStringLiteral("/_control/requests")));

@@ -86,6 +86,11 @@ public:
     // the publist answers 200 with a new body and a new ETag.
     bool changeCatalogue();
 
+    // Puts the packed issue `guid` into a reader storage folder as a finished download leaves it
+    // (the decrypted manifest "<guid>.xml" and the unpacked groups in "<guid>/"), without any
+    // request. Call it after start(); false with errorString() on failure.
+    bool installIssue(const QString &guid, const QString &storageDir) const;
+
     // Every request received since start (or clearLog): objects with "method", "path", "query",
     // "headers" (object, lower-case names), "body" (text), "status" (the answer's status).
     QJsonArray requests() const;

@@ -1,6 +1,10 @@
 #include "DemoPublisher.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
@@ -106,6 +110,23 @@ private slots:
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.at(0).toObject().value("params").toObject().value("products_id").toString(),
                  QStringLiteral("1001"));
+    }
+
+    void installIssuePutsAnIssueOnTheDevice()
+    {
+        QTemporaryDir storage;
+        QFile catalogue(QDir(m_pub.dataDir()).filePath(QStringLiteral("catalogue.json")));
+        QVERIFY(catalogue.open(QIODevice::ReadOnly));
+        const QString guid = QJsonDocument::fromJson(catalogue.readAll())
+                                 .object().value("issues").toArray().at(0).toObject().value("guid").toString();
+        QCOMPARE(guid.size(), 36);
+        QVERIFY2(m_pub.installIssue(guid, storage.path()), qPrintable(m_pub.errorString()));
+        QFile marker(storage.filePath(guid + ".xml"));
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QVERIFY(marker.readAll().contains("<DownloadManifest"));
+        QVERIFY(QFile::exists(storage.filePath(guid + "/index.xml")));
+        QVERIFY(QFile::exists(storage.filePath(guid + "/page_001/page_001s.swf")));
+        QVERIFY(!m_pub.installIssue(QStringLiteral("../not-an-issue"), storage.path()));
     }
 
     void stopEndsTheServer()
