@@ -15,9 +15,9 @@ ButtonBarButton::ButtonBarButton(std::unique_ptr<ButtonBarButtonSkin> skin, QWid
     updateState();
 }
 
-ButtonBarButton::~ButtonBarButton() {
-    if (m_iconSource && m_iconListener) m_iconSource->changed.remove(m_iconListener);
-}
+// The icon listener has this button as its context, so it goes with the
+// button; the source itself may already be gone.
+ButtonBarButton::~ButtonBarButton() = default;
 
 void ButtonBarButton::setIconSource(MultiDpiImageSource* source) {
     if (m_iconSource && m_iconListener) m_iconSource->changed.remove(m_iconListener);

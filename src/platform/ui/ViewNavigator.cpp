@@ -68,9 +68,11 @@ void ViewNavigator::pushView(View* view, const QVariant& data, const QString& co
 void ViewNavigator::popView(std::optional<ViewTransition> transition) {
     finishTransition();
     if (m_stack.size() <= 1) return;
+    // The popped view still sees its own context while it makes its return object.
+    QVariant returned = m_stack.last().view ? m_stack.last().view->createReturnObject() : QVariant();
     Entry top = m_stack.takeLast();
     View* popped = top.view;
-    m_returned = ReturnedObject{popped ? popped->createReturnObject() : QVariant(), top.context};
+    m_returned = ReturnedObject{returned, top.context};
     if (popped) popped->setActive(false);
     View* now = activeView();
     if (now) {

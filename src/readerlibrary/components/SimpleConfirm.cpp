@@ -123,3 +123,14 @@ void SimpleConfirm::stageResized(const QSize&) {
 }
 
 void SimpleConfirm::paintEvent(QPaintEvent*) {}
+
+QObject* SimpleConfirmAlertPresenter::showAlert(const QString& message, const QString& title, bool modal,
+                                                std::function<void()> onClose) {
+    auto* alert = new SimpleConfirm;
+    alert->titleText.set(title);
+    alert->messageText.set(message);
+    if (onClose) alert->closed.add([onClose](bool, const QVariant&) { onClose(); });
+    alert->open(nullptr, modal);
+    PopUpManager::centerPopUp(alert);
+    return alert;
+}

@@ -39,3 +39,13 @@ private:
     void refresh();
     QWidget* m_card = nullptr;
 };
+
+#include "utils/C.h"
+
+// Shows the alerts of C as a SimpleConfirm with the title, the message and
+// the confirm button, centred over the application.
+class SimpleConfirmAlertPresenter : public AlertPresenter {
+public:
+    QObject* showAlert(const QString& message, const QString& title, bool modal,
+                       std::function<void()> onClose) override;
+};

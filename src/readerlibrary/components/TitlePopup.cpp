@@ -39,7 +39,7 @@ void TitlePopupSkin::commitCurrentState() {
     }
 }
 
-void TitlePopupSkin::paint(QPainter& p, const QRect& rect) {
+void TitlePopupSkin::refreshFromHost() {
     auto* host = static_cast<TitlePopup*>(this->host());
     if (!host) return;
     titleLbl->setText(host->title.get());
@@ -48,7 +48,12 @@ void TitlePopupSkin::paint(QPainter& p, const QRect& rect) {
                             : align == QStringLiteral("right") ? Qt::AlignRight
                                                                : Qt::AlignLeft) | Qt::AlignVCenter);
     m_backgroundShown = host->backgroundColorStyle().has_value();
-    if (!m_backgroundShown) return;
+    host->update();
+}
+
+void TitlePopupSkin::paint(QPainter& p, const QRect& rect) {
+    auto* host = static_cast<TitlePopup*>(this->host());
+    if (!host || !m_backgroundShown) return;
     QColor c = QColor::fromRgb(*host->backgroundColorStyle());
     c.setAlphaF(host->backgroundAlphaStyle());
     p.fillRect(rect, c);
@@ -57,7 +62,7 @@ void TitlePopupSkin::paint(QPainter& p, const QRect& rect) {
 TitlePopup::TitlePopup(QWidget* parent) : GenericPopupContainer(parent), m_skin(std::make_unique<TitlePopupSkin>(this)) {
     updateSkinState();
     closed.add([this](bool, const QVariant&) { updateSkinState(); }, this);
-    auto refresh = [this](Event&) { update(); };
+    auto refresh = [this](Event&) { m_skin->refreshFromHost(); };
     listen(this, PropertyChangeEvent::Type, refresh, this);
 }
 
@@ -66,7 +71,7 @@ TitlePopup::~TitlePopup() = default;
 void TitlePopup::setBackgroundColorStyle(std::optional<quint32> rgb, double alpha) {
     m_background = rgb;
     m_backgroundAlpha = alpha;
-    update();
+    m_skin->refreshFromHost();
 }
 
 void TitlePopup::paintEvent(QPaintEvent*) {

@@ -23,6 +23,8 @@ public:
     QLabel* titleLbl = nullptr;
     QWidget* contentGroup = nullptr;
 
+    // Takes the host's title, alignment and background style.
+    void refreshFromHost();
     void commitCurrentState() override;
     void paint(QPainter& painter, const QRect& rect) override;
     bool backgroundShown() const { return m_backgroundShown; }

@@ -89,12 +89,15 @@ void push(View* view, const QVariant& data = {}, const QString& context = {},
 void AppEventHandler::setApplication(TabbedViewNavigatorApplication* app) {
     g_app = app;
     C::setApplicationWindow(app);
+    C::setAlertPresenter(std::make_unique<SimpleConfirmAlertPresenter>());
 }
 
 TabbedViewNavigatorApplication* AppEventHandler::application() { return g_app; }
 
 void AppEventHandler::connectLifecycle(TabbedViewNavigatorApplication* app) {
     setApplication(app);
+    if (app->property("lifecycleConnected").toBool()) return;
+    app->setProperty("lifecycleConnected", true);
     app->preinitialize.add(&preinitializeHandler, app);
     app->initialize.add(&initializeHandler, app);
     app->creationComplete.add(&creationCompleteHandler, app);
@@ -156,9 +159,10 @@ void AppEventHandler::addedToStage() {
     if (C::isDesktop() && g_app) {
         // The application widget is the window: window and stage resizes lay
         // it out by themselves, only the closing needs a listener.
-        static WindowCloseWatcher* watcher = nullptr;
-        if (!watcher) {
-            watcher = new WindowCloseWatcher(g_app);
+        const QString watcherName = QStringLiteral("windowCloseWatcher");
+        if (!g_app->findChild<QObject*>(watcherName, Qt::FindDirectChildrenOnly)) {
+            auto* watcher = new WindowCloseWatcher(g_app);
+            watcher->setObjectName(watcherName);
             WindowCloseWatcher::AppEventHandlerCloseHook = &onNativeWindowClosing;
             g_app->installEventFilter(watcher);
         }

@@ -1,0 +1,112 @@
+// The real application on the offscreen platform: the splash, the four tabs,
+// the theme in the tab bar's pixels, and the uncaught-error trap.
+#include "ShellTestSupport.h"
+#include "EventDispatcher.h"
+#include "GuardedApplication.h"
+#include "KelbrinSoravelAndroid.h"
+#include "pubstore/views/BookshelfView.h"
+#include "pubstore/views/HomeView.h"
+#include "pubstore/views/PortalView.h"
+#include "pubstore/views/StoreView.h"
+#include "utils/Colors.h"
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace ShellTest;
+
+class TstShellApp : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithSplashThenFourTabsInTheTheme_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<quint32>("barColor");
+        QTest::addColumn<quint32>("otherIcons");
+        QTest::newRow("dark") << "dark" << quint32(0x424242) << quint32(0xFFFFFF);
+        QTest::newRow("light") << "light" << quint32(0xFBFBFB) << quint32(0x000000);
+    }
+    void startsWithSplashThenFourTabsInTheTheme() {
+        QFETCH(QString, theme);
+        QFETCH(quint32, barColor);
+        QFETCH(quint32, otherIcons);
+        Fixture fx(theme, "0x3498DB");
+        auto app = std::make_unique<KelbrinSoravelAndroid>();
+        app->resize(480, 800);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 splashGoneAt = -1;
+        app->splashRemoved.add([&] { splashGoneAt = clock.elapsed(); });
+        app->start();
+        QVERIFY(app->isSplashShowing());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->isSplashShowing(), 6000);
+        QVERIFY2(splashGoneAt >= KelbrinSoravelAndroid::SPLASH_MINIMUM_MS, qPrintable(QString::number(splashGoneAt)));
+
+        QCOMPARE(app->navigators().size(), 4);
+        QVERIFY(qobject_cast<HomeView*>(app->navHome->activeView()));
+        QCOMPARE(app->navHome->activeView()->data().toString(), QString("home"));
+        QVERIFY(qobject_cast<StoreView*>(app->navStoreView->activeView()));
+        QVERIFY(qobject_cast<BookshelfView*>(app->navLibraryView->activeView()));
+        QVERIFY(qobject_cast<PortalView*>(app->navPortalView->activeView()));
+        QCOMPARE(app->tabBar()->count(), 4);
+        QCOMPARE(app->tabBar()->button(0)->text(), QString("Home"));
+        QVERIFY(app->isTabBarVisible());
+        QTRY_VERIFY(AP::i()->appXmlParsed);
+        QCOMPARE(AP::i()->usingDarkTheme, theme == "dark");
+
+        QApplication::processEvents();
+        const QImage shot = app->grab().toImage();
+        const QString file = buildDir() + QStringLiteral("/shell-main-window-%1.png").arg(theme);
+        QVERIFY(shot.save(file));
+        QVERIFY(!QImage(file).isNull());
+
+        // The tab bar's ground shows the theme's surface colour.
+        const QRect bar(app->tabBar()->mapTo(app.get(), QPoint(0, 0)), app->tabBar()->size());
+        QCOMPARE(shot.pixel(bar.left() + 2, bar.bottom() - 2) & 0xFFFFFF, barColor);
+        QCOMPARE(shot.pixel(bar.right() - 2, bar.bottom() - 2) & 0xFFFFFF, barColor);
+        // Above the bar lies the screen, in the theme's background colour.
+        QCOMPARE(shot.pixel(2, bar.top() - 4) & 0xFFFFFF, theme == "dark" ? 0x303030u : 0xE9E9E9u);
+
+        // The tint rule: the selected tab's icon in the brand colour, the others
+        // white (dark) or black (light), each keeping its transparency.
+        auto opaqueColour = [](MultiDpiImageSource* src) -> qint64 {
+            const QImage* img = src->imageFor();
+            for (int y = 0; y < img->height(); ++y)
+                for (int x = 0; x < img->width(); ++x)
+                    if (qAlpha(img->pixel(x, y)) == 255) return img->pixel(x, y) & 0xFFFFFF;
+            return -1;
+        };
+        QCOMPARE(opaqueColour(app->navHome->icon()), qint64(0x3498DB));
+        QCOMPARE(opaqueColour(app->navStoreView->icon()), qint64(otherIcons));
+        // Selecting another tab moves the brand colour with it.
+        app->setSelectedIndex(1);
+        QCOMPARE(opaqueColour(app->navStoreView->icon()), qint64(0x3498DB));
+        QCOMPARE(opaqueColour(app->navHome->icon()), qint64(otherIcons));
+    }
+
+    void throwingHandlerIsLoggedAndTheApplicationGoesOn() {
+        Fixture fx;
+        auto app = std::make_unique<KelbrinSoravelAndroid>();
+        app->resize(480, 800);
+        app->start();
+        QTRY_VERIFY(AP::i()->appXmlParsed);
+        LogRecorder log;
+        listen(app.get(), "explode", [](Event&) { throw std::runtime_error("handler failed on purpose"); });
+        QTimer::singleShot(0, app.get(), [&] {
+            Event e("explode", true);
+            dispatchEvent(app->navHome->activeView(), e);
+        });
+        QTRY_COMPARE(log.count("Uncaught error: handler failed on purpose"), 1);
+        // Still running: requests are routed as before.
+        Event lib(AppEventHandler::SHOW_LIBRARY, true);
+        dispatchEvent(app->navHome->activeView(), lib);
+        QVERIFY(qobject_cast<BookshelfView*>(app->navHome->activeView()));
+    }
+};
+
+int main(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    TstShellApp t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_shell_app.moc"
