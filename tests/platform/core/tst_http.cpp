@@ -75,6 +75,25 @@ private slots:
         QCOMPARE(server->requests().first().header("if-none-match"), QByteArray("\"e1\""));
     }
 
+    void notModifiedIsReported() {
+        server->route("/etag", [](const TestHttpRequestRecord& req) {
+            if (req.header("if-none-match") == "\"v1\"") {
+                TestHttpResponse r;
+                r.status = 304;
+                r.addHeader("ETag", "\"v1\"");
+                return r;
+            }
+            return TestHttpResponse::text("<publist/>").addHeader("ETag", "\"v1\"");
+        });
+        HttpRequest r;
+        r.get(server->url("/etag"), {{"If-None-Match", "\"v1\""}});
+        const HttpResult res = waitResult(r);
+        QCOMPARE(res.status, 304);
+        QCOMPARE(res.failure, HttpResult::Failure::None);
+        QVERIFY(res.body.isEmpty());
+        QCOMPARE(res.header("etag"), QByteArray("\"v1\""));
+    }
+
     void postSendsBodyAsForm() {
         server->route("/p", TestHttpResponse::text("ok"));
         HttpRequest r;

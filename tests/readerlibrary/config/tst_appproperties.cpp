@@ -93,7 +93,43 @@ private slots:
         QCOMPARE(ap->portalReachablity->server, ap->portalUrl.get());
         QCOMPARE(updates, 1);
         QCOMPARE(fx.catalogueLoads, 1);
+        QCOMPARE(fx.resourceDownloads, 2);  // home page and help
         QCOMPARE(storedJson().toUtf8(), goodProperties());
+        auto* prompt = static_cast<RecordingRatingPrompt*>(RatingPrompt::instance());
+        QCOMPARE(prompt->setups.size(), 1);
+    }
+
+    void resourceDownloadsRunOnePerKind() {
+        QList<std::function<void(bool)>> pending;
+        QList<AppPropertiesLoader::Resource> started;
+        AppPropertiesLoader::hooks().startResourceDownload = [&](AppPropertiesLoader::Resource kind,
+                                                                 std::function<void(bool)> done) {
+            started << kind;
+            pending << done;
+        };
+        server->route(kScript, TestHttpResponse::text(goodProperties(), 200, "application/json"));
+        AP* ap = startOnce(writeAccountFile(base()));
+        QVERIFY(ap);
+        int homepageUpdates = 0;
+        ap->homepageUpdated.add([&] { ++homepageUpdates; });
+        ap->getAppProperties();  // while both downloads still run
+        QVERIFY(QTest::qWaitFor([this] { return updates == 2; }, 5000));
+        QCOMPARE(started.size(), 2);
+        pending[0](true);  // the home page changed
+        pending[1](false);
+        QCOMPARE(homepageUpdates, started[0] == AppPropertiesLoader::Resource::Homepage ? 1 : 0);
+        ap->getAppProperties();
+        QVERIFY(QTest::qWaitFor([this] { return updates == 3; }, 5000));
+        QCOMPARE(started.size(), 4);
+        // Developer mode fetches the home page again, unless one is running.
+        ap->setInDevMode(true);
+        ap->setInDevMode(false);
+        QCOMPARE(started.size(), 4);
+        pending[2](false);
+        pending[3](false);
+        ap->setInDevMode(true);
+        QCOMPARE(started.size(), 5);
+        QCOMPARE(started.last(), AppPropertiesLoader::Resource::Homepage);
     }
 
     void hostInterfaceUsesProperties() {
@@ -184,6 +220,11 @@ private slots:
         ap->getAppProperties();
         QVERIFY(QTest::qWaitFor([this] { return updates == 2; }, 5000));
         QCOMPARE(fx.catalogueLoads, 2);
+        // The rating prompt was set up twice; one activation counts one launch.
+        auto* prompt = static_cast<RecordingRatingPrompt*>(RatingPrompt::instance());
+        QCOMPARE(prompt->setups.size(), 2);
+        Runtime::fireActivate();
+        QCOMPARE(prompt->launches, 1);
     }
 
     void getAppPropertiesBeforeAccountFileDoesNothing() {
