@@ -81,7 +81,7 @@ def jpeg_bytes(img, quality=82):
 
 def png_bytes(img):
     b = io.BytesIO()
-    img.save(b, "PNG")
+    img.save(b, "PNG", compress_level=3)
     return b.getvalue()
 
 
