@@ -111,10 +111,14 @@ QString Pubstore::currentUsername() const { return LastLoginStore::username(); }
 // ---------------------------------------------------------------- entity map
 
 EntityMap Pubstore::readStoredMap(const QString& username) const {
+    // Kept as a list of records (each holds its id): a list is written in
+    // linear time, a map of thousands of keys is not. A map form is read too.
     EntityMap map;
-    const QVariantMap stored = entitiesStore()->value(username).toMap();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (auto entity = LocalStore::recordFrom<IEntity>(it.value())) map.insert(entity->id(), entity);
+    const QVariant stored = entitiesStore()->value(username);
+    const QVariantList records =
+        stored.metaType().id() == QMetaType::QVariantMap ? stored.toMap().values() : stored.toList();
+    for (const QVariant& record : records) {
+        if (auto entity = LocalStore::recordFrom<IEntity>(record)) map.insert(entity->id(), entity);
     }
     return map;
 }
@@ -137,9 +141,9 @@ void Pubstore::setEntityMap(const EntityMap& map) {
 
 void Pubstore::storeEntityMap() {
     m_stateFlush.stop();
-    QVariantMap stored;
-    for (auto it = m_entityMap.cbegin(); it != m_entityMap.cend(); ++it)
-        stored.insert(QString::number(it.key()), LocalStore::recordValue(it.value()));
+    QVariantList stored;
+    stored.reserve(m_entityMap.size());
+    for (const IEntityPtr& e : std::as_const(m_entityMap)) stored.append(LocalStore::recordValue(e));
     entitiesStore()->setValue(m_mapUser, stored);
     entitiesStore()->flush();
 }
@@ -231,7 +235,11 @@ void Pubstore::onFinished(const HttpResult& result) {
         finishLoad();
         return;
     }
-    const PublistDocument doc = PublistParser::parse(result.body);
+    processAnswer(result.body, user, password);
+}
+
+void Pubstore::processAnswer(const QByteArray& body, const QString& user, const QString& password) {
+    const PublistDocument doc = PublistParser::parse(body);
     if (!doc.wellFormed) {
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
         useUserMap(currentUsername());

@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue service: fetches the publist for the current account, merges
 // it into the entity map kept per user name in the local store "entities",
+// (a list of the entities' records per user name), and
 // derives the lists the store screens show (all issues, all containers, the
 // picker, the showcase) and keeps the issues found on the device (the owned
 // issues; see owned/OwnedPubs.h).
@@ -67,6 +68,10 @@ public:
 
     // Requests the publist. Empty username/password stand for those of "lastLogin".
     void loadPublist(bool useEtag = true, const QString& username = {}, const QString& password = {});
+
+    // Handles the text of a publist answer for that user as a load does: an
+    // error answer, or the merge, the lists and pubstoreUpdated.
+    void processAnswer(const QByteArray& body, const QString& username, const QString& password);
 
     // The current user's entity map (the live objects).
     const EntityMap& entityMap() const { return m_entityMap; }

@@ -74,6 +74,14 @@ struct PubstoreFixture {
     QList<RecordingAlertPresenter::Alert> alerts() const {
         return static_cast<RecordingAlertPresenter*>(C::alertPresenter())->alerts;
     }
+    // The record of an entity in the store "entities" as it reads back from disk.
+    template <typename T>
+    static std::shared_ptr<T> storedEntity(const QString& user, int id) {
+        Pubstore::registerRecordClasses();
+        for (const QVariant& v : LocalStore::named("entities")->value(user).toList())
+            if (auto e = LocalStore::recordFrom<T>(v); e && e->id() == id) return e;
+        return nullptr;
+    }
     QString path(const QString& relative) const { return storage->filePath(relative); }
 
     // An issue on the device: its marker file and a folder holding index.xml.

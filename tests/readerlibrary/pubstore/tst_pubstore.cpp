@@ -180,9 +180,7 @@ private slots:
 
         // Both maps survive a restart.
         fx.restartWithoutFlush();
-        Pubstore::registerRecordClasses();
-        const QVariantMap stored = LocalStore::named("entities")->value(account()).toMap();
-        auto back = LocalStore::recordFrom<PublicationModel>(stored.value(QString::number(accountIssue->id())));
+        auto back = fx.storedEntity<PublicationModel>(account(), accountIssue->id());
         QVERIFY(back && back->favorite());
         QCOMPARE(back->last_page_viewed(), QString("News:2"));
         QVERIFY(LocalStore::named("entities")->contains(user.value("username").toString()));
@@ -398,11 +396,9 @@ private slots:
 
         // What is on disk still reads back.
         fx.restartWithoutFlush();
-        Pubstore::registerRecordClasses();
-        const QVariantMap stored = LocalStore::named("entities")->value(account()).toMap();
-        auto back = LocalStore::recordFrom<PublicationModel>(stored.value("1"));
+        auto back = fx.storedEntity<PublicationModel>(account(), 1);
         QVERIFY(back && back->favorite());
-        QVERIFY(LocalStore::recordFrom<PublicationModel>(stored.value("2")));
+        QVERIFY(fx.storedEntity<PublicationModel>(account(), 2));
     }
 
     void failedRequestUsesStoredMap() {

@@ -1,0 +1,132 @@
+// Loading a publist of 10,000 issues (the answer's text handled as a load
+// does: parse, merge into the user's entity map, store, rebuild the lists and
+// the showcase) against a plain QXmlStreamReader pass over the same text
+// that reads every element and attribute. Prints the ratios at the end.
+#include "LocalStore.h"
+#include "Log.h"
+#include "Runtime.h"
+#include "SecretStore.h"
+#include "pubstore/Pubstore.h"
+#include "utils/AP.h"
+#include "utils/AccountConfig.h"
+#include "utils/C.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+constexpr int ISSUES = 10'000;
+
+QByteArray generatePublist(int issues) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<publist>\n";
+    for (int i = 1; i <= issues; ++i) {
+        const QString date = QStringLiteral("%1-%2-%3 06:00:00")
+                                 .arg(2000 + i % 25)
+                                 .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                 .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        xml += QStringLiteral("<publication id=\"%1\" name=\"Kelbrin Tagblatt %1\" description=\"Daily edition number %1\" "
+                              "url=\"http://cdn.example/content/00000000-0000-4000-8000-%2/00000000-0000-4000-8000-%2.zip\" "
+                              "issue_tag=\"Mon\" is_showcase=\"%3\" date=\"%4\" keywords=\"daily news sport\" "
+                              "periodical_id=\"kelbrin-daily\" edition_id=\"e%1\" issue_id=\"i%1\"/>\n")
+                   .arg(i)
+                   .arg(i, 12, 10, QLatin1Char('0'))
+                   .arg(i % 500 == 0 ? 1 : 0)
+                   .arg(date)
+                   .toUtf8();
+    }
+    for (int c = 0; c < 20; ++c) {
+        xml += QStringLiteral("<category id=\"%1\" name=\"Category %2\" display_type=\"date\">").arg(ISSUES + 1 + c).arg(c).toUtf8();
+        for (int i = 1 + c; i <= issues; i += 20) xml += QStringLiteral("<entity id=\"%1\"/>").arg(i).toUtf8();
+        xml += "</category>\n";
+    }
+    xml += "</publist>\n";
+    return xml;
+}
+
+const QByteArray& publist() {
+    static const QByteArray xml = generatePublist(ISSUES);
+    return xml;
+}
+
+void BM_PlainStreamParse(benchmark::State& state) {
+    for (auto _ : state) {
+        QXmlStreamReader reader(publist());
+        qsizetype elements = 0, attributeChars = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement) {
+                ++elements;
+                for (const QXmlStreamAttribute& a : reader.attributes()) attributeChars += a.value().size();
+            }
+        }
+        benchmark::DoNotOptimize(elements);
+        benchmark::DoNotOptimize(attributeChars);
+    }
+}
+
+// A first load: the user has no map yet.
+void BM_LoadPublistFresh(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Pubstore::i()->setEntityMap({});
+        state.ResumeTiming();
+        Pubstore::i()->processAnswer(publist(), QStringLiteral("bench-fresh"), QStringLiteral("pw"));
+        benchmark::DoNotOptimize(Pubstore::i()->allPubs().size());
+    }
+}
+
+// A later load: every entity is merged into the map it already has.
+void BM_LoadPublistMerge(benchmark::State& state) {
+    Pubstore::i()->processAnswer(publist(), QStringLiteral("bench-merge"), QStringLiteral("pw"));
+    for (auto _ : state) {
+        Pubstore::i()->processAnswer(publist(), QStringLiteral("bench-merge"), QStringLiteral("pw"));
+        benchmark::DoNotOptimize(Pubstore::i()->allPubs().size());
+    }
+}
+
+BENCHMARK(BM_PlainStreamParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPublistFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadPublistMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps the mean time per iteration of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // quiet log lines
+    QTemporaryDir storage;
+    Runtime::setStorageDirectory(storage.path());
+    SecretStore::setBackend(SecretStore::Backend::KeyFile);
+    C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
+    Pubstore::i();
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double plain = reporter.times["BM_PlainStreamParse"];
+    std::printf("\npublist of %d issues, %lld bytes\n", ISSUES, static_cast<long long>(publist().size()));
+    if (plain > 0) {
+        for (const char* name : {"BM_LoadPublistFresh/iterations:5", "BM_LoadPublistMerge/iterations:5"}) {
+            if (reporter.times.count(name))
+                std::printf("ratio %s / BM_PlainStreamParse = %.2f\n", name, reporter.times[name] / plain);
+        }
+    }
+    Pubstore::resetForTests();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,283 @@
+// The owned issues: the device scan, folder import, automatic deletion and
+// automatic download.
+#include "PubstoreFixture.h"
+#include "TestHttpServer.h"
+#include "pubstore/models/DownloadStatus.h"
+
+#include <QTest>
+
+namespace {
+QByteArray publication(int id, const QString& date) {
+    return QStringLiteral("<publication id='%1' name='Issue %1' url='%2' date='%3'/>")
+        .arg(id)
+        .arg(issueUrl(id), date)
+        .toUtf8();
+}
+const qint64 DAY_MS = 86'400'000;
+
+PublicationModelPtr ownedIssue(int id, qint64 startedDaysAgo, bool favorite = false, bool ready = true) {
+    auto pub = std::make_shared<PublicationModel>();
+    pub->setId(id);
+    pub->setUrl(issueUrl(id));
+    pub->setGuid(uuid(id));
+    pub->setIsReadyToView(ready);
+    pub->setFavorite(favorite);
+    pub->setDownloadStartTime(QDateTime::currentMSecsSinceEpoch() - startedDaysAgo * DAY_MS - 60'000);
+    return pub;
+}
+}  // namespace
+
+class TestOwned : public QObject {
+    Q_OBJECT
+    PubstoreFixture fx;
+    TestHttpServer server;
+    QByteArray body;
+    int scans = 0;
+
+    Pubstore* makeStore() {
+        AP::i()->loginScript = server.url("/getPublications.php").toString();
+        LastLoginStore::store("reader", "secret");
+        Pubstore* store = Pubstore::i();
+        scans = 0;
+        store->ownedPubsUpdated.add([this] { ++scans; }, this);
+        return store;
+    }
+    bool load(Pubstore* store) {
+        const int before = scans;
+        store->loadPublist(false);
+        return QTest::qWaitFor([&] { return !store->pubsLoading() && scans > before; }, 10000);
+    }
+    PublicationModelPtr pub(Pubstore* store, int id) {
+        return std::dynamic_pointer_cast<PublicationModel>(store->entity(id));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.listen());
+        server.route("/getPublications.php",
+                     [this](const TestHttpRequestRecord&) { return TestHttpResponse::text(body, 200, "text/xml"); });
+    }
+    void init() {
+        fx.setUp();
+        body = "<publist>" + publication(1, "2026-01-01 00:00:00") + publication(2, "2026-02-01 00:00:00") +
+               "</publist>";
+    }
+    void cleanup() { fx.tearDown(); }
+
+    // A: marker and folder, in the catalogue at 0 %; B: marker and folder, not
+    // in the catalogue; C: folder without marker.
+    void scanFindsIssuesOfTheStorage() {
+        fx.placeIssue(uuid(1));
+        fx.placeIssue("issue-b", true, true, "<project name=\"Bee\"/>");
+        fx.placeIssue("issue-c", false, true);
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        QTest::qWait(100);
+        QCOMPARE(scans, 1);
+        const auto owned = store->ownedPubs();
+        QCOMPARE(owned.size(), 2);
+        const auto a = pub(store, 1);
+        QVERIFY(owned.contains(a));
+        QVERIFY(a->is_ready_to_view());
+        QCOMPARE(a->percent_downloaded(), 100);
+        QCOMPARE(a->status(), DownloadStatus::COMPLETED);
+        PublicationModelPtr b;
+        for (const auto& p : owned)
+            if (p != a) b = p;
+        QCOMPARE(b->guid(), QString("issue-b"));
+        QCOMPARE(b->name(), QString("Bee"));
+        QCOMPARE(b->issue_tag(), Pubstore::IMPORTED_PUB_TAG);
+        QVERIFY(!store->entity(b->id()) || store->entity(b->id()) != b);
+
+        // A second scan finds the same issues again, without doubles.
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QCOMPARE(store->ownedPubs().size(), 2);
+    }
+
+    void scanKeepsProgressOfUnfinishedIssues() {
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        auto a = pub(store, 1);
+        a->setPercentDownloaded(40);
+        a->setStatus(DownloadStatus::PAUSED);
+        fx.placeIssue(uuid(1));
+        fx.queue.downloads.clear();
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QVERIFY(store->ownedPubs().contains(a));
+        QVERIFY(a->is_ready_to_view());
+        QCOMPARE(a->percent_downloaded(), 40);
+        QCOMPARE(a->status(), DownloadStatus::PAUSED);
+        QVERIFY(fx.queue.downloads.isEmpty());
+        QVERIFY(load(store));
+        QCOMPARE(fx.queue.downloads, QList<int>{1});  // resumed after the next load
+    }
+
+    void scanLeavesRunningDownloadsAlone() {
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        auto a = pub(store, 1);
+        a->setStatus(DownloadStatus::DOWNLOADING);
+        a->setPercentDownloaded(0);
+        a->setNewEditionAvailable(true);
+        fx.queue.queued.insert(1);
+        fx.placeIssue(uuid(1));
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QVERIFY(store->ownedPubs().contains(a));
+        QVERIFY(!a->is_ready_to_view());
+        QCOMPARE(a->percent_downloaded(), 0);
+        QCOMPARE(a->status(), DownloadStatus::DOWNLOADING);
+        QVERIFY(a->newEditionAvailable());
+    }
+
+    void scanWithMarkerWithoutFolder() {
+        fx.placeIssue("lonely", true, false);
+        fx.placeIssue("broken", true, true, "<project");
+        Pubstore* store = makeStore();
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 1);
+        QTest::qWait(100);
+        QCOMPARE(scans, 1);
+        QVERIFY(store->ownedPubs().isEmpty());
+    }
+
+    void ownedListAddsAndDrops() {
+        Pubstore* store = makeStore();
+        auto a = ownedIssue(1, 0);
+        auto twin = ownedIssue(1, 0);
+        auto sameGuid = ownedIssue(3, 0);
+        sameGuid->setGuid(uuid(1));
+        int notices = 0;
+        listen(store, PropertyChangeEvent::Type, [&](Event& e) {
+            if (static_cast<PropertyChangeEvent&>(e).property() == Pubstore::OWNED_PUBS_PROPERTY) ++notices;
+        }, this);
+        store->addOwnedPub(a);
+        store->addOwnedPub(twin);
+        store->addOwnedPub(sameGuid);
+        QCOMPARE(store->ownedPubs().size(), 2);
+        store->pubDeleted(a);
+        QVERIFY(store->ownedPubs().isEmpty());
+        QCOMPARE(notices, 3);
+        QCOMPARE(scans, 0);
+    }
+
+    void importFolder() {
+        QTemporaryDir outside;
+        const QString folder = outside.filePath("My Issue");
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"chunk_page_0001_000.bin", "abc.gzip", "zzz.gzip"}) {
+            QFile f(folder + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Pubstore* store = makeStore();
+        store->addImportedPub(folder);
+        QTRY_COMPARE(scans, 1);
+        QCOMPARE(store->ownedPubs().size(), 1);
+        const auto imported = store->ownedPubs().first();
+        QCOMPARE(imported->guid(), QString("abc"));
+        QCOMPARE(imported->name(), QString("My Issue"));
+        QCOMPARE(imported->percent_downloaded(), 1);
+        QVERIFY(imported->is_ready_to_view());
+        QCOMPARE(imported->url(), "file://" + folder + "/abc.gzip");
+        QCOMPARE(imported->baseURL(), "file://" + folder + "/");
+        QCOMPARE(fx.queue.downloads, QList<int>{imported->id()});
+
+        QTemporaryDir empty;
+        store->addImportedPub(empty.path());
+        QTest::qWait(200);
+        QCOMPARE(scans, 1);
+        QCOMPARE(store->ownedPubs().size(), 1);
+    }
+
+    void autoDelete_data() {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<bool>("oldIsFavorite");
+        QTest::addColumn<bool>("oldDeleted");
+        QTest::newRow("7 days") << QVariant(7) << false << true;
+        QTest::newRow("7 days, favorite") << QVariant(7) << true << false;
+        QTest::newRow("never") << QVariant(-1) << false << false;
+        QTest::newRow("unset") << QVariant() << false << false;
+        QTest::newRow("zero") << QVariant(0) << false << false;
+        QTest::newRow("fraction") << QVariant(6.5) << false << false;
+        QTest::newRow("text") << QVariant(QString("7")) << false << false;
+        QTest::newRow("huge") << QVariant(qint64(1) << 40) << false << false;
+    }
+    void autoDelete() {
+        QFETCH(QVariant, setting);
+        QFETCH(bool, oldIsFavorite);
+        QFETCH(bool, oldDeleted);
+        Pubstore* store = makeStore();
+        LocalStore::named("rzstore")->setValue(Pubstore::KEY_AUTO_DELETE, setting);
+        auto old = ownedIssue(1, 8, oldIsFavorite);
+        auto young = ownedIssue(2, 6);
+        auto unreadable = ownedIssue(3, 30, false, false);
+        for (const auto& p : {old, young, unreadable}) {
+            fx.placeIssue(p->guid());
+            store->addOwnedPub(p);
+        }
+        store->checkAutoDelete();
+        QTest::qWait(200);
+        QCOMPARE(QFile::exists(fx.path(old->guid() + ".xml")), !oldDeleted);
+        QCOMPARE(store->ownedPubs().contains(old), !oldDeleted);
+        QVERIFY(QFile::exists(fx.path(young->guid() + ".xml")));
+        QVERIFY(QFile::exists(fx.path(unreadable->guid() + ".xml")));
+        QCOMPARE(store->ownedPubs().size(), oldDeleted ? 2 : 3);
+    }
+
+    void autoDeleteSparesTheOpenIssue() {
+        Pubstore* store = makeStore();
+        LocalStore::named("rzstore")->setValue(Pubstore::KEY_AUTO_DELETE, 7);
+        auto open = ownedIssue(1, 30);
+        auto other = ownedIssue(2, 30);
+        for (const auto& p : {open, other}) {
+            fx.placeIssue(p->guid());
+            store->addOwnedPub(p);
+        }
+        // The viewer is open on an issue the store was not told of: nothing goes.
+        AP::i()->viewingPublication = true;
+        store->checkAutoDelete();
+        QTest::qWait(100);
+        QCOMPARE(store->ownedPubs().size(), 2);
+
+        store->setOpenPub(open);
+        store->checkAutoDelete();
+        QTRY_VERIFY(!store->ownedPubs().contains(other));
+        QVERIFY(store->ownedPubs().contains(open));
+        QVERIFY(QFile::exists(fx.path(open->guid() + ".xml")));
+        QVERIFY(QFile::exists(fx.path(open->guid() + "/index.xml")));
+    }
+
+    void autoDownload() {
+        AP::i()->autoDownload = true;
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        QCOMPARE(fx.queue.downloads, QList<int>{2});  // the newest issue
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QCOMPARE(fx.queue.downloads, (QList<int>{2, 2}));
+
+        pub(store, 2)->setPercentDownloaded(100);
+        fx.queue.downloads.clear();
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 3);
+        QVERIFY(fx.queue.downloads.isEmpty());
+    }
+
+    // An issue whose guid is unsafe is listed but never handed to the queue.
+    void unsafeGuidIsNeverDownloaded() {
+        AP::i()->autoDownload = true;
+        body = "<publist><publication id='1' url='http://h/issue-without-dot' date='2026-01-01 00:00:00'/>"
+               "<publication id='2' url='http://h/../x/...zip' date='2026-02-01 00:00:00'/></publist>";
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        QCOMPARE(store->allPubs().size(), 2);
+        pub(store, 1)->setPercentDownloaded(50);
+        QVERIFY(load(store));
+        QVERIFY(fx.queue.downloads.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestOwned)
+#include "tst_owned.moc"
