@@ -89,6 +89,7 @@ void AppPropsLocalization::load() {
         Log::info(TAG, QStringLiteral("Load of %1 refused: %2")
                            .arg(m_url, m_topLevelDirectoryName.isEmpty() ? QStringLiteral("no version name")
                                                                          : QStringLiteral("already loading")));
+        finished.dispatch(false);
         return;
     }
     m_running = true;

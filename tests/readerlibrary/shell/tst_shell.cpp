@@ -682,6 +682,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    void loadsOfTheSameUrlDoNotOverlap() {
+        Fixture fx;
+        RM::setLocaleChain({"en_US"});
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        QTemporaryDir work;
+        TestHttpResponse slow = TestHttpResponse::text(
+            zipOf({{"S.bundle/en.lproj/L.strings", "\"button.cancel\" = \"Later\";\n"}}, work.path()), 200,
+            "application/zip");
+        slow.delayMs = 300;
+        server.route("/l/v1.zip", slow);
+        const QString url = server.url("/l/v1.zip").toString();
+        AppPropsLocalization first(url), second(url);
+        int firstDone = 0, secondDone = 0;
+        bool firstApplied = false, secondApplied = true;
+        first.finished.add([&](bool a) { ++firstDone; firstApplied = a; });
+        second.finished.add([&](bool a) { ++secondDone; secondApplied = a; });
+        first.load();
+        second.load();  // refused while the first one runs
+        QCOMPARE(secondDone, 1);
+        QVERIFY(!secondApplied);
+        QTRY_COMPARE_WITH_TIMEOUT(firstDone, 1, 10000);
+        QVERIFY(firstApplied);
+        QCOMPARE(server.requestCount("/l/v1.zip"), 1);
+        QCOMPARE(RM::s("button.cancel"), QString("Later"));
+    }
+
     void versionNameFromTheUrl_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("version");
