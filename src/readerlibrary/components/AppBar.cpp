@@ -1,0 +1,298 @@
+#include "components/AppBar.h"
+#include "Callout.h"
+#include "Density.h"
+#include "EventDispatcher.h"
+#include "Log.h"
+#include "MultiDpiImageSource.h"
+#include "PopUpManager.h"
+#include "assets/Assets.h"
+#include "components/ImageButton.h"
+#include "components/ToolbarButton.h"
+#include "events/SearchQueryEvent.h"
+#include "events/ShowHelpEvent.h"
+#include "pubstore/components/AppBarBackButton.h"
+#include "pubstore/components/Spinner.h"
+#include "pubstore/download/DownloadManager.h"
+#include "skins/LibraryButtonSkin.h"
+#include "skins/TextColor.h"
+#include "utils/AP.h"
+#include "utils/AppEventHandler.h"
+#include "utils/C.h"
+#include "utils/Colors.h"
+#include "utils/RM.h"
+#include <QFile>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <memory>
+
+namespace {
+const QString TAG = QStringLiteral("AppBar");
+
+// The publisher's masthead: a picture with one source per density, scaled to
+// fit its box with its aspect kept, centred.
+class MastheadPicture : public QWidget {
+public:
+    MastheadPicture(std::unique_ptr<MultiDpiImageSource> source, QWidget* parent)
+        : QWidget(parent), m_source(std::move(source)) {
+        setFixedHeight(Density::px(44));
+    }
+    MultiDpiImageSource* source() const { return m_source.get(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage* img = m_source->imageFor();
+        if (!img || img->isNull()) return;
+        QSize s = img->size();
+        s.scale(size(), Qt::KeepAspectRatio);
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height()), *img);
+    }
+
+private:
+    std::unique_ptr<MultiDpiImageSource> m_source;
+};
+
+QWidget* makeGroup(QWidget* parent) {
+    auto* g = new QWidget(parent);
+    auto* l = new QHBoxLayout(g);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return g;
+}
+}  // namespace
+
+AppBar::AppBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(Density::px(HEIGHT));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Density::px(4), 0, Density::px(4), 0);
+    row->setSpacing(Density::px(4));
+
+    leftGroup = makeGroup(this);
+    middleGroup = makeGroup(this);
+    rightGroup = makeGroup(this);
+    row->addWidget(leftGroup);
+    row->addWidget(middleGroup, 1);
+    row->addWidget(rightGroup);
+
+    // The text colour is set before the buttons exist, so that their skins
+    // find it when they are created.
+    initialize();
+
+    backBtn = new AppBarBackButton(leftGroup);
+    leftGroup->layout()->addWidget(backBtn);
+    closeBtn = makeButton(Assets::closeMulti(), leftGroup);
+    libraryBtn = new ImageButton(leftGroup);
+    libraryBtn->setSkin(std::make_unique<LibraryButtonSkin>());
+    libraryBtn->setFixedSize(Density::px(64), Density::px(48));
+    leftGroup->layout()->addWidget(libraryBtn);
+
+    m_titleLabel = new QLabel(middleGroup);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    QFont tf = m_titleLabel->font();
+    tf.setPixelSize(Density::px(20));
+    m_titleLabel->setFont(tf);
+    QPalette tp = m_titleLabel->palette();
+    tp.setColor(QPalette::WindowText, QColor::fromRgb(m_textColor));
+    m_titleLabel->setPalette(tp);
+    middleGroup->layout()->addWidget(m_titleLabel);
+
+    searchGroup = makeGroup(middleGroup);
+    searchField = new QLineEdit(searchGroup);
+    searchGroup->layout()->addWidget(searchField);
+    middleGroup->layout()->addWidget(searchGroup);
+
+    spinner = new Spinner(rightGroup);
+    rightGroup->layout()->addWidget(spinner);
+    reloadBtn = makeButton(Assets::reloadMulti(), rightGroup);
+    externalLinkBtn = makeButton(Assets::externalLinkMulti(), rightGroup);
+    downloadsBtn = makeButton(Assets::downloadsMulti(), rightGroup);
+    infoBtn = makeButton(Assets::infoMulti(), rightGroup);
+    helpBtn = makeButton(Assets::helpMulti(), rightGroup);
+    bookshelfSettingsBtn = makeButton(Assets::settingsMulti(), rightGroup);
+    settingsBtn = makeButton(Assets::settingsMulti(), rightGroup);
+
+    // Settings icons: the customer look shows the gear in its own colours.
+    if (m_kolwen) {
+        for (ToolbarButton* b : {settingsBtn, bookshelfSettingsBtn}) {
+            b->useTint = false;
+            b->setIconSource(Assets::zahnradMulti());
+        }
+    }
+    backBtn->setColor(m_textColor);
+
+    shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(Density::px(8));
+    shadow->setOffset(0, Density::px(2));
+    shadow->setColor(QColor(0, 0, 0, 90));
+    setGraphicsEffect(shadow);
+
+    connect(backBtn, &AppBarBackButton::clicked, this, &AppBar::navigate);
+    connect(closeBtn, &QAbstractButton::clicked, this, &AppBar::navigate);
+    connect(infoBtn, &QAbstractButton::clicked, this, [this] {
+        Event e(INFOBUTTON_CLICKED, true);
+        dispatchEvent(this, e);
+    });
+    connect(libraryBtn, &QAbstractButton::clicked, this, [this] {
+        Event e(SHOW_LIBRARY, true);
+        dispatchEvent(this, e);
+    });
+    connect(externalLinkBtn, &QAbstractButton::clicked, this, [this] {
+        Event e(EXTERNAL_LINK_CLICKED, false);
+        dispatchEvent(this, e);
+    });
+    connect(reloadBtn, &QAbstractButton::clicked, this, [this] {
+        Event e(RELOAD_BUTTON_CLICKED, false);
+        dispatchEvent(this, e);
+    });
+    connect(helpBtn, &QAbstractButton::clicked, this, [this] {
+        ShowHelpEvent e(ShowHelpEvent::SHOW_HELP, true);
+        dispatchEvent(this, e);
+    });
+    auto sendQuery = [this] {
+        SearchQueryEvent e(SearchQueryEvent::QUERY_CHANGED, searchField->text());
+        dispatchEvent(this, e);
+    };
+    connect(searchField, &QLineEdit::textEdited, this, sendQuery);
+    connect(searchField, &QLineEdit::returnPressed, this, sendQuery);
+    connect(downloadsBtn, &QAbstractButton::clicked, this,
+            [this] { openCalloutFor(downloadsBtn, makeDownloadsCallout, false); });
+    connect(settingsBtn, &QAbstractButton::clicked, this,
+            [this] { openCalloutFor(settingsBtn, makeSettingsCallout, false); });
+    connect(bookshelfSettingsBtn, &QAbstractButton::clicked, this,
+            [this] { openCalloutFor(bookshelfSettingsBtn, makeBookshelfSettingsCallout, true); });
+
+    // Every flag shows or hides its control at once.
+    listen(this, PropertyChangeEvent::Type, [this](Event&) { applyFlags(); }, this);
+    // The downloads button shows while the download queue is not empty.
+    auto followQueue = [this] { showDownloads.set(!DownloadManager::downloaders().isEmpty()); };
+    DownloadManager::changed().add(followQueue, this);
+    followQueue();
+    applyFlags();
+
+    // The parts exist: the search colour again, then the masthead.
+    QPalette sp = searchField->palette();
+    sp.setColor(QPalette::Text, QColor::fromRgb(searchTextColor()));
+    searchField->setPalette(sp);
+    setupMasthead();
+}
+
+AppBar::~AppBar() = default;
+
+Callout* AppBar::openCallout() const { return m_callout; }
+
+void AppBar::initialize() {
+    AP* ap = AP::i();
+    m_backgroundColor = Colors::BACKGROUND_COLOR.get();
+    m_kolwen = ap->isKolwenStyle();
+    if (m_kolwen) m_textColor = KOLWEN_TEXT_COLOR;
+    else if (ap->useBrandColorForAppBarText) m_textColor = Colors::BRAND_COLOR.get();
+    else m_textColor = Colors::MAIN_TEXT_COLOR.get();
+    TextColor::set(this, m_textColor);
+}
+
+quint32 AppBar::searchTextColor() const {
+    const auto& os = AP::i()->osversion;
+    if (os && os->compareTo(Version(QStringLiteral("4.1"))) >= 0) return Colors::MAIN_TEXT_COLOR.get();
+    return OLD_SEARCH_TEXT_COLOR;
+}
+
+ToolbarButton* AppBar::makeButton(MultiDpiImageSource* icon, QWidget* group) {
+    auto* b = new ToolbarButton(group);
+    b->setIconSource(icon);
+    group->layout()->addWidget(b);
+    return b;
+}
+
+QSize AppBar::sizeHint() const { return QSize(Density::px(360), Density::px(HEIGHT)); }
+
+void AppBar::applyFlags() {
+    if (m_titleLabel) m_titleLabel->setText(title.get());
+    backBtn->setVisible(showBackButton);
+    closeBtn->setVisible(showCloseButton);
+    settingsBtn->setVisible(showSettingsButton);
+    helpBtn->setVisible(showHelpButton);
+    infoBtn->setVisible(showInfo);
+    downloadsBtn->setVisible(showDownloads);
+    externalLinkBtn->setVisible(showExternalLink);
+    libraryBtn->setVisible(showLibraryButton);
+    bookshelfSettingsBtn->setVisible(showBookshelfSettings);
+    reloadBtn->setVisible(showReloadButton);
+    searchGroup->setVisible(showSearch);
+    spinner->setVisible(showSpinner);
+    shadow->setEnabled(!hideShadow);
+}
+
+void AppBar::clearSearch() {
+    if (showSearch && searchGroup->isVisibleTo(this)) searchField->setText(QString());
+}
+
+void AppBar::navigate() {
+    EventDispatcher* own = EventDispatcher::find(this);
+    if (own && own->hasEventListener(NAVBUTTON_CLICKED)) {
+        Event e(NAVBUTTON_CLICKED, true);
+        dispatchEvent(this, e);
+        return;
+    }
+    Event e(C::POP_VIEW, true);
+    dispatchEvent(this, e);
+}
+
+void AppBar::openCalloutFor(QWidget* button, const std::function<Callout*()>& make, bool fixedWidth) {
+    if (!make) {
+        Log::info(TAG, QStringLiteral("no callout for this button"));
+        return;
+    }
+    Callout* callout = make();
+    if (!callout) return;
+    if (fixedWidth) callout->setFixedWidth(Density::px(250));
+    else callout->setMaxWidth(int(width() * 0.95));
+    m_callout = callout;
+    callout->closed.add(
+        [this](bool, const QVariant&) {
+            m_callout = nullptr;
+            if (C::isAndroid()) AppEventHandler::hideScrim();
+        },
+        this);
+    callout->openAnchored(button, false);
+    if (C::isAndroid()) AppEventHandler::showScrim();
+}
+
+void AppBar::setupMasthead() {
+    if (!middleGroup) return;
+    const QString dir = AP::i()->assetsDir;
+    const QString low = dir + QStringLiteral("/masthead160.png");
+    if (dir.isEmpty() || !QFile::exists(low)) return;
+    auto source = std::make_unique<MultiDpiImageSource>();
+    source->loadSource(160, low);
+    source->loadSource(320, dir + QStringLiteral("/masthead320.png"));
+    source->loadSource(640, dir + QStringLiteral("/masthead640.png"));
+    m_mastheadSource = source.get();
+    m_masthead = new MastheadPicture(std::move(source), nullptr);
+    m_masthead->hide();
+    // Once the current layout pass is over, the picture replaces the title.
+    QTimer::singleShot(0, this, &AppBar::placeMasthead);
+}
+
+void AppBar::placeMasthead() {
+    const int cap = AP::i()->isPhone ? 150 : 300;
+    m_masthead->setFixedWidth(qMin(middleGroup->width(), Density::px(cap)));
+    delete m_titleLabel;
+    m_titleLabel = nullptr;
+    auto* layout = static_cast<QHBoxLayout*>(middleGroup->layout());
+    // The middle group holds the picture alone (the search group stays
+    // hidden behind it unless the screen shows it).
+    layout->insertWidget(0, m_masthead, 0, Qt::AlignCenter);
+    m_masthead->show();
+}
+
+void AppBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // background, or kolwenBackground in the customer look
+    p.fillRect(rect(), QColor::fromRgb(m_kolwen ? KOLWEN_BACKGROUND_COLOR : m_backgroundColor));
+}

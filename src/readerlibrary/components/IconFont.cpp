@@ -1,0 +1,25 @@
+#include "components/IconFont.h"
+#include "Log.h"
+#include <QFontDatabase>
+#include <QStringList>
+
+QString IconFont::family() {
+    static const QString fam = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf"));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (families.isEmpty()) {
+            Log::warn(QStringLiteral("IconFont"), QStringLiteral("the icon font could not be loaded"));
+            return QStringLiteral("FontAwesome");
+        }
+        return families.first();
+    }();
+    return fam;
+}
+
+QFont IconFont::font(int pixelSize) {
+    QFont f(family());
+    f.setPixelSize(pixelSize);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The icon font of the reader (Font Awesome 4, family "FontAwesome"), from
+// Debian's fonts-font-awesome. Loaded into the application once.
+#include <QFont>
+#include <QString>
+
+class IconFont {
+public:
+    IconFont() = delete;
+    static QString family();
+    static QFont font(int pixelSize);
+};
