@@ -390,14 +390,64 @@ def ensure(data_dir, large=False, force=False):
         return True
 
 
+def load_source(path):
+    """A source description from a JSON file. The values of "media", "media_files" and "on_demand"
+    name files relative to the JSON file; teasers are lists [label, title, colour, markup]."""
+    with open(path, encoding="utf-8") as f:
+        src = json.load(f)
+    base = os.path.dirname(os.path.abspath(path))
+    for key in ("media", "media_files", "on_demand"):
+        files = {}
+        for rel, file_name in (src.get(key) or {}).items():
+            with open(os.path.join(base, file_name), "rb") as f:
+                files[rel] = f.read()
+        src[key] = files
+    for field, default in (("description", ""), ("issue_tag", src.get("date", "")[:10]), ("keywords", ""),
+                           ("periodical_id", ""), ("issue_id", src.get("key", "")), ("edition_id", "1"),
+                           ("assets", []), ("audience", "all"), ("category", "specials")):
+        src.setdefault(field, default)
+    for sections in [src.get("sections")] + [v["sections"] for v in src.get("versions") or []]:
+        number = 0
+        for sec in sections or []:
+            for page in sec["pages"]:
+                number += 1
+                page.setdefault("section", sec["name"])
+                page.setdefault("number", number)
+                page.setdefault("seed", int(src["id"]) * 100 + number)
+                page.setdefault("kind", "front" if number == 1 else "inner")
+                page["teasers"] = [tuple(t) for t in page.get("teasers") or []]
+    return src
+
+
+def pack_source(path, data_dir):
+    """Packs one issue from a source description into a packed data folder and lists it in its
+    catalogue (replacing an issue of the same id). A later repack of the folder drops it."""
+    src = load_source(path)
+    rec = IssuePacker(src, load_settings(), data_dir).pack()
+    cat_path = os.path.join(data_dir, "catalogue.json")
+    with open(cat_path, encoding="utf-8") as f:
+        cat = json.load(f)
+    cat["issues"] = [i for i in cat["issues"] if i["id"] != rec["id"]] + [rec]
+    for c in cat["containers"]:
+        if c.get("key") == rec["category"] and rec["id"] not in c.get("members", []):
+            c.setdefault("members", []).append(rec["id"])
+    write_file(cat_path, json.dumps(cat, indent=1).encode("utf-8"))
+    log("packed %s (%s) from %s" % (src["name"], rec["guid"], path))
+    return rec
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Packs the demo catalogue of the demo publisher.")
     ap.add_argument("--data", required=True, help="data folder to write")
     ap.add_argument("--large", action="store_true", help="also pack the large (~100 MB) benchmark edition")
     ap.add_argument("--force", action="store_true", help="pack even when the data folder is current")
+    ap.add_argument("--source", action="append", default=[],
+                    help="also pack the issue of this source description (JSON) into the folder")
     args = ap.parse_args(argv)
     packed = ensure(args.data, args.large, args.force)
     log("packed into %s" % args.data if packed else "%s is current" % args.data)
+    for source in args.source:
+        pack_source(source, args.data)
     return 0
 
 

@@ -21,10 +21,11 @@ with open(os.path.join(TOOL_DIR, "demo-settings.json"), encoding="utf-8") as _f:
 class Publisher:
     """The publisher as a child process on a free port of 127.0.0.1."""
 
-    def __init__(self, data_dir=DATA_DIR):
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(TOOL_DIR, "publisher.py"), "--port", "0", "--data", data_dir],
-            stdout=subprocess.PIPE, text=True)
+    def __init__(self, data_dir=DATA_DIR, pack=True):
+        args = ["/usr/bin/python3", os.path.join(TOOL_DIR, "publisher.py"), "--port", "0", "--data", data_dir]
+        if not pack:
+            args.append("--no-pack")
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().strip()
         if not line.startswith("listening 127.0.0.1:"):
             self.proc.kill()

@@ -11,7 +11,9 @@ import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
-from demo_support import DATA_DIR, SETTINGS, TOOL_DIR
+import json
+
+from demo_support import DATA_DIR, SETTINGS, TOOL_DIR, Publisher, local_path
 
 sys.path.insert(0, TOOL_DIR)
 import catalogue  # noqa: E402
@@ -97,6 +99,49 @@ class Packer(unittest.TestCase):
         t = time.time()
         self.assertFalse(packer.ensure(DATA_DIR))
         self.assertLess(time.time() - t, 2)
+
+    def test_an_issue_from_a_source_description_is_packed_listed_and_served(self):
+        data = os.path.join(self.tmp.name, "data")
+        os.makedirs(data)
+        with open(os.path.join(data, "catalogue.json"), "w") as f:
+            json.dump({"issues": [], "containers": [
+                {"kind": "category", "id": 102, "key": "specials", "name": "Specials", "members": []}]}, f)
+        with open(os.path.join(self.tmp.name, "note.txt"), "wb") as f:
+            f.write(b"hello")
+        source = {
+            "key": "source-test", "id": 5001, "name": "From a source", "date": "2026-06-01 06:00:00",
+            "sections": [{"name": "Main", "toc": [{"page": 2, "title": "Second"}], "pages": [
+                {"section": "Main", "number": 1, "seed": 1, "kind": "front",
+                 "teasers": [["Next", "Go to page 2", 255, {"asset": "next"}]]},
+                {"section": "Main", "number": 2, "seed": 2, "kind": "inner"}]}],
+            "assets": [{"id": "next", "type": "GOTO", "name": "Next", "value": "Main:2"}],
+            "media": {"media/note.txt": "note.txt"},
+        }
+        path = os.path.join(self.tmp.name, "issue.json")
+        with open(path, "w") as f:
+            json.dump(source, f)
+        rec = packer.pack_source(path, data)
+        pub = Publisher(data, pack=False)
+        try:
+            status, _, body = pub.get(pub.publist_path())
+            root = ET.fromstring(body)
+            issue = [p for p in root.iter("publication") if p.get("id") == "5001"][0]
+            category = [c for c in root.iter("category") if c.get("id") == "102"][0]
+            self.assertEqual([e.get("id") for e in category.iter("entity")], ["5001"])
+            url = local_path(issue.get("url"))
+            raw = decrypt_raw(pub.get(url.replace(".zip", ".gzip", 1))[2])
+            manifest = ET.fromstring(raw[:-raw[-1]])
+            base = url.rsplit("/", 1)[0] + "/"
+            header = b"".join(pub.get(base + c.text)[2] for c in manifest.find("HeaderGroup").findall("Chunk"))
+            index = ET.fromstring(zipfile.ZipFile(io.BytesIO(header)).read(rec["guid"] + "\\index.xml"))
+            markup = index.find(".//Markup")
+            self.assertEqual(markup.findtext("Assetref"), "next")
+            self.assertGreater(int(markup.findtext("width")), 0)
+            self.assertEqual(index.findtext(".//Entry/Title"), "Second")
+            media = b"".join(pub.get(base + c.text)[2] for c in manifest.find("MediaGroup").findall("Chunk"))
+            self.assertEqual(zipfile.ZipFile(io.BytesIO(media)).read(rec["guid"] + "\\media\\note.txt"), b"hello")
+        finally:
+            pub.stop()
 
     def test_key_and_iv_lengths_are_checked(self):
         with self.assertRaises(ValueError):
