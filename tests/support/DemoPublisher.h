@@ -31,9 +31,9 @@ public:
     enum class FaultKind {
         Status,        // answer with `status` (default 500) and no body
         CloseMidBody,  // send the headers and `afterBytes` of the body, then close the connection
-        Truncate,      // answer 200 with only the first `afterBytes` bytes (Content-Length matches the short body)
-        Damage,        // answer 200 with the full length but bytes flipped from `afterBytes` on
-        Hang,          // accept the request, then send nothing for `hangMs` (0: until the fault is cleared or the server stops)
+        Truncate,      // the normal answer with only the first `afterBytes` bytes (Content-Length of the short body)
+        Damage,        // the normal answer, full length, every byte from `afterBytes` on inverted
+        Hang,          // send nothing for `hangMs` (0: until the faults are cleared or the server stops), then the normal answer
         Stall,         // send the headers and `afterBytes` of the body, then nothing for `hangMs` (0: until cleared), then the rest
     };
 
@@ -45,7 +45,7 @@ public:
         // How many matching requests the fault hits; -1 hits every one.
         int times = -1;
         int status = 500;
-        // Body bytes sent intact before CloseMidBody/Truncate/Damage act; -1 means half of the body.
+        // Body bytes sent intact before CloseMidBody/Truncate/Damage/Stall act; -1 means half of the body.
         qint64 afterBytes = -1;
         int hangMs = 0;
     };
