@@ -4,7 +4,9 @@
 #include "KelbrinSoravelAndroid.h"
 #include "LocalStore.h"
 #include "Runtime.h"
+#include "Log.h"
 #include <QGuiApplication>
+#include <QNetworkInformation>
 #include <QScreen>
 
 int main(int argc, char** argv) {
@@ -31,6 +33,13 @@ int main(int argc, char** argv) {
         if (s == Qt::ApplicationActive) Runtime::fireActivate();
         else if (Runtime::isActive()) Runtime::fireDeactivate();
     });
+    // Network changes reach the runtime's network-change signal.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, &window,
+                         [] { Runtime::fireNetworkChange(); });
+    } else {
+        Log::info(QStringLiteral("Kelbrin"), QStringLiteral("No network-information backend; network changes are not watched"));
+    }
     window.start();
     const int rc = app.exec();
     LocalStore::flushAll();

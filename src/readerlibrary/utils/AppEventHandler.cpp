@@ -119,7 +119,14 @@ void AppEventHandler::preinitializeHandler() {
     Pubstore::registerRecordClasses();
     DeviceId::init();
     AP::i()->accountConfig();
-    if (C::isDesktop()) StyleManager::setStyle(QStringLiteral("global"), QStringLiteral("fontSize"), 18);
+    if (C::isDesktop()) {
+        StyleManager::setStyle(QStringLiteral("global"), QStringLiteral("fontSize"), 18);
+        if (g_app) {  // texts without a size of their own inherit it
+            QFont f = g_app->font();
+            f.setPixelSize(18);
+            g_app->setFont(f);
+        }
+    }
 }
 
 void AppEventHandler::initializeHandler() {
