@@ -1,0 +1,64 @@
+#include "skins/FolarioTabBarSkin.h"
+#include "ButtonBarButton.h"
+#include "utils/AP.h"
+#include "utils/Colors.h"
+#include <QPainter>
+
+FolarioTabBarSkin::FolarioTabBarSkin() {
+    firstButton = [] { return std::make_unique<FolarioTabBarFirstButtonSkin>(); };
+    // The last tab wears the first tab's skin.
+    lastButton = [] { return std::make_unique<FolarioTabBarFirstButtonSkin>(); };
+    middleButton = [] { return std::make_unique<FolarioTabBarMiddleButtonSkin>(); };
+}
+
+void FolarioTabBarSkin::drawBackground(QPainter& p, const QSize& size) {
+    TabBarSkin::drawBackground(p, size);
+    // The grey line along the top edge: the bar's own top pixel row, since a
+    // widget cannot paint above itself.
+    p.fillRect(QRect(0, 0, size.width(), 1), QColor::fromRgb(TOP_LINE_COLOR));
+}
+
+QString FolarioTabBarButtonSkinBase::pictureName(const QString& kind, const QString& slot) {
+    return QStringLiteral("FolarioButtonBar") + kind + QStringLiteral("Button_") + slot +
+           (AP::i()->usingDarkTheme ? QString() : QStringLiteral("_light"));
+}
+
+FolarioTabBarButtonSkinBase::FolarioTabBarButtonSkinBase(const QString& kind, bool armsRecolour)
+    : m_up(pictureName(kind, QStringLiteral("up"))),
+      m_down(pictureName(kind, QStringLiteral("down"))),
+      m_selected(pictureName(kind, QStringLiteral("selectedUp"))),
+      m_selectedDown(pictureName(kind, QStringLiteral("selectedDown"))),
+      m_armsRecolour(armsRecolour) {}
+
+FolarioTabBarButtonSkinBase::~FolarioTabBarButtonSkinBase() {
+    if (m_armed && m_armedOn) m_armedOn->appPropertiesUpdated.remove(*m_armed);
+}
+
+const BorderPicture& FolarioTabBarButtonSkinBase::borderForState() const {
+    const bool selected = isSelectedState(currentState());
+    const bool pressed = isDownState(currentState());
+    if (selected) return pressed ? m_selectedDown : m_selected;
+    return pressed ? m_down : m_up;
+}
+
+void FolarioTabBarButtonSkinBase::applyLabelColor() {
+    auto* button = qobject_cast<ButtonBarButton*>(host());
+    if (!button) return;
+    button->setLabelColor(isSelectedState(currentState()) ? Colors::BRAND_COLOR.get() : Colors::MAIN_TEXT_COLOR.get());
+}
+
+void FolarioTabBarButtonSkinBase::commitCurrentState() {
+    applyLabelColor();
+    if (!m_armsRecolour) return;
+    AP* ap = AP::i();
+    if (m_armed && m_armedOn) m_armedOn->appPropertiesUpdated.remove(*m_armed);
+    m_armedOn = ap;
+    m_armed = ap->appPropertiesUpdated.addOnce(
+        [this] {
+            m_armed.reset();
+            applyLabelColor();
+        },
+        host());
+}
+
+void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) { borderForState().draw(p, rect); }
