@@ -478,6 +478,86 @@ private slots:
         QCOMPARE(r.app->stageQuality(), QString("high"));
     }
 
+    void androidStageIsMeasuredInPortrait_data() {
+        QTest::addColumn<QSize>("stage");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("landscape turns once") << QSize(800, 480) << QSize(480, 800);
+        QTest::newRow("portrait at once") << QSize(480, 800) << QSize(480, 800);
+        QTest::newRow("square at once") << QSize(600, 600) << QSize(600, 600);
+    }
+    void androidStageIsMeasuredInPortrait() {
+        QFETCH(QSize, stage);
+        QFETCH(QSize, stored);
+        RoutedApp r;
+        Runtime::setPlatform(Runtime::Platform::Android);
+        r.app->resize(stage);
+        QApplication::processEvents();
+        AppEventHandler::addedToStage();
+        QApplication::processEvents();
+        LocalStore* rz = LocalStore::named(AP::RZSTORE);
+        QCOMPARE(QSize(rz->value(AP::KEY_PORTRAIT_STAGE_WIDTH).toInt(), rz->value(AP::KEY_PORTRAIT_STAGE_HEIGHT).toInt()),
+                 stored);
+        QCOMPARE(r.app->aspectRatio(), TabbedViewNavigatorApplication::AspectRatio::Any);  // free again
+        Runtime::setPlatform(Runtime::Platform::Linux);
+    }
+
+    void notificationPermissionQuestion_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("confirmed") << true << 1;
+        QTest::newRow("cancelled") << false << 0;
+    }
+    void notificationPermissionQuestion() {
+        QFETCH(bool, confirm);
+        QFETCH(int, requests);
+        RoutedApp r;
+        auto* service = new RecordingLocalNotifications;
+        service->authorisation = LocalNotifications::Authorisation::NotDetermined;
+        LocalNotifications::setInstance(std::unique_ptr<LocalNotifications>(service));
+        AppEventHandler::authorizationStatusHandler();
+        auto* question = qobject_cast<SimpleConfirm*>(PopUpManager::topmost());
+        QVERIFY(question);
+        QCOMPARE(question->titleText.get(), RM::s("notifications.request.title"));
+        QCOMPARE(question->messageText.get(), RM::s("notifications.request.message"));
+        if (confirm) QTest::mouseClick(question->confirmBtn, Qt::LeftButton);
+        else question->close(false);
+        QCOMPARE(service->authorisationRequests, requests);
+        // Authorised or denied: no question.
+        service->authorisation = LocalNotifications::Authorisation::Denied;
+        AppEventHandler::authorizationStatusHandler();
+        QVERIFY(!PopUpManager::topmost());
+        LocalNotifications::setInstance(nullptr);
+    }
+
+    void minimumVersionCheck_data() {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("older") << "1.0.0" << "1.2" << true;
+        QTest::newRow("same") << "1.2.0" << "1.2" << false;
+        QTest::newRow("newer") << "1.10" << "1.9.9" << false;
+    }
+    void minimumVersionCheck() {
+        QFETCH(QString, running);
+        QFETCH(QString, minimum);
+        QFETCH(bool, alert);
+        RoutedApp r;
+        auto* presenter = new RecordingAlertPresenter;
+        C::setAlertPresenter(std::unique_ptr<AlertPresenter>(presenter));
+        AP::i()->appVersion = running;
+        AP::i()->minimumVersionAllowed = minimum;
+        AP::i()->minumumVersionMessage = "Please update";
+        AP::i()->appPlaystoreLink = "https://store.example/app";
+        AppEventHandler::checkForForceUpgrade();
+        QCOMPARE(presenter->alerts.size(), alert ? 1 : 0);
+        if (!alert) return;
+        QCOMPARE(presenter->alerts[0].message, QString("Please update"));
+        QCOMPARE(presenter->alerts[0].title, QString());
+        QVERIFY(r.external.isEmpty());
+        presenter->alerts[0].onClose();
+        QCOMPARE(r.external, QList<QUrl>{QUrl("https://store.example/app")});
+    }
+
     void windowBoundsAreRestoredOnScreen_data() {
         QTest::addColumn<QRect>("stored");
         QTest::addColumn<QRect>("expected");
