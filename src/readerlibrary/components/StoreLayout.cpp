@@ -1,0 +1,7 @@
+#include "components/StoreLayout.h"
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
+void StoreLayout::apply(QAbstractScrollArea* scroller) {
+    if (scroller) scroller->verticalScrollBar()->setSingleStep(LINE_STEP);
+}
