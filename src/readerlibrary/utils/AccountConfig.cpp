@@ -64,6 +64,20 @@ void removeStorageFolder(const QString& name, QObject* context) {
     });
 }
 
+// The device-properties report of an Android system: "key=value" lines of
+// the system properties file.
+void readDeviceProperties(AP* ap, const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QHash<QString, QString> props;
+    for (const QByteArray& line : f.read(256 * 1024).split('\n')) {
+        const int eq = int(line.indexOf('='));
+        if (eq > 0 && !line.startsWith('#')) props.insert(QString::fromUtf8(line.left(eq).trimmed()), QString::fromUtf8(line.mid(eq + 1).trimmed()));
+    }
+    ap->applyDeviceProperties(QStringLiteral("Android"), props.value(QStringLiteral("ro.build.version.release")),
+                              props.value(QStringLiteral("ro.product.brand")), props.value(QStringLiteral("ro.product.model")));
+}
+
 void setUpNotifications() {
     LocalNotifications* service = LocalNotifications::instance();
     if (!service->isSupported()) {
@@ -78,6 +92,12 @@ void setUpNotifications() {
 }  // namespace
 
 void AccountConfig::setShareSheetSupported(bool supported) { g_shareSheetSupported = supported; }
+
+namespace {
+QString g_buildPropPath = QStringLiteral("/system/build.prop");
+}
+QString AccountConfig::androidBuildPropPath() { return g_buildPropPath; }
+void AccountConfig::setAndroidBuildPropPath(const QString& path) { g_buildPropPath = path; }
 
 QString AccountConfig::accountFilePath(const AP* ap) {
     const QString fromEnv = qEnvironmentVariable(ACCOUNT_FILE_ENV.toLatin1().constData());
@@ -111,7 +131,13 @@ void AP::accountConfig() {
     const QString wm = QDir(assetsDir).filePath(QStringLiteral("wm.png"));
     watermark.set(QUrl::fromLocalFile(QFile::exists(wm) ? wm : QDir(assetsDir).filePath(QStringLiteral("images/wm.png"))));
 
-    if (!Runtime::isAndroid()) osNameAndVersion = Runtime::osText();
+    if (Runtime::isAndroid()) {
+        const QString buildProp = AccountConfig::androidBuildPropPath();
+        if (QFileInfo::exists(buildProp))
+            QTimer::singleShot(0, this, [this, buildProp] { readDeviceProperties(this, buildProp); });
+    } else {
+        osNameAndVersion = Runtime::osText();
+    }
 
     // The HTTP client's response cache (the app properties may be answered from it).
     if (HttpRequest::cacheDirectory().isEmpty()) HttpRequest::setCacheDirectory(Runtime::storagePath(QStringLiteral("httpCache")));

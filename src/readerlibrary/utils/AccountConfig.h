@@ -36,6 +36,11 @@ public:
     // Whether the platform's share-sheet service exists here (set by the
     // media layer; none by default).
     static void setShareSheetSupported(bool supported);
+
+    // The Android system properties file read for the device properties
+    // (a setting, so tests can give their own).
+    static QString androidBuildPropPath();
+    static void setAndroidBuildPropPath(const QString& path);
 };
 
 // The store "lastLogin": the user name and, in protected form only, the

@@ -66,7 +66,26 @@ class TestAccountConfig : public QObject {
 
 private slots:
     void init() { fx.setUp(); }
-    void cleanup() { fx.tearDown(); Runtime::resetForTests(); }
+    void cleanup() {
+        fx.tearDown();
+        Runtime::resetForTests();
+        AccountConfig::setAndroidBuildPropPath(QStringLiteral("/system/build.prop"));
+    }
+
+    void deviceProperties() {
+        const QString prop = QDir(fx.appDir->path()).filePath("build.prop");
+        QFile f(prop);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# comment\nro.build.version.release=13\nro.product.brand=Nordwind\nro.product.model=NW 7\n");
+        f.close();
+        AccountConfig::setAndroidBuildPropPath(prop);
+        Runtime::setPlatform(Runtime::Platform::Android);
+        AP* ap = start(QStringLiteral("minimal.xml"));
+        QVERIFY(ap);
+        QTRY_COMPARE(ap->deviceName, QStringLiteral("Nordwind NW 7"));
+        QCOMPARE(ap->osNameAndVersion, QStringLiteral("Android 13"));
+        QVERIFY(ap->osversion.has_value());
+    }
 
     void settings_data() {
         QTest::addColumn<QString>("fixture");
