@@ -101,10 +101,7 @@ Pubstore::Pubstore(SingletonEnforcer) {
     useUserMap(currentUsername());
 }
 
-Pubstore::~Pubstore() {
-    if (m_stateFlush.isActive()) storeEntityMap();
-    ContainerBase::setEntityLookup({});
-}
+Pubstore::~Pubstore() { ContainerBase::setEntityLookup({}); }
 
 QString Pubstore::currentUsername() const { return LastLoginStore::username(); }
 
@@ -139,12 +136,16 @@ void Pubstore::setEntityMap(const EntityMap& map) {
     storeEntityMap();
 }
 
-void Pubstore::storeEntityMap() {
-    m_stateFlush.stop();
+void Pubstore::putEntityMap() {
     QVariantList stored;
     stored.reserve(m_entityMap.size());
     for (const IEntityPtr& e : std::as_const(m_entityMap)) stored.append(LocalStore::recordValue(e));
     entitiesStore()->setValue(m_mapUser, stored);
+}
+
+void Pubstore::storeEntityMap() {
+    m_stateFlush.stop();
+    putEntityMap();
     entitiesStore()->flush();
 }
 
@@ -163,8 +164,15 @@ void Pubstore::watchLocalState(const IEntityPtr& entity) {
 }
 
 void Pubstore::scheduleStateFlush(bool now) {
-    if (now) storeEntityMap();
-    else if (!m_stateFlush.isActive()) m_stateFlush.start();
+    // A change of status is written at once; progress and the rest at most
+    // once per delay. The store is marked changed at once, so that the flush
+    // when the application quits writes it too.
+    if (now) {
+        storeEntityMap();
+    } else if (!m_stateFlush.isActive()) {
+        putEntityMap();
+        m_stateFlush.start();
+    }
 }
 
 // ---------------------------------------------------------------- loading

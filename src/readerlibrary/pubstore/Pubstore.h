@@ -117,6 +117,7 @@ private:
     void finishLoad();
     void useUserMap(const QString& username);
     EntityMap readStoredMap(const QString& username) const;
+    void putEntityMap();
     void storeEntityMap();
     void mergePublist(const PublistDocument& doc);
     void replaceWithNewEdition(const PublicationModelPtr& pub);

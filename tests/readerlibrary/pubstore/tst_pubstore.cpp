@@ -394,7 +394,8 @@ private slots:
         QVERIFY(store->allPubs().contains(one) && store->allPubs().contains(two));
         QVERIFY(store->showcaseModel());
 
-        // What is on disk still reads back.
+        // After a normal end of the application, what is on disk still reads back.
+        LocalStore::flushAll();
         fx.restartWithoutFlush();
         auto back = fx.storedEntity<PublicationModel>(account(), 1);
         QVERIFY(back && back->favorite());

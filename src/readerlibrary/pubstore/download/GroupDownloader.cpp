@@ -8,7 +8,7 @@
 namespace {
 const QString kTag = QStringLiteral("GroupDownloader");
 int g_idleTimeoutMs = 30000;
-int g_unzipDelayMs = 100;
+int g_unzipDelayMs = 0;
 constexpr int kChunkRetries = 4;
 }  // namespace
 

@@ -191,8 +191,9 @@ void OwnedPubs::checkAutoDelete() {
 
     // The issue open in the viewer is never deleted; when the viewer is open
     // and its issue is not known, nothing is.
-    const PublicationModelPtr open = m_store->openPub();
-    if (AP::i()->viewingPublication && !open) {
+    const bool viewing = AP::i()->viewingPublication;
+    const PublicationModelPtr open = viewing ? m_store->openPub() : nullptr;
+    if (viewing && !open) {
         Log::info(TAG, QStringLiteral("an issue is open in the viewer; no automatic deletion now"));
         return;
     }
