@@ -5,6 +5,7 @@
 #include "NativeDialogs.h"
 #include "RatingPrompt.h"
 #include "Runtime.h"
+#include "utils/AppEventHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,42 +15,15 @@
 #include <QWidget>
 #include <cmath>
 
-#if __has_include("utils/RM.h")
-#include "utils/RM.h"
-#define READER_C_HAVE_RM 1
-#endif
-#if __has_include("utils/AP.h")
 #include "utils/AP.h"
-#define READER_C_HAVE_AP 1
-#endif
+#include "utils/RM.h"
 
 namespace {
 const QString kTag = QStringLiteral("C");
 
-QString localized(const QString& key) {
-#ifdef READER_C_HAVE_RM
-    return RM::s(key);
-#else
-    Q_UNUSED(key);
-    return {};
-#endif
-}
-
-QString presentationAppName() {
-#ifdef READER_C_HAVE_AP
-    return AP::i()->presentationAppName;
-#else
-    return {};
-#endif
-}
-
-QString updateUrl() {
-#ifdef READER_C_HAVE_AP
-    return AP::i()->updateURL;
-#else
-    return {};
-#endif
-}
+QString localized(const QString& key) { return RM::s(key); }
+QString presentationAppName() { return AP::i()->presentationAppName; }
+QString updateUrl() { return AP::i()->updateURL; }
 
 std::unique_ptr<AlertPresenter>& presenterSlot() {
     static std::unique_ptr<AlertPresenter> p;
@@ -228,7 +202,7 @@ QList<QWidget*> C::closeAllPopups(QWidget* owner) {
         w->close();
         w->hide();
     }
-    // The Android scrim is a popup of its own kind and goes with the others.
+    if (isAndroid()) AppEventHandler::hideScrim();
     return popups;
 }
 
