@@ -16,8 +16,3 @@ struct DownloadQueueLink {
     static inline std::function<void(const std::shared_ptr<PublicationModel>&)> downloadPub;
 };
 
-struct OnDemandLink {
-    // Starts removing the on-demand media; calls done when finished.
-    static inline std::function<void(const std::shared_ptr<PublicationModel>&, std::function<void()> done)>
-        deleteOnDemandContent;
-};

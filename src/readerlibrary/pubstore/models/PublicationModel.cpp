@@ -5,6 +5,7 @@
 #include "Runtime.h"
 #include "events/PubEvent.h"
 #include "pubstore/Pubstore.h"
+#include "pubstore/download/OnDemandDeleter.h"
 #include "pubstore/models/DownloadQueueLink.h"
 #include "pubstore/models/IssueFileNames.h"
 #include "pubstore/models/IssueStorage.h"
@@ -248,14 +249,22 @@ void PublicationModel::finishDelete() {
 
 void PublicationModel::deleteOnDemandContentOnly() {
     PublicationModelPtr self = weak_from_this().lock();
-    if (!self || !hasSafeGuid() || !OnDemandLink::deleteOnDemandContent) return;
-    std::weak_ptr<PublicationModel> weak = self;
-    OnDemandLink::deleteOnDemandContent(self, [weak] {
-        if (auto p = weak.lock()) p->onOnDemandDeleterCompleted();
-    });
+    if (!self || !hasSafeGuid()) return;
+    // A deleter still running is detached: it runs on and reports to no one.
+    if (m_onDemandDeleter) m_onDemandDeleter->delegate = nullptr;
+    // Not a child of the issue: the deleter holds the issue while it runs.
+    auto* deleter = new OnDemandDeleter(self, dispatcher());
+    deleter->delegate = this;
+    m_onDemandDeleter = deleter;
+    deleter->start();
 }
 
 void PublicationModel::onOnDemandDeleterCompleted() {
+    if (m_onDemandDeleter) {
+        m_onDemandDeleter->delegate = nullptr;
+        m_onDemandDeleter->deleteLater();
+        m_onDemandDeleter = nullptr;
+    }
     Log::info(TAG, QStringLiteral("onOnDemandDeleterCompleted()"));
 }
 

@@ -20,9 +20,11 @@
 // Issues are shared as std::shared_ptr<PublicationModel>; the catalogue keeps
 // one object per id. UI thread only.
 #include "Bindable.h"
+#include "pubstore/download/OnDemandAssets.h"
 #include "pubstore/models/IEntity.h"
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -31,7 +33,12 @@
 class PublicationModel;
 using PublicationModelPtr = std::shared_ptr<PublicationModel>;
 
-class PublicationModel : public QObject, public IEntity, public std::enable_shared_from_this<PublicationModel> {
+class OnDemandDeleter;
+
+class PublicationModel : public QObject,
+                         public IEntity,
+                         public OnDemandDeleterDelegate,
+                         public std::enable_shared_from_this<PublicationModel> {
     Q_OBJECT
 public:
     static inline const QString IMPORTED_DESCRIPTION = QStringLiteral("This project was imported for preview purposes");
@@ -125,9 +132,9 @@ public:
     // on itself. An issue without files (or with an unsafe guid) is reset and
     // announced before the call returns.
     void deleteFromDevice();
-    // Removes the issue's on-demand media only.
+    // Starts removing the issue's on-demand media only; the other files stay.
     void deleteOnDemandContentOnly();
-    void onOnDemandDeleterCompleted();
+    void onOnDemandDeleterCompleted() override;
 
     // Newest first: 0 for equal instants, -1 when a is later than b, else 1.
     static int dateSorter(const PublicationModel& a, const PublicationModel& b);
@@ -179,5 +186,8 @@ private:
     Bindable<QString> m_status{this, QStringLiteral("status"), {}, QStringLiteral("")};
     Bindable<bool> m_newEditionAvailable{this, QStringLiteral("newEditionAvailable")};
     Bindable<bool> m_useLowResImage{this, QStringLiteral("useLowResImage")};
+
+    // The running on-demand deleter (not a stored field).
+    QPointer<OnDemandDeleter> m_onDemandDeleter;
 
 };
