@@ -2,6 +2,7 @@
 // automatic download.
 #include "PubstoreFixture.h"
 #include "TestHttpServer.h"
+#include "FileOps.h"
 #include "pubstore/models/DownloadStatus.h"
 
 #include <QTest>
@@ -67,9 +68,10 @@ private slots:
     // A: marker and folder, in the catalogue at 0 %; B: marker and folder, not
     // in the catalogue; C: folder without marker.
     void scanFindsIssuesOfTheStorage() {
-        fx.placeIssue(uuid(1));
-        fx.placeIssue("issue-b", true, true, "<project name=\"Bee\"/>");
-        fx.placeIssue("issue-c", false, true);
+        const QDir prepared(qEnvironmentVariable("READER_SOURCE_DIR") + "/tests/data/pubstore/scan");
+        QVERIFY(prepared.exists());
+        for (const QFileInfo& entry : prepared.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY(FileOps::copyNow(entry.filePath(), fx.path(entry.fileName())).ok);
         Pubstore* store = makeStore();
         QVERIFY(load(store));
         QTest::qWait(100);
