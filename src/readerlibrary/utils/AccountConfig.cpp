@@ -157,11 +157,14 @@ void AP::accountConfig() {
     QTimer::singleShot(0, this, [this, path] {
         QFile f(path);
         if (f.size() > AccountConfig::MAX_FILE_SIZE) {
+            // An account file that cannot be used is treated like a missing one.
             Log::error(kTag, QStringLiteral("Account.xml is larger than %1 bytes; not read").arg(AccountConfig::MAX_FILE_SIZE));
+            C::applicationExit();
             return;
         }
         if (!f.open(QIODevice::ReadOnly)) {
             Log::error(kTag, QStringLiteral("Account.xml cannot be read: %1").arg(f.errorString()));
+            C::applicationExit();
             return;
         }
         const QString text = QString::fromUtf8(f.readAll());
@@ -216,7 +219,11 @@ bool AccountConfig::apply(AP* ap, const QString& xmlText) {
     if (x.present(QStringLiteral("host")))
         ap->host = x.text(QStringLiteral("host"));
     else
-        ap->host = QStringLiteral("http://") + QUrl(ap->bxpluginPath).host();
+        // The server name of the script path without its port. A script path
+        // on https keeps https: the host interface carries the credentials.
+        ap->host = (QUrl(ap->bxpluginPath).scheme() == QLatin1String("https") ? QStringLiteral("https://")
+                                                                               : QStringLiteral("http://")) +
+                   QUrl(ap->bxpluginPath).host();
     if (ap->usingAllEntities) {
         ap->appPropertiesScript = ap->host + QStringLiteral("/properties");
         ap->incrementDownloadUrl = ap->host + QStringLiteral("/analytics/download");

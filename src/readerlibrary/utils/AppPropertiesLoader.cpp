@@ -71,16 +71,32 @@ double number(const QJsonValue& v) {
 
 // ---- the kts_tls switch ------------------------------------------------------
 
+// A true value moves host and bxpluginPath to https. Any other truthy value
+// would move them back to http; that downgrade is refused, since the host
+// interface carries the user's credentials.
 void switchScheme(AP* ap, const QJsonValue& v) {
     if (!truthy(v)) return;
     const bool tls = (v.isBool() && v.toBool()) || (v.isDouble() && v.toDouble() == 1) ||
                      (v.isString() && (v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true")));
-    const QString from = tls ? QStringLiteral("http://") : QStringLiteral("https://");
-    const QString to = tls ? QStringLiteral("https://") : QStringLiteral("http://");
+    if (!tls) {
+        if (ap->host.contains(QLatin1String("https://")) || ap->bxpluginPath.contains(QLatin1String("https://")))
+            Log::warn(kTag, QStringLiteral("kts_tls asks for http instead of https; the servers stay on https"));
+        return;
+    }
+    const QString from = QStringLiteral("http://");
+    const QString to = QStringLiteral("https://");
     for (QString* url : {&ap->host, &ap->bxpluginPath}) {
         const int at = int(url->indexOf(from));
         if (at >= 0) url->replace(at, from.size(), to);
     }
+}
+
+// The slideshow markup picture lies on the publisher's script server: the
+// path may not leave it (another host, "..").
+bool isOnScriptServer(const QString& base, const QString& url) {
+    const QUrl b(base), u(url);
+    if (!u.isValid() || u.scheme() != b.scheme() || u.host() != b.host() || u.port() != b.port()) return false;
+    return !u.path().split('/').contains(QStringLiteral(".."));
 }
 
 // ---- resource downloads --------------------------------------------------------
@@ -263,7 +279,10 @@ void AppPropertiesLoader::apply(AP* ap, const QJsonObject& root) {
         if (at >= 0) path.remove(at, 8);
         if (path.startsWith('/')) path.remove(0, 1);
         ap->slideshow_markup_image_url = ap->bxpluginPath + path;
-        loadSlideshowMarkupImage(ap, ap->slideshow_markup_image_url);
+        if (isOnScriptServer(ap->bxpluginPath, ap->slideshow_markup_image_url))
+            loadSlideshowMarkupImage(ap, ap->slideshow_markup_image_url);
+        else
+            Log::warn(kTag, QStringLiteral("markupImageLoader_ioErrorHandler the picture is not on the script server"));
     }
 
     // 3. This application's block.

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTimeZone>
+#include <QUrl>
 #include <QWidget>
 #include <cmath>
 
@@ -324,13 +325,18 @@ ColorTransform C::getColorTransfromFromWhite(quint32 color) {
 // ---- files --------------------------------------------------------------------
 
 QString C::getFileUrlFromNativePath(const QString& path) {
-    if (isAndroid() || isMac()) return QStringLiteral("file://") + path;
+    // Blanks, "#", "?", "%" and non-ASCII characters are percent-encoded, so
+    // that the URL names the file and not a fragment or a query of it.
+    auto encode = [](const QString& p) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(p, "/:!$&'()*+,;=@~"));
+    };
+    if (isAndroid() || isMac()) return QStringLiteral("file://") + encode(path);
     QString p = path;
-    p.replace('\\', '/').replace(' ', QStringLiteral("%20"));
+    p.replace('\\', '/');
     // An absolute Unix path brings its own slash: "file://" + "/home/..." has
     // the three slashes of a file URL, not four.
-    if (p.startsWith('/')) return QStringLiteral("file://") + p;
-    return QStringLiteral("file:///") + p;
+    if (p.startsWith('/')) return QStringLiteral("file://") + encode(p);
+    return QStringLiteral("file:///") + encode(p);
 }
 
 QString C::fileNameOnly(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 QVariant field(AP* ap, const QString& name) {
@@ -109,9 +110,10 @@ private slots:
         row("presentation name defaults to appName", "minimal.xml", false, "presentationAppName", "KelbrinSoravel");
         row("own id gives the short name", "minimal.xml", false, "appName", "KelbrinSoravel");
         row("help URL missing stays null", "minimal.xml", false, "helpURL", QString());
-        // allEntities without host: http + server name, port dropped, even for https.
-        row("allEntities without host", "allentities-nohost.xml", false, "appPropertiesScript", "http://pub.invalid/properties");
-        row("allEntities download report", "allentities-nohost.xml", false, "incrementDownloadUrl", "http://pub.invalid/analytics/download");
+        // allEntities without host: the server name, port dropped; https stays https.
+        row("allEntities without host", "allentities-nohost-http.xml", false, "appPropertiesScript", "http://pub.invalid/properties");
+        row("allEntities without host keeps https", "allentities-nohost.xml", false, "appPropertiesScript", "https://pub.invalid/properties");
+        row("allEntities download report", "allentities-nohost-http.xml", false, "incrementDownloadUrl", "http://pub.invalid/analytics/download");
         row("allEntities flag", "allentities-nohost.xml", false, "usingAllEntities", true);
         row("allEntities with host", "allentities-host.xml", false, "appPropertiesScript", "http://kts.invalid:9000/properties");
         row("allEntities keeps the catalogue script", "allentities-host.xml", false, "loginScript", "http://pub.invalid/bx/zencartlogin.php");
@@ -249,6 +251,25 @@ private slots:
         QVERIFY(files > 0);
         QVERIFY(QFile::exists(LocalStore::filePathFor(LastLoginStore::STORE)));
         QCOMPARE(LastLoginStore::password().value_or(QString()), QStringLiteral("morning-paper"));
+    }
+
+    void unreadableAccountFileExits() {
+        if (geteuid() == 0) QSKIP("root reads every file");
+        const QString path = QDir(fx.appDir->path()).filePath("locked.xml");
+        QVERIFY(QFile::copy(ConfigFixture::fixture("minimal.xml"), path));
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        LogCapture log;
+        int exitNotices = 0;
+        const int id = C::exiting().add([&](ExitNotice& n) {
+            ++exitNotices;
+            n.preventDefault();
+        });
+        qputenv("KELBRIN_ACCOUNT_FILE", path.toUtf8());
+        AP::i()->accountConfig();
+        QVERIFY(QTest::qWaitFor([&] { return exitNotices == 1; }, 3000));
+        C::exiting().remove(id);
+        QVERIFY(LogCapture::contains(QStringLiteral("cannot be read")));
+        QVERIFY(!AP::i()->appXmlParsed);
     }
 
     void missingAccountFileExits() {

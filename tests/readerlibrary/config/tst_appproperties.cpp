@@ -7,7 +7,9 @@
 #include "utils/AccountConfig.h"
 #include "utils/reachability/BaseReachability.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -245,7 +247,8 @@ private slots:
         row("picker slider JSON true gives false", false, R"({"usePagePickerSlider":true})", "usePagePickerSlider", false);
         row("picker slider text true gives true", false, R"({"usePagePickerSlider":"true"})", "usePagePickerSlider", true);
         row("kts_tls JSON false keeps host", false, R"({"kts_tls":false})", "host", "https://secure.invalid");
-        row("kts_tls text false goes http", false, R"({"kts_tls":"false"})", "host", "http://secure.invalid");
+        row("kts_tls text false never leaves https", false, R"({"kts_tls":"false"})", "host", "https://secure.invalid");
+        row("kts_tls true moves to https", false, R"({"kts_tls":"true"})", "bxpluginPath", "https://plain.invalid/bx/");
         row("kts_tls 1 goes https", false, R"({"kts_tls":1})", "bxpluginPath", "https://plain.invalid/bx/");
         row("kts_tls keeps the script URL", false, R"({"kts_tls":true})", "appPropertiesScript", "http://plain.invalid/bx/get_app_properties.php");
         row("auto delete options", false, R"({"auto_delete_options":[7,14,30]})", "autoDeleteOptions", "-1,7,14,30");
@@ -309,6 +312,34 @@ private slots:
             QCOMPARE(actual.toUInt(), expected.toUInt());
         else
             QCOMPARE(actual.toString(), expected.toString());
+    }
+
+    void slideshowMarkupPicture_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("below the script path") << "/bxplugin/images/ss.png" << true;
+        QTest::newRow("other host") << "@evil.invalid/images/ss.png" << false;
+        QTest::newRow("dot-dot") << "bxplugin/../images/ss.png" << false;
+        QTest::newRow("not a picture") << "bxplugin/images/text.txt" << false;
+    }
+    void slideshowMarkupPicture() {
+        QFETCH(QString, member);
+        QFETCH(bool, loaded);
+        QImage png(4, 4, QImage::Format_ARGB32);
+        png.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        png.save(&buf, "PNG");
+        server->route("/images/ss.png", TestHttpResponse::text(bytes, 200, "image/png"));
+        server->route("/images/text.txt", TestHttpResponse::text("hello"));
+        AP* ap = AP::i();
+        ap->bxpluginPath = base();  // no trailing "/": "@host" would otherwise name another server
+        const QJsonObject root{{"app_properties", QJsonObject{{"slideshow_markup_image", member}}}};
+        AppPropertiesLoader::apply(ap, root);
+        QTest::qWait(300);
+        QCOMPARE(!ap->slideshowMarkupBitmapData.isNull(), loaded);
+        QCOMPARE(QDir(Runtime::storagePath(C::ALT_MARKUP_IMAGE_FOLDER)).exists(), loaded);
+        if (loaded) QCOMPARE(ap->slideshowMarkupBitmapData.pixelColor(1, 1), QColor(Qt::red));
     }
 
     void globalColours() {

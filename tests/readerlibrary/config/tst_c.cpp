@@ -141,6 +141,8 @@ private slots:
                                         << "file:///home/anna/My%20Docs/x.html";
         QTest::newRow("windows") << int(Runtime::Platform::Windows) << "C:\\My Docs\\x.html"
                                  << "file:///C:/My%20Docs/x.html";
+        QTest::newRow("linux special characters") << int(Runtime::Platform::Linux) << "/tmp/a#b?c%d.html"
+                                                  << "file:///tmp/a%23b%3Fc%25d.html";
         QTest::newRow("android") << int(Runtime::Platform::Android) << "/data/x.html" << "file:///data/x.html";
         QTest::newRow("mac") << int(Runtime::Platform::Mac) << "/Users/a/x.html" << "file:///Users/a/x.html";
     }
