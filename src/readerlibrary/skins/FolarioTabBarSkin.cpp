@@ -61,4 +61,7 @@ void FolarioTabBarButtonSkinBase::commitCurrentState() {
         host());
 }
 
-void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) { borderForState().draw(p, rect); }
+void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) {
+    // The bar's grey line keeps the top pixel row.
+    borderForState().draw(p, rect.adjusted(0, 1, 0, 0));
+}
