@@ -226,6 +226,9 @@ def ad_xml(state):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KelbrinDemoPublisher/1.0"
+    # Headers and body go out in separate writes; without this, a client that
+    # keeps its connection open waits for its delayed ACK (40 ms) per answer.
+    disable_nagle_algorithm = True
 
     def handle(self):
         try:
