@@ -81,12 +81,13 @@ Pubstore::Pubstore(SingletonEnforcer) {
     m_stateFlush.setInterval(STATE_FLUSH_DELAY_MS);
     connect(&m_stateFlush, &QTimer::timeout, this, [this] { storeEntityMap(); });
 
-    if (PubServerReachability* r = AP::i()->pubServerReachability.get()) {
-        QPointer<PubServerReachability> monitor = r;
-        r->onlineStatusChanged.add([this, monitor] {
-            if (monitor && monitor->isOnline.get()) loadPublist(false);
-        }, this);
-    }
+    watchServerReachability();
+    // The monitor is normally made before the service; one made or replaced
+    // later is followed too.
+    listen(AP::i(), PropertyChangeEvent::Type, [this](Event& e) {
+        if (static_cast<PropertyChangeEvent&>(e).property() == QLatin1String("pubServerReachability"))
+            watchServerReachability();
+    }, this);
     // The service's own listeners run before any screen's.
     pubstoreUpdated.add([this] { resumeUnfinishedDownloads(); }, this);
     ownedPubsUpdated.add([this] {
@@ -99,6 +100,18 @@ Pubstore::Pubstore(SingletonEnforcer) {
         rzstore()->flush();
     }
     useUserMap(currentUsername());
+}
+
+void Pubstore::watchServerReachability() {
+    PubServerReachability* monitor = AP::i()->pubServerReachability.get();
+    if (monitor == m_watchedMonitor) return;
+    if (m_watchedMonitor) m_watchedMonitor->onlineStatusChanged.removeAll(this);
+    m_watchedMonitor = monitor;
+    if (!monitor) return;
+    QPointer<PubServerReachability> guard = monitor;
+    monitor->onlineStatusChanged.add([this, guard] {
+        if (guard && guard->isOnline.get()) loadPublist(false);
+    }, this);
 }
 
 Pubstore::~Pubstore() { ContainerBase::setEntityLookup({}); }
@@ -121,8 +134,9 @@ EntityMap Pubstore::readStoredMap(const QString& username) const {
 }
 
 void Pubstore::useUserMap(const QString& username) {
-    if (m_mapUser == username && !m_mapUser.isNull()) return;
-    if (m_stateFlush.isActive()) storeEntityMap();  // the previous user's changes first
+    if (m_mapLoaded && m_mapUser == username) return;
+    if (m_mapLoaded && m_stateFlush.isActive()) storeEntityMap();  // the previous user's changes first
+    m_mapLoaded = true;
     m_mapUser = username;
     m_generatedIds.clear();
     m_entityMap = readStoredMap(username);

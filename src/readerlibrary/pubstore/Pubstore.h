@@ -31,6 +31,7 @@
 #include <memory>
 
 class HttpRequest;
+class PubServerReachability;
 struct HttpResult;
 class OwnedPubs;
 struct PublistDocument;
@@ -128,11 +129,12 @@ private:
     void resumeUnfinishedDownloads();
     void watchLocalState(const IEntityPtr& entity);
     void scheduleStateFlush(bool now);
-    void onOnlineStatusChanged();
+    void watchServerReachability();
     void setPubsLoading(bool v);
 
     EntityMap m_entityMap;
     QString m_mapUser;
+    bool m_mapLoaded = false;
     QList<PublicationModelPtr> m_allPubs;
     QList<ContainerBasePtr> m_allContainers;
     PickerModelPtr m_pickerModel;
@@ -147,5 +149,6 @@ private:
     QSet<const QObject*> m_watched;
     QTimer m_stateFlush;
     std::weak_ptr<PublicationModel> m_openPub;
+    QPointer<PubServerReachability> m_watchedMonitor;
     std::unique_ptr<OwnedPubs> m_owned;
 };

@@ -459,10 +459,11 @@ private slots:
     void goingOnlineLoadsWithoutEtag() {
         body = publist(publication(1, "2026-01-01 00:00:00"));
         server.route("/probe", TestHttpResponse::text("ok"));
-        auto* monitor = new PubServerReachability(server.url("/probe").toString(), AP::i());
-        AP::i()->pubServerReachability.set(monitor);
         LocalStore::named("rzstore")->setValue("etag", QVariantMap{{account(), "\"abc\""}});
         Pubstore* store = testStore();
+        // A monitor made after the service is followed as well.
+        auto* monitor = new PubServerReachability(server.url("/probe").toString(), AP::i());
+        AP::i()->pubServerReachability.set(monitor);
         monitor->testConnectivity();
         QTRY_VERIFY_WITH_TIMEOUT(updates >= 1, 15000);
         QCOMPARE(server.requestCount("/getPublications.php"), 1);
