@@ -85,12 +85,11 @@ void TabbedViewNavigatorApplication::start() {
     m_started = true;
     QImage picture;
     if (m_chooser) {
-        QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : size();
-        const int longSide = qMax(screen.width(), screen.height());
-        const int shortSide = qMax(1, qMin(screen.width(), screen.height()));
-        const int dpi = QGuiApplication::primaryScreen()
-                            ? int(QGuiApplication::primaryScreen()->physicalDotsPerInch())
-                            : 160;
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize pixels = screen ? screen->size() * screen->devicePixelRatio() : size();
+        const int longSide = qMax(pixels.width(), pixels.height());
+        const int shortSide = qMax(1, qMin(pixels.width(), pixels.height()));
+        const int dpi = screen ? int(screen->physicalDotsPerInch()) : 160;
         picture = m_chooser->choose(double(longSide) / shortSide, dpi, longSide);
     }
     m_splash = new SplashScreen(picture, this);
