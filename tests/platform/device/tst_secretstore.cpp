@@ -6,6 +6,7 @@
 #include "SecretStore.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,21 @@ private slots:
         QFile again(SecretStore::keyFilePath());
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), QByteArray("short"));
+    }
+
+    void withoutAnyKeyNothingIsProtected() {
+        // A keychain that cannot be reached (no session bus here) and no
+        // fallback asked for: no key, so no protected form at all.
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        SecretStore::setBackend(SecretStore::Backend::Keychain);
+        QElapsedTimer t;
+        t.start();
+        const auto p = SecretStore::protect("morning-paper");
+        if (bus.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS"); else qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        QVERIFY(!p);
+        QVERIFY(t.elapsed() < 10000);
+        QVERIFY(!QFile::exists(SecretStore::keyFilePath()));
     }
 
     void desktopServicesSayUnsupported() {

@@ -272,6 +272,18 @@ private slots:
         QVERIFY(!AP::i()->appXmlParsed);
     }
 
+    void passwordWithoutKeyIsNotStored() {
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        SecretStore::setBackend(SecretStore::Backend::Keychain);
+        LastLoginStore::store(QStringLiteral("reader@kelbrin.example"), QStringLiteral("morning-paper"));
+        if (bus.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS"); else qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        fx.restart();
+        QCOMPARE(LastLoginStore::username(), QStringLiteral("reader@kelbrin.example"));
+        QVERIFY(!LastLoginStore::hasPassword());
+        QVERIFY(!LastLoginStore::password());
+    }
+
     void missingAccountFileExits() {
         LogCapture log;
         int exitNotices = 0;
