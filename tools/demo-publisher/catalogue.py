@@ -4,10 +4,10 @@ A source description (the packer's input) is a dict:
   key, id, name, description, issue_tag, date, keywords, periodical_id, issue_id, edition_id,
   is_showcase, audience ("all", "subscriber" or "late"), paper (masthead), brand (colour),
   ltr (reading direction), versions: [{projectName, fileName, sections}] or sections,
-  sections: [{name, pages: [page spec], toc: [{page, title, description}]}],
+  sections: [{name, pages: [page description], toc: [{page, title, description}]}],
   assets: [{id, type, name, value, ...more children}], media: {path: bytes} (media group),
   media_files: {path: bytes} (one media-file group each), on_demand: {path: bytes} (served only).
-A page spec is what layout.Composer.compose takes, with teasers as
+A page description is what layout.Composer.compose takes, with teasers as
   (label, title, colour, markup) where markup = {"asset": id, ...more children}.
 """
 

@@ -280,44 +280,44 @@ class Composer:
             rects.append((int(x), int(y), int(w), h))
         return rects
 
-    def compose(self, spec):
-        """spec: section, number, seed, kind ('front'|'inner'), headlines, date_line, teasers.
+    def compose(self, desc):
+        """desc: section, number, seed, kind ('front'|'inner'), headlines, date_line, teasers.
 
         Returns (Page, teaser rectangles)."""
         page = Page(self.W, self.H)
-        rnd = random.Random(spec["seed"])
+        rnd = random.Random(desc["seed"])
         words = ARABIC_WORDS if self.rtl else None
         m = self.MARGIN
-        heads = list(spec.get("headlines") or [])
+        heads = list(desc.get("headlines") or [])
         while len(heads) < 3:
             heads.append(sentence(rnd)[:-1])
-        teasers = spec.get("teasers") or []
+        teasers = desc.get("teasers") or []
         bottom = self.H - m - 24
         strip_y = None
         if teasers:
             strip_y = bottom - 150
             bottom = strip_y - 16
         full = self.W - 2 * m
-        if spec.get("kind") == "front":
-            y = self.masthead(page, spec.get("date_line", ""))
+        if desc.get("kind") == "front":
+            y = self.masthead(page, desc.get("date_line", ""))
             lead_h = min(640, bottom - y - 180)
-            self.story(page, rnd, m, y, full, lead_h, heads[0], 4, (spec["seed"] * 7 + 1, 300), 42, words)
+            self.story(page, rnd, m, y, full, lead_h, heads[0], 4, (desc["seed"] * 7 + 1, 300), 42, words)
             y2 = y + lead_h + 12
             half = (full - self.GUTTER) / 2.0
             page.rect(m, y2 - 8, full, 1, 0x999999)
             self.story(page, rnd, m, y2, half, bottom - y2, heads[1], 2, None, 24, words)
             self.story(page, rnd, m + half + self.GUTTER, y2, half, bottom - y2, heads[2], 2, None, 24, words)
         else:
-            y = self.section_bar(page, spec["section"], spec["number"])
+            y = self.section_bar(page, desc["section"], desc["number"])
             left = (full - self.GUTTER) * 2 / 3.0
             right = full - left - self.GUTTER
             top_h = (bottom - y) * 0.62
-            self.story(page, rnd, m, y, left, top_h, heads[0], 3, (spec["seed"] * 7 + 2, 230), 34, words)
+            self.story(page, rnd, m, y, left, top_h, heads[0], 3, (desc["seed"] * 7 + 2, 230), 34, words)
             self.story(page, rnd, m + left + self.GUTTER, y, right, top_h, heads[1], 1,
-                       (spec["seed"] * 7 + 3, 140), 22, words)
+                       (desc["seed"] * 7 + 3, 140), 22, words)
             y2 = y + top_h + 12
             page.rect(m, y2 - 8, full, 1, 0x999999)
             self.story(page, rnd, m, y2, full, bottom - y2, heads[2], 4, None, 26, words)
         rects = self.teasers(page, strip_y, teasers) if teasers else []
-        self.footer(page, spec["section"], spec["number"])
+        self.footer(page, desc["section"], desc["number"])
         return page, rects

@@ -127,16 +127,16 @@ class IssuePacker:
         page_in_pub = 0
         for sec in sections:
             pages_xml = []
-            for i, spec in enumerate(sec["pages"]):
+            for i, desc in enumerate(sec["pages"]):
                 page_in_pub += 1
-                folder = spec.get("folder") or "page_%03d" % page_in_pub
-                page, rects = self.composer.compose(spec)
+                folder = desc.get("folder") or "page_%03d" % page_in_pub
+                page, rects = self.composer.compose(desc)
                 swf_name = folder + "s.swf"
                 thumb_name = folder + ".jpg"
                 files = {
                     folder + "/" + swf_name: page.to_swf(),
                     folder + "/" + thumb_name: media.jpeg_bytes(page.render(196), 85),
-                    folder + "/" + folder + ".bundle/text.html": self._page_text(spec).encode("utf-8"),
+                    folder + "/" + folder + ".bundle/text.html": self._page_text(desc).encode("utf-8"),
                 }
                 self.page_groups.append(([swf_name, thumb_name], {self.entry(k): v for k, v in files.items()}))
                 if collect_preview:
@@ -149,7 +149,7 @@ class IssuePacker:
                         escape(thumb_name), x("SwfFileName", swf_name), x("PageTextFileName", "text.html"),
                         x("IsUsingPageText", "true"), x("PageNumber", page_in_pub)))
                 markups = []
-                for (label, title, color, markup), r in zip(spec.get("teasers") or [], rects):
+                for (label, title, color, markup), r in zip(desc.get("teasers") or [], rects):
                     if not markup:
                         continue
                     fields = {"Assetref": markup["asset"], "x": r[0], "y": r[1], "width": r[2], "height": r[3]}
@@ -197,14 +197,14 @@ class IssuePacker:
                 '<Sections>%s</Sections><Assets><AssetGroup>%s</AssetGroup></Assets></Issue>\n' % (
                     attrs, x("enableEmailSharing", "true"), "".join(src_pages), "".join(sec_xml), assets))
 
-    def _page_text(self, spec):
-        heads = spec.get("headlines") or []
+    def _page_text(self, desc):
+        heads = desc.get("headlines") or []
         body = "".join("<h2>%s</h2><p>%s</p>" % (escape(h), escape(layout.sentence(__import__("random").Random(
-            spec["seed"] + i)))) for i, h in enumerate(heads))
+            desc["seed"] + i)))) for i, h in enumerate(heads))
         direction = "rtl" if not self.src.get("ltr", True) else "ltr"
         return ('<!DOCTYPE html><html dir="%s"><head><meta charset="utf-8"><title>%s</title></head>'
                 '<body><h1>%s, page %d</h1>%s</body></html>\n' % (
-                    direction, escape(self.src["name"]), escape(spec["section"]), spec["number"], body))
+                    direction, escape(self.src["name"]), escape(desc["section"]), desc["number"], body))
 
     def _chunks(self, kind, index, data):
         size = int(self.settings.get("chunkSize", 65536))

@@ -44,17 +44,17 @@ FAULT_KINDS = ("status", "close", "truncate", "damage", "hang", "stall")
 
 
 class Fault:
-    def __init__(self, spec):
-        self.kind = str(spec.get("kind", "status"))
+    def __init__(self, desc):
+        self.kind = str(desc.get("kind", "status"))
         if self.kind not in FAULT_KINDS:
             raise ValueError("unknown fault kind %r" % self.kind)
-        self.path = str(spec.get("path", ""))
+        self.path = str(desc.get("path", ""))
         if not self.path:
             raise ValueError("a fault needs a path")
-        self.times = int(spec.get("times", -1))
-        self.status = int(spec.get("status", 500))
-        self.after_bytes = int(spec.get("afterBytes", -1))
-        self.hang_ms = int(spec.get("hangMs", 0))
+        self.times = int(desc.get("times", -1))
+        self.status = int(desc.get("status", 500))
+        self.after_bytes = int(desc.get("afterBytes", -1))
+        self.hang_ms = int(desc.get("hangMs", 0))
         self.hits = 0
 
     def matches(self, path):
@@ -355,8 +355,8 @@ class Handler(BaseHTTPRequestHandler):
                 with state.lock:
                     out = [f.to_json() for f in state.faults]
             elif name == "faults" and method == "POST":
-                spec = json.loads(body.decode("utf-8") or "{}")
-                specs = spec if isinstance(spec, list) else spec.get("faults", [spec]) if isinstance(spec, dict) else []
+                desc = json.loads(body.decode("utf-8") or "{}")
+                specs = desc if isinstance(desc, list) else desc.get("faults", [desc]) if isinstance(desc, dict) else []
                 faults = [Fault(s) for s in specs]
                 with state.lock:
                     state.faults.extend(faults)
@@ -468,9 +468,9 @@ def parse_range(value, size):
     value = value.strip()
     if not value.startswith("bytes=") or "," in value:
         return None
-    spec = value[6:].strip()
+    desc = value[6:].strip()
     try:
-        first, _, last = spec.partition("-")
+        first, _, last = desc.partition("-")
         if first == "":
             n = int(last)
             if n <= 0:

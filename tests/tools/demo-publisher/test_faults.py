@@ -34,8 +34,8 @@ class Faults(PublisherTestCase):
         cls.media_chunks = [cls.base + c.text for c in media.findall("Chunk")]
         cls.chunk = cls.media_chunks[0]
 
-    def fault(self, **spec):
-        self.pub.control("POST", "faults", spec)
+    def fault(self, **desc):
+        self.pub.control("POST", "faults", desc)
 
     def test_chunk_fails_n_times_then_arrives(self):
         good = self.pub.get(self.chunk)[2]
