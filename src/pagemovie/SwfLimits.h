@@ -18,7 +18,7 @@ static constexpr qint64 kMaxDisplayEntries = 2'000'000;
 static constexpr qint64 kMaxGlyphElements = 8'000'000;
 // Nesting of sprites while drawing, and drawing steps per render.
 static constexpr int kMaxRenderDepth = 32;
-static constexpr qint64 kMaxDrawSteps = 400'000;
+static constexpr qint64 kMaxDrawSteps = 200'000;
 // Size of an image padded for a clipped bitmap fill.
 static constexpr qint64 kMaxPaddedBitmapPixels = 16ll * 1024 * 1024;
 };

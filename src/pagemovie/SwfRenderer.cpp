@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -19,7 +20,17 @@ struct Context
     SwfRenderOptions options;
     double viewScale = 1; // movie pixels to device pixels
     qint64 steps = 0;
+    // Sprites being drawn, outermost first: a sprite inside itself is skipped.
+    std::vector<quint16> sprites;
     bool exhausted() const { return steps > SwfLimits::kMaxDrawSteps; }
+    bool enter(quint16 sprite)
+    {
+        if (std::find(sprites.begin(), sprites.end(), sprite) != sprites.end())
+            return false;
+        sprites.push_back(sprite);
+        return true;
+    }
+    void leave() { sprites.pop_back(); }
 };
 
 // Where drawing may have an effect, in device pixels.
@@ -327,7 +338,7 @@ QPainterPath maskPath(Context &ctx, quint16 id, int time, int depth)
         const SwfTimeline &tl = static_cast<const SwfSprite *>(c)->timeline;
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
-        if (tl.frames.empty())
+        if (tl.frames.empty() || !ctx.enter(id))
             return path;
         const int index = time % tl.frameCount();
         for (const SwfDisplayObject &o : tl.frames[size_t(index)]) {
@@ -338,6 +349,7 @@ QPainterPath maskPath(Context &ctx, quint16 id, int time, int depth)
                 break;
             path.addPath(o.matrix.map(maskPath(ctx, o.characterId, std::max(0, index - o.placedFrame), depth + 1)));
         }
+        ctx.leave();
         return path;
     }
     default:
@@ -386,7 +398,10 @@ void drawCharacter(Context &ctx, const SwfDisplayObject &obj, int age, const Fra
         drawEditText(ctx, *static_cast<const SwfEditText *>(c), frame);
         break;
     case SwfCharacter::Sprite:
-        drawTimeline(ctx, static_cast<const SwfSprite *>(c)->timeline, age, frame);
+        if (ctx.enter(c->id)) {
+            drawTimeline(ctx, static_cast<const SwfSprite *>(c)->timeline, age, frame);
+            ctx.leave();
+        }
         break;
     default:
         break;
@@ -395,7 +410,8 @@ void drawCharacter(Context &ctx, const SwfDisplayObject &obj, int age, const Fra
 
 void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame &parent)
 {
-    if (!obj.visible)
+    // Every visit counts, so that sprites nesting sprites stay bounded too.
+    if (!obj.visible || ++ctx.steps > SwfLimits::kMaxDrawSteps)
         return;
     Frame frame;
     frame.toDevice = obj.matrix * parent.toDevice;
@@ -422,7 +438,7 @@ void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame 
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        Context inner{lp, ctx.movie, ctx.options, ctx.viewScale, ctx.steps};
+        Context inner{lp, ctx.movie, ctx.options, ctx.viewScale, ctx.steps, ctx.sprites};
         Frame f = frame;
         f.toDevice = frame.toDevice * QTransform::fromTranslate(-area.left(), -area.top());
         f.cull = QRectF(QPointF(0, 0), area.size());
@@ -508,7 +524,7 @@ void SwfRenderer::render(QPainter &painter, const SwfMovie &movie, const QTransf
     painter.save();
     if (!clip.isEmpty())
         painter.setClipRect(clip, Qt::IntersectClip);
-    Context ctx{painter, movie, options};
+    Context ctx{painter, movie, options, 1, 0, {}};
     ctx.viewScale = std::sqrt(std::abs((movieToUser * world).determinant()));
     Frame frame;
     frame.toDevice = twipsToMovie * movieToUser * world;
