@@ -116,12 +116,13 @@ bool PopUpManager::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress) return false;
     auto* me = static_cast<QMouseEvent*>(event);
     // Qt delivers a propagated press once per widget; handle the first only.
-    if (me->timestamp() == m_lastPressTimestamp && me->timestamp() != 0) return false;
+    if (me->timestamp() == m_lastPressTimestamp && me->globalPosition() == m_lastPressPosition) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     Popup* top = topmost();
     if (!top || !m_stage || widget->window() != m_stage->window()) return false;
     m_lastPressTimestamp = me->timestamp();
+    m_lastPressPosition = me->globalPosition();
     if (widget == top || top->isAncestorOf(widget)) return false;
     QPointer<Popup> guard = top;
     top->pressedOutside();

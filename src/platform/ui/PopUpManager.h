@@ -8,6 +8,7 @@
 // popup dispatches bubble through the stage like those of a view.
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,4 +46,5 @@ private:
     QList<QPointer<Popup>> m_popups;
     QList<QPointer<QWidget>> m_blockers;  // one per popup, null for non-modal ones
     ulong m_lastPressTimestamp = 0;
+    QPointF m_lastPressPosition{-1e9, -1e9};
 };

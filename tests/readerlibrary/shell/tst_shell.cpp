@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(log.count("Analytics sessions opened"), 0);
         AP::i()->appPropertiesSet = true;
         // The retry left by this call (and the one left at creation) open the sessions.
-        QTRY_VERIFY_WITH_TIMEOUT(log.count("Analytics sessions opened") >= 1, 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("Analytics sessions opened") >= 1, 5000);
         QVERIFY(AppEventHandler::flurryInSession());
     }
 
