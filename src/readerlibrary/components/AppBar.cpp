@@ -104,6 +104,7 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
 
     searchGroup = makeGroup(middleGroup);
     searchField = new QLineEdit(searchGroup);
+    searchField->setPlaceholderText(RM::s(QStringLiteral("general.search")));
     searchGroup->layout()->addWidget(searchField);
     middleGroup->layout()->addWidget(searchGroup);
 

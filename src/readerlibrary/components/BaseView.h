@@ -2,6 +2,8 @@
 // The base of the store-side screens (portal, store, home, bookshelf): each
 // time such a screen is added to the stage, phones are locked to portrait.
 // The issue viewer is not a BaseView and unlocks the orientation itself.
+// A view covered by another stays on this toolkit's stage, so the lock is
+// also taken again when the view becomes the visible one once more.
 #include "View.h"
 
 class BaseView : public View {
@@ -14,4 +16,10 @@ protected:
     // it call the base.
     virtual void addedToStageHandler();
     void addedToStage() override;
+    void activated() override;
+    void deactivated() override;
+
+private:
+    static void lockPortraitOnPhones();
+    bool m_covered = false;
 };

@@ -1,0 +1,399 @@
+// The app bar's behaviour (back and close, the download queue, search, the
+// customer look, callouts), the base view's orientation lock, and the small
+// controls: back button, spinner, material button.
+#include "Callout.h"
+#include "TabbedViewNavigatorApplication.h"
+#include "UikitFixture.h"
+#include "ViewNavigator.h"
+#include "ViewTransition.h"
+#include "assets/Assets.h"
+#include "components/AppBar.h"
+#include "components/BaseView.h"
+#include "components/ImageButton.h"
+#include "components/MaterialButton.h"
+#include "components/ToolbarButton.h"
+#include "events/SearchQueryEvent.h"
+#include "pubstore/components/AppBarBackButton.h"
+#include "pubstore/components/Spinner.h"
+#include "pubstore/download/DownloadManager.h"
+#include "pubstore/download/PublicationDownloader.h"
+#include "pubstore/models/PublicationModel.h"
+#include "utils/C.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace Uikit;
+
+namespace {
+// Records the types of the events that reach a listener object.
+struct Heard {
+    QStringList types;
+    void on(QObject* target, const QStringList& eventTypes) {
+        for (const QString& t : eventTypes) listen(target, t, [this](Event& e) { types.append(e.type()); });
+    }
+};
+
+QColor arrowColour(AppBarBackButton* b) {
+    const QImage img = renderAlone(b).copy(12, 0, 24, 48);
+    const auto colours = coloursAtMaxAlpha(img);
+    return colours.size() == 1 ? QColor::fromRgb(*colours.begin()) : QColor();
+}
+}  // namespace
+
+class TestComponents : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_storage;
+
+private slots:
+    void init() {
+        m_storage = std::make_unique<QTemporaryDir>();
+        setUp(true, *m_storage);
+        ViewTransition::setDefaultDuration(0);
+    }
+    void cleanup() {
+        for (auto* d : DownloadManager::downloaders()) DownloadManager::stopDownloadingPub(d->pub);
+        AppBar::makeDownloadsCallout = {};
+        AppBar::makeBookshelfSettingsCallout = {};
+        PopUpManager::removeAll();
+    }
+
+    void backAndCloseSendNavButtonOnlyWhileTheBarHasAListener_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("back") << false;
+        QTest::newRow("close") << true;
+    }
+    void backAndCloseSendNavButtonOnlyWhileTheBarHasAListener() {
+        QFETCH(bool, close);
+        QWidget screen;
+        auto* bar = new AppBar(&screen);
+        Heard heard;
+        heard.on(&screen, {AppBar::NAVBUTTON_CLICKED, C::POP_VIEW});
+        auto press = [&] {
+            if (close) QTest::mouseClick(bar->closeBtn, Qt::LeftButton);
+            else QTest::mouseClick(bar->backBtn, Qt::LeftButton);
+        };
+        press();
+        QCOMPARE(heard.types, QStringList{C::POP_VIEW});
+        heard.types.clear();
+        const int id = listen(bar, AppBar::NAVBUTTON_CLICKED, [](Event&) {});
+        press();
+        QCOMPARE(heard.types, QStringList{AppBar::NAVBUTTON_CLICKED});
+        heard.types.clear();
+        EventDispatcher::of(bar)->removeEventListener(id);
+        press();
+        QCOMPARE(heard.types, QStringList{C::POP_VIEW});
+    }
+
+    // In a navigator, back pops the screen unless the screen took it over.
+    void backPopsTheNavigatorUnlessTheScreenListens() {
+        TabbedViewNavigatorApplication app;
+        auto* nav = new ViewNavigator;
+        app.addNavigator(nav);
+        nav->setFirstView([] { return new View; });
+        // What the application does with the request: pop the active navigator.
+        listen(&app, C::POP_VIEW, [&app](Event&) { app.activeNavigator()->popView(); }, &app);
+        auto* screen = new BaseView;
+        auto* bar = new AppBar(screen);
+        nav->pushView(screen);
+        QCOMPARE(nav->length(), 2);
+        int taken = 0;
+        const int id = listen(bar, AppBar::NAVBUTTON_CLICKED, [&taken](Event&) { ++taken; });
+        QTest::mouseClick(bar->backBtn, Qt::LeftButton);
+        QCOMPARE(taken, 1);
+        QCOMPARE(nav->length(), 2);
+        EventDispatcher::of(bar)->removeEventListener(id);
+        QTest::mouseClick(bar->backBtn, Qt::LeftButton);
+        nav->finishTransition();
+        QCOMPARE(nav->length(), 1);
+        QCOMPARE(taken, 1);
+    }
+
+    void requestsOfTheOtherButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("bubbles");
+        QTest::newRow("info") << "info" << AppBar::INFOBUTTON_CLICKED << true;
+        QTest::newRow("library") << "library" << AppBar::SHOW_LIBRARY << true;
+        QTest::newRow("help") << "help" << QStringLiteral("showHelp") << true;
+        QTest::newRow("external link") << "externalLink" << AppBar::EXTERNAL_LINK_CLICKED << false;
+        QTest::newRow("reload") << "reload" << AppBar::RELOAD_BUTTON_CLICKED << false;
+    }
+    void requestsOfTheOtherButtons() {
+        QFETCH(QString, button);
+        QFETCH(QString, type);
+        QFETCH(bool, bubbles);
+        QWidget screen;
+        auto* bar = new AppBar(&screen);
+        Heard onBar, onScreen;
+        onBar.on(bar, {type});
+        onScreen.on(&screen, {type});
+        QAbstractButton* b = button == "info"           ? static_cast<QAbstractButton*>(bar->infoBtn)
+                             : button == "library"      ? static_cast<QAbstractButton*>(bar->libraryBtn)
+                             : button == "help"         ? bar->helpBtn
+                             : button == "externalLink" ? bar->externalLinkBtn
+                                                        : bar->reloadBtn;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(onBar.types, QStringList{type});
+        QCOMPARE(onScreen.types.size(), bubbles ? 1 : 0);
+    }
+
+    // The downloads button follows the download queue on every bar.
+    void downloadsButtonShowsWhileTheQueueIsNotEmpty() {
+        AppBar first, second;
+        QVERIFY(!first.showDownloads);
+        QVERIFY(first.downloadsBtn->isHidden());
+        auto pub = std::make_shared<PublicationModel>();
+        pub->setId(4711);
+        pub->setName(QStringLiteral("Kelbrin 1/2027"));
+        pub->setGuid(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001"));
+        pub->setUrl(QStringLiteral("http://127.0.0.1:9/issues/0A1B2C3D.zip"));
+        DownloadManager::downloadPub(pub);
+        QCOMPARE(DownloadManager::downloaders().size(), 1);
+        QVERIFY(first.showDownloads);
+        QVERIFY(second.showDownloads);
+        QVERIFY(!first.downloadsBtn->isHidden());
+        AppBar later;  // made while the queue holds a download
+        QVERIFY(later.showDownloads);
+        DownloadManager::stopDownloadingPub(pub);
+        QVERIFY(DownloadManager::downloaders().isEmpty());
+        QVERIFY(!first.showDownloads);
+        QVERIFY(!later.showDownloads);
+        QVERIFY(first.downloadsBtn->isHidden());
+    }
+
+    void searchSendsEveryEditAndEnterEvenUnchanged() {
+        QWidget screen;
+        auto* bar = new AppBar(&screen);
+        bar->showSearch.set(true);
+        QStringList queries;
+        listen(bar, SearchQueryEvent::QUERY_CHANGED,
+               [&](Event& e) { queries.append(static_cast<SearchQueryEvent&>(e).query); });
+        Heard onScreen;
+        onScreen.on(&screen, {SearchQueryEvent::QUERY_CHANGED});
+        QTest::keyClicks(bar->searchField, QStringLiteral("ab"));
+        QTest::keyClick(bar->searchField, Qt::Key_Return);
+        QTest::keyClick(bar->searchField, Qt::Key_Return);
+        QCOMPARE(queries, (QStringList{"a", "ab", "ab", "ab"}));
+        QVERIFY(onScreen.types.isEmpty());
+        QCOMPARE(bar->searchField->placeholderText(), QStringLiteral("Search"));
+    }
+
+    void clearSearchOnlyEmptiesAShownField() {
+        QWidget screen;
+        auto* bar = new AppBar(&screen);
+        screen.show();
+        int sent = 0;
+        listen(bar, SearchQueryEvent::QUERY_CHANGED, [&](Event&) { ++sent; });
+        bar->searchField->setText(QStringLiteral("kel"));
+        bar->clearSearch();  // hidden: unchanged
+        QCOMPARE(bar->searchField->text(), QStringLiteral("kel"));
+        bar->showSearch.set(true);
+        bar->clearSearch();
+        QCOMPARE(bar->searchField->text(), QString());
+        QCOMPARE(sent, 0);
+    }
+
+    void searchTextColourFollowsTheOsVersion_data() {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("unknown") << QString() << quint32(0x212121);
+        QTest::newRow("4.0.4") << "4.0.4" << quint32(0x212121);
+        QTest::newRow("4.1") << "4.1" << quint32(0xFFFFFF);
+        QTest::newRow("7") << "7" << quint32(0xFFFFFF);
+    }
+    void searchTextColourFollowsTheOsVersion() {
+        QFETCH(QString, os);
+        QFETCH(quint32, colour);
+        if (!os.isEmpty()) AP::i()->osversion = Version(os);
+        AppBar bar;
+        QCOMPARE(bar.searchField->palette().color(QPalette::Text).rgb() & 0xFFFFFF, colour);
+    }
+
+    void textColourByLook_data() {
+        QTest::addColumn<bool>("kolwen");
+        QTest::addColumn<bool>("brandText");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("theme") << false << false << quint32(0xFFFFFF);
+        QTest::newRow("brand") << false << true << quint32(0x3498DB);
+        QTest::newRow("customer look") << true << true << quint32(0x878787);
+    }
+    void textColourByLook() {
+        QFETCH(bool, kolwen);
+        QFETCH(bool, brandText);
+        QFETCH(quint32, colour);
+        AP::i()->qvStyle = kolwen;
+        AP::i()->useBrandColorForAppBarText = brandText;
+        QWidget holder;
+        auto* bar = new AppBar(&holder);
+        QCOMPARE(bar->textColor(), colour);
+        QCOMPARE(bar->backBtn->color(), std::optional<quint32>(colour));
+        QCOMPARE(bar->usesKolwenBackground(), kolwen);
+        // A tinted icon takes the bar's text colour.
+        bar->helpBtn->resize(48, 48);
+        QCOMPARE(coloursAtMaxAlpha(renderAlone(bar->helpBtn)), QSet<quint32>{colour});
+        // The customer look shows the gear in its own colours on both settings buttons.
+        for (ToolbarButton* b : {bar->settingsBtn, bar->bookshelfSettingsBtn}) {
+            QCOMPARE(b->iconSource(), kolwen ? Assets::zahnradMulti() : Assets::settingsMulti());
+            QCOMPARE(b->useTint, !kolwen);
+        }
+    }
+
+    void calloutButtonsOpenANewCalloutEachPress() {
+        QWidget stage;
+        stage.resize(500, 400);
+        PopUpManager::setStage(&stage);
+        auto* bar = new AppBar(&stage);
+        bar->setGeometry(0, 0, 500, AppBar::HEIGHT);
+        bar->showDownloads.set(true);
+        bar->showBookshelfSettings.set(true);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        int made = 0;
+        AppBar::makeDownloadsCallout = [&made] {
+            ++made;
+            return new Callout;
+        };
+        AppBar::makeBookshelfSettingsCallout = [] { return new Callout; };
+        QTest::mouseClick(bar->downloadsBtn, Qt::LeftButton);
+        QPointer<Callout> first = bar->openCallout();
+        QVERIFY(first);
+        QVERIFY(first->isOpen());
+        QCOMPARE(first->anchor(), static_cast<QWidget*>(bar->downloadsBtn));
+        QCOMPARE(first->maxWidth(), 475);
+        QVERIFY(!first->isModal());
+        first->close();
+        QVERIFY(!bar->openCallout());
+        QTest::mouseClick(bar->downloadsBtn, Qt::LeftButton);
+        QCOMPARE(made, 2);
+        QVERIFY(bar->openCallout() && bar->openCallout() != first.data());
+        bar->openCallout()->close();
+        QTest::mouseClick(bar->bookshelfSettingsBtn, Qt::LeftButton);
+        QVERIFY(bar->openCallout());
+        QCOMPARE(bar->openCallout()->width(), 250);
+        bar->openCallout()->close();
+    }
+
+    void baseViewLocksPhonesToPortrait_data() {
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("phone") << true;
+        QTest::newRow("tablet") << false;
+    }
+    void baseViewLocksPhonesToPortrait() {
+        QFETCH(bool, phone);
+        AP::i()->isPhone.set(phone);
+        TabbedViewNavigatorApplication app;
+        auto* nav = new ViewNavigator;
+        app.addNavigator(nav);
+        nav->setFirstView([] { return new View; });
+        app.setAutoOrients(true);
+        nav->pushView(new BaseView);
+        QCOMPARE(app.autoOrients(), !phone);
+        QCOMPARE(app.aspectRatio(), phone ? TabbedViewNavigatorApplication::AspectRatio::Portrait
+                                          : TabbedViewNavigatorApplication::AspectRatio::Any);
+        // Again on every return to the stage.
+        app.setAutoOrients(true);
+        nav->pushView(new View);
+        nav->popView();
+        nav->finishTransition();
+        QCOMPARE(app.autoOrients(), !phone);
+    }
+
+    void backButtonTint() {
+        AppBarBackButton b;
+        QCOMPARE(b.size(), QSize(82, 48));
+        QCOMPARE(arrowColour(&b), QColor(Qt::white));  // no tint yet
+        b.setColor(0xFFFFFF);
+        QCOMPARE(arrowColour(&b), QColor(Qt::white));
+        b.setColor(0x0000FF);
+        QCOMPARE(arrowColour(&b), QColor(Qt::blue));
+        b.setColor(std::nullopt);  // no colour keeps the last tint
+        QCOMPARE(arrowColour(&b), QColor(Qt::blue));
+        b.setColor(0x000000);  // black is a colour
+        QCOMPARE(arrowColour(&b), QColor(Qt::black));
+    }
+
+    void backButtonWithoutTextStillTakesTapsEverywhere() {
+        AppBarBackButton b;
+        b.setShowText(false);
+        QCOMPARE(b.label()->text(), QString());
+        QCOMPARE(b.size(), QSize(82, 48));
+        QSignalSpy clicked(&b, &AppBarBackButton::clicked);
+        QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(78, 44));
+        QCOMPARE(clicked.count(), 1);
+        b.setShowText(true);
+        QCOMPARE(b.label()->text(), QStringLiteral("Back"));
+    }
+
+    void backButtonPressedAndLeftReturnsToFullOpacity() {
+        AppBarBackButton b;
+        QSignalSpy clicked(&b, &AppBarBackButton::clicked);
+        QTest::mousePress(&b, Qt::LeftButton);
+        QCOMPARE(b.pressedAlpha(), 0.5);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&b, &leave);
+        QCOMPARE(b.pressedAlpha(), 1.0);
+        QTest::mouseRelease(&b, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 0);
+    }
+
+    void spinnerTurnsWhileShown() {
+        QWidget holder;
+        auto* s = new Spinner(&holder);
+        QCOMPARE(s->size(), QSize(22, 22));
+        int announced = 0;
+        listen(s, PropertyChangeEvent::Type, [&](Event&) { ++announced; });
+        s->spin.set(true);
+        s->spin.set(true);
+        QCOMPARE(announced, 1);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QVERIFY(s->isTurning());
+        const double before = s->angle();
+        QTRY_VERIFY(s->angle() != before);
+        s->hide();
+        QVERIFY(!s->isTurning());
+    }
+
+    void materialButton() {
+        MaterialButton b;
+        QCoreApplication::processEvents();
+        QCOMPARE(b.sizeHint(), QSize(64, 36));
+        b.setCaption(QStringLiteral("Ok"));
+        QCOMPARE(b.shownCaption(), QString());  // applied at the next commit
+        QCoreApplication::processEvents();
+        QCOMPARE(b.shownCaption(), QStringLiteral("OK"));
+        QCOMPARE(b.captionColor(), quint32(0x2297F4));
+        QSignalSpy clicked(&b, &QAbstractButton::clicked);
+        b.setDisabled(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(b.captionColor(), quint32(0x9F9F9F));
+        QTest::mouseClick(&b, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(b.cursor().shape(), Qt::ArrowCursor);
+        b.setDisabled(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(b.captionColor(), quint32(0x2297F4));
+        QCOMPARE(b.cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(&b, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void toolbarButtonIconSourceAnnouncesRealChangesOnly() {
+        ToolbarButton b;
+        QCOMPARE(b.size(), QSize(48, 48));
+        QStringList changes;
+        listen(&b, PropertyChangeEvent::Type,
+               [&](Event& e) { changes.append(static_cast<PropertyChangeEvent&>(e).property()); });
+        b.setIconSource(Assets::helpMulti());
+        b.setIconSource(Assets::helpMulti());
+        b.setIconSource(nullptr);
+        QCOMPARE(changes, (QStringList{"iconSource", "iconSource"}));
+        // Without an icon only the (empty) rectangle shows, at full size.
+        QCOMPARE(maxAlpha(renderAlone(&b)), 0);
+        QCOMPARE(b.size(), QSize(48, 48));
+    }
+};
+
+QTEST_MAIN(TestComponents)
+#include "tst_components.moc"
