@@ -1,5 +1,6 @@
 #include "components/SimpleConfirm.h"
 #include "PopUpManager.h"
+#include "components/MaterialButton.h"
 #include "utils/AP.h"
 #include "utils/Colors.h"
 #include "utils/RM.h"
@@ -7,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,18 +61,16 @@ SimpleConfirm::SimpleConfirm(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancelBtn = new QPushButton(m_card);
+    cancelBtn = new MaterialButton(m_card);
     cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
-    confirmBtn = new QPushButton(m_card);
+    confirmBtn = new MaterialButton(m_card);
     confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
-    for (QPushButton* b : {cancelBtn, confirmBtn}) {
-        b->setFlat(true);
+    for (MaterialButton* b : {cancelBtn, confirmBtn}) {
         b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(36);
         buttons->addWidget(b);
     }
-    connect(confirmBtn, &QPushButton::clicked, this, [this] { close(true); });
-    connect(cancelBtn, &QPushButton::clicked, this, [this] { close(false); });
+    connect(confirmBtn, &QAbstractButton::clicked, this, [this] { close(true); });
+    connect(cancelBtn, &QAbstractButton::clicked, this, [this] { close(false); });
 
     layout->addWidget(titleLbl);
     layout->addWidget(messageGroup);
@@ -90,18 +88,14 @@ void SimpleConfirm::refresh() {
     const QString text = dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
     const QString border = dark ? QStringLiteral("#303030") : QStringLiteral("#D0D0D0");
     m_card->setStyleSheet(QStringLiteral("#card { background: %1; border: 1px solid %2; border-radius: 2px; }"
-                                         "QLabel { color: %3; background: transparent; }"
-                                         "QPushButton { color: #%4; background: transparent; border: none;"
-                                         " padding: 6px 12px; font-weight: bold; text-transform: uppercase; }"
-                                         "QPushButton:pressed { color: rgba(34,151,244,128); }")
-                              .arg(surface, border, text)
-                              .arg(Colors::MATERIAL_BUTTON_COLOR, 6, 16, QLatin1Char('0')));
+                                         "QLabel { color: %3; background: transparent; }")
+                              .arg(surface, border, text));
     titleLbl->setText(titleText.get());
     titleLbl->setVisible(!titleText.get().isEmpty());
     messageLbl->setText(messageText.get());
-    cancelBtn->setText(cancelText.get());
+    cancelBtn->setCaption(cancelText.get());
     cancelBtn->setVisible(!cancelText.get().isEmpty());
-    confirmBtn->setText(confirmText.get());
+    confirmBtn->setCaption(confirmText.get());
     adjustSize();
 }
 

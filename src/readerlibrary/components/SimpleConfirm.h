@@ -7,8 +7,8 @@
 #include "Bindable.h"
 #include "Popup.h"
 
+class MaterialButton;
 class QLabel;
-class QPushButton;
 
 class SimpleConfirm : public Popup {
     Q_OBJECT
@@ -27,8 +27,8 @@ public:
     QLabel* titleLbl = nullptr;
     QWidget* messageGroup = nullptr;
     QLabel* messageLbl = nullptr;
-    QPushButton* cancelBtn = nullptr;
-    QPushButton* confirmBtn = nullptr;
+    MaterialButton* cancelBtn = nullptr;
+    MaterialButton* confirmBtn = nullptr;
 
 protected:
     void opened() override;

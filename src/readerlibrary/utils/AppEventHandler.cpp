@@ -12,6 +12,7 @@
 #include "Timer.h"
 #include "ViewNavigator.h"
 #include "analytics/AnalyticsEvent.h"
+#include "components/AppBar.h"
 #include "components/Scrim.h"
 #include "components/SimpleConfirm.h"
 #include "events/ContainerEvent.h"
@@ -393,13 +394,13 @@ void AppEventHandler::registerRequestListeners() {
     QObject* app = g_app;
     listen(app, PubEvent::SHOW_PUB_DETAILS, &onShowPubDetails, app);
     listen(app, ContainerEvent::SHOW_CONTAINER, &onShowCategory, app);
-    listen(app, SHOW_LIBRARY, &onShowLibrary, app);
+    listen(app, AppBar::SHOW_LIBRARY, &onShowLibrary, app);
     listen(app, ShowUrlEvent::SHOW_URL, &onShowUrl, app);
     listen(app, PubEvent::VIEW, &pushPubView, app);
     listen(app, C::POP_VIEW, &onPopView, app);
     listen(app, ShowHelpEvent::SHOW_HELP, &onShowHelp, app);
     listen(app, C::SHOW_USER_LOGIN, &onShowUserLogin, app);
-    listen(app, INFOBUTTON_CLICKED, &onInfoButtonClicked, app);
+    listen(app, AppBar::INFOBUTTON_CLICKED, &onInfoButtonClicked, app);
     listen(app, ShowGalleryEvent::SHOW_GALLERY, &onShowGallery, app);
 }
 
@@ -542,7 +543,8 @@ void AppEventHandler::onTabChanged(int oldIndex, int newIndex) {
     styleTabs(oldIndex, newIndex);
     if (!g_app) return;
     if (ViewNavigator* nav = g_app->navigatorAt(newIndex))
-        if (auto* store = qobject_cast<StoreView*>(nav->activeView())) store->clearSearch();
+        if (auto* store = qobject_cast<StoreView*>(nav->activeView()); store && store->toolbar)
+            store->toolbar->clearSearch();
 }
 
 void AppEventHandler::styleTabs(int, int newIndex) {

@@ -34,10 +34,6 @@ public:
     AppEventHandler() = delete;
     static inline const QString TAG = QStringLiteral("AppEventHandler");
 
-    // Requests sent by the app bar's library and info buttons.
-    static inline const QString SHOW_LIBRARY = QStringLiteral("showLibrary");
-    static inline const QString INFOBUTTON_CLICKED = QStringLiteral("infoButtonClicked");
-
     static constexpr int SESSION_END_DELAY_MS = 5000;
     static constexpr int SESSION_RETRY_MS = 1000;
 

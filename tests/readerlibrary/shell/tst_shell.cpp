@@ -3,6 +3,7 @@
 // window rules, the splash chooser, localized strings and their overrides,
 // and the dialogs.
 #include "ShellTestSupport.h"
+#include "components/AppBar.h"
 #include "EventDispatcher.h"
 #include "GuardedApplication.h"
 #include "KelbrinSoravelAndroid.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include "components/MaterialButton.h"
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -121,7 +123,7 @@ private slots:
             r.send(e);
             QVERIFY(e.isPropagationStopped());
         } else if (request == "showLibrary" || request == "infoButtonClicked") {
-            Event e(request == "showLibrary" ? AppEventHandler::SHOW_LIBRARY : AppEventHandler::INFOBUTTON_CLICKED, true);
+            Event e(request == "showLibrary" ? AppBar::SHOW_LIBRARY : AppBar::INFOBUTTON_CLICKED, true);
             r.send(e);
         } else if (request.startsWith("showUrl")) {
             ShowUrlEvent e(ShowUrlEvent::SHOW_URL, data.toString(), request.endsWith("pagetext"));
@@ -201,7 +203,7 @@ private slots:
 
     void popViewPopsTheCurrentNavigator() {
         RoutedApp r;
-        Event lib(AppEventHandler::SHOW_LIBRARY, true);
+        Event lib(AppBar::SHOW_LIBRARY, true);
         r.send(lib);
         QCOMPARE(r.nav()->length(), 2);
         Event pop(C::POP_VIEW, true);
@@ -285,7 +287,7 @@ private slots:
         QTest::keyClick(r.app.get(), Qt::Key_Back);
         QCOMPARE(detailsClosed, 1);
         // With no popup left the key reaches the views again.
-        Event lib(AppEventHandler::SHOW_LIBRARY, true);
+        Event lib(AppBar::SHOW_LIBRARY, true);
         r.send(lib);
         QTest::keyClick(r.app.get(), Qt::Key_Back);
         QCOMPARE(r.nav()->length(), 1);
@@ -376,9 +378,11 @@ private slots:
     void tabChangeClearsTheStoreSearch() {
         RoutedApp r;
         auto* store = qobject_cast<StoreView*>(r.app->navStoreView->activeView());
-        QVERIFY(store);
+        QVERIFY(store && store->toolbar);
+        store->toolbar->showSearch.set(true);
+        store->toolbar->searchField->setText("old query");
         r.app->setSelectedIndex(r.app->navigators().indexOf(r.app->navStoreView));
-        QCOMPARE(store->clearSearchCalls, 1);
+        QCOMPARE(store->toolbar->searchField->text(), QString());
     }
 
     // ------------------------------------------------------------ lifecycle
@@ -833,7 +837,7 @@ private slots:
         QVERIFY(dlg->width() <= qMin(400, stageWidth));
         QCOMPARE(dlg->titleLbl->text(), QString("Title"));
         QCOMPARE(dlg->messageLbl->text(), message);
-        QCOMPARE(dlg->cancelBtn->text(), RM::s("button.cancel"));
+        QCOMPARE(dlg->cancelBtn->caption(), RM::s("button.cancel"));
         // Neither a press outside nor the back key closes it.
         QTest::mouseClick(r.app.get(), Qt::LeftButton, {}, QPoint(2, 2));
         QTest::keyClick(r.app.get(), Qt::Key_Back);

@@ -1,6 +1,7 @@
 // The real application on the offscreen platform: the splash, the four tabs,
 // the theme in the tab bar's pixels, and the uncaught-error trap.
 #include "ShellTestSupport.h"
+#include "components/AppBar.h"
 #include "EventDispatcher.h"
 #include "GuardedApplication.h"
 #include "KelbrinSoravelAndroid.h"
@@ -97,7 +98,7 @@ private slots:
         });
         QTRY_COMPARE(log.count("Uncaught error: handler failed on purpose"), 1);
         // Still running: requests are routed as before.
-        Event lib(AppEventHandler::SHOW_LIBRARY, true);
+        Event lib(AppBar::SHOW_LIBRARY, true);
         dispatchEvent(app->navHome->activeView(), lib);
         QVERIFY(qobject_cast<BookshelfView*>(app->navHome->activeView()));
     }

@@ -2,7 +2,7 @@
 // The bookshelf screen of downloaded issues, pushed without data. The library screens fill it in.
 #include "components/PlaceholderScreen.h"
 
-class BookshelfView : public PlaceholderScreen {
+class BookshelfView : public StorePlaceholderScreen {
     Q_OBJECT
 public:
     explicit BookshelfView(QWidget* parent = nullptr);

@@ -2,13 +2,14 @@
 #include "ViewNavigator.h"
 #include "utils/RM.h"
 
-HomeView::HomeView(QWidget* parent) : PlaceholderScreen(QString(), parent) {}
+HomeView::HomeView(QWidget* parent) : StorePlaceholderScreen(QString(), parent) {}
 
 void HomeView::dataChanged() {
     setTitle(RM::s(data().toString() == QStringLiteral("home") ? QStringLiteral("main.tab.home")
                                                                 : QStringLiteral("general.help")));
 }
 
-void HomeView::addedToStage() {
+void HomeView::addedToStageHandler() {
+    StorePlaceholderScreen::addedToStageHandler();
     if (navigator() && navigator()->context() == QStringLiteral("slideup")) setTabBarVisible(false);
 }

@@ -2,12 +2,12 @@
 // Web-view screen of the local home page (view data "home") or of the help pages (view data "help"). Pushed with the navigator context "slideup" it covers the tab bar. The store screens fill in the page loading.
 #include "components/PlaceholderScreen.h"
 
-class HomeView : public PlaceholderScreen {
+class HomeView : public StorePlaceholderScreen {
     Q_OBJECT
 public:
     explicit HomeView(QWidget* parent = nullptr);
 
 protected:
     void dataChanged() override;
-    void addedToStage() override;
+    void addedToStageHandler() override;
 };

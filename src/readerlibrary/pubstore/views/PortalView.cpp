@@ -1,7 +1,7 @@
 #include "pubstore/views/PortalView.h"
 #include "utils/AP.h"
 
-PortalView::PortalView(QWidget* parent) : PlaceholderScreen(QStringLiteral("Portal"), parent) {}
+PortalView::PortalView(QWidget* parent) : StorePlaceholderScreen(QStringLiteral("Portal"), parent) {}
 
 QString PortalView::address() const {
     const QString d = data().toString();

@@ -1,9 +1,16 @@
 #include "pubstore/views/StoreView.h"
 #include "utils/RM.h"
 
-StoreView::StoreView(QWidget* parent) : PlaceholderScreen(QStringLiteral("Store"), parent) {}
+#include <QVBoxLayout>
 
-void StoreView::clearSearch() { ++clearSearchCalls; }
+StoreView::StoreView(QWidget* parent) : StorePlaceholderScreen(QStringLiteral("Store"), parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    toolbar = new AppBar(this);
+    toolbar->title.set(RM::s(QStringLiteral("main.tab.store")));
+    layout->addWidget(toolbar);
+    layout->addStretch(1);
+}
 
 void StoreView::dataChanged() {
     const QVariantMap record = data().toMap();
