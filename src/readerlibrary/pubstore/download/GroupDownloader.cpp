@@ -63,7 +63,49 @@ void GroupDownloader::nextChunk() {
     fetchChunk();
 }
 
+// A chunk of an issue imported from a folder is a local file.
+bool GroupDownloader::appendLocalChunk(const QString& path, QString* error) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, in.errorString());
+        return false;
+    }
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            *error = QStringLiteral("Cannot read %1: %2").arg(path, in.errorString());
+            return false;
+        }
+        if (n == 0) return true;
+        if (m_file.write(buffer.constData(), n) != n) {
+            *error = m_file.errorString();
+            return false;
+        }
+    }
+}
+
 void GroupDownloader::fetchChunk() {
+    // Decoded and encoded again, so that every character is escaped once.
+    const QString raw = groupInfo.chunklist.at(_currentChunkIndex);
+    const QUrl url(QUrl::fromPercentEncoding(raw.toUtf8()), QUrl::TolerantMode);
+    m_chunkStart = m_file.pos();
+    m_writeError.clear();
+    if (url.isLocalFile()) {
+        Timer::once(0, this, [this, url] {
+            if (m_cancelled) return;
+            HttpResult result;
+            QString error;
+            if (appendLocalChunk(url.toLocalFile(), &error)) {
+                result.status = 200;
+            } else {
+                result.failure = HttpResult::Failure::Network;
+                result.errorText = error;
+            }
+            onChunkFinished(result);
+        });
+        return;
+    }
     if (!loader) {
         loader = new HttpRequest(this);
         loader->setCollectBody(false);
@@ -78,11 +120,6 @@ void GroupDownloader::fetchChunk() {
         connect(loader, &HttpRequest::finished, this, &GroupDownloader::onChunkFinished);
     }
     loader->setIdleTimeout(g_idleTimeoutMs);
-    m_chunkStart = m_file.pos();
-    m_writeError.clear();
-    // Decoded and encoded again, so that every character is escaped once.
-    const QString raw = groupInfo.chunklist.at(_currentChunkIndex);
-    const QUrl url(QUrl::fromPercentEncoding(raw.toUtf8()), QUrl::TolerantMode);
     loader->get(url);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Fetches the chunks of one group one after another and appends each body to
 // the group's file as it streams in; a zip-archive group is then unpacked by a
-// GroupUnzipper. Each chunk is tried up to five times; what is left of the
+// GroupUnzipper. Chunks of an issue imported from a folder are file URLs and
+// are read from disk. Each chunk is tried up to five times; what is left of the
 // last chunk's budget is the budget of the unpack attempts. Requests have an
 // idle time-out so that a server that stops answering cannot hold the group.
 #include "pubstore/download/GroupInfo.h"
@@ -46,6 +47,7 @@ public:
 private:
     void nextChunk();
     void fetchChunk();
+    bool appendLocalChunk(const QString& path, QString* error);
     void onChunkFinished(const HttpResult& result);
     void fileComplete();
     void startUnzip();

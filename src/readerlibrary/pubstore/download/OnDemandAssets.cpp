@@ -34,12 +34,12 @@ QStringList OnDemandAssetWalker::assetPaths(const QByteArray& xml, bool* ok) {
 void OnDemandAssetWalker::start() {
     m_folder = m_pub ? m_pub->pathToFolder() : QString();
     if (m_folder.isEmpty()) {
-        Timer::once(0, this, [this] { completed(); });
+        Timer::once(0, this, [this] { finish(); });
         return;
     }
     FileOps::list(m_folder, this, [this](const FileListResult& listing) {
         if (!listing.ok) {
-            completed();
+            finish();
             return;
         }
         QStringList files;
@@ -75,7 +75,12 @@ void OnDemandAssetWalker::next() {
         handle(dest.destination, path);
         return;
     }
+    finish();
+}
+
+void OnDemandAssetWalker::finish() {
     completed();
+    emit finished();
 }
 
 // Importer ---------------------------------------------------------------

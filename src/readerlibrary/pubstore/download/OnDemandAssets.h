@@ -22,12 +22,17 @@ public:
     // Upper bound of an XML file read for its assets.
     static constexpr qint64 MAX_XML_BYTES = 16 * 1024 * 1024;
 
+signals:
+    // After the delegate heard of the end.
+    void finished();
+
 protected:
     // Handles one asset (absolute destination inside the issue folder, and the
     // path as listed); calls next() when done, whatever the outcome.
     virtual void handle(const QString& destination, const QString& path) = 0;
     virtual void completed() = 0;
     void next();
+    void finish();
 
     std::shared_ptr<PublicationModel> m_pub;
     QString m_tag;

@@ -16,6 +16,7 @@
 #include "utils/C.h"
 #include "utils/RM.h"
 #include "workers/SwfWorkerManager.h"
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -374,8 +375,10 @@ void PublicationDownloader::finish() {
     pub->setDownloadFinishTime(nowMs());
     pub->setIsReadyToView(true);
     if (C::isDesktop() && pub->issue_tag() == QLatin1String("Imported")) {
-        onDemandImporter = new OnDemandImporter(pub, this);
+        // The copies outlive this downloader, which leaves the queue now.
+        onDemandImporter = new OnDemandImporter(pub, QCoreApplication::instance());
         onDemandImporter->delegate = this;
+        connect(onDemandImporter, &OnDemandAssetWalker::finished, onDemandImporter, &QObject::deleteLater);
         onDemandImporter->start();
     }
     Event complete(COMPLETE, false);

@@ -18,6 +18,7 @@
 #include "pubstore/download/OnDemandImporter.h"
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVector>
 #include <memory>
 
@@ -50,7 +51,7 @@ public:
     DownloadManifestLoader* downloadManifestLoader = nullptr;
     GroupDownloader* currentGroupDownloader = nullptr;
     int retries = 3;
-    OnDemandImporter* onDemandImporter = nullptr;
+    QPointer<OnDemandImporter> onDemandImporter;
     bool paused = false;
     int _currentGroupIndex = 0;
     QList<GroupInfo> groupsInfo;

@@ -1,0 +1,437 @@
+// The download queue and the issue downloader against small issues served by
+// a local HTTP server: queue order and resumes, the percentage, skipped and
+// present groups, readiness and auto-open, the older edition, hostile
+// media-file targets, imported issues with on-demand assets, the on-demand
+// deleter and the report's parameters.
+#include "AesCbc.h"
+#include "EventDispatcher.h"
+#include "Runtime.h"
+#include "TestHttpServer.h"
+#include "events/PubEvent.h"
+#include "pubstore/Pubstore.h"
+#include "pubstore/download/DownloadManager.h"
+#include "pubstore/download/DownloadManifestLoader.h"
+#include "pubstore/download/GroupDownloader.h"
+#include "pubstore/download/IncrementDownLoadCount.h"
+#include "pubstore/download/OnDemandDeleter.h"
+#include "pubstore/download/PublicationDownloader.h"
+#include "pubstore/models/DownloadStatus.h"
+#include "pubstore/models/PublicationModel.h"
+#include "utils/AP.h"
+#include "utils/C.h"
+#include "workers/SwfWorkerManager.h"
+#include "workers/Workers.h"
+#include "Zip.h"
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+using PubPtr = std::shared_ptr<PublicationModel>;
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QByteArray zipBytes(const QList<QPair<QString, QByteArray>>& entries, const QString& scratch) {
+    ZipWriter w;
+    w.open(scratch);
+    for (const auto& e : entries) w.addBytes(e.first, e.second);
+    w.close();
+    return fileBytes(scratch);
+}
+
+// One issue: an encrypted manifest and its chunk files, served over HTTP or
+// laid out in a folder (an imported issue).
+struct FakeIssue {
+    QString guid;
+    int id = 0;
+    QString scratch;
+    struct Group {
+        QString element;
+        QStringList fileNames;
+        QList<QByteArray> chunks;
+    };
+    QList<Group> groups;
+    qint64 chunkSize = 100;
+
+    void zipGroup(const QString& element, const QStringList& names, const QList<QPair<QString, QByteArray>>& entries,
+                  int pieces = 1) {
+        const QByteArray zip = zipBytes(entries, scratch + "/" + guid + QString::number(groups.size()) + ".zip");
+        Group g{element, names, {}};
+        const int size = int(zip.size() / pieces) + 1;
+        for (int i = 0; i < pieces; ++i) g.chunks << zip.mid(i * size, size);
+        groups << g;
+    }
+    void fileGroup(const QStringList& names, const QList<QByteArray>& chunks) {
+        groups << Group{"MediaFileGroups", names, chunks};
+    }
+    QString chunkName(int g, int c) const { return QString("chunks/c_%1_%2.bin").arg(g).arg(c); }
+    QByteArray manifest() const {
+        QByteArray xml = "<DownloadManifest PublicationChunkSize=\"" + QByteArray::number(chunkSize) + "\">";
+        for (int g = 0; g < groups.size(); ++g) {
+            xml += "<" + groups[g].element.toUtf8() + " ChunkCount=\"" + QByteArray::number(groups[g].chunks.size()) + "\">";
+            for (const QString& n : groups[g].fileNames) xml += "<FileName>" + n.toHtmlEscaped().toUtf8() + "</FileName>";
+            for (int c = 0; c < groups[g].chunks.size(); ++c) xml += "<Chunk>" + chunkName(g, c).toUtf8() + "</Chunk>";
+            xml += "</" + groups[g].element.toUtf8() + ">";
+        }
+        xml += "</DownloadManifest>";
+        xml += QByteArray(16 - xml.size() % 16, '\0');
+        return AesCbc::encrypt(xml, DownloadManifestLoader::manifestKeyHex(), DownloadManifestLoader::manifestIvHex(),
+                               AesCbc::Padding::None).data;
+    }
+    void serve(TestHttpServer& server, int manifestDelayMs = 0) const {
+        TestHttpResponse m = TestHttpResponse::text(manifest());
+        m.delayMs = manifestDelayMs;
+        server.route(("/i/" + guid + "/" + guid + ".gzip").toUtf8(), m);
+        for (int g = 0; g < groups.size(); ++g)
+            for (int c = 0; c < groups[g].chunks.size(); ++c)
+                server.route(("/i/" + guid + "/" + chunkName(g, c)).toUtf8(), TestHttpResponse::text(groups[g].chunks[c]));
+    }
+    void layOut(const QString& folder) const {
+        writeBytes(folder + "/" + guid + ".gzip", manifest());
+        for (int g = 0; g < groups.size(); ++g)
+            for (int c = 0; c < groups[g].chunks.size(); ++c) writeBytes(folder + "/" + chunkName(g, c), groups[g].chunks[c]);
+    }
+    PubPtr model(const QString& url) const {
+        auto pub = std::make_shared<PublicationModel>();
+        pub->setId(id);
+        pub->setName("Issue " + guid.left(4));
+        pub->setGuid(guid);
+        pub->setUrl(url);
+        return pub;
+    }
+    PubPtr model(const TestHttpServer& server) const { return model(server.url("/i/" + guid + "/" + guid + ".zip").toString()); }
+};
+
+QString uid(int n) { return QString("%1-0000-4000-8000-000000000000").arg(n, 8, 16, QChar('0')).toUpper(); }
+
+bool waitForStatus(const PubPtr& pub, const QString& status, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (pub->status() != status && t.elapsed() < ms) QTest::qWait(10);
+    return pub->status() == status;
+}
+}  // namespace
+
+class TestDownloadQueue : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_storage;
+    std::unique_ptr<TestHttpServer> m_server;
+    RecordingAlertPresenter* m_alerts = nullptr;
+
+    FakeIssue issue(int n) {
+        FakeIssue i;
+        i.guid = uid(n);
+        i.id = 5000 + n;
+        i.scratch = m_dir->path();
+        return i;
+    }
+    int reports() const { return m_server->requestCount("/report"); }
+
+private slots:
+    void initTestCase() {
+        auto alerts = std::make_unique<RecordingAlertPresenter>();
+        m_alerts = alerts.get();
+        C::setAlertPresenter(std::move(alerts));
+        Workers::setHelperProgram(qEnvironmentVariable("READER_BUILD_DIR") + "/src/app/kelbrin-preview-worker");
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_storage = QFileInfo(m_dir->path()).canonicalFilePath() + "/storage";
+        QDir().mkpath(m_storage);
+        Runtime::setStorageDirectory(m_storage);
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->listen());
+        m_server->route("/report", TestHttpResponse::text("<result success=\"true\"/>", 200, "text/xml"));
+        AP::i()->incrementDownloadUrl = m_server->url("/report").toString();
+        AP::i()->autoOpenPub = false;
+        AP::i()->viewingPublication = false;
+        m_alerts->alerts.clear();
+    }
+
+    void cleanup() {
+        for (auto* d : DownloadManager::downloaders()) DownloadManager::stopDownloadingPub(d->pub);
+        SwfWorkerManager::instance()->stopWorker();
+        IncrementDownLoadCount::zoneSource = {};
+        QTest::qWait(20);
+    }
+
+    // The head still fetching its manifest is resumed again by every new
+    // request, without a second start; others wait; same ids share one
+    // downloader; a pause in the start phase ends with the manifest.
+    void queueRules() {
+        FakeIssue a = issue(1), b = issue(2);
+        a.fileGroup({"media/a.bin"}, {"A1", "A2"});
+        b.fileGroup({"media/b.bin"}, {"B1"});
+        a.serve(*m_server, 1500);
+        b.serve(*m_server);
+        PubPtr pa = a.model(*m_server), pb = b.model(*m_server), paCopy = a.model(*m_server);
+        QList<int> lengths;
+        const int id = DownloadManager::changed().add([&] { lengths << int(DownloadManager::downloaders().size()); });
+
+        DownloadManager::downloadPub(pa);
+        QCOMPARE(pa->status(), DownloadStatus::STARTING);
+        DownloadManager::downloadPub(pb);
+        QCOMPARE(pb->status(), DownloadStatus::QUEUED);
+        QCOMPARE(pa->status(), DownloadStatus::STARTING);
+        DownloadManager::downloadPub(paCopy);
+        QCOMPARE(DownloadManager::downloaders().size(), 2);
+        QCOMPARE(DownloadManager::getDownloaderForPub(paCopy), DownloadManager::getDownloaderForPub(pa));
+
+        DownloadManager::pauseDownloadPub(pa);
+        QCOMPARE(pa->status(), DownloadStatus::PAUSED);
+        // A stop request for an issue that is not queued resumes the head.
+        DownloadManager::stopDownloadingPub(issue(3).model(*m_server));
+        QCOMPARE(pa->status(), DownloadStatus::STARTING);
+        QCOMPARE(pb->status(), DownloadStatus::QUEUED);
+        DownloadManager::pauseDownloadPub(pa);
+
+        QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED));
+        QCOMPARE(pa->status(), DownloadStatus::COMPLETED);   // the pause ended with the manifest
+        QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.guid + ".gzip").toUtf8()), 1);
+        QTRY_COMPARE(reports(), 4);   // one start and one finish each
+        QCOMPARE(fileBytes(pa->pathToFolder() + "/media/a.bin"), QByteArray("A1A2"));
+        DownloadManager::changed().remove(id);
+        QCOMPARE(lengths.first(), 1);
+        QCOMPARE(lengths.last(), 0);
+        QVERIFY(DownloadManager::downloaders().isEmpty());
+    }
+
+    // Pausing the only running download leaves the others waiting; the next
+    // request resumes the paused head, not the new one.
+    void pauseKeepsHead() {
+        FakeIssue a = issue(1), b = issue(2);
+        a.fileGroup({"media/a.bin"}, {"A1"});
+        a.fileGroup({"media/a2.bin"}, {"A2"});
+        a.fileGroup({"media/a3.bin"}, {"A3"});
+        b.fileGroup({"media/b.bin"}, {"B1"});
+        a.serve(*m_server);
+        b.serve(*m_server);
+        // A's second group only after a while, so that the pause lands between groups.
+        TestHttpResponse slow = TestHttpResponse::text("A2");
+        slow.delayMs = 800;
+        m_server->route(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8(), slow);
+        PubPtr pa = a.model(*m_server), pb = b.model(*m_server);
+        DownloadManager::downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::DOWNLOADING));
+        QTRY_VERIFY(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8()) == 1);
+        DownloadManager::pauseDownloadPub(pa);
+        QTest::qWait(1200);   // the group in flight ends, nothing follows
+        QCOMPARE(pa->status(), DownloadStatus::PAUSED);
+        QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(2, 0)).toUtf8()), 0);
+        DownloadManager::downloadPub(pb);
+        QCOMPARE(pa->status(), DownloadStatus::DOWNLOADING);
+        QCOMPARE(pb->status(), DownloadStatus::QUEUED);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED));
+        QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8()), 1);
+    }
+
+    // The percentage is cut to whole numbers; a page group of non-movies
+    // counts as present and is never fetched.
+    void percentAndSkippedGroup() {
+        FakeIssue a = issue(1);
+        a.zipGroup("PageGroup", {"page_001s.jpg", uid(9) + "x.swf"}, {{a.guid + "\\x.jpg", "x"}});
+        a.fileGroup({"media/a.bin"}, {"A1", "A2"});
+        a.serve(*m_server);
+        PubPtr pa = a.model(*m_server);
+        QList<int> percents;
+        listen(pa.get(), PropertyChangeEvent::Type, [&](Event& e) {
+            auto& c = static_cast<PropertyChangeEvent&>(e);
+            if (c.property() == "percent_downloaded") percents << c.newValue().toInt();
+        }, this);
+        DownloadManager::downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(percents, (QList<int>{33, 66, 100}));
+        QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(0, 0)).toUtf8()), 0);
+    }
+
+    void pageMovieFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("page movie") << "page_011s.swf" << "page_011";
+        QTest::newRow("short") << "ab.swf" << "a";
+        QTest::newRow("dots") << "a.b.swf" << "a.";
+    }
+    void pageMovieFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QCOMPARE(PublicationDownloader::pageMovieFolder(name), folder);
+    }
+
+    // Page groups already on the device: the download finishes at once and
+    // reports its finish.
+    void pageGroupsOnDevice() {
+        FakeIssue a = issue(1);
+        a.zipGroup("PageGroup", {"page_001s.swf", "page_001s.jpg"}, {{a.guid + "\\page_001\\page_001s.swf", "m"}});
+        a.zipGroup("PageGroup", {"page_002s.swf"}, {{a.guid + "\\page_002\\page_002s.swf", "m"}});
+        a.serve(*m_server);
+        PubPtr pa = a.model(*m_server);
+        writeBytes(pa->pathToFolder() + "/page_001/page_001s.swf", "m");
+        writeBytes(pa->pathToFolder() + "/page_002/page_002s.swf", "m");
+        DownloadManager::downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(pa->percent_downloaded(), 100);
+        QTRY_COMPARE(reports(), 2);   // start and finish
+        QCOMPARE(m_server->requestCount(), 3);   // and the manifest: no chunk
+    }
+
+    // The first page movie makes the issue owned and readable and, with
+    // auto-open on, opens it once.
+    void readableAndAutoOpen() {
+        FakeIssue a = issue(1);
+        a.zipGroup("PageGroup", {"page_001s.swf"}, {{a.guid + "\\page_001\\page_001s.swf", "m1"}});
+        a.zipGroup("PageGroup", {"page_002s.swf"}, {{a.guid + "\\page_002\\page_002s.swf", "m2"}});
+        a.serve(*m_server);
+        PubPtr pa = a.model(*m_server);
+        QWidget window;
+        C::setApplicationWindow(&window);
+        AP::i()->autoOpenPub = true;
+        int views = 0;
+        listen(&window, PubEvent::VIEW, [&](Event& e) {
+            ++views;
+            QCOMPARE(static_cast<PubEvent&>(e).pub, pa);
+            QVERIFY(pa->status() == DownloadStatus::DOWNLOADING);
+            QVERIFY(Pubstore::i()->ownedPubs().contains(pa));
+        }, this);
+        DownloadManager::downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(views, 1);
+        QVERIFY(pa->is_ready_to_view());
+        C::setApplicationWindow(nullptr);
+        AP::i()->autoOpenPub = false;
+        Pubstore::i()->pubDeleted(pa);
+    }
+
+    // Replacing an older edition of the issue removes its files and its
+    // place among the owned issues, and the new download goes on.
+    void olderEditionIsReplaced() {
+        FakeIssue a = issue(1);
+        a.fileGroup({"media/a.bin"}, {"A1"});
+        a.serve(*m_server);
+        PubPtr fresh = a.model(*m_server);
+        fresh->setIssueId("daily-1");
+        fresh->setEditionId("2");
+        PubPtr old = issue(7).model(*m_server);
+        old->setId(fresh->id());
+        old->setIssueId("daily-1");
+        old->setEditionId("1");
+        writeBytes(old->pathToFolder() + "/index.xml", "<Issue/>");
+        writeBytes(old->downloadManifest(), "<DownloadManifest/>");
+        Pubstore::i()->addOwnedPub(old);
+        DownloadManager::downloadPub(fresh);
+        QVERIFY(waitForStatus(fresh, DownloadStatus::COMPLETED));
+        QVERIFY(!QFileInfo::exists(old->pathToFolder()));
+        QVERIFY(!QFileInfo::exists(old->downloadManifest()));
+        QVERIFY(!Pubstore::i()->ownedPubs().contains(old));
+        QCOMPARE(fileBytes(fresh->pathToFolder() + "/media/a.bin"), QByteArray("A1"));
+    }
+
+    void hostileMediaFileTargets() {
+        FakeIssue a = issue(1);
+        a.fileGroup({"../../escape1.bin"}, {"E"});
+        a.fileGroup({"C:\\escape2.bin"}, {"E"});
+        a.fileGroup({"/etc/escape3.bin"}, {"E"});
+        a.fileGroup({}, {"E"});
+        a.fileGroup({"media\\ok.bin"}, {"OK"});
+        a.serve(*m_server);
+        PubPtr pa = a.model(*m_server);
+        DownloadManager::downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(fileBytes(pa->pathToFolder() + "/media/ok.bin"), QByteArray("OK"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter("escape").size(), 0);
+        QCOMPARE(QDir(m_storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter("escape").size(), 0);
+    }
+
+    // An issue imported from a folder is read from there, chunks included,
+    // and its on-demand assets are copied in once the download has finished.
+    void importedIssueCopiesOnDemandAssets() {
+        FakeIssue a = issue(1);
+        const QByteArray index = "<Issue name=\"Imported\"><Assets><AssetGroup>"
+                                 "<Asset id=\"v\"><onDemand>true</onDemand><value>media/video.mp4</value></Asset>"
+                                 "<Asset id=\"w\"><onDemand>true</onDemand><value>../../outside.mp4</value></Asset>"
+                                 "<Asset id=\"x\"><onDemand>TRUE</onDemand><value>media/other.mp4</value></Asset>"
+                                 "</AssetGroup></Assets></Issue>";
+        a.zipGroup("HeaderGroup", {"index.xml"}, {{a.guid + "\\index.xml", index}});
+        const QString folder = m_dir->path() + "/import/" + a.guid;
+        a.layOut(folder);
+        writeBytes(folder + "/media/video.mp4", "VIDEO");
+        writeBytes(folder + "/media/other.mp4", "OTHER");
+        writeBytes(m_dir->path() + "/outside.mp4", "NO");
+        PubPtr pa = a.model(QUrl::fromLocalFile(folder + "/" + a.guid + ".gzip").toString());
+        pa->setIssueTag("Imported");
+        DownloadManager::downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(fileBytes(pa->pathToFolder() + "/index.xml"), index);
+        QTRY_COMPARE(fileBytes(pa->pathToFolder() + "/media/video.mp4"), QByteArray("VIDEO"));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/other.mp4"));
+        QVERIFY(!QFileInfo::exists(m_storage + "/outside.mp4"));
+    }
+
+    void onDemandDeleter() {
+        PubPtr pa = issue(1).model(*m_server);
+        const QString f = pa->pathToFolder();
+        writeBytes(f + "/index.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/a.mp4</value></Asset>"
+                                     "<G><Asset><onDemand>true</onDemand><value>media/b.mp4</value></Asset></G></Issue>");
+        writeBytes(f + "/v2.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/a.mp4</value></Asset>"
+                                  "<Asset><onDemand>True</onDemand><value>media/c.mp4</value></Asset>"
+                                  "<Asset><onDemand>true</onDemand><value>../keep.mp4</value></Asset></Issue>");
+        writeBytes(f + "/broken.xml", "<Issue>");
+        writeBytes(f + "/sub/deep.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/d.mp4</value></Asset></Issue>");
+        for (const char* n : {"a", "b", "c", "d"}) writeBytes(f + "/media/" + n + ".mp4", "x");
+        writeBytes(m_storage + "/keep.mp4", "x");
+        struct Done : OnDemandDeleterDelegate {
+            int calls = 0;
+            void onOnDemandDeleterCompleted() override { ++calls; }
+        } done;
+        OnDemandDeleter deleter(pa);
+        deleter.delegate = &done;
+        deleter.start();
+        QTRY_COMPARE(done.calls, 1);
+        QVERIFY(!QFileInfo::exists(f + "/media/a.mp4"));
+        QVERIFY(!QFileInfo::exists(f + "/media/b.mp4"));
+        QVERIFY(QFileInfo::exists(f + "/media/c.mp4"));
+        QVERIFY(QFileInfo::exists(f + "/media/d.mp4"));
+        QVERIFY(QFileInfo::exists(m_storage + "/keep.mp4"));
+        QTest::qWait(50);
+        QCOMPARE(done.calls, 1);
+    }
+
+    void reportParameters() {
+        PubPtr pa = issue(1).model(*m_server);
+        pa->setPercentDownloaded(42);
+        IncrementDownLoadCount::zoneSource = [] {
+            return IncrementDownLoadCount::ZoneFix{"zone-7", QPointF(52.52, 13.405)};
+        };
+        const QUrlQuery q = IncrementDownLoadCount::parameters(*pa);
+        QCOMPARE(q.queryItemValue("products_id", QUrl::FullyDecoded), QString::number(pa->id()));
+        QCOMPARE(q.queryItemValue("percent_complete", QUrl::FullyDecoded), QString("42"));
+        QCOMPARE(q.queryItemValue("completed", QUrl::FullyDecoded), QString("false"));
+        QCOMPARE(q.queryItemValue("zone_id", QUrl::FullyDecoded), QString("zone-7"));
+        QCOMPARE(q.queryItemValue("latitude", QUrl::FullyDecoded), QString("52.52"));
+        QCOMPARE(q.queryItemValue("longitude", QUrl::FullyDecoded), QString("13.405"));
+        QCOMPARE(q.queryItemValue("newsstand_push", QUrl::FullyDecoded), QString("false"));
+        // Values with query delimiters travel intact.
+        AP::i()->appName = "a&b=c+d";
+        IncrementDownLoadCount::incrementCount(pa);
+        QTRY_COMPARE(reports(), 1);
+        const QUrl sent = m_server->url(QString::fromUtf8(m_server->requests().last().target));
+        QCOMPARE(QUrlQuery(sent).queryItemValue("app_name", QUrl::FullyDecoded), QString("a&b=c+d"));
+        AP::i()->appName.clear();
+    }
+};
+
+QTEST_MAIN(TestDownloadQueue)
+#include "tst_downloadqueue.moc"
