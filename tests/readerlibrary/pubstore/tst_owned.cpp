@@ -136,6 +136,9 @@ private slots:
 
     void scanWithMarkerWithoutFolder() {
         fx.placeIssue("lonely", true, false);
+        // A folder whose removal was cut short goes; one merely named alike stays.
+        QVERIFY(QDir().mkpath(fx.path(".deleting-abc-0001/page_001")));
+        QVERIFY(QDir().mkpath(fx.path("x.deleting-abc")));
         fx.placeIssue("broken", true, true, "<project");
         Pubstore* store = makeStore();
         store->searchForDownloadedPubs();
@@ -143,6 +146,9 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(scans, 1);
         QVERIFY(store->ownedPubs().isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(fx.path(".deleting-abc-0001")));
+        QVERIFY(QFileInfo(fx.path("x.deleting-abc")).isDir());
+        QVERIFY(QFile::exists(fx.path("lonely.xml")));
     }
 
     void ownedListAddsAndDrops() {

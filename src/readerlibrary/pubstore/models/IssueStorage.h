@@ -9,8 +9,14 @@
 
 class IssueStorage {
 public:
+    // Folders renamed aside for removal start with this.
+    static inline const QString REMOVAL_PREFIX = QStringLiteral(".deleting-");
+
     // done(true) once the folder is gone (at once, inside the call, when there
     // is no folder); done(false) when it could not be removed. The callback is
     // dropped when context is destroyed first.
     static void removeIssueFiles(const QString& guid, QObject* context, std::function<void(bool ok)> done);
+    // Removes, in the background, a folder left aside by a removal that the
+    // end of the process cut short. Any other name is left alone.
+    static void removeLeftover(const QString& storageEntryName);
 };

@@ -8,6 +8,7 @@
 #include "pubstore/models/DownloadQueueLink.h"
 #include "pubstore/models/DownloadStatus.h"
 #include "pubstore/models/IssueFileNames.h"
+#include "pubstore/models/IssueStorage.h"
 #include "utils/AP.h"
 
 #include <QDateTime>
@@ -58,6 +59,7 @@ void OwnedPubs::searchForDownloadedPubs() {
         if (!r.ok) Log::warn(TAG, QStringLiteral("searchForDownloadedPubs() could not list the storage: ") + r.error);
         QList<QString> guids;
         for (const FileEntry& e : r.entries) {
+            if (e.isDir) IssueStorage::removeLeftover(e.name);
             if (e.isDir || QFileInfo(e.name).suffix() != QLatin1String("xml")) continue;
             const QString guid = e.name.chopped(4);
             if (IssueFileNames::isSafeGuid(guid)) guids.append(guid);
