@@ -33,7 +33,6 @@ KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNaviga
     navLibraryView = addTab(QStringLiteral("main.tab.library"), QStringLiteral("library"), [] { return new BookshelfView; });
     navPortalView = addTab(QStringLiteral("main.tab.portal"), QStringLiteral("portal"), [] { return new PortalView; });
 
-    ResourceManager::instance().changed.add([this] { refreshTabLabels(); }, this);
     listen(Colors::staticEventDispatcher(), PropertyChangeEvent::Type, [this](Event&) { refreshTabColours(); }, this);
     AppEventHandler::connectLifecycle(this);
 }
@@ -47,19 +46,17 @@ ViewNavigator* KelbrinSoravelAndroid::addTab(const QString& labelKey, const QStr
     for (int dpi : MultiDpiImageSource::kDensities)
         icon->loadSource(dpi, icons.filePath(QStringLiteral("tab_%1_%2.png").arg(iconName).arg(dpi)));
     m_icons.append(icon);
-    m_labelKeys.append(labelKey);
     auto* nav = new ViewNavigator;
     nav->setObjectName(iconName);
     nav->setLabel(RM::s(labelKey));
     nav->setIcon(icon.get());
     nav->setFirstView(std::move(first), firstData);
     addNavigator(nav);
+    const int index = int(navigators().size()) - 1;
+    ResourceManager::instance().bindText(nav, RM::BUNDLE, labelKey, [this, index](const QString& text) {
+        if (auto* b = tabBar()->button(index)) b->setText(text);
+    });
     return nav;
-}
-
-void KelbrinSoravelAndroid::refreshTabLabels() {
-    for (int i = 0; i < m_labelKeys.size(); ++i)
-        if (auto* b = tabBar()->button(i)) b->setText(RM::s(m_labelKeys[i]));
 }
 
 void KelbrinSoravelAndroid::refreshTabColours() {

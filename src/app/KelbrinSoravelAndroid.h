@@ -26,8 +26,6 @@ public:
 private:
     ViewNavigator* addTab(const QString& labelKey, const QString& iconName, ViewNavigator::ViewFactory first,
                           const QVariant& firstData = {});
-    void refreshTabLabels();
     void refreshTabColours();
     QList<std::shared_ptr<MultiDpiImageSource>> m_icons;
-    QStringList m_labelKeys;
 };

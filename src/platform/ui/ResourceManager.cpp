@@ -91,6 +91,13 @@ bool ResourceManager::loadPropertiesFile(const QString& locale, const QString& b
     return true;
 }
 
+void ResourceManager::bindText(QObject* target, const QString& bundle, const QString& key,
+                               std::function<void(const QString&)> apply) {
+    if (!target || !apply) return;
+    apply(getString(bundle, key));
+    changed.add([this, bundle, key, apply] { apply(getString(bundle, key)); }, target);
+}
+
 void ResourceManager::clear() {
     m_bundles.clear();
     m_chain.clear();

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class ResourceManager {
 public:
@@ -39,6 +40,12 @@ public:
 
     // Announces that texts changed; bound texts read themselves again.
     void update() { changed.dispatch(); }
+    // A bound text: apply runs now and after every update() with the text of
+    // key (null when missing), until target is destroyed.
+    //   rm.bindText(label, "LocalizedStrings", "general.help",
+    //               [label](const QString& t) { label->setText(t); });
+    void bindText(QObject* target, const QString& bundle, const QString& key,
+                  std::function<void(const QString&)> apply);
     Signal<> changed;
 
     // Drops every bundle and the chain (tests).

@@ -387,6 +387,16 @@ private slots:
         rm.update();
         QCOMPARE(rm.getString("B", "k"), QString("neu"));
         QCOMPARE(refreshed, 1);
+        // Bound texts follow until their target goes.
+        QStringList seen;
+        auto* target = new QObject;
+        rm.bindText(target, "B", "k", [&](const QString& t) { seen << t; });
+        rm.setString("de_DE", "B", "k", "neuer");
+        rm.update();
+        delete target;
+        rm.update();
+        QCOMPARE(seen, QStringList({"neu", "neuer"}));
+        rm.changed.removeAll();
         rm.clear();
     }
 
