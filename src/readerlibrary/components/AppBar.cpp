@@ -274,7 +274,7 @@ void AppBar::setupMasthead() {
     source->loadSource(320, dir + QStringLiteral("/masthead320.png"));
     source->loadSource(640, dir + QStringLiteral("/masthead640.png"));
     m_mastheadSource = source.get();
-    m_masthead = new MastheadPicture(std::move(source), nullptr);
+    m_masthead = new MastheadPicture(std::move(source), middleGroup);
     m_masthead->hide();
     // Once the current layout pass is over, the picture replaces the title.
     QTimer::singleShot(0, this, &AppBar::placeMasthead);
