@@ -23,14 +23,20 @@ private slots:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<quint32>("barColor");
         QTest::addColumn<quint32>("otherIcons");
-        QTest::newRow("dark") << "dark" << quint32(0x424242) << quint32(0xFFFFFF);
-        QTest::newRow("light") << "light" << quint32(0xFBFBFB) << quint32(0x000000);
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("homeLabel");
+        QTest::newRow("dark") << "dark" << quint32(0x424242) << quint32(0xFFFFFF) << "en-US" << "Home";
+        QTest::newRow("light") << "light" << quint32(0xFBFBFB) << quint32(0x000000) << "en-US" << "Home";
+        QTest::newRow("dark, German") << "dark" << quint32(0x424242) << quint32(0xFFFFFF) << "de-DE" << "Start";
     }
     void startsWithSplashThenFourTabsInTheTheme() {
         QFETCH(QString, theme);
         QFETCH(quint32, barColor);
         QFETCH(quint32, otherIcons);
+        QFETCH(QString, language);
+        QFETCH(QString, homeLabel);
         Fixture fx(theme, "0x3498DB");
+        Runtime::setLanguages({language});
         auto app = std::make_unique<KelbrinSoravelAndroid>();
         app->resize(480, 800);
         QElapsedTimer clock;
@@ -49,14 +55,14 @@ private slots:
         QVERIFY(qobject_cast<BookshelfView*>(app->navLibraryView->activeView()));
         QVERIFY(qobject_cast<PortalView*>(app->navPortalView->activeView()));
         QCOMPARE(app->tabBar()->count(), 4);
-        QCOMPARE(app->tabBar()->button(0)->text(), QString("Home"));
+        QCOMPARE(app->tabBar()->button(0)->text(), homeLabel);
         QVERIFY(app->isTabBarVisible());
         QTRY_VERIFY(AP::i()->appXmlParsed);
         QCOMPARE(AP::i()->usingDarkTheme, theme == "dark");
 
         QApplication::processEvents();
         const QImage shot = app->grab().toImage();
-        const QString file = buildDir() + QStringLiteral("/shell-main-window-%1.png").arg(theme);
+        const QString file = buildDir() + QStringLiteral("/shell-main-window-%1-%2.png").arg(theme, language);
         QVERIFY(shot.save(file));
         QVERIFY(!QImage(file).isNull());
 
