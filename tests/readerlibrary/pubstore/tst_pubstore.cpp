@@ -108,6 +108,16 @@ private slots:
         QVERIFY2(query.contains("username=" + account()) && query.contains("isGoogle=false") &&
                      query.contains("appID=com.kelbrin.soravel"), qPrintable(query));
 
+        // The demo catalogue has its own picker and marks its showcase edition.
+        QVERIFY(store->pickerModel() && store->pickerModel()->id() == 300);
+        for (const auto& c : store->allContainers()) QVERIFY(c->name() != "default");
+        QCOMPARE(store->showcaseModel()->pubs.size(), 1);
+        QVERIFY(store->showcaseModel()->pubs.first()->is_showcase());
+        for (const auto& p : store->allPubs()) {
+            if (p == store->showcaseModel()->pubs.first()) break;
+            QVERIFY(!p->is_showcase());  // the newest marked one
+        }
+
         const auto before = store->allPubs();
         auto first = before.first();
         first->setFavorite(true);
