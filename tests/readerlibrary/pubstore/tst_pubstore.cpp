@@ -138,6 +138,16 @@ private slots:
         QVERIFY(first->favorite());
     }
 
+    void hostBasedServerPath() {
+        Pubstore* store = demoStore();
+        AP::i()->usingAllEntities = true;
+        AP::i()->host = demo.baseUrl().toString();  // ends in "/"
+        QVERIFY(load(store));
+        const QJsonArray seen = demo.requests();
+        QCOMPARE(seen.last().toObject().value("path").toString(), QString("/publist/allEntities"));
+        QVERIFY(store->allPubs().size() >= 10);
+    }
+
     void errorAnswerShowsReasonAndKeepsMap() {
         Pubstore* store = demoStore();
         QVERIFY(load(store));
