@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -42,7 +43,8 @@ struct Archive {
 };
 
 // Streams one entry into its destination; returns an error text or "".
-QString writeEntry(zip_t* zip, zip_uint64_t index, const QString& destination, const std::atomic_bool& cancelled) {
+QString writeEntry(zip_t* zip, zip_uint64_t index, quint64 declaredSize, const QString& destination,
+                   const std::atomic_bool& cancelled) {
     if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
         return QStringLiteral("Cannot create the folder of %1").arg(destination);
     if (QFileInfo(destination).isDir()) return QStringLiteral("%1 is a folder").arg(destination);
@@ -52,6 +54,7 @@ QString writeEntry(zip_t* zip, zip_uint64_t index, const QString& destination, c
     if (!in) return damaged(QString::fromUtf8(zip_strerror(zip)));
     QByteArray buffer(kReadBuffer, Qt::Uninitialized);
     QString error;
+    quint64 written = 0;
     for (;;) {
         if (cancelled) {
             error = QStringLiteral("cancelled");
@@ -63,6 +66,12 @@ QString writeEntry(zip_t* zip, zip_uint64_t index, const QString& destination, c
             break;
         }
         if (n == 0) break;
+        // The free-space check counted the declared size; never write more.
+        written += quint64(n);
+        if (written > declaredSize) {
+            error = damaged(QStringLiteral("entry larger than declared"));
+            break;
+        }
         if (out.write(buffer.constData(), n) != n) {
             error = QStringLiteral("Cannot write %1: %2").arg(destination, out.errorString());
             break;
@@ -112,11 +121,14 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
 
         const zip_int64_t count = zip_get_num_entries(archive.zip, 0);
         quint64 total = 0;
+        QList<quint64> sizes;
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
             if (zip_stat_index(archive.zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
                 return fail(damaged(QString::fromUtf8(zip_strerror(archive.zip))));
-            total += st.size;
+            sizes.append(st.size);
+            total = st.size > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
+                                                                          : total + st.size;
         }
         const qint64 free = FreeSpace::bytesAvailable(root);
         if (free >= 0 && total > quint64(free)) return fail(OUT_OF_SPACE);
@@ -146,7 +158,7 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
                 Log::warn(kTag, QStringLiteral("Skipped entry %1: %2").arg(name, dest.refusal));
                 continue;
             }
-            const QString error = writeEntry(archive.zip, i, dest.destination, shared->cancelled);
+            const QString error = writeEntry(archive.zip, i, sizes.at(i), dest.destination, shared->cancelled);
             if (shared->cancelled) return;
             if (!error.isEmpty()) return fail(error);
             if (ZipEntryPath::isPageMovie(dest.destination)) {
