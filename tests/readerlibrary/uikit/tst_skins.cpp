@@ -10,7 +10,9 @@
 #include "skins/FolarioDateButtonBarSkin.h"
 #include "skins/FolarioTabBarSkin.h"
 #include "skins/KolwenNavbarButtonSkins.h"
+#include "skins/FolarioToggleSwitchSkin.h"
 #include "skins/TextColor.h"
+#include "ToggleSwitch.h"
 #include <QMovie>
 #include <QtTest>
 
@@ -198,6 +200,24 @@ private slots:
         b->setDown(false);
         b->setEnabled(false);
         QVERIFY(qAbs(maxAlpha(renderAlone(b)) - 128) <= 1);
+    }
+
+    void toggleSwitchShowsNoText() {
+        ToggleSwitch plain;
+        plain.resize(100, 36);
+        QCOMPARE(plain.currentLabel(), QStringLiteral("OFF"));
+        ToggleSwitch toggle;
+        toggle.resize(100, 36);
+        toggle.setSkin(std::make_unique<FolarioToggleSwitchSkin>());
+        for (bool on : {false, true}) {
+            toggle.setChecked(on);
+            plain.setChecked(on);
+            QCOMPARE(toggle.currentLabel(), QString());
+            // The plain switch writes white text on its track; this one only its thumb.
+            const QImage withText = plain.grab().toImage();
+            const QImage without = toggle.grab().toImage();
+            QVERIFY(withText != without);
+        }
     }
 
     void animatedGifPlaysTheLatestSource() {
