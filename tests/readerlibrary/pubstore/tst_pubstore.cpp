@@ -167,6 +167,16 @@ private slots:
         QCOMPARE(updates, 2);
     }
 
+    void errorReasonIsTheServers() {
+        body = "<publist error=\"true\" reason=\"Abo abgelaufen &amp; gesperrt\"/>";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QCOMPARE(fx.alerts().size(), 1);
+        QCOMPARE(fx.alerts().first().message, QString("Abo abgelaufen & gesperrt"));
+        QCOMPARE(updates, 0);
+        QVERIFY(!store->pubsLoading());
+    }
+
     void secondCallWhileLoadingIsDropped() {
         Pubstore* store = demoStore();
         store->loadPublist(false);
