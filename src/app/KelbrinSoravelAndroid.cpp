@@ -1,7 +1,7 @@
 #include "KelbrinSoravelAndroid.h"
 #include "Density.h"
 #include "EventDispatcher.h"
-#include "KelbrinTabBarSkin.h"
+#include "skins/FolarioTabBarSkin.h"
 #include "MultiDpiImageSource.h"
 #include "ResourceManager.h"
 #include "Runtime.h"
@@ -12,6 +12,7 @@
 #include "pubstore/views/PortalView.h"
 #include "pubstore/views/StoreView.h"
 #include "utils/AppEventHandler.h"
+#include "utils/AP.h"
 #include "utils/Colors.h"
 #include "utils/RM.h"
 #include <QDir>
@@ -25,7 +26,10 @@ KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNaviga
     pal.setColor(QPalette::Window, QColor::fromRgb(BACKGROUND_COLOR));
     setPalette(pal);
     setSplash(std::make_unique<SplashScreens>(), SPLASH_MINIMUM_MS);
-    tabBar()->setSkin(std::make_unique<KelbrinTabBarSkin>());
+    tabBar()->setSkin(std::make_unique<FolarioTabBarSkin>());
+    // The tab skins choose their theme pictures when made: once the account
+    // file has chosen the theme, the bar is skinned again in that theme.
+    AP::i()->onAppXmlParsed.add([this] { tabBar()->setSkin(std::make_unique<FolarioTabBarSkin>()); }, this);
 
     navHome = addTab(QStringLiteral("main.tab.home"), QStringLiteral("home"), [] { return new HomeView; },
                      QStringLiteral("home"));
@@ -54,7 +58,7 @@ ViewNavigator* KelbrinSoravelAndroid::addTab(const QString& labelKey, const QStr
     addNavigator(nav);
     const int index = int(navigators().size()) - 1;
     ResourceManager::instance().bindText(nav, RM::BUNDLE, labelKey, [this, index](const QString& text) {
-        if (auto* b = tabBar()->button(index)) b->setText(text);
+        tabBar()->setTabText(index, text);
     });
     return nav;
 }

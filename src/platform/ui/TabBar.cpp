@@ -36,6 +36,12 @@ void TabBar::setTabs(const QList<std::pair<QString, MultiDpiImageSource*>>& tabs
     rebuild();
 }
 
+void TabBar::setTabText(int index, const QString& text) {
+    if (index < 0 || index >= m_tabs.size()) return;
+    m_tabs[index].first = text;
+    if (auto* b = button(index)) b->setText(text);
+}
+
 void TabBar::rebuild() {
     qDeleteAll(m_buttons);
     m_buttons.clear();

@@ -36,6 +36,8 @@ public:
 
     void setTabs(const QList<std::pair<QString, MultiDpiImageSource*>>& tabs);
     int count() const { return int(m_buttons.size()); }
+    // Changes one tab's label (kept when the tabs are rebuilt for a new skin).
+    void setTabText(int index, const QString& text);
     ButtonBarButton* button(int index) const { return m_buttons.value(index); }
 
     int selectedIndex() const { return m_selected; }

@@ -66,10 +66,15 @@ private slots:
         QVERIFY(shot.save(file));
         QVERIFY(!QImage(file).isNull());
 
-        // The tab bar's ground shows the theme's surface colour.
+        // The unselected tabs show the theme's surface colour, the bar's top
+        // edge its grey line.
         const QRect bar(app->tabBar()->mapTo(app.get(), QPoint(0, 0)), app->tabBar()->size());
-        QCOMPARE(shot.pixel(bar.left() + 2, bar.bottom() - 2) & 0xFFFFFF, barColor);
+        const QRect second(app->tabBar()->button(1)->mapTo(app.get(), QPoint(0, 0)), app->tabBar()->button(1)->size());
+        QCOMPARE(shot.pixel(second.left() + 10, second.bottom() - 2) & 0xFFFFFF, barColor);
         QCOMPARE(shot.pixel(bar.right() - 2, bar.bottom() - 2) & 0xFFFFFF, barColor);
+        QCOMPARE(shot.pixel(bar.right() - 2, bar.top()) & 0xFFFFFF, 0x989898u);
+        // The selected first tab looks different from the unselected ones.
+        QVERIFY((shot.pixel(bar.left() + 2, bar.bottom() - 2) & 0xFFFFFF) != barColor);
         // Above the bar lies the screen, in the theme's background colour.
         QCOMPARE(shot.pixel(2, bar.top() - 4) & 0xFFFFFF, theme == "dark" ? 0x303030u : 0xE9E9E9u);
 
