@@ -18,6 +18,8 @@
 #include "pubstore/download/DownloadManager.h"
 #include "pubstore/download/PublicationDownloader.h"
 #include "pubstore/models/PublicationModel.h"
+#include "components/Scrim.h"
+#include "utils/AppEventHandler.h"
 #include "utils/C.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +274,38 @@ private slots:
         QVERIFY(bar->openCallout());
         QCOMPARE(bar->openCallout()->width(), 250);
         bar->openCallout()->close();
+    }
+
+    // On Android the scrim lies behind an open callout.
+    void scrimBehindCalloutsOnAndroid_data() {
+        QTest::addColumn<bool>("android");
+        QTest::newRow("android") << true;
+        QTest::newRow("desktop") << false;
+    }
+    void scrimBehindCalloutsOnAndroid() {
+        QFETCH(bool, android);
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        TabbedViewNavigatorApplication app;
+        AppEventHandler::setApplication(&app);
+        PopUpManager::setStage(&app);
+        auto* nav = new ViewNavigator;
+        app.addNavigator(nav);
+        auto* screen = new BaseView;
+        auto* bar = new AppBar(screen);
+        nav->setFirstView([screen] { return screen; });
+        app.resize(400, 600);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        bar->showSettingsButton.set(true);
+        AppBar::makeSettingsCallout = [] { return new Callout; };
+        QTest::mouseClick(bar->settingsBtn, Qt::LeftButton);
+        QVERIFY(bar->openCallout());
+        auto scrimShown = [&] { return AppEventHandler::scrim()->parentWidget() == screen && AppEventHandler::scrim()->isVisible(); };
+        QCOMPARE(scrimShown(), android);
+        bar->openCallout()->close();
+        QVERIFY(!scrimShown());
+        AppBar::makeSettingsCallout = {};
+        AppEventHandler::resetForTests();
     }
 
     void baseViewLocksPhonesToPortrait_data() {
