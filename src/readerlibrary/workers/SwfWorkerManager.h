@@ -18,7 +18,11 @@ class Worker;
 
 class SwfWorkerManager : public QObject {
     Q_OBJECT
-    struct LockToken {};
+    // Only the manager can make one, so only instance() constructs it.
+    class LockToken {
+        friend class SwfWorkerManager;
+        LockToken() = default;
+    };
 
 public:
     static SwfWorkerManager* instance();

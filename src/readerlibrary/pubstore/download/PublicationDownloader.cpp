@@ -351,6 +351,8 @@ void PublicationDownloader::pause() {
 void PublicationDownloader::resume() {
     if (m_groupsDropped || m_ended) return;
     if (!groupsInfo.isEmpty()) {
+        // A retry after a failed group gives the group its budget again.
+        if (pub->status() == DownloadStatus::DOWNLOAD_ERROR) retries = 3;
         paused = false;
         pub->setStatus(DownloadStatus::DOWNLOADING);
         if (m_groupInFlight) return;
