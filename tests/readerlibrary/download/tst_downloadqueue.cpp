@@ -227,7 +227,9 @@ private slots:
         QVERIFY(waitForStatus(pa, DownloadStatus::DOWNLOADING));
         QTRY_VERIFY(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8()) == 1);
         DownloadManager::pauseDownloadPub(pa);
-        QTest::qWait(1200);   // the group in flight ends, nothing follows
+        // The group in flight ends; nothing follows it.
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(pa->pathToFolder() + "/media/a2.bin"), QByteArray("A2"), 10000);
+        QTest::qWait(300);
         QCOMPARE(pa->status(), DownloadStatus::PAUSED);
         QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(2, 0)).toUtf8()), 0);
         DownloadManager::downloadPub(pb);
