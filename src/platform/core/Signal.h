@@ -18,36 +18,44 @@ public:
     int add(Listener l, QObject* context = nullptr) { return insert(std::move(l), context, false); }
     int addOnce(Listener l, QObject* context = nullptr) { return insert(std::move(l), context, true); }
     void remove(int id) {
-        for (auto& s : *m_slots)
+        for (auto& s : m_state->entries)
             if (s->id == id) s->removed = true;
-        compact();
+        compact(*m_state);
     }
     // Removes every listener added with this context.
     void removeAll(const QObject* context) {
-        for (auto& s : *m_slots)
+        for (auto& s : m_state->entries)
             if (s->hasContext && s->context == context) s->removed = true;
-        compact();
+        compact(*m_state);
     }
     void removeAll() {
-        for (auto& s : *m_slots) s->removed = true;
-        compact();
+        for (auto& s : m_state->entries) s->removed = true;
+        compact(*m_state);
     }
     int numListeners() const {
-        return int(std::count_if(m_slots->begin(), m_slots->end(), [](auto& s) { return s->alive(); }));
+        const auto& v = m_state->entries;
+        return int(std::count_if(v.begin(), v.end(), [](auto& s) { return s->alive(); }));
     }
 
     void dispatch(Args... args) {
-        auto keep = m_slots;  // the signal may be destroyed by a listener
-        auto snapshot = *keep;
-        ++m_depth;
+        // The state is shared so that a listener may destroy the signal; the
+        // guard restores the depth even when a listener throws.
+        auto state = m_state;
+        auto snapshot = state->entries;
+        struct DepthGuard {
+            std::shared_ptr<State> state;
+            ~DepthGuard() {
+                if (--state->depth == 0) compact(*state);
+            }
+        };
+        ++state->depth;
+        DepthGuard guard{state};
         for (auto& s : snapshot) {
             if (!s->alive()) continue;
             if (s->once) s->removed = true;
             auto l = s->listener;
             l(args...);
         }
-        --m_depth;
-        compact();
     }
 
 private:
@@ -60,18 +68,20 @@ private:
         bool removed = false;
         bool alive() const { return !removed && (!hasContext || context); }
     };
+    struct State {
+        std::vector<std::shared_ptr<Slot>> entries;
+        int depth = 0;
+    };
     int insert(Listener l, QObject* context, bool once) {
         int id = m_nextId++;
-        m_slots->push_back(std::make_shared<Slot>(Slot{id, std::move(l), context, context != nullptr, once}));
+        m_state->entries.push_back(std::make_shared<Slot>(Slot{id, std::move(l), context, context != nullptr, once}));
         return id;
     }
-    void compact() {
-        if (m_depth > 0) return;
-        auto& v = *m_slots;
+    static void compact(State& state) {
+        if (state.depth > 0) return;
+        auto& v = state.entries;
         v.erase(std::remove_if(v.begin(), v.end(), [](auto& s) { return !s->alive(); }), v.end());
     }
-    std::shared_ptr<std::vector<std::shared_ptr<Slot>>> m_slots =
-        std::make_shared<std::vector<std::shared_ptr<Slot>>>();
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     int m_nextId = 1;
-    int m_depth = 0;
 };

@@ -116,6 +116,25 @@ private slots:
         Log::warn("Zip", "skipped");
         QCOMPARE(Log::redact("secretpassword"), QString("secr…(14 chars)"));
     }
+    void signalSurvivesAListenerThatDestroysIt() {
+        auto* s = new Signal<>;
+        int later = 0;
+        s->add([&] { delete s; });
+        s->add([&] { ++later; });  // still called: listeners run from a snapshot
+        s->dispatch();
+        QCOMPARE(later, 1);
+    }
+    void signalCleansUpAfterAThrowingListener() {
+        Signal<> s;
+        int calls = 0;
+        int thrower = s.add([] { throw std::runtime_error("listener failed"); });
+        s.add([&] { ++calls; });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, s.dispatch());
+        s.remove(thrower);
+        s.dispatch();
+        QCOMPARE(calls, 1);
+        QCOMPARE(s.numListeners(), 1);
+    }
     void trapLogsAndGoesOn() {
         QTest::ignoreMessage(QtCriticalMsg, "Uncaught error: boom");
         bool after = false;
