@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,7 @@ public:
         RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
         Colors::resetForTests();
         installAppPropertiesHooks();
+        installQueueLinks();
     }
     ~FreshReader() {
         QCoreApplication::processEvents();
@@ -129,16 +131,25 @@ public:
     QString path(const QString& relative) const { return m_storage.filePath(relative); }
 
     // A restart: the objects go, the files stay.
-    static void restart() {
+    void restart() {
         dropSingletons();
         SecretStore::resetForTests();
         SecretStore::setBackend(SecretStore::Backend::KeyFile);
         Colors::resetForTests();
         installAppPropertiesHooks();
+        installQueueLinks();
     }
 
 private:
+    // The catalogue's requests to the download queue are recorded, not run.
+    void installQueueLinks() {
+        DownloadQueueLink::isQueued = [this](int id) { return m_queued.contains(id); };
+        DownloadQueueLink::downloadPub = [this](const std::shared_ptr<PublicationModel>& p) { m_queued.insert(p->id()); };
+        DownloadQueueLink::stopDownloadingPub = [this](const std::shared_ptr<PublicationModel>& p) { m_queued.remove(p->id()); };
+    }
+
     QTemporaryDir m_storage;
+    QSet<int> m_queued;
 };
 
 bool isInside(const QString& path, const QString& folder) {
@@ -276,7 +287,7 @@ int publistMergeFuzzOne(const uint8_t* data, size_t size) {
     processAndSettle(body);   // onto itself
 
     // The stored map reads back after a restart.
-    FreshReader::restart();
+    reader.restart();
     Pubstore* store = Pubstore::i();
     for (auto it = store->entityMap().cbegin(); it != store->entityMap().cend(); ++it)
         if (!it.value()) fault("stored entity map reads back a null entity");
@@ -323,7 +334,7 @@ int appPropertiesFuzzOne(const uint8_t* data, size_t size) {
     }
 
     // After a restart a failed request applies the stored copy.
-    FreshReader::restart();
+    reader.restart();
     ap = prepare();
     HttpResult failed;
     failed.failure = HttpResult::Failure::Network;
