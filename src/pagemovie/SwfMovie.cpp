@@ -32,3 +32,32 @@ QImage SwfMovie::derivedImage(const QString &key, const std::function<QImage()> 
     }
     return image;
 }
+
+SwfGlyphImage SwfMovie::glyphImage(const SwfGlyphKey &key, const std::function<SwfGlyphImage()> &make) const
+{
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        const auto it = m_glyphs.constFind(key);
+        if (it != m_glyphs.constEnd())
+            return *it;
+    }
+    const SwfGlyphImage glyph = make();
+    const qint64 pixels = qint64(glyph.image.width()) * glyph.image.height() + 64;
+    QMutexLocker lock(&m_cacheMutex);
+    if (m_glyphPixels + pixels > SwfLimits::kMaxPaddedBitmapPixels) {
+        m_glyphs.clear();
+        m_glyphPixels = 0;
+    }
+    m_glyphs.insert(key, glyph);
+    m_glyphPixels += pixels;
+    return glyph;
+}
+
+void SwfMovie::clearCaches() const
+{
+    QMutexLocker lock(&m_cacheMutex);
+    m_cache.clear();
+    m_cachePixels = 0;
+    m_glyphs.clear();
+    m_glyphPixels = 0;
+}

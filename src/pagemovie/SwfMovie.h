@@ -12,6 +12,32 @@
 #include <memory>
 #include <unordered_map>
 
+// The picture of one glyph at one size, sub-pixel offset and colour.
+struct SwfGlyphKey
+{
+    quint16 font;
+    int glyph;
+    qint64 scale; // device pixels per glyph unit, times 2^32
+    quint8 subX, subY;
+    QRgb color;
+    bool operator==(const SwfGlyphKey &o) const
+    {
+        return font == o.font && glyph == o.glyph && scale == o.scale && subX == o.subX && subY == o.subY
+            && color == o.color;
+    }
+};
+
+inline size_t qHash(const SwfGlyphKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.font, k.glyph, k.scale, k.subX, k.subY, k.color);
+}
+
+struct SwfGlyphImage
+{
+    QImage image;  // premultiplied, coloured
+    QPoint offset; // of the image's top-left from the glyph's pixel origin
+};
+
 // A loaded page movie: header, dictionary of characters and the display
 // list of every frame of the main timeline. Immutable once the loader has
 // built it, so one movie may be drawn from several threads at once.
@@ -42,6 +68,9 @@ public:
     // Images derived while drawing (padded or colour-transformed bitmaps),
     // kept for the next draw. Safe to call from several threads.
     QImage derivedImage(const QString &key, const std::function<QImage()> &make) const;
+    SwfGlyphImage glyphImage(const SwfGlyphKey &key, const std::function<SwfGlyphImage()> &make) const;
+    // Forgets derived images and glyph pictures (they are made again on use).
+    void clearCaches() const;
 
 private:
     friend class SwfParser;
@@ -59,6 +88,8 @@ private:
     mutable QMutex m_cacheMutex;
     mutable QHash<QString, QImage> m_cache;
     mutable qint64 m_cachePixels = 0;
+    mutable QHash<SwfGlyphKey, SwfGlyphImage> m_glyphs;
+    mutable qint64 m_glyphPixels = 0;
 };
 
 using SwfMoviePtr = std::shared_ptr<const SwfMovie>;

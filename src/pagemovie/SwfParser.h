@@ -55,13 +55,14 @@ private:
     void defineBitsJpeg(SwfReader &r, int code);
     void defineBitsLossless(SwfReader &r, bool withAlpha);
     bool reserveBitmap(qint64 w, qint64 h);
+    void registerFont(const std::shared_ptr<SwfFont> &font);
     void defineFont1(SwfReader &r);
     void defineFont23(SwfReader &r, bool v3);
     void defineFontInfo(SwfReader &r, bool v2);
     void defineText(SwfReader &r, bool v2);
     void defineEditText(SwfReader &r);
     void defineSprite(SwfReader &r);
-    void layoutEmbeddedText(SwfEditText &t, const SwfFont &font);
+    void layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const SwfFont> &font);
     QString decodeText(const QByteArray &bytes) const;
 
     SwfMovie *m_movie;

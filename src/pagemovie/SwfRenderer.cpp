@@ -256,10 +256,79 @@ void drawShape(Context &ctx, const SwfShape &shape, const Frame &frame)
     }
 }
 
+// Glyphs up to this size (device pixels per em) are drawn from cached pictures.
+constexpr double kMaxCachedEm = 320;
+constexpr double kMaxGlyphPicture = 4 * kMaxCachedEm;
+
+// Draws the glyphs of a run one by one from cached pictures; false when the
+// run is too large, rotated or skewed for that, and must be filled as a path.
+bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color, const Frame &frame)
+{
+    if (!run.font || run.glyphs.empty() || ctx.options.quality == SwfQuality::Low)
+        return false;
+    const QTransform m = run.matrix * frame.toDevice;
+    if (m.type() > QTransform::TxScale || m.m11() <= 0 || std::abs(m.m11() - m.m22()) > 1e-9 * m.m11())
+        return false;
+    const double scale = m.m11() * run.scale; // device pixels per glyph unit
+    if (!(scale > 0) || scale * run.font->emSquare > kMaxCachedEm)
+        return false;
+    QPainter &p = ctx.p;
+    p.setWorldTransform(QTransform());
+    const SwfFont &font = *run.font;
+    SwfGlyphKey key{quint16(font.id), 0, qint64(std::llround(scale * 4294967296.0)), 0, 0, color.rgba()};
+    for (const SwfPlacedGlyph &g : run.glyphs) {
+        const QPointF at = m.map(QPointF(g.x, g.y));
+        // Positions are kept to a quarter pixel across and half a pixel down.
+        const double qx = std::round(at.x() * 4) / 4, qy = std::round(at.y() * 2) / 2;
+        const double ix = std::floor(qx), iy = std::floor(qy);
+        if (std::abs(ix) > 1e6 || std::abs(iy) > 1e6)
+            continue;
+        if (size_t(g.glyph) >= font.glyphBounds.size())
+            continue;
+        const QRectF& gb = font.glyphBounds[size_t(g.glyph)];
+        if (!visible(QRectF(at.x() + gb.left() * scale, at.y() + gb.top() * scale, gb.width() * scale,
+                            gb.height() * scale),
+                     frame.cull))
+            continue;
+        if (gb.width() * scale > kMaxGlyphPicture || gb.height() * scale > kMaxGlyphPicture) {
+            // An outline far larger than its em is no picture to keep.
+            p.setWorldTransform(QTransform(run.scale, 0, 0, run.scale, g.x, g.y) * m);
+            p.fillPath(font.glyphs[size_t(g.glyph)], color);
+            p.setWorldTransform(QTransform());
+            continue;
+        }
+        key.glyph = g.glyph;
+        key.subX = quint8((qx - ix) * 4);
+        key.subY = quint8((qy - iy) * 2);
+        const SwfGlyphImage image = ctx.movie.glyphImage(key, [&] {
+            SwfGlyphImage out;
+            const QPainterPath outline = QTransform(scale, 0, 0, scale, key.subX / 4.0, key.subY / 2.0)
+                                             .map(font.glyphs[size_t(g.glyph)]);
+            const QRectF b = outline.controlPointRect();
+            if (b.isEmpty())
+                return out;
+            out.offset = QPoint(int(std::floor(b.left())) - 1, int(std::floor(b.top())) - 1);
+            out.image = QImage(int(std::ceil(b.width())) + 3, int(std::ceil(b.height())) + 3,
+                               QImage::Format_ARGB32_Premultiplied);
+            out.image.fill(Qt::transparent);
+            QPainter gp(&out.image);
+            gp.setRenderHint(QPainter::Antialiasing);
+            gp.translate(-out.offset);
+            gp.fillPath(outline, color);
+            return out;
+        });
+        if (!image.image.isNull()) {
+            const QPoint pos(int(ix) + image.offset.x(), int(iy) + image.offset.y());
+            if (frame.cull.intersects(QRectF(pos, image.image.size())))
+                p.drawImage(pos, image.image);
+        }
+    }
+    return true;
+}
+
 void drawRuns(Context &ctx, const std::vector<SwfGlyphRun> &runs, const Frame &frame)
 {
     QPainter &p = ctx.p;
-    p.setWorldTransform(frame.toDevice);
     applyQuality(ctx, false);
     for (const SwfGlyphRun &run : runs) {
         if (ctx.exhausted())
@@ -267,7 +336,27 @@ void drawRuns(Context &ctx, const std::vector<SwfGlyphRun> &runs, const Frame &f
         if (!visible(frame.toDevice.mapRect(run.bounds), frame.cull))
             continue;
         ++ctx.steps;
-        p.fillPath(run.path, frame.color.apply(run.color));
+        const QColor color = frame.color.apply(run.color);
+        if (color.alpha() == 0 || drawCachedGlyphs(ctx, run, color, frame))
+            continue;
+        const QRectF device = frame.toDevice.mapRect(run.bounds);
+        if (!run.font || frame.cull.contains(device)) {
+            p.setWorldTransform(frame.toDevice);
+            p.fillPath(run.path, color);
+            continue;
+        }
+        // Partly visible: only the glyphs that reach into view.
+        const QTransform m = run.matrix * frame.toDevice;
+        const SwfFont &font = *run.font;
+        for (const SwfPlacedGlyph &g : run.glyphs) {
+            if (size_t(g.glyph) >= font.glyphs.size() || size_t(g.glyph) >= font.glyphBounds.size())
+                continue;
+            const QTransform t = QTransform(run.scale, 0, 0, run.scale, g.x, g.y) * m;
+            if (!visible(t.mapRect(font.glyphBounds[size_t(g.glyph)]), frame.cull))
+                continue;
+            p.setWorldTransform(t);
+            p.fillPath(font.glyphs[size_t(g.glyph)], color);
+        }
     }
 }
 

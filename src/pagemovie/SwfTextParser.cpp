@@ -62,6 +62,16 @@ QString deviceFamily(const QString &name)
 }
 }
 
+void SwfParser::registerFont(const std::shared_ptr<SwfFont> &font)
+{
+    if (m_fonts.count(font->id) || m_movie->m_characters.count(font->id))
+        return;
+    font->glyphBounds.reserve(font->glyphs.size());
+    for (const QPainterPath &g : font->glyphs)
+        font->glyphBounds.push_back(g.controlPointRect());
+    m_fonts.emplace(font->id, font);
+}
+
 void SwfParser::defineFont1(SwfReader &r)
 {
     auto font = std::make_shared<SwfFont>();
@@ -72,8 +82,7 @@ void SwfParser::defineFont1(SwfReader &r)
         return;
     const int count = first / 2;
     if (count == 0) {
-        if (!m_fonts.count(font->id) && !m_movie->m_characters.count(font->id))
-            m_fonts.emplace(font->id, font);
+        registerFont(font);
         return;
     }
     std::vector<qsizetype> offsets(static_cast<size_t>(count), 0);
@@ -95,8 +104,7 @@ void SwfParser::defineFont1(SwfReader &r)
         SwfReader glyph = g.sub(end - start);
         font->glyphs.push_back(parseGlyph(glyph));
     }
-    if (!m_fonts.count(font->id) && !m_movie->m_characters.count(font->id))
-        m_fonts.emplace(font->id, font);
+    registerFont(font);
 }
 
 void SwfParser::defineFontInfo(SwfReader &r, bool v2)
@@ -182,8 +190,7 @@ void SwfParser::defineFont23(SwfReader &r, bool v3)
             r = SwfReader(); // the font itself is usable
         }
     }
-    if (!m_fonts.count(font->id) && !m_movie->m_characters.count(font->id))
-        m_fonts.emplace(font->id, font);
+    registerFont(font);
 }
 
 void SwfParser::defineText(SwfReader &r, bool v2)
@@ -198,7 +205,7 @@ void SwfParser::defineText(SwfReader &r, bool v2)
         r.fail();
         return;
     }
-    const SwfFont *font = nullptr;
+    std::shared_ptr<const SwfFont> font;
     QColor color = Qt::black;
     double x = 0, y = 0, height = 0;
     bool budgetWarned = false;
@@ -208,7 +215,7 @@ void SwfParser::defineText(SwfReader &r, bool v2)
             break;
         if (flags & 0x08) {
             auto it = m_fonts.find(r.u16());
-            font = it != m_fonts.end() ? it->second.get() : nullptr;
+            font = it != m_fonts.end() ? it->second : nullptr;
         }
         if (flags & 0x04)
             color = v2 ? r.rgba() : r.rgb();
@@ -222,6 +229,9 @@ void SwfParser::defineText(SwfReader &r, bool v2)
         SwfGlyphRun run;
         run.color = color;
         run.path.setFillRule(Qt::WindingFill);
+        run.font = font;
+        run.matrix = matrix;
+        run.scale = font ? height / font->emSquare : 0;
         for (int i = 0; i < count && r.ok(); ++i) {
             const quint32 index = r.ub(glyphBits);
             const qint32 advance = r.sb(advanceBits);
@@ -229,7 +239,8 @@ void SwfParser::defineText(SwfReader &r, bool v2)
                 const QPainterPath &glyph = font->glyphs[index];
                 if (m_glyphElements + glyph.elementCount() <= SwfLimits::kMaxGlyphElements) {
                     m_glyphElements += glyph.elementCount();
-                    run.path.addPath(placedGlyph(glyph, x, y, height / font->emSquare));
+                    run.glyphs.push_back({int(index), x, y});
+                    run.path.addPath(placedGlyph(glyph, x, y, run.scale));
                 } else if (!budgetWarned) {
                     budgetWarned = true;
                     warn(QStringLiteral("too many glyphs; some text is not drawn"));
@@ -298,11 +309,11 @@ void SwfParser::defineEditText(SwfReader &r)
     if (t->password)
         t->text = QString(t->text.size(), QLatin1Char('*'));
 
-    const SwfFont *font = nullptr;
+    std::shared_ptr<const SwfFont> font;
     if (hasFont) {
         auto it = m_fonts.find(fontId);
         if (it != m_fonts.end())
-            font = it->second.get();
+            font = it->second;
     }
     if (font) {
         t->fontFamily = deviceFamily(font->name);
@@ -313,13 +324,14 @@ void SwfParser::defineEditText(SwfReader &r)
     }
     if (useOutlines && font && !font->glyphs.empty()) {
         t->useEmbedded = true;
-        layoutEmbeddedText(*t, *font);
+        layoutEmbeddedText(*t, font);
     }
     addCharacter(t);
 }
 
-void SwfParser::layoutEmbeddedText(SwfEditText &t, const SwfFont &font)
+void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const SwfFont> &fontPtr)
 {
+    const SwfFont &font = *fontPtr;
     constexpr double gutter = 2 * kTwipsPerPixel;
     const double scale = t.height / font.emSquare;
     const double ascent = font.hasLayout && font.ascent > 0 ? font.ascent * scale : t.height * 0.8;
@@ -381,6 +393,8 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const SwfFont &font)
         SwfGlyphRun run;
         run.color = t.color;
         run.path.setFillRule(Qt::WindingFill);
+        run.font = fontPtr;
+        run.scale = scale;
         for (QChar c : line) {
             const int g = font.glyphFor(c.unicode());
             if (g >= 0) {
@@ -388,6 +402,7 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const SwfFont &font)
                 if (m_glyphElements + glyph.elementCount() > SwfLimits::kMaxGlyphElements)
                     break;
                 m_glyphElements += glyph.elementCount();
+                run.glyphs.push_back({g, x, baseline});
                 run.path.addPath(placedGlyph(glyph, x, baseline, scale));
             }
             x += advanceOf(g);

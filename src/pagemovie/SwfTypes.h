@@ -117,6 +117,7 @@ struct SwfFont : SwfCharacter
     SwfFont() : SwfCharacter(Font) {}
     double emSquare = 1024; // glyph units per em: 1024, or 20480 for DefineFont3
     std::vector<QPainterPath> glyphs;
+    std::vector<QRectF> glyphBounds; // glyph units, one per glyph
     std::vector<quint16> codes;    // character code of each glyph
     std::vector<double> advances;  // glyph units, empty without layout
     double ascent = 0, descent = 0, leading = 0; // glyph units
@@ -126,12 +127,28 @@ struct SwfFont : SwfCharacter
     int glyphFor(char16_t code) const;
 };
 
-// A run of glyphs of one colour, already placed: paths in the text's twips.
+struct SwfFont;
+
+// A glyph of a run: its index in the font and its origin in the run's space.
+struct SwfPlacedGlyph
+{
+    int glyph;
+    double x, y;
+};
+
+// A run of glyphs of one colour. `path` holds the placed outlines in the
+// text's twips; `font`, `glyphs`, `scale` (twips per glyph unit) and
+// `matrix` (run space to text twips) describe the same glyphs one by one,
+// so that small text can be drawn from cached glyph pictures.
 struct SwfGlyphRun
 {
     QPainterPath path;
     QRectF bounds;
     QColor color;
+    std::shared_ptr<const SwfFont> font;
+    std::vector<SwfPlacedGlyph> glyphs;
+    double scale = 0;
+    QTransform matrix;
 };
 
 struct SwfText : SwfCharacter

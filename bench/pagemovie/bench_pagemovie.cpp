@@ -1,0 +1,144 @@
+// Draws a newspaper-like page movie at preview size (1080 x 1440) and, in
+// the same run, decodes a JPEG of the same page at the same size; also
+// draws one 1080 x 1440 screen of the page zoomed 16 times. Prints the
+// times and their ratios: the vector draw should stay within 3 times the
+// JPEG decode, and the zoomed screen within the time of the whole page.
+// Both are drawn as the first draw of the movie (no cached glyph pictures).
+
+#include "SampleMovies.h"
+
+#include "SwfLoader.h"
+#include "SwfRenderer.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+const QSize kPreview(1080, 1440);
+QByteArray g_movieBytes;
+SwfMoviePtr g_movie;
+QByteArray g_jpeg;
+double g_scale = 1;
+
+void vectorDraw(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QImage img = SwfRenderer::renderScaled(*g_movie, g_scale, Qt::black);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+// As the page-preview worker draws: nothing cached from an earlier draw.
+void vectorDrawCold(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_movie->clearCaches();
+        QImage img = SwfRenderer::renderScaled(*g_movie, g_scale, Qt::black);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void jpegDecode(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QImage img = QImage::fromData(g_jpeg, "JPEG");
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void zoomedScreen(benchmark::State &state)
+{
+    const double zoom = g_scale * 16;
+    const QSizeF page = g_movie->frameSize() * zoom;
+    // A screen in the middle of the page: body text, rules and a photo edge.
+    const QPointF origin(page.width() * 0.45, page.height() * 0.5);
+    for (auto _ : state) {
+        g_movie->clearCaches();
+        QImage img(kPreview, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.translate(-origin);
+        SwfRenderer::render(p, *g_movie, QTransform::fromScale(zoom, zoom), QRectF(origin, QSizeF(kPreview)));
+        p.end();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void loadMovie(benchmark::State &state)
+{
+    for (auto _ : state) {
+        SwfLoadResult r = SwfLoader::loadBytes(g_movieBytes);
+        benchmark::DoNotOptimize(r.movie.get());
+    }
+}
+
+// Keeps the mean time of each benchmark for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    g_movieBytes = newspaperPage(810, 1080);
+    const SwfLoadResult r = SwfLoader::loadBytes(g_movieBytes);
+    if (!r.ok()) {
+        std::fprintf(stderr, "page movie does not load: %s\n", qPrintable(r.error));
+        return 1;
+    }
+    g_movie = r.movie;
+    const QSizeF frame = g_movie->frameSize();
+    g_scale = std::min(kPreview.width() / frame.width(), kPreview.height() / frame.height());
+    // The same page as a JPEG of the same size, at the encoder's default quality.
+    const QImage page = SwfRenderer::renderScaled(*g_movie, g_scale, Qt::black);
+    QBuffer buffer(&g_jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    page.save(&buffer, "JPEG");
+    std::printf("page movie: %lld bytes, %d x %d at %.3f; JPEG: %lld bytes\n", qint64(g_movieBytes.size()),
+                page.width(), page.height(), g_scale, qint64(g_jpeg.size()));
+
+    benchmark::RegisterBenchmark("vector_draw_1080x1440", vectorDrawCold)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("vector_redraw_1080x1440", vectorDraw)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_decode_1080x1440", jpegDecode)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("zoom16_screen_1080x1440", zoomedScreen)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_page_movie", loadMovie)->Unit(benchmark::kMillisecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto time = [&](const char *name) {
+        const auto it = reporter.seconds.find(name);
+        return it == reporter.seconds.end() ? 0.0 : it->second;
+    };
+    const double vector = time("vector_draw_1080x1440"), jpeg = time("jpeg_decode_1080x1440"),
+                 zoom = time("zoom16_screen_1080x1440"), redraw = time("vector_redraw_1080x1440");
+    if (vector > 0 && jpeg > 0)
+        std::printf("vector draw %.2f ms / JPEG decode %.2f ms = %.2f (target <= 3)\n", vector * 1e3, jpeg * 1e3,
+                    vector / jpeg);
+    if (redraw > 0 && jpeg > 0)
+        std::printf("vector redraw (glyph pictures cached) %.2f ms / JPEG decode = %.2f\n", redraw * 1e3, redraw / jpeg);
+    if (vector > 0 && zoom > 0)
+        std::printf("16x zoomed screen %.2f ms / whole page %.2f ms = %.2f (target <= 1)\n", zoom * 1e3, vector * 1e3,
+                    zoom / vector);
+    benchmark::Shutdown();
+    return 0;
+}
