@@ -1,4 +1,5 @@
 #include "KelbrinSoravelAndroid.h"
+#include "assets/Assets.h"
 #include "Density.h"
 #include "EventDispatcher.h"
 #include "skins/FolarioTabBarSkin.h"
@@ -43,17 +44,20 @@ KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNaviga
 
 KelbrinSoravelAndroid::~KelbrinSoravelAndroid() = default;
 
+// The tab pictures of the icon catalogue, white glyphs tinted by the tab skins.
+MultiDpiImageSource* KelbrinSoravelAndroid::tabIcon(const QString& name) {
+    if (name == QLatin1String("home")) return Assets::homeMulti();
+    if (name == QLatin1String("store")) return Assets::storeMulti();
+    if (name == QLatin1String("library")) return Assets::bookshelfMulti();
+    return Assets::portalMulti();
+}
+
 ViewNavigator* KelbrinSoravelAndroid::addTab(const QString& labelKey, const QString& iconName,
                                              ViewNavigator::ViewFactory first, const QVariant& firstData) {
-    auto icon = std::make_shared<MultiDpiImageSource>();
-    const QDir icons(QDir(Runtime::applicationDirectory()).filePath(QStringLiteral("assets/icons")));
-    for (int dpi : MultiDpiImageSource::kDensities)
-        icon->loadSource(dpi, icons.filePath(QStringLiteral("tab_%1_%2.png").arg(iconName).arg(dpi)));
-    m_icons.append(icon);
     auto* nav = new ViewNavigator;
     nav->setObjectName(iconName);
     nav->setLabel(RM::s(labelKey));
-    nav->setIcon(icon.get());
+    nav->setIcon(tabIcon(iconName));
     nav->setFirstView(std::move(first), firstData);
     addNavigator(nav);
     const int index = int(navigators().size()) - 1;

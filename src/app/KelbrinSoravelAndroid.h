@@ -24,8 +24,8 @@ public:
     ViewNavigator* navPortalView = nullptr;
 
 private:
+    static MultiDpiImageSource* tabIcon(const QString& name);
     ViewNavigator* addTab(const QString& labelKey, const QString& iconName, ViewNavigator::ViewFactory first,
                           const QVariant& firstData = {});
     void refreshTabColours();
-    QList<std::shared_ptr<MultiDpiImageSource>> m_icons;
 };
