@@ -51,8 +51,10 @@ void GCMService::init() {
                                                                 {&m_push->recoverableError, "recoverable error"},
                                                                 {&m_push->registrationError, "registration error"},
                                                                 {&m_push->resourceError, "resource error"}};
-    for (const auto& [signal, name] : logged)
-        signal->add([name](const QString& p) { Log::warn(kTag, QStringLiteral("%1: %2").arg(name, p)); }, this);
+    for (const auto& entry : logged) {
+        const QString name = entry.second;
+        entry.first->add([name](const QString& p) { Log::warn(kTag, QStringLiteral("%1: %2").arg(name, p)); }, this);
+    }
 
     m_push->setVibrate(true);
     m_push->setForegroundNotifications(true);
