@@ -20,6 +20,54 @@
 #include <QString>
 #include <QStringList>
 
+// Every icon source of the catalogue, one entry per member function.
+#define ASSETS_SOURCE_LIST(X) \
+    X(backMulti) \
+    X(closeMulti) \
+    X(coursesMulti) \
+    X(deleteMulti) \
+    X(downloadsMulti) \
+    X(externalLinkMulti) \
+    X(forwardMulti) \
+    X(helpMulti) \
+    X(infoMulti) \
+    X(likeMulti) \
+    X(likeFilledMulti) \
+    X(nextMulti) \
+    X(previousMulti) \
+    X(settingsMulti) \
+    X(SearchMulti) \
+    X(likeBigMulti) \
+    X(likeFilledBigMulti) \
+    X(deleteBigMulti) \
+    X(storeMulti) \
+    X(bookshelfMulti) \
+    X(portalMulti) \
+    X(homeMulti) \
+    X(audioPlayIconMulti) \
+    X(videoPlayIconMulti) \
+    X(onDemandMulti) \
+    X(ausgabenMulti) \
+    X(epaperMulti) \
+    X(aktuellMulti) \
+    X(reloadMulti) \
+    X(zahnradMulti) \
+    X(zeitungMulti) \
+    X(pinMulti) \
+    X(checkMulti) \
+    X(refreshMulti) \
+    X(qvTrashMulti) \
+    X(hilfeMulti) \
+    X(hilfeNavMulti) \
+    X(double_pageMulti) \
+    X(single_pageMulti) \
+    X(porfolioDownloadsMulti) \
+    X(porfolioGetStartedMulti) \
+    X(porfolioWhatsNewMulti) \
+    X(index1Multi) \
+    X(index2Multi) \
+    X(skipBack)
+
 class Assets {
 public:
     Assets() = delete;
@@ -36,53 +84,9 @@ public:
     // The picture name that fills the slot of a density class.
     static QString pictureForSlot(PictureSet set, const QString& stem, int slotDpi);
 
-#define ASSETS_SOURCE(name) static MultiDpiImageSource* name();
-    ASSETS_SOURCE(backMulti)
-    ASSETS_SOURCE(closeMulti)
-    ASSETS_SOURCE(coursesMulti)
-    ASSETS_SOURCE(deleteMulti)
-    ASSETS_SOURCE(downloadsMulti)
-    ASSETS_SOURCE(externalLinkMulti)
-    ASSETS_SOURCE(forwardMulti)
-    ASSETS_SOURCE(helpMulti)
-    ASSETS_SOURCE(infoMulti)
-    ASSETS_SOURCE(likeMulti)
-    ASSETS_SOURCE(likeFilledMulti)
-    ASSETS_SOURCE(nextMulti)
-    ASSETS_SOURCE(previousMulti)
-    ASSETS_SOURCE(settingsMulti)
-    ASSETS_SOURCE(SearchMulti)
-    ASSETS_SOURCE(likeBigMulti)
-    ASSETS_SOURCE(likeFilledBigMulti)
-    ASSETS_SOURCE(deleteBigMulti)
-    ASSETS_SOURCE(storeMulti)
-    ASSETS_SOURCE(bookshelfMulti)
-    ASSETS_SOURCE(portalMulti)
-    ASSETS_SOURCE(homeMulti)
-    ASSETS_SOURCE(audioPlayIconMulti)
-    ASSETS_SOURCE(videoPlayIconMulti)
-    ASSETS_SOURCE(onDemandMulti)
-    ASSETS_SOURCE(ausgabenMulti)
-    ASSETS_SOURCE(epaperMulti)
-    ASSETS_SOURCE(aktuellMulti)
-    ASSETS_SOURCE(reloadMulti)
-    ASSETS_SOURCE(zahnradMulti)
-    ASSETS_SOURCE(zeitungMulti)
-    ASSETS_SOURCE(pinMulti)
-    ASSETS_SOURCE(checkMulti)
-    ASSETS_SOURCE(refreshMulti)
-    ASSETS_SOURCE(qvTrashMulti)
-    ASSETS_SOURCE(hilfeMulti)
-    ASSETS_SOURCE(hilfeNavMulti)
-    ASSETS_SOURCE(double_pageMulti)
-    ASSETS_SOURCE(single_pageMulti)
-    ASSETS_SOURCE(porfolioDownloadsMulti)
-    ASSETS_SOURCE(porfolioGetStartedMulti)
-    ASSETS_SOURCE(porfolioWhatsNewMulti)
-    ASSETS_SOURCE(index1Multi)
-    ASSETS_SOURCE(index2Multi)
-    ASSETS_SOURCE(skipBack)
-#undef ASSETS_SOURCE
+#define ASSETS_DECLARE_SOURCE(name) static MultiDpiImageSource* name();
+    ASSETS_SOURCE_LIST(ASSETS_DECLARE_SOURCE)
+#undef ASSETS_DECLARE_SOURCE
 
     // A source by its member name ("backMulti"); nullptr for an unknown name.
     static MultiDpiImageSource* source(const QString& name);
