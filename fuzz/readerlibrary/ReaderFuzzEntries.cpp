@@ -224,6 +224,17 @@ void processAndSettle(const QByteArray& body) {
     if (updated && !spinUntil([&] { return scanned; }, 10000)) fault("device scan after a catalogue load never ended");
     for (const auto& pub : store->allPubs())
         if (!pub) fault("catalogue lists a null issue");
+    // What the store screens ask of the containers; members may name each
+    // other in circles.
+    for (const auto& container : store->allContainers()) {
+        if (!container) fault("catalogue lists a null container");
+        (void)container->getTopPub();
+        (void)container->getEntitiesSortedByDate(container->preview_limit());
+        (void)container->getEntitiesSortedById();
+        (void)container->getEntitiesSortedByName();
+        (void)container->getPubsForCurrentDate();
+        (void)container->getEntitiesForQuery(QStringLiteral("e 1"));
+    }
 }
 
 // ---- manifest -----------------------------------------------------------------
