@@ -278,8 +278,8 @@ bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color,
     SwfGlyphKey key{quint16(font.id), 0, qint64(std::llround(scale * 4294967296.0)), 0, 0, color.rgba()};
     for (const SwfPlacedGlyph &g : run.glyphs) {
         const QPointF at = m.map(QPointF(g.x, g.y));
-        // Positions are kept to a quarter pixel across and half a pixel down.
-        const double qx = std::round(at.x() * 4) / 4, qy = std::round(at.y() * 2) / 2;
+        // Positions are kept to an eighth of a pixel.
+        const double qx = std::round(at.x() * 8) / 8, qy = std::round(at.y() * 8) / 8;
         const double ix = std::floor(qx), iy = std::floor(qy);
         if (std::abs(ix) > 1e6 || std::abs(iy) > 1e6)
             continue;
@@ -298,11 +298,11 @@ bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color,
             continue;
         }
         key.glyph = g.glyph;
-        key.subX = quint8((qx - ix) * 4);
-        key.subY = quint8((qy - iy) * 2);
+        key.subX = quint8((qx - ix) * 8);
+        key.subY = quint8((qy - iy) * 8);
         const SwfGlyphImage image = ctx.movie.glyphImage(key, [&] {
             SwfGlyphImage out;
-            const QPainterPath outline = QTransform(scale, 0, 0, scale, key.subX / 4.0, key.subY / 2.0)
+            const QPainterPath outline = QTransform(scale, 0, 0, scale, key.subX / 8.0, key.subY / 8.0)
                                              .map(font.glyphs[size_t(g.glyph)]);
             const QRectF b = outline.controlPointRect();
             if (b.isEmpty())

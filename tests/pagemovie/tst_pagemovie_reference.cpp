@@ -9,6 +9,7 @@
 #include "SwfLoader.h"
 #include "SwfRenderer.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,17 +60,33 @@ static QString findModules()
     return {};
 }
 
-// Page movies of the demo publisher, where its tools have made them.
-static QStringList demoPages()
+// Pages of the demo publisher, composed by its layout tool (Python, run by
+// Debian's interpreter) into `folder`; none when the tool is not there.
+static QStringList demoPages(const QString &folder)
 {
-    QStringList out;
-    const QString source = qEnvironmentVariable("READER_SOURCE_DIR");
-    for (const QString &root : {source + QStringLiteral("/tools/demo-publisher"),
-                                qEnvironmentVariable("READER_BUILD_DIR") + QStringLiteral("/demo-publisher")}) {
-        QDirIterator it(root, {QStringLiteral("*.swf")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext() && out.size() < 8)
-            out << it.next();
+    const QString tools = qEnvironmentVariable("READER_SOURCE_DIR") + QStringLiteral("/tools/demo-publisher");
+    if (!QFileInfo::exists(tools + QStringLiteral("/layout.py")) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return {};
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import layout\n"
+        "c = layout.Composer('Kelbrin Tagblatt')\n"
+        "pages = [{'kind': 'front', 'seed': 11, 'section': 'News', 'number': 1, 'date_line': 'Thursday'},\n"
+        "         {'kind': 'inner', 'seed': 12, 'section': 'Region', 'number': 5}]\n"
+        "for i, desc in enumerate(pages):\n"
+        "    page, rects = c.compose(desc)\n"
+        "    open('%s/demo-page-%d.swf' % (sys.argv[2], i + 1), 'wb').write(page.to_swf())\n");
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, tools, folder});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("demo publisher pages not made: %s", python.readAll().constData());
+        return {};
     }
+    QStringList out;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList({QStringLiteral("demo-page-*.swf")}, QDir::Files))
+        out << fi.filePath();
     return out;
 }
 
@@ -93,10 +110,10 @@ void TestPageMovieReference::initTestCase()
         if (m.comparableWithReference)
             movies.emplace_back(m.name, m.bytes);
     movies.emplace_back(QStringLiteral("newspaper-page"), newspaperPage(405, 540));
-    for (const QString &page : demoPages()) {
+    for (const QString &page : demoPages(m_dir.path())) {
         QFile f(page);
         if (f.open(QIODevice::ReadOnly))
-            movies.emplace_back(QStringLiteral("demo-") + QFileInfo(page).completeBaseName(), f.readAll());
+            movies.emplace_back(QFileInfo(page).completeBaseName(), f.readAll());
     }
 
     QJsonArray list;
