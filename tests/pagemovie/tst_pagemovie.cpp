@@ -897,12 +897,29 @@ void TestPageMovie::concurrentRenderingGivesSamePicture()
     s.style(-1, s.bitmap(9, QTransform::fromScale(100, 100) * QTransform::fromTranslate(2000, 500), false, true), -1);
     s.rect(2000, 500, 1000, 800);
     b.shape(1, s);
+    // Text from glyph pictures, shared by all threads through the movie.
+    SwfShapeWriter square, triangle;
+    square.rect(100, -700, 600, 700);
+    triangle.moveTo(100, 0);
+    triangle.lineTo(400, -700);
+    triangle.lineTo(700, 0);
+    triangle.lineTo(100, 0);
+    b.font(3, {square.glyph(), triangle.glyph()}, {'A', 'B'}, {800, 800});
+    std::vector<SwfBuilder::GlyphEntry> glyphs;
+    for (int i = 0; i < 40; ++i)
+        glyphs.push_back({i % 2, 173 + i % 3});
+    b.text(4, QRect(0, 0, 4000, 3000), QTransform(),
+           {{3, Qt::black, 100, 2400, 240, glyphs}, {3, Qt::darkRed, 130, 2700, 300, glyphs}});
+    b.editText(5, QRect(2000, 100, 1800, 600), 0, 240, Qt::black, "Device text", false);
     b.place(1, 1);
     b.placeColored(1, 2, QTransform::fromTranslate(1000, 1000), {200, 256, 256, 200}, {0, 40, 0, 0});
+    b.place(4, 3);
+    b.place(5, 4);
     b.showFrame();
     const SwfMoviePtr movie = parse(b.build());
     QVERIFY(movie);
     const QImage reference = draw(movie, 1.5);
+    movie->clearCaches(); // the threads race to make the glyph pictures
     std::vector<QImage> results(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i)
