@@ -6,19 +6,20 @@
 // hostile file costs bounded memory and time.
 struct SwfLimits
 {
-// Uncompressed size of a whole movie.
-static constexpr qint64 kMaxMovieBytes = 256ll * 1024 * 1024;
-// One bitmap, and all bitmaps of a movie together, in pixels.
-static constexpr qint64 kMaxBitmapPixels = 32ll * 1024 * 1024;
-static constexpr qint64 kMaxTotalBitmapPixels = 96ll * 1024 * 1024;
-static constexpr int kMaxBitmapSide = 16384;
-// Display-list entries over all frames of all timelines.
-static constexpr qint64 kMaxDisplayEntries = 2'000'000;
-// Path elements created by placing glyphs (text and edit text together).
-static constexpr qint64 kMaxGlyphElements = 8'000'000;
-// Nesting of sprites while drawing, and drawing steps per render.
-static constexpr int kMaxRenderDepth = 32;
-static constexpr qint64 kMaxDrawSteps = 200'000;
-// Size of an image padded for a clipped bitmap fill.
-static constexpr qint64 kMaxPaddedBitmapPixels = 16ll * 1024 * 1024;
+    // Uncompressed size of a whole movie.
+    static constexpr qint64 kMaxMovieBytes = 256ll * 1024 * 1024;
+    // One bitmap, and all bitmaps of a movie together, in pixels.
+    static constexpr qint64 kMaxBitmapPixels = 32ll * 1024 * 1024;
+    static constexpr qint64 kMaxTotalBitmapPixels = 64ll * 1024 * 1024;
+    static constexpr int kMaxBitmapSide = 16384;
+    // Display-list entries over all frames of all timelines.
+    static constexpr qint64 kMaxDisplayEntries = 400'000;
+    // Path elements created by placing glyphs (text and edit text together).
+    static constexpr qint64 kMaxGlyphElements = 4'000'000;
+    // Nesting of sprites while drawing, and drawing steps per render.
+    static constexpr int kMaxRenderDepth = 32;
+    static constexpr qint64 kMaxDrawSteps = 200'000;
+    // An image padded for a clipped bitmap fill; the derived images and the
+    // glyph pictures a movie keeps.
+    static constexpr qint64 kMaxPaddedBitmapPixels = 16ll * 1024 * 1024;
 };

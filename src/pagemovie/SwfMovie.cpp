@@ -22,7 +22,7 @@ QImage SwfMovie::derivedImage(const QString &key, const std::function<QImage()> 
     const QImage image = make();
     const qint64 pixels = qint64(image.width()) * image.height();
     QMutexLocker lock(&m_cacheMutex);
-    if (m_cachePixels + pixels > SwfLimits::kMaxTotalBitmapPixels) {
+    if (m_cachePixels + pixels > SwfLimits::kMaxBitmapPixels) {
         m_cache.clear();
         m_cachePixels = 0;
     }
