@@ -14,7 +14,11 @@ Signal<>* g_signal = &g_defaultSignal;
 QTimer* g_poll = nullptr;
 
 void store(const QString& id) {
-    LocalStore::named(kStore)->setValue(DeviceId::STORE_KEY, id);
+    // Flushed at once: an identifier lost to a crash would make this
+    // installation a new device at its next start.
+    LocalStore* rz = LocalStore::named(kStore);
+    rz->setValue(DeviceId::STORE_KEY, id);
+    rz->flush();
     Log::info(kTag, QStringLiteral("stored device id %1").arg(id));
     g_signal->dispatch();
 }

@@ -164,8 +164,7 @@ private slots:
         QCOMPARE(announced, 1);
         const QString id = DeviceId::id().value_or("");
         QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch());
-        LocalStore::named("rzstore")->flush();
-        LocalStore::resetAllForTests();  // a restart
+        LocalStore::resetAllForTests();  // a restart without a flush of the store
         DeviceId::init();
         QCOMPARE(announced, 1);
         QCOMPARE(DeviceId::id().value_or(""), id);
