@@ -241,6 +241,7 @@ void processAndSettle(const QByteArray& body) {
 
 const QString kGuid = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000f00d");
 constexpr size_t kMaxDownloaderInput = 1 << 20;
+constexpr qint64 kMaxManifestParseMs = 5000;
 
 class RecordingManifestDelegate : public DownloadManifestLoaderDelegate {
 public:
@@ -372,8 +373,14 @@ int manifestFuzzOne(const uint8_t* data, size_t size) {
     // The marker file's text as the loader reads it.
     const QString text = DownloadManifestLoader::manifestText(bytes);
     if (!text.isEmpty() && text.back().unicode() < 32) fault("manifest text ends in a filler character");
-    QDomDocument parsed;
-    parsed.setContent(text);
+    // The loader parses on the UI thread: a manifest must not hold it for long.
+    QElapsedTimer parseTime;
+    parseTime.start();
+    {
+        QDomDocument parsed;
+        parsed.setContent(text);
+    }
+    if (parseTime.elapsed() > kMaxManifestParseMs) fault("manifest took more than 5 s to parse");
 
     if (size > kMaxDownloaderInput) return 0;
 
