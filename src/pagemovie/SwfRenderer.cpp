@@ -380,15 +380,24 @@ void drawEditText(Context &ctx, const SwfEditText &t, const Frame &frame)
     if (t.useEmbedded) {
         drawRuns(ctx, t.runs, frame);
     } else if (qGuiApp && !t.text.isEmpty()) {
-        // Device fonts need the font database of a GUI application.
+        // Device fonts need the font database of a GUI application. The text
+        // is laid out in device pixels, so that the font is used at the size
+        // it is seen (hinted, and cached once by Qt).
+        const double u = std::sqrt(std::abs(frame.toDevice.determinant()));
+        if (!(u > 1e-6) || t.height * u < 0.5) {
+            p.restore();
+            return;
+        }
+        p.setWorldTransform(QTransform::fromScale(1 / u, 1 / u) * frame.toDevice);
         QFont font(t.fontFamily);
-        font.setPixelSize(std::clamp(int(std::lround(t.height)), 1, 20000));
+        font.setPixelSize(std::clamp(int(std::lround(t.height * u)), 1, 4000));
         font.setBold(t.bold);
         font.setItalic(t.italic);
         p.setFont(font);
         p.setPen(frame.color.apply(t.color));
         constexpr double gutter = 2 * kTwipsPerPixel;
-        const QRectF box = t.bounds.adjusted(gutter + t.leftMargin, gutter, -gutter - t.rightMargin, -gutter);
+        const QRectF twipsBox = t.bounds.adjusted(gutter + t.leftMargin, gutter, -gutter - t.rightMargin, -gutter);
+        const QRectF box(twipsBox.x() * u, twipsBox.y() * u, twipsBox.width() * u, twipsBox.height() * u);
         int flags = Qt::AlignTop;
         flags |= t.align == 1 ? Qt::AlignRight : t.align == 2 ? Qt::AlignHCenter : t.align == 3 ? Qt::AlignJustify
                                                                                                 : Qt::AlignLeft;
