@@ -12,6 +12,11 @@
 #include "SplashScreens.h"
 #include "TestHttpServer.h"
 #include "Timer.h"
+#include "UsageAnalyticsService.h"
+#include "analytics/AmazonAnalyticsRequestBody.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "Zip.h"
 #include "components/DemoConfirm.h"
 #include "components/GenericPopupContainer.h"
@@ -414,6 +419,75 @@ private slots:
         QTRY_COMPARE(log.count("Analytics sessions ended"), 1);
         QVERIFY(!AppEventHandler::flurryInSession());
         QVERIFY(!AppEventHandler::analyticsSessionResetTimer());
+    }
+
+    // The runtime's activation and deactivation reach the analytics services:
+    // the usage-analytics session and the cloud session with its start and
+    // stop records.
+    void runtimeLifecycleOpensAndEndsTheAnalyticsSessions() {
+        RoutedApp r;
+        TestHttpServer proxy;
+        QVERIFY(proxy.listen());
+        proxy.route("/prod/AnalyticsProxy", TestHttpResponse::text("{}"));
+        AmazonAnayticsRequest::setEndpointBase(proxy.url("/").toString());
+        auto service = std::make_shared<RecordingUsageAnalyticsService>();
+        UsageAnalyticsService::install(service);
+        struct Restore {
+            ~Restore() {
+                UsageAnalyticsService::install(std::make_shared<DesktopUsageAnalyticsService>());
+                AmazonAnayticsRequest::setEndpointBase(QString());
+            }
+        } restore;
+        AP* ap = AP::i();
+        ap->flurryId = "flurry-key";
+        ap->amazonAnalyticsAppId = "cloud-app";
+        auto proxyEvents = [&] {
+            QStringList types;
+            for (const auto& req : proxy.requests()) {
+                const QJsonObject body = QJsonDocument::fromJson(req.body).object();
+                for (const auto& ev : body.value("payload").toObject().value("events").toArray())
+                    types << ev.toObject().value("eventType").toString();
+            }
+            return types;
+        };
+        // The start left waiting at creation opens the sessions once the app
+        // properties are set.
+        ap->appPropertiesSet = true;
+        QTRY_COMPARE_WITH_TIMEOUT(service->calls.count("start:flurry-key"), 1, 5000);
+        QVERIFY(ap->amazonAnalyticsSession);
+        QTRY_COMPARE_WITH_TIMEOUT(proxyEvents(), QStringList{"_system.start"}, 5000);
+        const auto firstCloudSession = ap->amazonAnalyticsSession;
+        const QString firstId = ap->flurrySessionId;
+        QVERIFY(!firstId.isEmpty());
+
+        // Deactivation, then activation before the end: the sessions go on.
+        Runtime::fireDeactivate();
+        QVERIFY(AppEventHandler::analyticsSessionResetTimer());
+        Runtime::fireActivate();
+        QVERIFY(!AppEventHandler::analyticsSessionResetTimer());
+        QCOMPARE(service->calls.count("end"), 0);
+        QCOMPARE(service->calls.count("start:flurry-key"), 1);
+        QCOMPARE(ap->amazonAnalyticsSession, firstCloudSession);
+        QVERIFY(!ap->flurrySessionId.isEmpty());
+        QVERIFY(ap->flurrySessionId != firstId);
+
+        // Deactivation left to run out: both sessions end.
+        Runtime::fireDeactivate();
+        Timer* pending = AppEventHandler::analyticsSessionResetTimer();
+        QVERIFY(pending);
+        QCOMPARE(pending->delay(), AppEventHandler::SESSION_END_DELAY_MS);
+        pending->setDelay(1);
+        pending->start();
+        QTRY_COMPARE(service->calls.count("end"), 1);
+        QVERIFY(!ap->amazonAnalyticsSession);
+        QVERIFY(ap->flurrySessionId.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(proxyEvents(), (QStringList{"_system.start", "_system.stop"}), 5000);
+
+        // The next activation starts new ones.
+        Runtime::fireActivate();
+        QCOMPARE(service->calls.count("start:flurry-key"), 2);
+        QVERIFY(ap->amazonAnalyticsSession && ap->amazonAnalyticsSession != firstCloudSession);
+        QTRY_COMPARE_WITH_TIMEOUT(proxyEvents(), (QStringList{"_system.start", "_system.stop", "_system.start"}), 5000);
     }
 
     void sessionStartWaitsForTheAppProperties() {
