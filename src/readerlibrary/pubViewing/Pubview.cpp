@@ -1,8 +1,21 @@
 #include "pubViewing/Pubview.h"
+#include "pubstore/Pubstore.h"
 #include "utils/AP.h"
 
 Pubview::Pubview(QWidget* parent) : PlaceholderScreen(QStringLiteral("Viewer"), parent) { setTabBarVisible(false); }
 
-void Pubview::dataChanged() { AP::i()->viewingPublication = true; }
+std::shared_ptr<PublicationModel> Pubview::pub() const { return data().value<std::shared_ptr<PublicationModel>>(); }
 
-void Pubview::removedFromStage() { AP::i()->viewingPublication = false; }
+void Pubview::dataChanged() {
+    AP::i()->viewingPublication = true;
+    // Without a catalogue service yet there is nothing to spare; automatic
+    // deletion deletes nothing while a viewer is open on an issue it was not told of.
+    if (Pubstore* store = Pubstore::existing()) store->setOpenPub(pub());
+}
+
+void Pubview::removedFromStage() {
+    AP::i()->viewingPublication = false;
+    // Only this viewer's issue is cleared: another viewer may have opened since.
+    Pubstore* store = Pubstore::existing();
+    if (store && store->openPub() == pub()) store->setOpenPub(nullptr);
+}

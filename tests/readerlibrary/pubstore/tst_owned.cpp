@@ -3,6 +3,8 @@
 #include "PubstoreFixture.h"
 #include "TestHttpServer.h"
 #include "FileOps.h"
+#include "ViewNavigator.h"
+#include "pubViewing/Pubview.h"
 #include "pubstore/models/DownloadStatus.h"
 
 #include <QTest>
@@ -255,6 +257,37 @@ private slots:
         QVERIFY(store->ownedPubs().contains(open));
         QVERIFY(QFile::exists(fx.path(open->guid() + ".xml")));
         QVERIFY(QFile::exists(fx.path(open->guid() + "/index.xml")));
+    }
+
+    // The viewer marks its issue open while it is shown and clears it when it
+    // is popped; automatic deletion follows.
+    void viewerMarksItsIssueOpen() {
+        Pubstore* store = makeStore();
+        LocalStore::named("rzstore")->setValue(Pubstore::KEY_AUTO_DELETE, 7);
+        auto open = ownedIssue(1, 30);
+        auto other = ownedIssue(2, 30);
+        for (const auto& p : {open, other}) {
+            fx.placeIssue(p->guid());
+            store->addOwnedPub(p);
+        }
+        ViewNavigator nav;
+        nav.resize(320, 480);
+        nav.setFirstView([] { return new View; });
+        nav.pushView(new Pubview, QVariant::fromValue(open));
+        QVERIFY(AP::i()->viewingPublication);
+        QCOMPARE(store->openPub(), open);
+
+        store->checkAutoDelete();
+        QTRY_VERIFY(!store->ownedPubs().contains(other));
+        QVERIFY(store->ownedPubs().contains(open));
+        QVERIFY(QFile::exists(fx.path(open->guid() + ".xml")));
+
+        nav.popView();
+        QTRY_VERIFY(!AP::i()->viewingPublication);
+        QVERIFY(!store->openPub());
+        store->checkAutoDelete();
+        QTRY_VERIFY(!store->ownedPubs().contains(open));
+        QVERIFY(!QFile::exists(fx.path(open->guid() + ".xml")));
     }
 
     void autoDownload() {
