@@ -177,8 +177,13 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
     applyFlags();
 
     // The parts exist: the search colour again, then the masthead.
+    // The field's ground goes with its text colour: the theme's text colour
+    // is written on the theme's surface, the fixed dark grey on white (else
+    // white text would land on a white field in the dark theme).
     QPalette sp = searchField->palette();
     sp.setColor(QPalette::Text, QColor::fromRgb(searchTextColor()));
+    sp.setColor(QPalette::Base,
+                QColor::fromRgb(searchUsesThemeColours() ? Colors::MATERIAL_COLOR.get() : quint32(0xFFFFFF)));
     searchField->setPalette(sp);
     setupMasthead();
 }
@@ -197,10 +202,13 @@ void AppBar::initialize() {
     TextColor::set(this, m_textColor);
 }
 
-quint32 AppBar::searchTextColor() const {
+bool AppBar::searchUsesThemeColours() const {
     const auto& os = AP::i()->osversion;
-    if (os && os->compareTo(Version(QStringLiteral("4.1"))) >= 0) return Colors::MAIN_TEXT_COLOR.get();
-    return OLD_SEARCH_TEXT_COLOR;
+    return os && os->compareTo(Version(QStringLiteral("4.1"))) >= 0;
+}
+
+quint32 AppBar::searchTextColor() const {
+    return searchUsesThemeColours() ? Colors::MAIN_TEXT_COLOR.get() : OLD_SEARCH_TEXT_COLOR;
 }
 
 ToolbarButton* AppBar::makeButton(MultiDpiImageSource* icon, QWidget* group) {

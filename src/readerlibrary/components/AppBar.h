@@ -117,6 +117,7 @@ private:
     void navigate();
     void openCalloutFor(QWidget* button, const std::function<Callout*()>& make, bool fixedWidth);
     ToolbarButton* makeButton(MultiDpiImageSource* icon, QWidget* group);
+    bool searchUsesThemeColours() const;
     quint32 searchTextColor() const;
 
     quint32 m_textColor = 0;

@@ -210,6 +210,10 @@ private slots:
         if (!os.isEmpty()) AP::i()->osversion = Version(os);
         AppBar bar;
         QCOMPARE(bar.searchField->palette().color(QPalette::Text).rgb() & 0xFFFFFF, colour);
+        // The text stands on a ground it can be read on: the dark theme's
+        // white text on its dark surface, the dark grey on white.
+        const quint32 ground = colour == 0x212121 ? 0xFFFFFF : Colors::DARK_MATERIAL;
+        QCOMPARE(bar.searchField->palette().color(QPalette::Base).rgb() & 0xFFFFFF, ground);
     }
 
     void textColourByLook_data() {
