@@ -10,6 +10,7 @@
 #include "StyleManager.h"
 #include "assets/Assets.h"
 #include "utils/AP.h"
+#include "utils/AppEventHandler.h"
 #include "utils/C.h"
 #include "utils/Colors.h"
 #include "utils/RM.h"
@@ -78,16 +79,27 @@ void readDeviceProperties(AP* ap, const QString& path) {
                               props.value(QStringLiteral("ro.product.brand")), props.value(QStringLiteral("ro.product.model")));
 }
 
-void setUpNotifications() {
+// The service's notices go to the application event handler; the listeners
+// live as long as `context` (the AP object), so a new AP routes afresh.
+void setUpNotifications(QObject* context) {
     LocalNotifications* service = LocalNotifications::instance();
     if (!service->isSupported()) {
         Log::info(kTag, QStringLiteral("Notifications init error :: local notifications are not supported"));
         return;
     }
-    // The application event handler follows the service's notices; here the
-    // authorisation is asked for once when it is not decided yet.
-    if (service->authorisationStatus() == LocalNotifications::Authorisation::NotDetermined)
-        service->requestAuthorisation();
+    service->notificationReceived.add(
+        [](const LocalNotification& n, bool inForeground) { AppEventHandler::notificationHandler(n, inForeground); },
+        context);
+    service->notificationSelected.add(
+        [](const LocalNotification& n, bool inForeground) { AppEventHandler::notificationHandler(n, inForeground); },
+        context);
+    service->actionSelected.add(
+        [](const QString& action, const LocalNotification& n) { AppEventHandler::actionHandler(action, n); }, context);
+    service->groupSelected.add([](const QString& group) { AppEventHandler::groupSelectedHandler(group); }, context);
+    service->authorisationChanged.add([](LocalNotifications::Authorisation) { AppEventHandler::authorizationStatusHandler(); },
+                                      context);
+    // Asks for authorisation when it is not decided yet.
+    AppEventHandler::authorizationStatusHandler();
 }
 }  // namespace
 
@@ -316,7 +328,7 @@ bool AccountConfig::apply(AP* ap, const QString& xmlText) {
         ap->favoriteImageColorTransform.reset();
 
     // 12. Local notifications (Android).
-    if (C::isAndroid()) setUpNotifications();
+    if (C::isAndroid()) setUpNotifications(ap);
     return true;
 }
 

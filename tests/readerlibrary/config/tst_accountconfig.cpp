@@ -1,6 +1,7 @@
 // The account file read through AP::accountConfig(): settings, derived
 // URLs, platform forcing, the last-login rules, the locale rule and failures.
 #include "ConfigFixture.h"
+#include "LocalNotifications.h"
 #include "utils/AccountConfig.h"
 #include "utils/RM.h"
 #include "utils/reachability/BaseReachability.h"
@@ -282,6 +283,23 @@ private slots:
         QCOMPARE(LastLoginStore::username(), QStringLiteral("reader@kelbrin.example"));
         QVERIFY(!LastLoginStore::hasPassword());
         QVERIFY(!LastLoginStore::password());
+    }
+
+    void androidRoutesNotificationsToTheEventHandler() {
+        auto* service = new RecordingLocalNotifications;
+        LocalNotifications::setInstance(std::unique_ptr<LocalNotifications>(service));
+        Runtime::setPlatform(Runtime::Platform::Android);
+        QVERIFY(start(QStringLiteral("minimal.xml")));
+        LocalNotification n;
+        n.payload = QStringLiteral(R"({"message":"Issue ready","title":"Kelbrin","alert":"Kelbrin"})");
+        service->notificationReceived.dispatch(n, true);
+        auto* presenter = static_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        QCOMPARE(presenter->alerts.size(), 1);
+        QCOMPARE(presenter->alerts[0].message, QStringLiteral("Issue ready"));
+        QCOMPARE(presenter->alerts[0].title, QStringLiteral("Kelbrin"));
+        service->notificationSelected.dispatch(n, false);  // in the background: logged only
+        QCOMPARE(presenter->alerts.size(), 1);
+        LocalNotifications::setInstance(nullptr);
     }
 
     void missingAccountFileExits() {
