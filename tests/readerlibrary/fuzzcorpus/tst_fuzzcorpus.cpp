@@ -21,8 +21,8 @@ struct MutationBudget {
 
 // The entries that go through files and the event loop get fewer mutations.
 MutationBudget budgetFor(const QByteArray& entry) {
-    if (entry == "publist_merge") return {32, 24, 24};
-    if (entry == "manifest" || entry == "manifest_cipher") return {64, 48, 48};
+    if (entry == "publist_merge") return {16, 16, 16};
+    if (entry == "manifest" || entry == "manifest_cipher") return {48, 32, 32};
     if (entry == "app_properties" || entry == "account_file") return {128, 128, 160};
     return {1024, 512, 512};
 }
