@@ -147,6 +147,7 @@ bool AppPropsLocalization::unpack(const QByteArray& bytes, const QString& folder
         return false;
     }
     if (!QDir().mkpath(folder)) return false;
+    qint64 unpacked = 0;
     for (const ZipEntry& e : entries) {
         if (e.name.contains(QStringLiteral(".DS_Store")) || e.name.contains(QStringLiteral("__MACOSX"))) continue;
         QString name = e.name;
@@ -160,6 +161,11 @@ bool AppPropsLocalization::unpack(const QByteArray& bytes, const QString& folder
         QByteArray data;
         if (!zip.readEntry(e.index, &data, MAX_ENTRY_BYTES)) {
             Log::warn(TAG, QStringLiteral("Entry %1 unreadable: %2").arg(e.name, zip.errorString()));
+            return false;
+        }
+        unpacked += data.size();
+        if (unpacked > MAX_UNPACKED_BYTES) {
+            Log::warn(TAG, QStringLiteral("Bundle %1 unpacks to more than %2 bytes").arg(m_url).arg(MAX_UNPACKED_BYTES));
             return false;
         }
         const QString target = QDir(folder).filePath(name);

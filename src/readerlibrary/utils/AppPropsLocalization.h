@@ -29,6 +29,8 @@ public:
     static constexpr qint64 MAX_ARCHIVE_BYTES = 16 * 1024 * 1024;
     static constexpr qint64 MAX_ENTRY_BYTES = 4 * 1024 * 1024;
     static constexpr int MAX_ENTRIES = 2000;
+    // All entries together, so that a small archive cannot fill the disk.
+    static constexpr qint64 MAX_UNPACKED_BYTES = 8 * 1024 * 1024;
 
     explicit AppPropsLocalization(const QString& url, QObject* parent = nullptr);
 

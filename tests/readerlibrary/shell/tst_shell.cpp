@@ -827,6 +827,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(Runtime::storagePath("customLocalization/custom_v4")));
         QCOMPARE(QDir(Runtime::storagePath("customLocalization")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"custom_v3"});
+        // An archive that unpacks to more than its bound is refused as a whole.
+        const QByteArray filler(3 * 1024 * 1024, 'x');
+        const QByteArray huge = zipOf({{"H.bundle/de.lproj/L.strings", "\"button.cancel\" = \"Zu gross\";\n"},
+                                       {"H.bundle/a.bin", filler},
+                                       {"H.bundle/b.bin", filler},
+                                       {"H.bundle/c.bin", filler}},
+                                      work.path());
+        QVERIFY(huge.size() < 1024 * 1024);
+        server.route("/strings/custom_huge.zip", TestHttpResponse::text(huge, 200, "application/zip"));
+        QVERIFY(!load("/strings/custom_huge.zip").first);
+        QCOMPARE(RM::s("button.cancel"), QString("Lieber nicht"));
+        QCOMPARE(QDir(Runtime::storagePath("customLocalization")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"custom_v3"});
         // A failed download too.
         server.route("/strings/custom_v5.zip", TestHttpResponse::text("gone", 404));
         QVERIFY(!load("/strings/custom_v5.zip").first);
