@@ -119,8 +119,10 @@ QByteArray SwfReader::bytes(qsizetype n)
 QByteArray SwfReader::string()
 {
     align();
-    if (m_failed)
+    if (m_failed || m_pos >= m_size) {
+        m_failed = true;
         return {};
+    }
     const void *end = std::memchr(m_data + m_pos, 0, size_t(m_size - m_pos));
     if (!end) {
         m_failed = true;

@@ -158,6 +158,7 @@ private slots:
     void errors_data();
     void errors();
     void missingFile();
+    void damagedTagGivesPartialPicture();
     void hostileNestingStaysBounded();
     void concurrentRenderingGivesSamePicture();
     void zoomedClipMatchesFullPicture();
@@ -848,6 +849,35 @@ void TestPageMovie::missingFile()
     f.close();
     QVERIFY(SwfLoader::loadFile(f.fileName()).ok());
     QVERIFY(SwfLoader::loadFile(QUrl::fromLocalFile(f.fileName()).toString()).ok());
+}
+
+void TestPageMovie::damagedTagGivesPartialPicture()
+{
+    SwfBuilder b = redRectangle(40, 30);
+    // A shape whose records stop in the middle, a bitmap whose data is not
+    // zlib, and an unknown tag: the rest of the page still draws.
+    SwfShapeWriter s(3);
+    s.style(-1, s.solid(Qt::blue), -1);
+    s.rect(0, 0, 400, 400);
+    QByteArray shape = s.body(2);
+    shape.chop(shape.size() / 2);
+    b.tag(32, shape);
+    SwfBitWriter bits;
+    bits.u16(3);
+    bits.u8(5);
+    bits.u16(10);
+    bits.u16(10);
+    bits.bytes("not zlib data");
+    b.tag(36, bits.data);
+    b.tag(1000 & 0x3ff, QByteArray(10, 'x'));
+    b.place(2, 2);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    QVERIFY(!movie->warnings().isEmpty());
+    QVERIFY(!movie->character(3));
+    const QImage img = draw(movie);
+    CHECK_PIXEL(img, 30, 25, Qt::red, 2);
 }
 
 void TestPageMovie::hostileNestingStaysBounded()
