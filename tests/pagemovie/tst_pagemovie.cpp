@@ -144,6 +144,8 @@ private slots:
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
+    void lineScaling_data();
+    void lineScaling();
     void glyphRun_data();
     void glyphRun();
     void editText();
@@ -468,6 +470,43 @@ void TestPageMovie::lineStyles()
     CHECK_PIXEL(img, 84, 46, atCapCorner, 40);
     CHECK_PIXEL(img, 83, 50, beyondEnd, 40);
     CHECK_PIXEL(img, 50, 13, aboveApex, 40);
+}
+
+void TestPageMovie::lineScaling_data()
+{
+    QTest::addColumn<int>("width");      // twips
+    QTest::addColumn<bool>("noScale");
+    QTest::addColumn<double>("scale");    // of the placed shape
+    QTest::addColumn<double>("expected"); // drawn width in pixels
+    QTest::newRow("scaled with the shape") << 40 << false << 4.0 << 8.0;
+    QTest::newRow("not scaled") << 40 << true << 4.0 << 2.0;
+    QTest::newRow("hairline") << 0 << false << 4.0 << 1.0;
+    QTest::newRow("thinner than a pixel") << 4 << false << 1.0 << 1.0;
+}
+
+void TestPageMovie::lineScaling()
+{
+    QFETCH(int, width);
+    QFETCH(bool, noScale);
+    QFETCH(double, scale);
+    QFETCH(double, expected);
+    SwfBuilder b(100, 100);
+    SwfShapeWriter s(4);
+    s.style(-1, -1, s.line2(width, Qt::black, 1, 0, noScale, noScale));
+    // A horizontal line through y = 50.5 px after scaling, from x = 10 to 90.
+    s.moveTo(int(200 / scale), int(1010 / scale));
+    s.lineTo(int(1800 / scale), int(1010 / scale));
+    b.shape(1, s);
+    b.place(1, 1, QTransform::fromScale(scale, scale));
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+    // Ink summed down one column is the drawn width.
+    double ink = 0;
+    for (int y = 30; y < 70; ++y)
+        ink += (255 - qGray(img.pixel(50, y))) / 255.0;
+    QVERIFY2(std::abs(ink - expected) < 0.35, qPrintable(QStringLiteral("drawn %1 px wide").arg(ink)));
 }
 
 void TestPageMovie::glyphRun_data()
