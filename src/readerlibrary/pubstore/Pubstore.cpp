@@ -216,7 +216,10 @@ void Pubstore::loadPublist(bool useEtag, const QString& username, const QString&
                  QUrl::StrictMode);
 
     HttpHeaders headers;
-    const QString etag = rzstore()->value(KEY_ETAG).toMap().value(m_requestUser).toString();
+    const QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
+    const QString etag = etags.value(m_requestUser).toString();
+    m_etagBeforeRequest = etags.contains(m_requestUser) ? std::optional<QString>(etag) : std::nullopt;
+    m_requestInFlight = true;
     if (useEtag && !etag.isEmpty() && entitiesStore()->contains(m_requestUser))
         headers.append({QByteArrayLiteral("If-None-Match"), etag.toUtf8()});
 
@@ -243,11 +246,27 @@ void Pubstore::onResponseStatus(int status, const HttpHeaders& headers) {
     }
 }
 
+void Pubstore::restoreRequestEtag() {
+    // The ETag of an answer whose catalogue was never read must not make the
+    // next conditional request come back "not modified" with the old map.
+    if (!m_requestInFlight) return;
+    QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
+    if (m_etagBeforeRequest) etags.insert(m_requestUser, *m_etagBeforeRequest);
+    else etags.remove(m_requestUser);
+    rzstore()->setValue(KEY_ETAG, etags);
+    rzstore()->flush();
+}
+
 void Pubstore::onFinished(const HttpResult& result) {
     const QString user = m_requestUser;
     const QString password = m_requestPassword;
     m_requestPassword.clear();
+    struct EndOfRequest {
+        bool& inFlight;
+        ~EndOfRequest() { inFlight = false; }
+    } endOfRequest{m_requestInFlight};
 
+    if (!result.ok()) restoreRequestEtag();
     if (!result.ok() || result.body.isEmpty()) {
         // The error text names the request URL, which carries the password: not logged.
         Log::info(TAG, QStringLiteral("publist not loaded (status %1, failure %2); using the stored catalogue")
@@ -264,6 +283,7 @@ void Pubstore::processAnswer(const QByteArray& body, const QString& user, const 
     const PublistDocument doc = PublistParser::parse(body);
     if (!doc.wellFormed) {
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
+        restoreRequestEtag();
         useUserMap(currentUsername());
         finishLoad();
         return;

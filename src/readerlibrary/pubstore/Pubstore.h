@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class HttpRequest;
 class PubServerReachability;
@@ -115,6 +116,7 @@ private:
     friend class OwnedPubs;
     void onResponseStatus(int status, const QList<QPair<QByteArray, QByteArray>>& headers);
     void onFinished(const HttpResult& result);
+    void restoreRequestEtag();
     void finishLoad();
     void useUserMap(const QString& username);
     EntityMap readStoredMap(const QString& username) const;
@@ -145,6 +147,10 @@ private:
     HttpRequest* m_http = nullptr;
     QString m_requestUser;
     QString m_requestPassword;
+    // The request user's ETag entry before the request (null: none), put back
+    // when the answer's body could not be used.
+    std::optional<QString> m_etagBeforeRequest;
+    bool m_requestInFlight = false;
     QSet<int> m_generatedIds;
     QSet<const QObject*> m_watched;
     QTimer m_stateFlush;

@@ -36,6 +36,7 @@ class TestPubstore : public QObject {
     TestHttpServer server;
     QByteArray body;       // what the test server answers
     int status = 200;
+    QByteArray etag;       // the test server's ETag header, none when empty
     int updates = 0;
 
     QString account() const { return DemoPublisher::settings().value("accountName").toString(); }
@@ -80,7 +81,9 @@ private slots:
         QVERIFY2(demo.start(), qPrintable(demo.errorString()));
         QVERIFY(server.listen());
         server.route("/getPublications.php", [this](const TestHttpRequestRecord&) {
-            return TestHttpResponse::text(body, status, "text/xml");
+            TestHttpResponse r = TestHttpResponse::text(body, status, "text/xml");
+            if (!etag.isEmpty()) r.addHeader("ETag", etag);
+            return r;
         });
     }
     void init() {
@@ -88,6 +91,7 @@ private slots:
         demo.clearLog();
         server.clearRequests();
         status = 200;
+        etag.clear();
         body.clear();
     }
     void cleanup() { fx.tearDown(); }
@@ -230,6 +234,43 @@ private slots:
     }
 
     // --- prepared answers
+
+    // An answer whose catalogue could not be read leaves the ETag as it was, so
+    // the next conditional request fetches the catalogue instead of "not modified".
+    void etagOfUnreadAnswerIsNotKept_data() {
+        QTest::addColumn<int>("answerStatus");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("keptEtag");
+        const QByteArray good = publist(publication(1, "2026-01-01 00:00:00"));
+        QTest::newRow("truncated") << 200 << good.left(40) << "\"one\"";
+        QTest::newRow("not xml") << 200 << QByteArray("<html><body>Bad gateway") << "\"one\"";
+        QTest::newRow("read") << 200 << good << "\"two\"";
+        QTest::newRow("error answer") << 200 << QByteArray("<publist error='true' reason='no'/>") << "\"two\"";
+    }
+    void etagOfUnreadAnswerIsNotKept() {
+        QFETCH(int, answerStatus);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, keptEtag);
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        etag = "\"one\"";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        status = answerStatus;
+        body = answer;
+        etag = "\"two\"";
+        QVERIFY(load(store, false));
+        QCOMPARE(LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString(), keptEtag);
+        QCOMPARE(idsOf(store->allPubs()), QList<int>{1});
+    }
+
+    // Without an ETag before, an unread answer leaves none.
+    void etagOfUnreadFirstAnswerIsDropped() {
+        body = "<publist><publication id='1'";
+        etag = "\"one\"";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QVERIFY(!LocalStore::named("rzstore")->value("etag").toMap().contains(account()));
+    }
 
     void defaultContainers_data() {
         QTest::addColumn<QByteArray>("entities");
