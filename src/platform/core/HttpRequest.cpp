@@ -97,6 +97,7 @@ void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& header
     m_result = HttpResult{};
     m_result.url = url;
     m_statusAnnounced = false;
+    m_method = method;
 
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -137,7 +138,9 @@ void HttpRequest::touch() {
 
 void HttpRequest::onMetaData() {
     touch();
-    if (!m_reply || !m_collectBody) return;
+    // A HEAD answer has no body: its Content-Length is the size of the body a
+    // GET would get and says nothing about what this request collects.
+    if (!m_reply || !m_collectBody || m_method == Method::Head) return;
     // Refuse early what cannot fit.
     const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (len.isValid() && len.toLongLong() > m_maxBodySize) {

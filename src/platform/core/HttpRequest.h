@@ -134,6 +134,7 @@ private:
     HttpResult m_result;
     bool m_statusAnnounced = false;
     int m_idleTimeoutMs = 0;
+    Method m_method = Method::Get;
     CachePolicy m_cachePolicy = CachePolicy::NoCache;
     bool m_collectBody = true;
     qint64 m_maxBodySize = 64 * 1024 * 1024;

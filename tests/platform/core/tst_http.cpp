@@ -120,6 +120,16 @@ private slots:
         QVERIFY(res.body.isEmpty());
     }
 
+    void headOfALargeBodyIsNotTooLarge() {
+        server->route("/big", TestHttpResponse::text(QByteArray(4096, 'x')));
+        HttpRequest r;
+        r.setMaxBodySize(1024);
+        r.head(server->url("/big"));
+        const HttpResult res = waitResult(r);
+        QVERIFY2(res.ok(), qPrintable(res.errorText));
+        QCOMPARE(res.header("Content-Length"), QByteArray("4096"));
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("expectStatus");
