@@ -558,17 +558,14 @@ void AppEventHandler::styleTabs(int, int newIndex) {
         g -= 255;
         b -= 255;
     }
+    // Channel offsets with clamping, alpha kept: the icon skins' colour transform.
     auto shift = [](QImage* img, int dr, int dg, int db) {
         if (!img || img->isNull()) return;
-        if (img->format() != QImage::Format_ARGB32) *img = img->convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < img->height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
-            for (int x = 0; x < img->width(); ++x) {
-                const QRgb p = line[x];
-                line[x] = qRgba(std::clamp(qRed(p) + dr, 0, 255), std::clamp(qGreen(p) + dg, 0, 255),
-                                std::clamp(qBlue(p) + db, 0, 255), qAlpha(p));
-            }
-        }
+        ColorTransform t;
+        t.redOffset = dr;
+        t.greenOffset = dg;
+        t.blueOffset = db;
+        *img = t.apply(*img);
     };
     const auto navs = g_app->navigators();
     for (int i = 0; i < navs.size(); ++i) {
