@@ -1,10 +1,10 @@
 #include "workers/SwfWorkerManager.h"
 #include "LocalStore.h"
 #include "Log.h"
-#include "Runtime.h"
 #include "Timer.h"
 #include "Worker.h"
 #include "pubstore/models/IssueFileNames.h"
+#include "utils/C.h"
 #include "workers/Workers.h"
 #include <QFileInfo>
 
@@ -74,7 +74,7 @@ void SwfWorkerManager::startWorker() {
     LocalStore* rz = LocalStore::named(QStringLiteral("rzstore"));
     worker->setSharedValue(QStringLiteral("width"), rz->value(QStringLiteral("portraitStageWidth")).toInt());
     worker->setSharedValue(QStringLiteral("height"), rz->value(QStringLiteral("portraitStageHeight")).toInt());
-    worker->setSharedValue(QStringLiteral("deviceDpiScaling"), Runtime::dpiClass() / 160.0);
+    worker->setSharedValue(QStringLiteral("deviceDpiScaling"), C::APP_SCALE());
     m_worker = worker;
     worker->start();
 }
