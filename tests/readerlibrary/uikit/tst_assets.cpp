@@ -60,6 +60,67 @@ private slots:
         QCOMPARE(s->imageFor(), s->imageFor(dpi));
     }
 
+    // Every source of the catalogue by its picture names: the low picture at
+    // 160 dpi, the medium one at 240 dpi and the one at 640 dpi (extra-high
+    // only for the sources that have four pictures).
+    void everySourceTakesItsNamedPictures_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<QString>("top");
+        auto row = [](const char* source, const QString& low, const QString& medium, const QString& top) {
+            QTest::newRow(source) << QString(source) << low + QStringLiteral(".png") << medium + QStringLiteral(".png")
+                                  << top + QStringLiteral(".png");
+        };
+        for (const char* stem : {"back", "close", "courses", "delete", "downloads", "externalLink", "forward", "help",
+                                 "info", "like", "likeFilled", "next", "previous", "settings", "Search"}) {
+            const QString st(stem);
+            row(qPrintable(st + QStringLiteral("Multi")), st + "160", st + "320", st + "640");
+        }
+        for (const char* stem : {"likeBig", "likeFilledBig", "deleteBig"}) {
+            const QString st(stem);
+            row(qPrintable(st + QStringLiteral("Multi")), st + "160", st + "320", st + "480");
+        }
+        const QList<QPair<const char*, const char*>> lowMedHigh{
+            {"storeMulti", "store"},       {"bookshelfMulti", "bookshelf"},       {"portalMulti", "portal"},
+            {"homeMulti", "home"},         {"audioPlayIconMulti", "audioPlayIcon"}, {"videoPlayIconMulti", "videoPlayIcon"},
+            {"onDemandMulti", "onDemandIcon"}, {"ausgabenMulti", "ausgaben"},     {"epaperMulti", "epaper"},
+            {"aktuellMulti", "aktuell"}};
+        for (const auto& [source, stem] : lowMedHigh) {
+            const QString st(stem);
+            row(source, st + "Low", st + "Med", st + "High");
+        }
+        const QList<QPair<const char*, const char*>> plain{
+            {"reloadMulti", "reload"},       {"zahnradMulti", "zahnrad"},         {"zeitungMulti", "zeitung"},
+            {"pinMulti", "pin"},             {"checkMulti", "check"},             {"refreshMulti", "refresh"},
+            {"qvTrashMulti", "qvtrash"},     {"hilfeMulti", "hilfe"},             {"hilfeNavMulti", "hilfeAlt"},
+            {"double_pageMulti", "double_page"}, {"single_pageMulti", "single_page"},
+            {"porfolioDownloadsMulti", "downloads"}, {"porfolioGetStartedMulti", "get_started"},
+            {"porfolioWhatsNewMulti", "whats_new"}};
+        for (const auto& [source, stem] : plain) {
+            const QString st(stem);
+            row(source, st, st + "2", st + "3");
+        }
+        row("index1Multi", "index1l", "index1m", "index1h");
+        row("index2Multi", "index2l", "index2m", "index2h");
+        row("skipBack", "skipback", "skipback", "skipbackhigh");
+    }
+    void everySourceTakesItsNamedPictures() {
+        QFETCH(QString, source);
+        QFETCH(QString, low);
+        QFETCH(QString, medium);
+        QFETCH(QString, top);
+        QVERIFY(Assets::sourceNames().contains(source));
+        MultiDpiImageSource* s = Assets::source(source);
+        QVERIFY(s);
+        const QImage lowPicture = Assets::picture(low), mediumPicture = Assets::picture(medium),
+                     topPicture = Assets::picture(top);
+        QVERIFY2(!lowPicture.isNull() && !mediumPicture.isNull() && !topPicture.isNull(), qPrintable(source));
+        QCOMPARE(*s->imageFor(160), lowPicture);
+        QCOMPARE(*s->imageFor(240), mediumPicture);
+        QCOMPARE(*s->imageFor(640), topPicture);
+    }
+
     // Every source fills all six slots, each with a bitmap of its own, drawn
     // for its density.
     void everySourceIsComplete() {
