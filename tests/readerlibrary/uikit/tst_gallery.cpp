@@ -5,6 +5,9 @@
 #include "Callout.h"
 #include "PopUpManager.h"
 #include "TabBar.h"
+#include "TabbedViewNavigatorApplication.h"
+#include "View.h"
+#include "ViewNavigator.h"
 #include "UikitFixture.h"
 #include "assets/Assets.h"
 #include "components/AppBar.h"
@@ -17,6 +20,7 @@
 #include "skins/FolarioCalloutSkin.h"
 #include "skins/FolarioTabBarSkin.h"
 #include "skins/TextColor.h"
+#include "utils/AppEventHandler.h"
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -142,15 +146,29 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(int, pressed);
         theme(dark);
-        TabBar bar;
+        // The application's own tab bar, with the tab icons tinted as the
+        // application tints them (the selected one in the brand colour).
+        TabbedViewNavigatorApplication app;
+        const QList<QPair<QString, MultiDpiImageSource*>> tabs{{QStringLiteral("Home"), Assets::homeMulti()},
+                                                               {QStringLiteral("Library"), Assets::bookshelfMulti()},
+                                                               {QStringLiteral("Store"), Assets::storeMulti()}};
+        for (const auto& [label, icon] : tabs) {
+            auto* nav = new ViewNavigator;
+            nav->setLabel(label);
+            nav->setIcon(icon);
+            nav->setFirstView([] { return new View; });
+            app.addNavigator(nav);
+        }
+        TabBar& bar = *app.tabBar();
         bar.setSkin(std::make_unique<FolarioTabBarSkin>());
-        bar.setTabs({{QStringLiteral("Home"), Assets::homeMulti()},
-                     {QStringLiteral("Library"), Assets::bookshelfMulti()},
-                     {QStringLiteral("Store"), Assets::storeMulti()}});
-        bar.setSelectedIndex(0);
-        bar.resize(360, 56);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        app.setSelectedIndex(0);
+        AppEventHandler::setApplication(&app);
+        AppEventHandler::styleTabs(0, 0);
+        AppEventHandler::setApplication(nullptr);
+        app.resize(360, 400);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(bar.width(), 360);
         QTest::mousePress(bar.button(pressed), Qt::LeftButton);
         const QImage img = bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
         save(img, QStringLiteral("tabbar-%1-pressed%2").arg(dark ? "dark" : "light").arg(pressed));
@@ -174,6 +192,16 @@ private slots:
         QVERIFY(dynamic_cast<FolarioTabBarMiddleButtonSkin*>(middle));
         QCOMPARE(first->selectedDownBorderSkin().name(), QStringLiteral("FolarioButtonBarFirstButton_selectedDown") + suffix);
         QCOMPARE(middle->upBorder().name(), QStringLiteral("FolarioButtonBarMiddleButton_up") + suffix);
+        // Icons: the selected one in the brand colour, the others in the
+        // theme's text colour (white on dark, black on light), so that they
+        // show on either theme's tabs.
+        auto iconArea = [&](int tab) {
+            const QRect r = bar.button(tab)->geometry();
+            return img.copy(r.x() + r.width() / 4, 2, r.width() / 2, r.height() / 2);
+        };
+        QVERIFY(hasColour(iconArea(0), 0x3498DB));
+        QVERIFY(hasColour(iconArea(1), Colors::MAIN_TEXT_COLOR.get()));
+        QVERIFY(!hasColour(iconArea(1), 0x3498DB));
         // Labels: brand colour while selected, the main text colour otherwise.
         QCOMPARE(bar.button(0)->labelColor(), quint32(0x3498DB));
         QCOMPARE(bar.button(1)->labelColor(), Colors::MAIN_TEXT_COLOR.get());
