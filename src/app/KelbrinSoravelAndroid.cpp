@@ -16,7 +16,11 @@
 #include "utils/AP.h"
 #include "utils/Colors.h"
 #include "utils/RM.h"
+#include "GuardedApplication.h"
+#include "Log.h"
 #include <QDir>
+#include <QGuiApplication>
+#include <QNetworkInformation>
 
 KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNavigatorApplication(parent) {
     setObjectName(QStringLiteral("KelbrinSoravelAndroid"));
@@ -43,6 +47,21 @@ KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNaviga
 }
 
 KelbrinSoravelAndroid::~KelbrinSoravelAndroid() = default;
+
+void KelbrinSoravelAndroid::followRuntimeEvents() {
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
+        GuardedApplication::runGuarded([s] {
+            if (s == Qt::ApplicationActive) Runtime::fireActivate();
+            else if (Runtime::isActive()) Runtime::fireDeactivate();
+        });
+    });
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                [] { GuardedApplication::runGuarded([] { Runtime::fireNetworkChange(); }); });
+    } else {
+        Log::info(QStringLiteral("Kelbrin"), QStringLiteral("No network-information backend; network changes are not watched"));
+    }
+}
 
 // The tab pictures of the icon catalogue, white glyphs tinted by the tab skins.
 MultiDpiImageSource* KelbrinSoravelAndroid::tabIcon(const QString& name) {

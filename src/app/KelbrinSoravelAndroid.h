@@ -23,6 +23,12 @@ public:
     ViewNavigator* navLibraryView = nullptr;
     ViewNavigator* navPortalView = nullptr;
 
+    // Feeds the application's state changes (activation, deactivation) and
+    // the network's reachability changes to the runtime's signals, inside the
+    // error trap: they are not delivered as events, so the trap of the event
+    // loop would not see what their handlers throw.
+    void followRuntimeEvents();
+
 private:
     static MultiDpiImageSource* tabIcon(const QString& name);
     ViewNavigator* addTab(const QString& labelKey, const QString& iconName, ViewNavigator::ViewFactory first,

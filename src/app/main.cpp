@@ -4,9 +4,7 @@
 #include "KelbrinSoravelAndroid.h"
 #include "LocalStore.h"
 #include "Runtime.h"
-#include "Log.h"
 #include <QGuiApplication>
-#include <QNetworkInformation>
 #include <QScreen>
 
 int main(int argc, char** argv) {
@@ -28,22 +26,7 @@ int main(int argc, char** argv) {
     window.resize(available.boundedTo(QSize(1024, 768)));
     window.setWindowTitle(QStringLiteral("Kelbrin"));
 
-    // The runtime's activation follows the application's state. The state
-    // change is not delivered as an event, so the handlers run inside the
-    // error trap explicitly.
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &window, [](Qt::ApplicationState s) {
-        GuardedApplication::runGuarded([s] {
-            if (s == Qt::ApplicationActive) Runtime::fireActivate();
-            else if (Runtime::isActive()) Runtime::fireDeactivate();
-        });
-    });
-    // Network changes reach the runtime's network-change signal.
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, &window,
-                         [] { GuardedApplication::runGuarded([] { Runtime::fireNetworkChange(); }); });
-    } else {
-        Log::info(QStringLiteral("Kelbrin"), QStringLiteral("No network-information backend; network changes are not watched"));
-    }
+    window.followRuntimeEvents();
     window.start();
     const int rc = app.exec();
     LocalStore::flushAll();

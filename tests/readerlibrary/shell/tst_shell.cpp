@@ -514,6 +514,30 @@ private slots:
         QVERIFY(AppEventHandler::analyticsSessionResetTimer());
     }
 
+    void applicationStateDrivesActivationInsideTheTrap() {
+        RoutedApp r;  // creation complete has installed the error trap
+        r.app->followRuntimeEvents();
+        LogRecorder log;
+        int fixes = 0;
+        AppEventHandler::requestPositionFix = [&] {
+            ++fixes;
+            throw std::runtime_error("position fix failed");
+        };
+        auto setState = [](Qt::ApplicationState s) {
+            QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged", Qt::DirectConnection,
+                                              Q_ARG(Qt::ApplicationState, s)));
+        };
+        setState(Qt::ApplicationActive);
+        QCOMPARE(fixes, 1);
+        QVERIFY(Runtime::isActive());
+        QCOMPARE(log.count("Uncaught error: position fix failed"), 1);
+        setState(Qt::ApplicationInactive);
+        QVERIFY(!Runtime::isActive());
+        QVERIFY(AppEventHandler::analyticsSessionResetTimer());
+        setState(Qt::ApplicationHidden);  // still inactive: no second deactivation
+        QCOMPARE(log.count("[AppEventHandler] deactivateHandler"), 1);
+    }
+
     void deviceClassByInches_data() {
         QTest::addColumn<QSize>("pixels");
         QTest::addColumn<double>("dpi");
