@@ -772,6 +772,10 @@ public:
         tag(37, w.data);
     }
 
+    // ZWS streams written by some tools end without an end marker: the
+    // decoder stops at the length the header gives.
+    bool lzmaEndMarker = true;
+
     QByteArray build(Compression compression = Compression::None, int frameCount = 1) const
     {
         SwfBitWriter body;
@@ -803,7 +807,7 @@ public:
         else if (compression == Compression::Zlib)
             out.append(zlib(body.data));
         else {
-            const QByteArray alone = lzmaAlone(body.data);
+            const QByteArray alone = lzmaEndMarker ? lzmaAlone(body.data) : lzmaWithoutEndMarker(body.data);
             SwfBitWriter clen;
             clen.u32(quint32(alone.size() - 13));
             out.append(clen.data);
@@ -837,6 +841,39 @@ public:
         out.resize(out.size() - qsizetype(ls.avail_out));
         lzma_end(&ls);
         return rc == LZMA_STREAM_END ? out : QByteArray();
+    }
+
+    // Like lzmaAlone (13-byte header, then the stream) but with the size known
+    // and no end marker.
+    static QByteArray lzmaWithoutEndMarker(const QByteArray &raw)
+    {
+        lzma_options_lzma opt;
+        lzma_lzma_preset(&opt, 6);
+        opt.ext_flags = 0;
+        opt.ext_size_low = quint32(raw.size());
+        opt.ext_size_high = 0;
+        lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+        lzma_filter propsFilter{LZMA_FILTER_LZMA1, &opt};
+        QByteArray header(13, 0);
+        if (lzma_properties_encode(&propsFilter, reinterpret_cast<uint8_t *>(header.data())) != LZMA_OK)
+            return {};
+        for (int i = 0; i < 8; ++i)
+            header[5 + i] = char((quint64(raw.size()) >> (8 * i)) & 0xff);
+        lzma_stream ls = LZMA_STREAM_INIT;
+        if (lzma_raw_encoder(&ls, filters) != LZMA_OK)
+            return {};
+        QByteArray out(raw.size() + raw.size() / 2 + 1024, 0);
+        ls.next_in = reinterpret_cast<const uint8_t *>(raw.constData());
+        ls.avail_in = size_t(raw.size());
+        ls.next_out = reinterpret_cast<uint8_t *>(out.data());
+        ls.avail_out = size_t(out.size());
+        lzma_ret rc;
+        do {
+            rc = lzma_code(&ls, LZMA_FINISH);
+        } while (rc == LZMA_OK);
+        out.resize(out.size() - qsizetype(ls.avail_out));
+        lzma_end(&ls);
+        return rc == LZMA_STREAM_END ? header + out : QByteArray();
     }
 
     const QList<QByteArray> &tags() const { return m_tags; }

@@ -174,12 +174,17 @@ void TestPageMovie::readsAllCompressions_data()
     QTest::newRow("FWS") << int(SwfBuilder::Compression::None);
     QTest::newRow("CWS zlib") << int(SwfBuilder::Compression::Zlib);
     QTest::newRow("ZWS lzma") << int(SwfBuilder::Compression::Lzma);
+    QTest::newRow("ZWS lzma without end marker") << int(SwfBuilder::Compression::Lzma) + 100;
 }
 
 void TestPageMovie::readsAllCompressions()
 {
     QFETCH(int, compression);
     SwfBuilder b = redRectangle(40, 30);
+    if (compression >= 100) {
+        compression -= 100;
+        b.lzmaEndMarker = false;
+    }
     b.frameRate = 12.5;
     b.version = compression == int(SwfBuilder::Compression::Lzma) ? 13 : 10;
     const QByteArray bytes = b.build(SwfBuilder::Compression(compression));
