@@ -118,6 +118,29 @@ private slots:
         QCOMPARE(fx.queue.downloads, QList<int>{1});  // resumed after the next load
     }
 
+    // A download cut off before its first chunk (the process ended, or a
+    // group failed for good) is not taken for a complete issue.
+    void scanKeepsCutOffDownloads_data() {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("downloading") << DownloadStatus::DOWNLOADING;
+        QTest::newRow("failed group") << DownloadStatus::DOWNLOAD_ERROR;
+    }
+    void scanKeepsCutOffDownloads() {
+        QFETCH(QString, status);
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        auto a = pub(store, 1);
+        a->setStatus(status);
+        a->setPercentDownloaded(0);
+        fx.placeIssue(uuid(1));
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QVERIFY(store->ownedPubs().contains(a));
+        QVERIFY(!a->is_ready_to_view());
+        QCOMPARE(a->percent_downloaded(), 0);
+        QCOMPARE(a->status(), status);
+    }
+
     void scanLeavesRunningDownloadsAlone() {
         Pubstore* store = makeStore();
         QVERIFY(load(store));

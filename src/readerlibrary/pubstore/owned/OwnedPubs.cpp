@@ -24,10 +24,12 @@ bool isQueued(const PublicationModelPtr& pub) {
     return DownloadQueueLink::isQueued && DownloadQueueLink::isQueued(pub->id());
 }
 
-// A status of a download that did not finish.
+// A status of a download that did not finish ("download_error": a group
+// failed for good and the download waits for a retry).
 bool isUnfinishedStatus(const QString& status) {
     return status == DownloadStatus::QUEUED || status == DownloadStatus::STARTING ||
-           status == DownloadStatus::DOWNLOADING || status == DownloadStatus::PAUSED;
+           status == DownloadStatus::DOWNLOADING || status == DownloadStatus::PAUSED ||
+           status == DownloadStatus::DOWNLOAD_ERROR;
 }
 }  // namespace
 
