@@ -290,13 +290,19 @@ void AppBar::setupMasthead() {
 
 void AppBar::placeMasthead() {
     const int cap = AP::i()->isPhone ? 150 : 300;
-    m_masthead->setFixedWidth(qMin(middleGroup->width(), Density::px(cap)));
+    // The smaller of the middle group's width and the cap, also when the bar
+    // is laid out only later (a bar made before its screen is shown has no
+    // width yet): the layout gives the picture the group's width up to the
+    // cap and centres it.
+    m_masthead->setMinimumWidth(0);
+    m_masthead->setMaximumWidth(Density::px(cap));
+    m_masthead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     delete m_titleLabel;
     m_titleLabel = nullptr;
     auto* layout = static_cast<QHBoxLayout*>(middleGroup->layout());
     // The middle group holds the picture alone (the search group stays
     // hidden behind it unless the screen shows it).
-    layout->insertWidget(0, m_masthead, 0, Qt::AlignCenter);
+    layout->insertWidget(0, m_masthead, 1, Qt::AlignVCenter);
     m_masthead->show();
 }
 

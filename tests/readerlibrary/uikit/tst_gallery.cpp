@@ -112,6 +112,18 @@ private slots:
             QVERIFY(!bar.titleLabel());
             QVERIFY(!bar.masthead()->isHidden());
             QVERIFY(hasColour(img, 0xC0392B));
+            // The picture takes the middle group's width up to 300 and is
+            // letterboxed 44 high: the 300 x 88 picture shows 150 x 44.
+            QCOMPARE(bar.masthead()->width(), qMin(bar.middleGroup->width(), 300));
+            QCOMPARE(bar.masthead()->height(), 44);
+            int redRows = 0, redColumns = 0;
+            for (int y = 0; y < img.height(); ++y) redRows += (img.pixel(240, y) & 0xFFFFFF) == 0xC0392B ? 1 : 0;
+            for (int x = 0; x < img.width(); ++x) redColumns += (img.pixel(x, 28) & 0xFFFFFF) == 0xC0392B ? 1 : 0;
+            QVERIFY2(qAbs(redRows - 44) <= 1, qPrintable(QString::number(redRows)));
+            QVERIFY2(qAbs(redColumns - 150) <= 1, qPrintable(QString::number(redColumns)));
+            // Centred in the bar's middle.
+            const QRect m(bar.masthead()->mapTo(&bar, QPoint(0, 0)), bar.masthead()->size());
+            QVERIFY(qAbs(m.center().y() - AppBar::HEIGHT / 2) <= 1);
         } else {
             QVERIFY(bar.titleLabel());
             QCOMPARE(bar.titleLabel()->text(), QStringLiteral("Kelbrin"));
