@@ -36,6 +36,9 @@ AppPropsLocalization::AppPropsLocalization(const QString& url, QObject* parent) 
     const qsizetype zipAt = name.indexOf(QStringLiteral(".zip"));
     if (zipAt >= 0) name.remove(zipAt, 4);
     m_topLevelDirectoryName = name.split(u'/').last();
+    // The name becomes a folder inside "customLocalization": never one that
+    // names that folder itself or its parent.
+    if (m_topLevelDirectoryName == u'.' || m_topLevelDirectoryName == QStringLiteral("..")) m_topLevelDirectoryName.clear();
 }
 
 QString AppPropsLocalization::versionDirectory() const {

@@ -909,12 +909,23 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::newRow("plain") << "https://cdn.example/strings/custom_v3.zip" << "custom_v3";
         QTest::newRow("query") << "https://cdn.example/s/v9.zip?x=1" << "v9?x=1";
+        QTest::newRow("parent folder") << "https://cdn.example/s/.." << "";
+        QTest::newRow("same folder") << "https://cdn.example/s/." << "";
     }
     void versionNameFromTheUrl() {
         QFETCH(QString, url);
         QFETCH(QString, version);
         Fixture fx;
-        QCOMPARE(AppPropsLocalization(url).topLevelDirectoryName(), version);
+        AppPropsLocalization l(url);
+        QCOMPARE(l.topLevelDirectoryName(), version);
+        if (version.isEmpty()) {  // no folder to fill: the load is refused at once
+            QVERIFY(!l.isLocalizationCurrent());
+            bool ended = false, applied = true;
+            l.finished.add([&](bool a) { ended = true; applied = a; });
+            l.load();
+            QVERIFY(ended);
+            QVERIFY(!applied);
+        }
     }
 
     // ------------------------------------------------------------ dialogs
