@@ -446,9 +446,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(marker));
     }
 
+    void manifestMarkerNotXmlIsDeleted_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not well-formed") << QByteArray("<DownloadManifest><HeaderGroup>");
+        QTest::newRow("too large") << QByteArray("<DownloadManifest>") +
+                                          QByteArray(DownloadManifestLoader::MAX_MANIFEST_BYTES, ' ') +
+                                          QByteArray("</DownloadManifest>");
+    }
     void manifestMarkerNotXmlIsDeleted() {
+        QFETCH(QByteArray, content);
         const QString marker = m_storage + "/B.xml";
-        writeBytes(marker, "<DownloadManifest><HeaderGroup>");
+        writeBytes(marker, content);
         RecordingManifestDelegate d;
         DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/B.zip"), marker);
         loader.delegate = &d;

@@ -1,4 +1,5 @@
 #include "pubstore/download/DownloadManifestLoader.h"
+#include "XmlLimits.h"
 #include "AesCbc.h"
 #include "HttpRequest.h"
 #include "Log.h"
@@ -15,7 +16,7 @@ QString g_keyHex = QStringLiteral("dc83a84a211a19f9a510d7cce16b10ead740aa7213ba2
 QString g_ivHex = QStringLiteral("e0cf25c621f36f671d1b933d20477d77");
 int g_idleTimeoutMs = 30000;
 
-QByteArray readBounded(const QString& path, QString* error) {
+QByteArray readBounded(const QString& path, QString* error, bool* tooLarge = nullptr) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
@@ -23,6 +24,7 @@ QByteArray readBounded(const QString& path, QString* error) {
     }
     if (f.size() > DownloadManifestLoader::MAX_MANIFEST_BYTES) {
         *error = QStringLiteral("%1 is too large").arg(path);
+        if (tooLarge) *tooLarge = true;
         return {};
     }
     return f.readAll();
@@ -105,12 +107,19 @@ void DownloadManifestLoader::store(const QByteArray& cipher) {
 
 void DownloadManifestLoader::read() {
     QString error;
-    const QByteArray bytes = readBounded(m_markerFile, &error);
-    if (!error.isEmpty()) return fail(error, false);
+    bool tooLarge = false;
+    const QByteArray bytes = readBounded(m_markerFile, &error, &tooLarge);
+    // A marker file too large to be a manifest can never be read: it goes, so
+    // that the next download fetches the manifest again.
+    if (!error.isEmpty()) return fail(error, tooLarge);
+    const QString text = manifestText(bytes);
+    QString depthError;
+    if (!XmlLimits::depthWithin(text, XmlLimits::MAX_DEPTH, &depthError))
+        return fail(QStringLiteral("Manifest is not readable XML: ") + depthError, true);
     QDomDocument doc;
     QString parseError;
     int line = 0;
-    if (!doc.setContent(manifestText(bytes), &parseError, &line) || doc.documentElement().isNull())
+    if (!doc.setContent(text, &parseError, &line) || doc.documentElement().isNull())
         return fail(QStringLiteral("Manifest is not readable XML (line %1: %2)").arg(line).arg(parseError), true);
     if (delegate) delegate->onManifestLoaded(doc);
 }
