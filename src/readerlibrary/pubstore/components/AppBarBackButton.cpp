@@ -2,15 +2,16 @@
 #include "Density.h"
 #include "MultiDpiImageSource.h"
 #include "assets/Assets.h"
+#include "components/PressFade.h"
 #include "skins/TextColor.h"
 #include "utils/C.h"
 #include "utils/RM.h"
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
-AppBarBackButton::AppBarBackButton(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
+AppBarBackButton::AppBarBackButton(QWidget* parent)
+    : QWidget(parent), m_fade(PressFade::install(this)), m_label(new QLabel(this)) {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     QFont f = m_label->font();
@@ -20,6 +21,8 @@ AppBarBackButton::AppBarBackButton(QWidget* parent) : QWidget(parent), m_label(n
     m_label->setText(RM::s(QStringLiteral("general.back")));
     layoutLabel();
 }
+
+double AppBarBackButton::pressedAlpha() const { return m_fade->alpha(); }
 
 QSize AppBarBackButton::sizeHint() const { return QSize(Density::px(82), Density::px(48)); }
 
@@ -65,32 +68,15 @@ void AppBarBackButton::paintEvent(QPaintEvent*) {
     else p.drawImage(target, *arrow);
 }
 
-void AppBarBackButton::setAlpha(double a) {
-    if (a == m_alpha) return;
-    m_alpha = a;
-    if (a >= 1) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(a);
-    setGraphicsEffect(effect);
-}
-
 void AppBarBackButton::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     m_pressed = true;
-    setAlpha(0.5);
 }
 
 void AppBarBackButton::mouseReleaseEvent(QMouseEvent* e) {
     const bool wasPressed = m_pressed;
     m_pressed = false;
-    setAlpha(1);
     if (wasPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
 }
 
-void AppBarBackButton::leaveEvent(QEvent*) {
-    m_pressed = false;
-    setAlpha(1);
-}
+void AppBarBackButton::leaveEvent(QEvent*) { m_pressed = false; }

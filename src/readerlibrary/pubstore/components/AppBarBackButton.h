@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class PressFade;
 class QLabel;
 
 class AppBarBackButton : public QWidget {
@@ -25,7 +26,7 @@ public:
 
     QLabel* label() const { return m_label; }
     // The alpha the whole button is drawn at (0.5 while pressed).
-    double pressedAlpha() const { return m_alpha; }
+    double pressedAlpha() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -42,11 +43,10 @@ protected:
 
 private:
     void layoutLabel();
-    void setAlpha(double a);
     std::optional<quint32> m_color;
     bool m_showText = true;
     bool m_pressed = false;
-    double m_alpha = 1;
+    PressFade* m_fade;
     // The arrow as tinted with the current colour; empty until one is set.
     std::optional<quint32> m_tintColor;
     QLabel* m_label;
