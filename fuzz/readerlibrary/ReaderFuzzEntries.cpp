@@ -1,4 +1,5 @@
 #include "ReaderFuzzEntries.h"
+#include "XmlLimits.h"
 
 #include "EventDispatcher.h"
 #include "HttpRequest.h"
@@ -376,7 +377,7 @@ int manifestFuzzOne(const uint8_t* data, size_t size) {
     // The loader parses on the UI thread: a manifest must not hold it for long.
     QElapsedTimer parseTime;
     parseTime.start();
-    {
+    if (XmlLimits::depthWithin(text)) {  // the loader refuses deeper documents before parsing
         QDomDocument parsed;
         parsed.setContent(text);
     }

@@ -1,4 +1,5 @@
 #include "utils/AccountConfig.h"
+#include "XmlLimits.h"
 
 #include "FileOps.h"
 #include "HttpRequest.h"
@@ -189,6 +190,10 @@ bool AccountConfig::apply(AP* ap, const QString& xmlText) {
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
+    if (!XmlLimits::depthWithin(xmlText, XmlLimits::MAX_DEPTH, &error)) {
+        Log::error(kTag, QStringLiteral("Account.xml is not readable: ") + error);
+        return false;
+    }
     if (!doc.setContent(xmlText, &error, &line, &column)) {
         Log::error(kTag, QStringLiteral("Account.xml is not well-formed XML: %1 (line %2, column %3)")
                              .arg(error)

@@ -8,6 +8,7 @@
 #include "utils/C.h"
 #include "utils/DeviceId.h"
 #include <QCoreApplication>
+#include "XmlLimits.h"
 #include <QDomDocument>
 #include <QUrl>
 
@@ -68,7 +69,8 @@ void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationMod
             return;
         }
         QDomDocument doc;
-        const QDomElement root = doc.setContent(result.body) ? doc.documentElement() : QDomElement();
+        const bool readable = XmlLimits::depthWithin(result.body) && doc.setContent(result.body);
+        const QDomElement root = readable ? doc.documentElement() : QDomElement();
         if (root.attribute(QStringLiteral("success")) == QLatin1String("true"))
             Log::info(kTag, QStringLiteral("Sent download stats to pub server"));
         else

@@ -6,6 +6,7 @@
 #include "pubstore/download/OnDemandImporter.h"
 #include "pubstore/download/ZipEntryPath.h"
 #include "pubstore/models/PublicationModel.h"
+#include "XmlLimits.h"
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ OnDemandAssetWalker::OnDemandAssetWalker(std::shared_ptr<PublicationModel> pub, 
 
 QStringList OnDemandAssetWalker::assetPaths(const QByteArray& xml, bool* ok) {
     QDomDocument doc;
-    const bool parsed = bool(doc.setContent(xml));
+    const bool parsed = XmlLimits::depthWithin(xml) && bool(doc.setContent(xml));
     if (ok) *ok = parsed;
     QStringList paths;
     if (!parsed) return paths;
