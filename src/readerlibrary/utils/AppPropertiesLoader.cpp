@@ -1,4 +1,6 @@
 #include "utils/AppPropertiesLoader.h"
+#include <limits>
+#include <algorithm>
 
 #include "HttpRequest.h"
 #include "LocalStore.h"
@@ -56,7 +58,11 @@ QString text(const QJsonValue& v) {
 
 // The leading integer of a number or a text ("50", "50%", 50.9 give 50).
 int leadingInteger(const QJsonValue& v) {
-    if (v.isDouble()) return int(std::trunc(v.toDouble()));
+    if (v.isDouble()) {
+        // Clamped first: converting a double outside int's range is undefined.
+        const double d = std::trunc(v.toDouble());
+        return int(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    }
     static const QRegularExpression re(QStringLiteral("^\\s*([-+]?\\d{1,9})"));
     const auto m = re.match(text(v));
     return m.hasMatch() ? m.captured(1).toInt() : 0;
