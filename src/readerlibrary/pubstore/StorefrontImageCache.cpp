@@ -27,7 +27,6 @@ void ImageContentCache::load(const QString& source, QObject* context, Done done)
 
 void ImageContentCache::start(Request r) {
     ++m_active;
-    m_started.append(r.source);
     auto shared = std::make_shared<Request>(std::move(r));
     m_fetch(shared->source, this, [this, shared](bool ok, const QByteArray& bytes, const QString& error) {
         --m_active;

@@ -44,8 +44,6 @@ public:
     int size() const { return int(m_index.size()); }
     int activeRequests() const { return m_active; }
     int queuedRequests() const { return int(m_queue.size()); }
-    // Sources in the order their loads started (tests and logs).
-    const QStringList& startedLoads() const { return m_started; }
     void removeAll();
 
     // How a source's bytes are fetched; the default loads web and file
@@ -70,7 +68,6 @@ private:
     QHash<QString, std::list<std::pair<QString, QImage>>::iterator> m_index;
     QList<Request> m_queue;
     int m_active = 0;
-    QStringList m_started;
     Fetch m_fetch;
 };
 

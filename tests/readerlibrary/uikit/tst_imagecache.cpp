@@ -24,10 +24,12 @@ struct ManualFetch {
         std::function<void(bool, const QByteArray&, const QString&)> done;
     };
     QList<Pending> pending;
+    QStringList started;  // sources in the order their loads started
     int requests = 0;
     void install(ImageContentCache& cache) {
         cache.setFetch([this](const QString& s, QObject*, std::function<void(bool, const QByteArray&, const QString&)> d) {
             ++requests;
+            started.append(s);
             pending.append({s, std::move(d)});
         });
     }
@@ -77,7 +79,7 @@ private slots:
         QCOMPARE(fetch.requests, 12);
         QStringList expectedOrder;
         for (int i = 0; i < 12; ++i) expectedOrder.append(QStringLiteral("http://covers/%1.jpg").arg(i));
-        QCOMPARE(cache.startedLoads(), expectedOrder);
+        QCOMPARE(fetch.started, expectedOrder);
         QCOMPARE(answered.size(), 12);
         QCOMPARE(cache.size(), 12);
     }
