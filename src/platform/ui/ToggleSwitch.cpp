@@ -28,10 +28,11 @@ void ToggleSwitchSkin::paint(QPainter& p, const ToggleSwitch& t) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(t.rect()).adjusted(1, 1, -1, -1);
     const qreal radius = r.height() / 2;
+    // A disabled switch fades as a whole, track included.
+    if (!t.isEnabled()) p.setOpacity(0.5);
     QPainterPath track;
     track.addRoundedRect(r, radius, radius);
     p.fillPath(track, t.isChecked() ? QColor(0x22, 0x97, 0xF4) : QColor(0x9F, 0x9F, 0x9F));
-    if (!t.isEnabled()) p.setOpacity(0.5);
     const qreal d = r.height() - 4;
     const QRectF thumb(t.isChecked() ? r.right() - d - 2 : r.left() + 2, r.top() + 2, d, d);
     const QString text = t.currentLabel();

@@ -218,6 +218,13 @@ private slots:
             const QImage without = toggle.grab().toImage();
             QVERIFY(withText != without);
         }
+        // Disabled, the whole switch fades, its track too.
+        toggle.setEnabled(false);
+        QImage faded(toggle.size(), QImage::Format_ARGB32);
+        faded.fill(Qt::transparent);
+        toggle.render(&faded, QPoint(), QRegion(), QWidget::DrawChildren);
+        QVERIFY(qAbs(qAlpha(faded.pixel(toggle.width() / 2, toggle.height() / 2)) - 128) <= 1);
+        QVERIFY(qAbs(qAlpha(faded.pixel(8, toggle.height() / 2)) - 128) <= 1);
     }
 
     void animatedGifPlaysTheLatestSource() {
