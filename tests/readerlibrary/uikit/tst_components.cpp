@@ -10,7 +10,11 @@
 #include "components/AppBar.h"
 #include "components/BaseView.h"
 #include "components/ImageButton.h"
+#include "components/BXProgressBar.h"
 #include "components/MaterialButton.h"
+#include "components/PressFade.h"
+#include "components/SimpleButton.h"
+#include "components/StoreLayout.h"
 #include "components/ToolbarButton.h"
 #include "events/SearchQueryEvent.h"
 #include "pubstore/components/AppBarBackButton.h"
@@ -23,6 +27,8 @@
 #include "utils/C.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Uikit;
@@ -415,6 +421,82 @@ private slots:
         QCOMPARE(b.cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(&b, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // The text buttons dim while pressed and come back when the pointer
+    // leaves them, without a release and without a click.
+    void textButtonsPressedAndLeftReturnToFullOpacity_data() {
+        QTest::addColumn<bool>("material");
+        QTest::newRow("material button") << true;
+        QTest::newRow("simple button") << false;
+    }
+    void textButtonsPressedAndLeftReturnToFullOpacity() {
+        QFETCH(bool, material);
+        std::unique_ptr<QWidget> button;
+        int clicks = 0;
+        if (material) {
+            auto* b = new MaterialButton;
+            b->setCaption(QStringLiteral("Ok"));
+            connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+            button.reset(b);
+        } else {
+            auto* b = new SimpleButton;
+            b->setText(QStringLiteral("See all"));
+            connect(b, &SimpleButton::clicked, [&clicks] { ++clicks; });
+            button.reset(b);
+        }
+        button->resize(80, 36);
+        auto* fade = button->findChild<PressFade*>();
+        QVERIFY(fade);
+        QTest::mousePress(button.get(), Qt::LeftButton);
+        QCOMPARE(fade->alpha(), 0.5);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button.get(), &leave);
+        QCOMPARE(fade->alpha(), 1.0);
+        // A full press and release inside clicks and ends at full opacity.
+        QTest::mouseClick(button.get(), Qt::LeftButton);
+        QCOMPARE(fade->alpha(), 1.0);
+        QCOMPARE(clicks, 1);
+    }
+
+    // Without the label the fill still follows the progress.
+    void progressBarWithoutTextKeepsItsFill() {
+        QWidget holder;
+        auto* bar = new BXProgressBar(&holder);
+        bar->resize(200, 20);
+        bar->setShowText(false);
+        bar->setProgress(0.75);
+        QCoreApplication::processEvents();
+        QVERIFY(bar->label()->isHidden());
+        // Drawn through its holder, where the bar's shadow effect draws it.
+        holder.resize(210, 30);
+        bar->move(5, 5);
+        QImage img(holder.size(), QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        holder.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        img = img.copy(5, 5, 200, 20);
+        QCOMPARE(img.pixel(140, 10) & 0xFFFFFF, BXProgressBar::DONE_COLOR);
+        QCOMPARE(img.pixel(170, 10) & 0xFFFFFF, BXProgressBar::TRACK_COLOR);
+        bar->setShowText(true);
+        QVERIFY(!bar->label()->isHidden());
+        QCOMPARE(bar->label()->text(), BXProgressBar::percentText(0.75));
+    }
+
+    // One line down or up moves the tile grid by 3, whatever its tiles.
+    void storeLayoutLineStep() {
+        QScrollArea grid;
+        auto* tiles = new QWidget;
+        tiles->setFixedSize(200, 2000);
+        grid.setWidget(tiles);
+        grid.resize(220, 300);
+        StoreLayout::apply(&grid);
+        QScrollBar* v = grid.verticalScrollBar();
+        const int page = v->pageStep();
+        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(v->value(), 3);
+        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(v->value(), 0);
+        QCOMPARE(v->pageStep(), page);
     }
 
     void toolbarButtonIconSourceAnnouncesRealChangesOnly() {
