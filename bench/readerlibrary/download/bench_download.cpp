@@ -6,6 +6,7 @@
 // their ratio.
 #include "DemoPublisher.h"
 #include "EventDispatcher.h"
+#include "LocalStore.h"
 #include "Log.h"
 #include "Runtime.h"
 #include "pubstore/download/DownloadManager.h"
@@ -60,6 +61,10 @@ std::shared_ptr<PublicationModel> largeIssue() {
 double readerDownload() {
     QTemporaryDir storage;
     Runtime::setStorageDirectory(storage.path());
+    // The portrait screen the previews are fitted to, as the application
+    // records it at start; without it no preview is drawn.
+    LocalStore::named(QStringLiteral("rzstore"))->setValue(QStringLiteral("portraitStageWidth"), 768);
+    LocalStore::named(QStringLiteral("rzstore"))->setValue(QStringLiteral("portraitStageHeight"), 1024);
     auto pub = largeIssue();
     QEventLoop loop;
     listen(pub.get(), PropertyChangeEvent::Type, [&](Event&) {
