@@ -161,7 +161,9 @@ private slots:
     }
 
     void cleanup() {
-        for (auto* d : DownloadManager::downloaders()) DownloadManager::stopDownloadingPub(d->pub);
+        // A copy: every stop takes its downloader out of the queue.
+        const QList<PublicationDownloader*> queued = DownloadManager::downloaders();
+        for (auto* d : queued) DownloadManager::stopDownloadingPub(d->pub);
         SwfWorkerManager::instance()->stopWorker();
         IncrementDownLoadCount::zoneSource = {};
         QTest::qWait(20);
