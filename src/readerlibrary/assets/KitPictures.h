@@ -2,7 +2,8 @@
 // The pictures, border pictures and movies of the UI kit, drawn at build time
 // and compiled into the library: PNG icons ("back160.png"), SVG border
 // pictures ("FolarioButtonBarFirstButton_up.svg") and page movies
-// ("kolwenLogo.swf"), looked up by file name.
+// ("kolwenLogo.swf"), and the icon font ("fontawesome-webfont.ttf"), looked
+// up by file name.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

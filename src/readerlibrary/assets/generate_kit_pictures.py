@@ -6,7 +6,8 @@ serve (the medium picture at twice the size of the low one, the high at three
 times, the extra-high at four times). Tinted icons are white on a transparent
 ground; the others carry their own colours. The border pictures of the tab
 bar are SVG texts that stretch to any tab. The two movies of the catalogue
-are page movies written with the demo publisher's movie writer.
+are page movies written with the demo publisher's movie writer. The icon
+font itself is compiled in too, for the spinner's glyph.
 
 Usage: generate_kit_pictures.py OUTPUT.cpp FONT.ttf SWFWRITER_DIR [PNG_DIR]
 """
@@ -241,6 +242,10 @@ def main():
         entries.append((name + ".svg", svg))
     for name, data in sorted(movies(swf_dir, font).items()):
         entries.append((name, data))
+    # The icon font itself, for the glyph the spinner turns: the reader must
+    # not rely on a font installed on the device.
+    with open(font, "rb") as f:
+        entries.append(("fontawesome-webfont.ttf", f.read()))
     if png_dir:
         os.makedirs(png_dir, exist_ok=True)
         for name, data in entries:

@@ -1,12 +1,13 @@
 #include "components/IconFont.h"
 #include "Log.h"
+#include "assets/KitPictures.h"
 #include <QFontDatabase>
 #include <QStringList>
 
 QString IconFont::family() {
     static const QString fam = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf"));
+        const int id = QFontDatabase::addApplicationFontFromData(
+            KitPictures::data(QStringLiteral("fontawesome-webfont.ttf")));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
             Log::warn(QStringLiteral("IconFont"), QStringLiteral("the icon font could not be loaded"));

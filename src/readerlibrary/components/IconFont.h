@@ -1,6 +1,7 @@
 #pragma once
 // The icon font of the reader (Font Awesome 4, family "FontAwesome"), from
-// Debian's fonts-font-awesome. Loaded into the application once.
+// Debian's fonts-font-awesome, compiled into the reader at build time so that
+// no device needs it installed. Loaded into the application once.
 #include <QFont>
 #include <QString>
 

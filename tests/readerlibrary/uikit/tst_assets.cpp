@@ -4,8 +4,11 @@
 #include "assets/AssetMovies.h"
 #include "assets/Assets.h"
 #include "assets/KitPictures.h"
+#include "components/IconFont.h"
 #include "components/ToolbarButton.h"
 #include "skins/TextColor.h"
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QtTest>
 
@@ -211,6 +214,14 @@ private slots:
         QVERIFY(hasColour(logo, 0x1D1D1D, 3));
         save(img, QStringLiteral("movie-offline"));
         save(logo, QStringLiteral("movie-logo"));
+    }
+
+    // The spinner's glyph comes from the icon font compiled into the reader.
+    void iconFontIsBuiltIn() {
+        const QByteArray font = KitPictures::data(QStringLiteral("fontawesome-webfont.ttf"));
+        QVERIFY(font.size() > 10000);
+        QVERIFY(QFontDatabase::addApplicationFontFromData(font) >= 0);
+        QVERIFY(QFontMetrics(IconFont::font(18)).inFontUcs4(0xF110));
     }
 
     void borderPicturesAreBuiltIn() {
