@@ -356,6 +356,7 @@ private slots:
         QCOMPARE(fileBytes(pa->pathToFolder() + "/media/ok.bin"), QByteArray("OK"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter("escape").size(), 0);
         QCOMPARE(QDir(m_storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter("escape").size(), 0);
+        QVERIFY(!QFileInfo::exists("/etc/escape3.bin"));
     }
 
     // An issue imported from a folder is read from there, chunks included,
