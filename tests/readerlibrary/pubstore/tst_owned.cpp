@@ -259,6 +259,24 @@ private slots:
         QCOMPARE(store->ownedPubs().size(), oldDeleted ? 2 : 3);
     }
 
+    // An issue found on the device without a stored start (another account's
+    // download, a lost store) is dated by its marker file, not taken as older
+    // than any deletion period.
+    void scannedIssueWithoutStartIsDatedByItsMarker() {
+        Pubstore* store = makeStore();
+        LocalStore::named("rzstore")->setValue(Pubstore::KEY_AUTO_DELETE, 7);
+        QVERIFY(load(store));
+        auto a = pub(store, 1);
+        QCOMPARE(a->download_start_time(), qint64(0));
+        fx.placeIssue(uuid(1));
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QTest::qWait(200);
+        QVERIFY(store->ownedPubs().contains(a));
+        QVERIFY(QFile::exists(fx.path(uuid(1) + ".xml")));
+        QVERIFY(qAbs(a->download_start_time() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
+    }
+
     void autoDeleteSparesTheOpenIssue() {
         Pubstore* store = makeStore();
         LocalStore::named("rzstore")->setValue(Pubstore::KEY_AUTO_DELETE, 7);

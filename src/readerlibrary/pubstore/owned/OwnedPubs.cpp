@@ -60,17 +60,20 @@ void OwnedPubs::searchForDownloadedPubs() {
     FileOps::list(Runtime::storageDirectory(), m_store, [this](const FileListResult& r) {
         if (!r.ok) Log::warn(TAG, QStringLiteral("searchForDownloadedPubs() could not list the storage: ") + r.error);
         QList<QString> guids;
+        QHash<QString, qint64> markerTimes;
         for (const FileEntry& e : r.entries) {
             if (e.isDir) IssueStorage::removeLeftover(e.name);
             if (e.isDir || QFileInfo(e.name).suffix() != QLatin1String("xml")) continue;
             const QString guid = e.name.chopped(4);
-            if (IssueFileNames::isSafeGuid(guid)) guids.append(guid);
+            if (!IssueFileNames::isSafeGuid(guid)) continue;
+            guids.append(guid);
+            markerTimes.insert(guid, e.modified.toMSecsSinceEpoch());
         }
-        onListing(guids);
+        onListing(guids, markerTimes);
     });
 }
 
-void OwnedPubs::onListing(const QList<QString>& markerGuids) {
+void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes) {
     QList<QString> left;
     for (qsizetype i = markerGuids.size() - 1; i >= 0; --i) {
         const QString& guid = markerGuids[i];
@@ -101,6 +104,12 @@ void OwnedPubs::onListing(const QList<QString>& markerGuids) {
             const bool cutOff = known->percent_downloaded() == 0 && isUnfinishedStatus(known->status());
             if (!cutOff) {
                 known->setIsReadyToView(true);
+                // Without a stored start (another account's download, a lost
+                // store) the marker file, written when the download started,
+                // dates it; otherwise automatic deletion would take the issue
+                // as older than any period at once.
+                if (known->download_start_time() == 0 && markerTimes.value(guid) > 0)
+                    known->setDownloadStartTime(markerTimes.value(guid));
                 if (known->percent_downloaded() == 0) {
                     known->setPercentDownloaded(100);
                     known->setStatus(DownloadStatus::COMPLETED);
