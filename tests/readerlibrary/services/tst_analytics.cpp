@@ -36,6 +36,7 @@ private slots:
         Runtime::resetForTests();
         Runtime::setStorageDirectory(m_storage.path());
         LocalStore::resetAllForTests();
+        QFile::remove(LocalStore::filePathFor("rzstore"));  // no device id from an earlier case
         DeviceId::resetForTests();
         AnalyticsEvent::resetForTests();
         m_server.clearRequests();
