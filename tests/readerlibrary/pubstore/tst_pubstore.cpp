@@ -494,6 +494,7 @@ private slots:
         QTest::newRow("no chunk yet") << 0 << DownloadStatus::STARTING;
         QTest::newRow("half way") << 40 << DownloadStatus::DOWNLOADING;
         QTest::newRow("paused") << 40 << DownloadStatus::PAUSED;
+        QTest::newRow("group failed before the first chunk") << 0 << DownloadStatus::DOWNLOAD_ERROR;
     }
     void killedDownloadResumes() {
         QFETCH(int, percent);
