@@ -87,11 +87,17 @@ void PublicationDownloader::download(bool automatic) {
         Log::info(kTag, QStringLiteral("Removing the older edition of %1").arg(pub->name()));
         m_olderEdition = other;
         Pubstore::i()->pubDeleted(other);   // takes it out of the owned issues
-        listen(other.get(), PubEvent::PUB_DELETED, [this](Event&) {
-            if (m_olderEdition) EventDispatcher::of(m_olderEdition.get())->removeEventListeners(PubEvent::PUB_DELETED, this);
+        // The new edition starts once the older one is gone, and also when its
+        // files could not be removed: a failed removal must not hold the queue.
+        const auto olderGone = [this] {
+            if (!m_olderEdition) return;
+            EventDispatcher::of(m_olderEdition.get())->removeEventListeners(PubEvent::PUB_DELETED, this);
+            m_olderEdition->deleteFailed.removeAll(this);
             m_olderEdition.reset();
             if (!m_ended) continueStart();
-        }, this);
+        };
+        listen(other.get(), PubEvent::PUB_DELETED, [olderGone](Event&) { olderGone(); }, this);
+        other->deleteFailed.addOnce(olderGone, this);
         other->deleteFromDevice();
         return;
     }

@@ -229,7 +229,10 @@ void PublicationModel::deleteFromDevice() {
     // An unsafe guid names no file of ours: only the local state is reset.
     IssueStorage::removeIssueFiles(guid(), this, [this](bool ok) {
         if (ok) finishDelete();
-        else Log::warn(TAG, QStringLiteral("deleteFromDevice() could not remove the issue folder"));
+        else {
+            Log::warn(TAG, QStringLiteral("deleteFromDevice() could not remove the issue folder"));
+            deleteFailed.dispatch();
+        }
     });
 }
 

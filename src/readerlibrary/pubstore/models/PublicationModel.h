@@ -1,4 +1,5 @@
 #pragma once
+#include "Signal.h"
 // One issue of the catalogue: the attributes the publication server sends for
 // it in the publist and the local state the device adds (download status and
 // progress, readiness, favourite mark, last page read).
@@ -132,6 +133,9 @@ public:
     // on itself. An issue without files (or with an unsafe guid) is reset and
     // announced before the call returns.
     void deleteFromDevice();
+    // Announced when deleteFromDevice() could not remove the issue's files;
+    // the issue then keeps its state, and no "pubDeleted" follows.
+    Signal<> deleteFailed;
     // Starts removing the issue's on-demand media only; the other files stay.
     void deleteOnDemandContentOnly();
     void onOnDemandDeleterCompleted() override;
