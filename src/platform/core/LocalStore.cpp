@@ -3,6 +3,7 @@
 #include "Runtime.h"
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -56,45 +57,10 @@ QString encodedName(const QString& name) {
     return out;
 }
 
-QCborValue encode(const QVariant& v, const QString& storeName);
-
-QCborMap encodeMap(const QVariantMap& m, const QString& storeName) {
-    QCborMap out;
-    for (auto it = m.constBegin(); it != m.constEnd(); ++it) out.insert(it.key(), encode(it.value(), storeName));
-    return out;
-}
-
-QCborValue encode(const QVariant& v, const QString& storeName) {
-    if (!v.isValid() || v.isNull()) return QCborValue(QCborValue::Null);
+// A single value that is neither a container nor a record.
+QCborValue encodeLeaf(const QVariant& v, const QString& storeName) {
     const QMetaType type = v.metaType();
-    if (type == QMetaType::fromType<StorableRecordPtr>()) {
-        const StorableRecordPtr rec = v.value<StorableRecordPtr>();
-        if (!rec) return QCborValue(QCborValue::Null);
-        const QCborMap fields = encodeMap(rec->toStored(), storeName);
-        auto& aliases = registry().aliases;
-        auto found = aliases.find(std::type_index(typeid(*rec)));
-        if (found == aliases.end()) {
-            Log::warn(kTag, QStringLiteral("Store %1: record of class %2 has no registered alias, stored as plain fields")
-                                .arg(storeName, QString::fromLatin1(typeid(*rec).name())));
-            return fields;
-        }
-        return QCborValue(kRecordTag, QCborArray{found->second, fields});
-    }
     switch (type.id()) {
-    case QMetaType::QVariantMap:
-        return encodeMap(v.toMap(), storeName);
-    case QMetaType::QVariantHash: {
-        const QVariantHash h = v.toHash();
-        QVariantMap m;
-        for (auto it = h.constBegin(); it != h.constEnd(); ++it) m.insert(it.key(), it.value());
-        return encodeMap(m, storeName);
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QCborArray out;
-        for (const QVariant& item : v.toList()) out.append(encode(item, storeName));
-        return out;
-    }
     case QMetaType::Bool:
         return QCborValue(v.toBool());
     case QMetaType::Int:
@@ -126,6 +92,74 @@ QCborValue encode(const QVariant& v, const QString& storeName) {
     if (fallback.isUndefined() || fallback.isNull())
         Log::warn(kTag, QStringLiteral("Store %1: value of type %2 cannot be stored").arg(storeName, QString::fromLatin1(type.name())));
     return fallback;
+}
+
+// Values are written straight into a QCborStreamWriter, in one pass: a
+// QCborMap looks keys up linearly on insert, so building one key by key is
+// quadratic for stores with many thousand keys. The bytes are the same as
+// QCborValue::toCbor() of the equivalent tree gives, so files written before
+// and after read alike.
+void encode(QCborStreamWriter& w, const QVariant& v, const QString& storeName);
+
+void encodeMap(QCborStreamWriter& w, const QVariantMap& m, const QString& storeName) {
+    w.startMap(quint64(m.size()));
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        w.append(it.key());
+        encode(w, it.value(), storeName);
+    }
+    w.endMap();
+}
+
+void encode(QCborStreamWriter& w, const QVariant& v, const QString& storeName) {
+    if (!v.isValid() || v.isNull()) {
+        w.appendNull();
+        return;
+    }
+    const QMetaType type = v.metaType();
+    if (type == QMetaType::fromType<StorableRecordPtr>()) {
+        const StorableRecordPtr rec = v.value<StorableRecordPtr>();
+        if (!rec) {
+            w.appendNull();
+            return;
+        }
+        auto& aliases = registry().aliases;
+        auto found = aliases.find(std::type_index(typeid(*rec)));
+        if (found == aliases.end()) {
+            Log::warn(kTag, QStringLiteral("Store %1: record of class %2 has no registered alias, stored as plain fields")
+                                .arg(storeName, QString::fromLatin1(typeid(*rec).name())));
+            encodeMap(w, rec->toStored(), storeName);
+            return;
+        }
+        w.append(kRecordTag);
+        w.startArray(2);
+        w.append(found->second);
+        encodeMap(w, rec->toStored(), storeName);
+        w.endArray();
+        return;
+    }
+    switch (type.id()) {
+    case QMetaType::QVariantMap:
+        encodeMap(w, v.toMap(), storeName);
+        return;
+    case QMetaType::QVariantHash: {
+        const QVariantHash h = v.toHash();
+        QVariantMap m;
+        for (auto it = h.constBegin(); it != h.constEnd(); ++it) m.insert(it.key(), it.value());
+        encodeMap(w, m, storeName);
+        return;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList items = v.toList();
+        w.startArray(quint64(items.size()));
+        for (const QVariant& item : items) encode(w, item, storeName);
+        w.endArray();
+        return;
+    }
+    default:
+        break;
+    }
+    encodeLeaf(v, storeName).toCbor(w);
 }
 
 QVariant decode(const QCborValue& c, const QString& storeName);
@@ -253,11 +287,17 @@ void LocalStore::load() {
 }
 
 QByteArray LocalStore::encoded() const {
-    QCborMap top;
-    top.insert(QStringLiteral("format"), kFormat);
-    top.insert(QStringLiteral("version"), kVersion);
-    top.insert(QStringLiteral("data"), encodeMap(m_data, m_name));
-    return top.toCborValue().toCbor();
+    QByteArray bytes;
+    QCborStreamWriter w(&bytes);
+    w.startMap(3);
+    w.append(QStringLiteral("format"));
+    w.append(kFormat);
+    w.append(QStringLiteral("version"));
+    w.append(qint64(kVersion));
+    w.append(QStringLiteral("data"));
+    encodeMap(w, m_data, m_name);
+    w.endMap();
+    return bytes;
 }
 
 bool LocalStore::flush() { return write(encoded()); }

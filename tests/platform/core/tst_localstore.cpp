@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include "LocalStore.h"
 #include "Runtime.h"
 
@@ -207,6 +210,51 @@ private slots:
         QVERIFY(LocalStore::named("../x")->flush());
         restart();
         QCOMPARE(LocalStore::named("../x")->value("a").toInt(), 1);
+    }
+    // A file laid out as a QCborValue tree (how stores have been written all
+    // along) loads, and writing the same data again gives the same bytes.
+    void fileBuiltAsCborTreeLoadsAndIsRewrittenUnchanged() {
+        QCborMap many;
+        for (int i = 0; i < 3000; ++i) many.insert(QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0')), i);
+        QCborMap fields;
+        fields.insert(QStringLiteral("downloadStatus"), 2);
+        fields.insert(QStringLiteral("guid"), QStringLiteral("G-1"));
+        fields.insert(QStringLiteral("tags"), QCborArray{QStringLiteral("a"), 1.5, QCborValue(QCborValue::Null)});
+        QCborMap data;
+        data.insert(QStringLiteral("bytes"), QByteArray("\x00\xff", 2));
+        data.insert(QStringLiteral("date"), QCborValue(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC)));
+        data.insert(QStringLiteral("many"), many);
+        data.insert(QStringLiteral("rec"), QCborValue(QCborTag(27), QCborArray{QStringLiteral("PublicationModelAlias"), fields}));
+        data.insert(QStringLiteral("url"), QCborValue(QUrl("http://127.0.0.1:8470/x?y=z")));
+        data.insert(QString::fromUtf8("\xc3\xa4"), true);
+        QCborMap top;
+        top.insert(QStringLiteral("format"), QStringLiteral("kelbrin-localstore"));
+        top.insert(QStringLiteral("version"), 1);
+        top.insert(QStringLiteral("data"), data);
+        const QByteArray bytes = top.toCborValue().toCbor();
+        QVERIFY(QDir().mkpath(QFileInfo(LocalStore::filePathFor("rzstore")).absolutePath()));
+        {
+            QFile f(LocalStore::filePathFor("rzstore"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+
+        LocalStore* so = LocalStore::named("rzstore");
+        const QVariantMap back = so->value("many").toMap();
+        QCOMPARE(back.size(), 3000);
+        QCOMPARE(back.value("k02999").toInt(), 2999);
+        QCOMPARE(so->value("url").toUrl(), QUrl("http://127.0.0.1:8470/x?y=z"));
+        QCOMPARE(so->value("date").toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC));
+        QCOMPARE(so->value(QString::fromUtf8("\xc3\xa4")).toBool(), true);
+        auto rec = LocalStore::recordFrom<Issue>(so->value("rec"));
+        QVERIFY(rec);
+        QCOMPARE(rec->guid, QString("G-1"));
+        QCOMPARE(rec->tags, QVariantList({"a", 1.5, QVariant()}));
+
+        QVERIFY(so->flush());
+        QFile f(LocalStore::filePathFor("rzstore"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
     }
     void removeAndClear() {
         LocalStore* so = LocalStore::named("lastLogin");
