@@ -103,8 +103,9 @@ def showcase_edition():
         photos["media/slides/slide_%d.jpg" % (i + 1)] = media.jpeg_bytes(media.photo(500 + i, 800, 520))
     photos["media/harbour_bridge.jpg"] = media.jpeg_bytes(media.photo(510, 1000, 640, "harbour"))
     iss["media"] = dict(photos)
-    iss["media"]["media/choir.wav"] = media.wav_tone(2.0, seed=3)
-    iss["media"]["media/choir_cues.json"] = json.dumps([{"when": 1, "to": 1}, {"when": "2", "to": "-1"}]).encode()
+    iss["media"]["media/choir.wav"] = media.wav_tone(6.0, seed=3)
+    # Cue offsets count from the markup's page (Region page 1): on to page 2, then back to page 1.
+    iss["media"]["media/choir_cues.json"] = json.dumps([{"when": 2, "to": 1}, {"when": "4", "to": "0"}]).encode()
     iss["media"]["html/quiz/index.html"] = QUIZ_HTML.encode("utf-8")
     iss["media"]["html/quiz/style.css"] = QUIZ_CSS.encode("utf-8")
     iss["media_files"] = {"media/harbour_ferry.mov": media.mjpeg_mov(520, frames=12)}
@@ -163,7 +164,8 @@ def showcase_edition():
         ("Front page", "Back to the front page", BLUE, {"asset": "goto_front"}),
     ]
     culture["pages"][0]["teasers"] = [
-        ("Quiz", "How well do you know Kelbrin? Ten questions", ORANGE, {"asset": "quiz"}),
+        ("Quiz", "How well do you know Kelbrin? Ten questions", ORANGE,
+         {"asset": "quiz", "SlideShowClickAssetRef": "gallery"}),
     ]
     culture["pages"][2]["teasers"] = [
         ("Region", "More from the villages on Region page 2", GREEN, {"asset": "goto_region2"}),

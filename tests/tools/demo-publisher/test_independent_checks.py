@@ -152,6 +152,41 @@ class IndependentChecks(PublisherTestCase):
                 self.assertEqual(status, 200)
                 self.assertGreater(int(headers["content-length"]), 0)
 
+    def test_showcase_cues_and_bundle_links_reach_what_they_name(self):
+        import json
+        import wave
+        showcase = [pid for pid, (p, _, _) in self.issues.items() if p.get("is_showcase") == "1"][0]
+        idx, _, guid = self.index_of(showcase)
+        root, base = self.manifest(showcase)
+        media = {}
+        for g in root.findall("MediaGroup"):
+            z = zipfile.ZipFile(io.BytesIO(self.joined(base, g)))
+            media.update({n.split("\\", 1)[1].replace("\\", "/"): z.read(n) for n in z.namelist()})
+        assets = {a.get("id"): a for a in idx.iter("Asset")}
+        cue_files = 0
+        for sec in idx.findall("Sections/Section"):
+            pages = sec.findall("Pages/Page")
+            for page in pages:
+                for m in page.iter("Markup"):
+                    asset = assets[m.findtext("Assetref")]
+                    cues_name = m.findtext("AutoPageTurningFileName")
+                    if cues_name:
+                        # every cue turns to a page of the markup's section while the sound still plays
+                        cue_files += 1
+                        with wave.open(io.BytesIO(media[asset.findtext("value")])) as w:
+                            seconds = w.getnframes() / float(w.getframerate())
+                        for cue in json.loads(media[cues_name]):
+                            target = int(page.get("PageInSection")) + int(cue["to"])
+                            self.assertTrue(1 <= target <= len(pages), cue)
+                            self.assertLess(float(cue["when"]), seconds, cue)
+                    if asset.findtext("type") == "HTML-BUNDLE":
+                        html = b"".join(v for k, v in media.items() if k.startswith(asset.findtext("value") + "/"))
+                        if b"event=slideshow_click" in html:
+                            ref = m.findtext("SlideShowClickAssetRef")
+                            self.assertIn(ref, assets)
+                            self.assertEqual(assets[ref].findtext("type"), "SLIDE-SHOW")
+        self.assertGreater(cue_files, 0)
+
     def test_right_to_left_and_two_version_issues(self):
         rtl = [pid for pid in self.issues if self.index_of(pid)[0].get("LeftToRightReading") == "false"]
         self.assertEqual(len(rtl), 1)
