@@ -71,7 +71,8 @@ class State:
     """Everything the handlers share; guarded by one lock."""
 
     def __init__(self, data_dir, settings):
-        self.data_dir = os.path.abspath(data_dir)
+        # resolved, so that the containment test of served paths also holds below a symlinked folder
+        self.data_dir = os.path.realpath(data_dir)
         self.settings = settings
         self.host_url = None
         self.lock = threading.Lock()
