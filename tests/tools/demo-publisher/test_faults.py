@@ -10,7 +10,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
-from demo_support import SETTINGS, PublisherTestCase, local_path
+from demo_support import DATA_DIR, SETTINGS, Publisher, PublisherTestCase, local_path
 
 
 class Faults(PublisherTestCase):
@@ -178,6 +178,16 @@ class Faults(PublisherTestCase):
             except OSError:
                 pass
         self.assertEqual(listening, ["0100007F"])
+
+    def test_data_folder_reached_through_a_symlink_is_served(self):
+        link = os.path.join(self.tmp.name, "data-link")
+        os.symlink(os.path.abspath(DATA_DIR), link)
+        pub = Publisher(link, pack=False)
+        try:
+            self.assertEqual(pub.get(self.chunk)[0], 200)
+            self.assertEqual(pub.get("/content/../catalogue.json")[0], 404)
+        finally:
+            pub.stop()
 
 
 if __name__ == "__main__":
