@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
         auto test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }
-    return failures;
+    // An exit status keeps only 8 bits: report failure as 1, never a count.
+    return failures > 0 ? 1 : 0;
 }
