@@ -273,7 +273,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             body = self.read_body()
         except ValueError:
-            self.send_simple(413, b"too large")
+            # the body is left unread, so the connection cannot carry another request
+            self.answer(413, {"Content-Type": "text/plain; charset=utf-8", "Connection": "close"}, b"too large", "GET")
             return
         if path.startswith("/_control/"):
             self.control(method, path, body)

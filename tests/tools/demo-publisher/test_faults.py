@@ -179,6 +179,20 @@ class Faults(PublisherTestCase):
                 pass
         self.assertEqual(listening, ["0100007F"])
 
+    def test_oversized_body_is_refused_and_the_connection_closed(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.pub.port, timeout=10)
+        try:
+            conn.putrequest("POST", "/increment_download_count.php")
+            conn.putheader("Content-Length", str(1 << 30))
+            conn.endheaders()
+            conn.send(b"x" * 1024)
+            r = conn.getresponse()
+            self.assertEqual(r.status, 413)
+            self.assertTrue(r.will_close)
+        finally:
+            conn.close()
+        self.assertEqual(self.pub.control("GET", "reports"), [])
+
     def test_data_folder_reached_through_a_symlink_is_served(self):
         link = os.path.join(self.tmp.name, "data-link")
         os.symlink(os.path.abspath(DATA_DIR), link)
