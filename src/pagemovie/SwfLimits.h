@@ -14,6 +14,10 @@ struct SwfLimits
     static constexpr int kMaxBitmapSide = 16384;
     // Display-list entries over all frames of all timelines.
     static constexpr qint64 kMaxDisplayEntries = 400'000;
+    // Edges and fill/line styles of all shapes and glyph outlines of a movie:
+    // each costs far more memory parsed than it takes in a compressed file.
+    static constexpr qint64 kMaxShapeEdges = 2'000'000;
+    static constexpr qint64 kMaxShapeStyles = 200'000;
     // Path elements created by placing glyphs (text and edit text together).
     static constexpr qint64 kMaxGlyphElements = 4'000'000;
     // Nesting of sprites while drawing, and drawing steps per render.

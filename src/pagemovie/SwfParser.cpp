@@ -281,8 +281,12 @@ void SwfParser::handleTag(int code, SwfReader &body, TimelineBuilder &tl, bool i
             return; // scripts, sounds and everything else are not drawn
         }
     }
-    if (!body.ok())
+    if (m_shapeBudget.exhausted && !m_shapeBudgetWarned) {
+        m_shapeBudgetWarned = true;
+        warn(QStringLiteral("too many shape edges or styles; the rest of the shapes is not drawn"));
+    } else if (!body.ok()) {
         warn(QStringLiteral("tag %1 is damaged and was skipped in part").arg(code));
+    }
 }
 
 void SwfParser::showFrame(TimelineBuilder &tl)

@@ -25,8 +25,16 @@ class SwfParser
 public:
     static SwfLoadResult parse(const QByteArray &file);
 
+    // What the shapes and glyphs of one movie have used of their limits.
+    struct ShapeBudget
+    {
+        qint64 edges = 0;
+        qint64 styles = 0;
+        bool exhausted = false; // set once a shape or glyph was cut short by a limit
+    };
+
     // Shape records of a glyph (DefineFont tags) as a filled outline.
-    static QPainterPath parseGlyph(SwfReader &r);
+    static QPainterPath parseGlyph(SwfReader &r, ShapeBudget &budget);
 
 private:
     // The display list under construction for one timeline.
@@ -71,5 +79,7 @@ private:
     qint64 m_displayEntries = 0;
     qint64 m_bitmapPixels = 0;
     qint64 m_glyphElements = 0;
+    ShapeBudget m_shapeBudget;
+    bool m_shapeBudgetWarned = false;
     int m_spriteDepth = 0;
 };

@@ -4,12 +4,28 @@
 // have it on the left are reversed) and chained end to start into closed
 // contours, which then fill with the shape's rule.
 
+#include "SwfLimits.h"
 #include "SwfParser.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace {
+
+using ShapeBudget = SwfParser::ShapeBudget;
+
+// Takes `n` styles from the movie's budget; false (and the reader failed)
+// once the movie has used up its styles or edges.
+bool takeStyles(SwfReader &r, ShapeBudget &budget, int n)
+{
+    if (budget.exhausted || budget.styles + n > SwfLimits::kMaxShapeStyles) {
+        budget.exhausted = true;
+        r.fail();
+        return false;
+    }
+    budget.styles += n;
+    return true;
+}
 
 struct Edge
 {
@@ -136,9 +152,11 @@ int readStyleCount(SwfReader &r, int shapeVersion)
     return count;
 }
 
-bool readFillStyles(SwfReader &r, int shapeVersion, std::vector<SwfFillStyle> &out)
+bool readFillStyles(SwfReader &r, int shapeVersion, std::vector<SwfFillStyle> &out, ShapeBudget &budget)
 {
     const int count = readStyleCount(r, shapeVersion);
+    if (!r.ok() || !takeStyles(r, budget, count))
+        return false;
     for (int i = 0; i < count && r.ok(); ++i) {
         SwfFillStyle fill;
         if (!readFillStyle(r, shapeVersion, fill))
@@ -157,9 +175,11 @@ Qt::PenCapStyle capStyle(int v)
     }
 }
 
-bool readLineStyles(SwfReader &r, int shapeVersion, std::vector<SwfLineStyle> &out)
+bool readLineStyles(SwfReader &r, int shapeVersion, std::vector<SwfLineStyle> &out, ShapeBudget &budget)
 {
     const int count = readStyleCount(r, shapeVersion);
+    if (!r.ok() || !takeStyles(r, budget, count))
+        return false;
     for (int i = 0; i < count && r.ok(); ++i) {
         SwfLineStyle line;
         line.width = r.u16();
@@ -301,7 +321,7 @@ private:
 // Walks the shape records. With `shape` null (glyphs) style changes carry
 // no new styles and one solid fill is assumed.
 bool readShapeRecords(SwfReader &r, int shapeVersion, SwfShape *shape, ShapeBuilder &builder, int fillBits,
-                      int lineBits)
+                      int lineBits, ShapeBudget &budget)
 {
     qint64 x = 0, y = 0;
     int fill0 = 0, fill1 = 0, line = 0;
@@ -325,7 +345,8 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, SwfShape *shape, ShapeBuil
                 builder.endLayer(*shape);
                 const int fillBase = int(shape->fills.size());
                 const int lineBase = int(shape->lines.size());
-                if (!readFillStyles(r, shapeVersion, shape->fills) || !readLineStyles(r, shapeVersion, shape->lines))
+                if (!readFillStyles(r, shapeVersion, shape->fills, budget)
+                    || !readLineStyles(r, shapeVersion, shape->lines, budget))
                     return false;
                 builder.beginLayer(fillBase, int(shape->fills.size()) - fillBase, lineBase,
                                    int(shape->lines.size()) - lineBase);
@@ -359,6 +380,13 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, SwfShape *shape, ShapeBuil
             e.y1 = y;
             if (!r.ok())
                 break;
+            if (budget.exhausted || budget.edges >= SwfLimits::kMaxShapeEdges) {
+                // The edges read so far are kept; the rest is not drawn.
+                budget.exhausted = true;
+                r.fail();
+                break;
+            }
+            ++budget.edges;
             builder.addEdge(e, fill0, fill1, line);
         }
     }
@@ -378,13 +406,14 @@ void SwfParser::defineShape(SwfReader &r, int version)
         if (flags & 0x04)
             rule = Qt::WindingFill;
     }
-    if (!r.ok() || !readFillStyles(r, version, shape->fills) || !readLineStyles(r, version, shape->lines))
+    if (!r.ok() || !readFillStyles(r, version, shape->fills, m_shapeBudget)
+        || !readLineStyles(r, version, shape->lines, m_shapeBudget))
         return;
     const int fillBits = int(r.ub(4));
     const int lineBits = int(r.ub(4));
     ShapeBuilder builder(rule);
     builder.beginLayer(0, int(shape->fills.size()), 0, int(shape->lines.size()));
-    readShapeRecords(r, version, shape.get(), builder, fillBits, lineBits);
+    readShapeRecords(r, version, shape.get(), builder, fillBits, lineBits, m_shapeBudget);
     // A shape cut short keeps the edges read so far.
     builder.endLayer(*shape);
 
@@ -401,7 +430,7 @@ void SwfParser::defineShape(SwfReader &r, int version)
     addCharacter(shape);
 }
 
-QPainterPath SwfParser::parseGlyph(SwfReader &r)
+QPainterPath SwfParser::parseGlyph(SwfReader &r, ShapeBudget &budget)
 {
     const int fillBits = int(r.ub(4));
     const int lineBits = int(r.ub(4));
@@ -409,7 +438,7 @@ QPainterPath SwfParser::parseGlyph(SwfReader &r)
     // Glyphs fill with style 1; a few more indices are accepted from sloppy writers.
     const int styles = fillBits > 0 ? (1 << std::min(fillBits, 4)) - 1 : 0;
     builder.beginLayer(0, styles, 0, 0);
-    readShapeRecords(r, 1, nullptr, builder, fillBits, lineBits);
+    readShapeRecords(r, 1, nullptr, builder, fillBits, lineBits, budget);
     QPainterPath path = builder.outline();
     path.setFillRule(Qt::WindingFill);
     return path;

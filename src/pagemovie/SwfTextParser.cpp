@@ -102,7 +102,7 @@ void SwfParser::defineFont1(SwfReader &r)
         SwfReader g(r);
         g.seek(start);
         SwfReader glyph = g.sub(end - start);
-        font->glyphs.push_back(parseGlyph(glyph));
+        font->glyphs.push_back(parseGlyph(glyph, m_shapeBudget));
     }
     registerFont(font);
 }
@@ -172,7 +172,7 @@ void SwfParser::defineFont23(SwfReader &r, bool v3)
         SwfReader g(r);
         g.seek(start);
         SwfReader glyph = g.sub(end - start);
-        font->glyphs.push_back(parseGlyph(glyph));
+        font->glyphs.push_back(parseGlyph(glyph, m_shapeBudget));
     }
     r.seek(codeStart);
     for (int i = 0; i < count && r.ok(); ++i)

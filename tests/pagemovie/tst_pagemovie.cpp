@@ -4,6 +4,7 @@
 #include "ImageCompare.h"
 #include "SwfBuilder.h"
 
+#include "SwfLimits.h"
 #include "SwfLoader.h"
 #include "SwfPlayer.h"
 #include "SwfRenderer.h"
@@ -162,6 +163,8 @@ private slots:
     void missingFile();
     void damagedTagGivesPartialPicture();
     void hostileNestingStaysBounded();
+    void hostileShapeSizesStayBounded_data();
+    void hostileShapeSizesStayBounded();
     void concurrentRenderingGivesSamePicture();
     void zoomedClipMatchesFullPicture();
     void asyncLoaderReportsLater();
@@ -952,6 +955,86 @@ void TestPageMovie::hostileNestingStaysBounded()
     QVERIFY(!img.isNull());
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
     CHECK_PIXEL(img, 2, 2, Qt::red, 2);
+}
+
+void TestPageMovie::hostileShapeSizesStayBounded_data()
+{
+    QTest::addColumn<bool>("manyStyles");
+    QTest::newRow("edges") << false;
+    QTest::newRow("styles") << true;
+}
+
+// A few kilobytes of compressed movie can declare millions of edges or styles,
+// each costing a hundred bytes and more once parsed. Past the movie's limit
+// shapes are no longer read: the page still loads, with what came before.
+void TestPageMovie::hostileShapeSizesStayBounded()
+{
+    QFETCH(bool, manyStyles);
+    SwfBuilder b(40, 20);
+    SwfShapeWriter red(1), green(1);
+    red.style(-1, red.solid(Qt::red), -1);
+    red.rect(0, 0, 400, 400);
+    green.style(-1, green.solid(Qt::green), -1);
+    green.rect(400, 0, 400, 400);
+    b.shape(1, red);
+
+    SwfBitWriter w;
+    if (manyStyles) {
+        // DefineShape2 tags with 65535 solid fills each (a small overshoot of the limit).
+        for (int id = 10; id < 14; ++id) {
+            SwfBitWriter t;
+            t.u16(id);
+            t.rect(0, 20, 0, 20);
+            t.u8(0xff);
+            t.u16(0xffff);
+            for (int i = 0; i < 0xffff; ++i) {
+                t.u8(0);
+                t.rgb(Qt::blue);
+            }
+            t.u8(0); // no line styles
+            t.ub(4, 0);
+            t.ub(4, 0);
+            t.ub(6, 0); // end of shape
+            t.align();
+            b.tag(22, t.data);
+        }
+    } else {
+        // One DefineShape with more edges than a movie may hold, none of them filled.
+        SwfBitWriter t;
+        t.u16(10);
+        t.rect(0, 20, 0, 20);
+        t.u8(0);
+        t.u8(0);
+        t.ub(4, 0);
+        t.ub(4, 0);
+        for (qint64 i = 0; i < SwfLimits::kMaxShapeEdges + 10; ++i) {
+            // Straight edge, 2-bit deltas, horizontal, dx = 1.
+            t.ub(1, 1);
+            t.ub(1, 1);
+            t.ub(4, 0);
+            t.ub(1, 0);
+            t.ub(1, 0);
+            t.sb(2, 1);
+        }
+        t.ub(6, 0);
+        t.align();
+        b.tag(2, t.data);
+    }
+    b.shape(2, green);
+    b.place(1, 1);
+    b.place(2, 2);
+    b.showFrame();
+
+    const QByteArray bytes = b.build(SwfBuilder::Compression::Zlib);
+    QVERIFY(bytes.size() < 200 * 1024);
+    const SwfMoviePtr movie = parse(bytes);
+    QVERIFY(movie);
+    QVERIFY2(movie->warnings().join(QLatin1Char('\n')).contains(QLatin1String("too many shape")),
+             qPrintable(movie->warnings().join(QLatin1Char('\n'))));
+    const QImage img = draw(movie);
+    CHECK_PIXEL(img, 10, 10, Qt::red, 2);
+    // The shape defined after the limit was reached is not drawn.
+    CHECK_PIXEL(img, 30, 10, Qt::white, 2);
 }
 
 void TestPageMovie::concurrentRenderingGivesSamePicture()
