@@ -124,11 +124,10 @@ void AnalyticsEvent::bookshelfIssueSelected(const std::shared_ptr<PublicationMod
 }
 
 void AnalyticsEvent::videoForceMarkup(const AnalyticsMarkup& markup, qint64 position, qint64 /*playingTime*/) {
+    // One arg() call: a "%2" inside a name must stay text, not take the next value.
     const QString mdata = QStringLiteral("pubname::%1|pagenumber::%2|vidname::%3|playtime::%4")
-                              .arg(markup.page.issueName)
-                              .arg(markup.page.pageInSection)
-                              .arg(markup.assetName)
-                              .arg(position);
+                              .arg(markup.page.issueName, QString::number(markup.page.pageInSection),
+                                   markup.assetName, QString::number(position));
     logEvent(QStringLiteral("VIDEO_FORCEMARKUP"), {{QStringLiteral("duration"), position},
                                                    {QStringLiteral("pubguid"), markup.page.pubguid},
                                                    {QStringLiteral("mdata"), mdata}});

@@ -134,6 +134,18 @@ private slots:
         QCOMPARE(attrs["ISSUE_DOWNLOAD"]["AppVersion"].toString(), QString("3.1.0"));
     }
 
+    void forcedVideoRecordKeepsNamesAsText() {
+        AnalyticsEvent::startSession();
+        AnalyticsMarkup markup{AnalyticsPage{"g-17", "Week %2 Special", "", "Sport", 3, 11}, "clip %1", ""};
+        AnalyticsEvent::videoForceMarkup(markup, 14, 99);
+        QTRY_COMPARE(proxyBodies().size(), 2);
+        QJsonObject attrs;
+        for (const auto& b : proxyBodies())
+            if (event(b)["eventType"] == "VIDEO_FORCEMARKUP") attrs = event(b)["attributes"].toObject();
+        QCOMPARE(attrs["mdata"].toString(), QString("pubname::Week %2 Special|pagenumber::3|vidname::clip %1|playtime::14"));
+        QCOMPARE(attrs["duration"].toString(), QString("14"));
+    }
+
     void attributeCleaning_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("sent");
