@@ -46,8 +46,11 @@ void GCMService::init() {
             sendToken();
         },
         this);
-    const QList<QPair<Signal<const QString&>*, QString>> logged{{&m_push->unregistered, "unregistered"},
-                                                                {&m_push->error, "error"},
+    // The unregistered event carries the registration token it gave up: it is
+    // logged shortened like every token.
+    m_push->unregistered.add(
+        [](const QString& token) { Log::warn(kTag, QStringLiteral("unregistered: %1").arg(Log::redact(token))); }, this);
+    const QList<QPair<Signal<const QString&>*, QString>> logged{{&m_push->error, "error"},
                                                                 {&m_push->recoverableError, "recoverable error"},
                                                                 {&m_push->registrationError, "registration error"},
                                                                 {&m_push->resourceError, "resource error"}};

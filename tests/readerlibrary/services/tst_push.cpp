@@ -98,6 +98,26 @@ private slots:
         QVERIFY(!tokenSent());
     }
 
+    void theTokenIsNeverLoggedInFull() {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& msg) { lines << msg; });
+        m_startToken = "secret-start-token-0001";
+        GCMService::getInstance();
+        QTRY_COMPARE(m_server.requestCount("/hub/register.php"), 1);
+        m_push->deliverRegistration("secret-new-token-0002");
+        QTRY_COMPARE(m_server.requestCount("/hub/register.php"), 2);
+        m_push->unregistered.dispatch("secret-new-token-0002");
+        QTRY_VERIFY(tokenSent());
+        qInstallMessageHandler(previous);
+        QVERIFY(!lines.isEmpty());
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains("secret-start-token-0001"), qPrintable(line));
+            QVERIFY2(!line.contains("secret-new-token-0002"), qPrintable(line));
+        }
+    }
+
     void desktopServiceStaysInert() {
         PushMessaging::setFactory({});
         auto* service = GCMService::getInstance();
