@@ -17,6 +17,8 @@ namespace {
 const QString kTag = QStringLiteral("ResourceDownloader");
 const QString kWatermarkTag = QStringLiteral("CustomWatermarkDownloader");
 
+qint64 g_maxUnpackedBytes = ResourceDownloader::MAX_UNPACKED_BYTES;
+
 LocalStore* rzstore() { return LocalStore::named(QStringLiteral("rzstore")); }
 
 QByteArray etagOf(const HttpResult& r) {
@@ -37,9 +39,17 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
 
 // Unpacks an archive into an empty folder by the bundle rules; returns an
 // error text, empty on success.
-QString unpackBundle(const QByteArray& body, const QString& folder) {
+QString unpackBundle(const QByteArray& body, const QString& folder, qint64 maxUnpacked) {
     ZipReader zip;
     if (!zip.openBytes(body)) return QStringLiteral("not a readable archive: ") + zip.errorString();
+    // Entries cannot outgrow their declared sizes, so their sum bounds what
+    // the bundle writes to disk.
+    qint64 unpacked = 0;
+    for (const ZipEntry& e : zip.entries()) {
+        if (e.size < 0 || e.size > maxUnpacked - unpacked)
+            return QStringLiteral("the archive unpacks to more than %1 bytes").arg(maxUnpacked);
+        unpacked += e.size;
+    }
     for (const ZipEntry& e : zip.entries()) {
         if (e.isSymlink || e.isSpecial) continue;
         const QString relative = ResourceDownloader::installPathFor(e.name);
@@ -74,6 +84,10 @@ QString swapIn(const QString& fresh, const QString& installed) {
 }  // namespace
 
 ResourceDownloader::ResourceDownloader(QObject* parent) : QObject(parent) {}
+
+void ResourceDownloader::setMaxUnpackedBytesForTests(qint64 bytes) {
+    g_maxUnpackedBytes = bytes > 0 ? bytes : MAX_UNPACKED_BYTES;
+}
 
 QString ResourceDownloader::lastPathPart(const QString& url) { return QUrl(url).path().section('/', -1); }
 
@@ -148,6 +162,7 @@ void ResourceDownloader::install(const QByteArray& body) {
     const QString fresh = folder + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
     const bool isArchive = m_url.indexOf(QLatin1String(".zip")) == m_url.size() - 4;
     const QString fileName = m_fileName;
+    const qint64 maxUnpacked = g_maxUnpackedBytes;
     auto* watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, fresh, folder] {
         watcher->deleteLater();
@@ -158,9 +173,9 @@ void ResourceDownloader::install(const QByteArray& body) {
         rzstore()->setValue(m_key, m_newEtag);
         finish(true);
     });
-    watcher->setFuture(QtConcurrent::run([body, fresh, isArchive, fileName]() -> QString {
+    watcher->setFuture(QtConcurrent::run([body, fresh, isArchive, fileName, maxUnpacked]() -> QString {
         if (!QDir().mkpath(fresh)) return QStringLiteral("cannot create ") + fresh;
-        if (isArchive) return unpackBundle(body, fresh);
+        if (isArchive) return unpackBundle(body, fresh, maxUnpacked);
         // A plain file keeps its name; one that is not a plain name is refused.
         if (fileName.isEmpty() || !isSafeZipEntryName(fileName) || fileName.contains('/'))
             return QStringLiteral("no plain file name for the resource");
@@ -170,13 +185,25 @@ void ResourceDownloader::install(const QByteArray& body) {
     }));
 }
 
+// Network error texts quote the address; the query of a catalogue address
+// holds the user's password, so it is left out of the log.
+QString ResourceDownloader::withoutQuery(QString text, const QString& url) {
+    const QUrl u(url);
+    if (!u.hasQuery()) return text;
+    const QString shown = u.adjusted(QUrl::RemoveQuery).toString() + QStringLiteral("?…");
+    for (const QString& form : {url, u.toString(), u.toString(QUrl::FullyEncoded), u.toDisplayString(),
+                                u.toString(QUrl::FullyDecoded)})
+        text.replace(form, shown);
+    return text;
+}
+
 void ResourceDownloader::finish(bool installed, const QString& why) {
     if (m_done) return;
     m_done = true;
     if (installed)
         Log::info(kTag, m_type.text + QStringLiteral(" installed"));
     else
-        Log::info(kTag, QStringLiteral("%1 not installed: %2").arg(m_type.text, why));
+        Log::info(kTag, QStringLiteral("%1 not installed: %2").arg(m_type.text, withoutQuery(why, m_url)));
     complete.dispatch(m_type, installed);
 }
 

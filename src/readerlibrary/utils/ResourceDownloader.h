@@ -24,10 +24,16 @@ public:
 
     // Largest archive accepted.
     static constexpr qint64 MAX_ARCHIVE_BYTES = 256 * 1024 * 1024;
+    // Largest total of the entries' unpacked sizes accepted.
+    static constexpr qint64 MAX_UNPACKED_BYTES = qint64(1024) * 1024 * 1024;
+    // A smaller total for tests; 0 restores the default.
+    static void setMaxUnpackedBytesForTests(qint64 bytes);
 
     // The path an archive entry is written to below the resource folder, or
     // empty when the entry is skipped (hidden, system or outside the folder).
     static QString installPathFor(const QString& entryName);
+    // A log text with every quotation of url shown without its query.
+    static QString withoutQuery(QString text, const QString& url);
 
 private:
     void check();

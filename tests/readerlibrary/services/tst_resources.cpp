@@ -108,6 +108,8 @@ private slots:
 
     void unchangedEtagMakesOnlyTheHeadRequest() {
         QVERIFY(downloadHelp());
+        LocalStore::flushAll();  // as when the application ends
+        LocalStore::resetAllForTests();
         m_server.clearRequests();
         QVERIFY(!downloadHelp());
         QCOMPARE(m_server.requestCount(), 1);
@@ -136,20 +138,43 @@ private slots:
     void failuresKeepTheInstalledBundle_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("archive");
-        QTest::newRow("404") << 404 << QByteArray();
-        QTest::newRow("damaged archive") << 200 << QByteArray("PK\x03\x04 this is no archive");
-        QTest::newRow("truncated archive") << 200 << QByteArray();
+        QTest::addColumn<qint64>("maxUnpacked");  // 0: the default bound
+        QTest::newRow("404") << 404 << QByteArray() << qint64(0);
+        QTest::newRow("damaged archive") << 200 << QByteArray("PK\x03\x04 this is no archive") << qint64(0);
+        QTest::newRow("truncated archive") << 200 << QByteArray() << qint64(0);
+        QTest::newRow("unpacks too large") << 200 << makeZip({{"help/index.html", QByteArray(4096, 'x')}})
+                                           << qint64(4000);
     }
     void failuresKeepTheInstalledBundle() {
         QFETCH(int, status);
         QFETCH(QByteArray, archive);
+        QFETCH(qint64, maxUnpacked);
         QVERIFY(downloadHelp());
         m_etag = "\"v2\"";
         m_status = status;
         m_zip = archive.isEmpty() && status == 200 ? makeZip({{"help/index.html", "second"}}).left(40) : archive;
-        QVERIFY(!downloadHelp());
+        ResourceDownloader::setMaxUnpackedBytesForTests(maxUnpacked);
+        const bool installed = downloadHelp();
+        ResourceDownloader::setMaxUnpackedBytesForTests(0);
+        QVERIFY(!installed);
         QCOMPARE(helpFile("index.html"), QString("first"));
         QCOMPARE(storedEtag(), QByteArray("\"v1\""));
+    }
+
+    void theCatalogueAddressIsLoggedWithoutThePassword() {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& msg) { lines << msg; });
+        ResourceDownloader d;  // the catalogue address is not served: 404
+        bool done = false;
+        d.complete.add([&](const ResourceType&, bool installed) { done = !installed; });
+        d.download(ResourceType::Publist, "reader@example.org", "pa55-w0rd");
+        const bool finished = QTest::qWaitFor([&] { return done; }, 5000);
+        qInstallMessageHandler(previous);
+        QVERIFY(finished);
+        QVERIFY(!lines.filter("Publist not installed").isEmpty());
+        for (const QString& line : lines) QVERIFY2(!line.contains("pa55"), qPrintable(line));
     }
 
     void entryNames_data() {
