@@ -1,4 +1,8 @@
 #include <QtTest>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <cmath>
 #include <functional>
 
@@ -306,6 +310,46 @@ private slots:
         delete popup;
     }
 
+    // Widgets put into layouts are reparented to the layout's widget; a
+    // request sent from the innermost one still travels up to the root
+    // widget that stands for the application, and a screen on the way can
+    // stop it.
+    void requestFromDeepInAWidgetTreeReachesTheRoot() {
+        QWidget app;
+        auto* screen = new QWidget(&app);
+        auto* outer = new QVBoxLayout(screen);
+        auto* bar = new QWidget;
+        outer->addWidget(bar);
+        auto* inner = new QHBoxLayout(bar);
+        auto* button = new QPushButton("help");
+        inner->addWidget(button);
+        QCOMPARE(button->parentWidget(), bar);
+
+        QString heardUrl;
+        bool heardPageText = false;
+        listen(&app, ShowUrlEvent::SHOW_URL, [&](Event& e) {
+            auto& u = static_cast<ShowUrlEvent&>(e);
+            heardUrl = u.url;
+            heardPageText = u.isPageText;
+            QCOMPARE(e.target(), button);
+        });
+        ShowUrlEvent request(ShowUrlEvent::SHOW_URL, "file:///p/3.txt", true);
+        dispatchEvent(button, request);
+        QCOMPARE(heardUrl, QString("file:///p/3.txt"));
+        QVERIFY(heardPageText);
+
+        heardUrl.clear();
+        const int stopper = listen(screen, ShowUrlEvent::SHOW_URL, [](Event& e) { e.stopPropagation(); });
+        ShowUrlEvent stopped(ShowUrlEvent::SHOW_URL, "http://h/x");
+        dispatchEvent(button, stopped);
+        QVERIFY(heardUrl.isEmpty());
+
+        EventDispatcher::of(screen)->removeEventListener(stopper);
+        auto copy = stopped.clone();
+        dispatchEvent(button, *copy);
+        QCOMPARE(heardUrl, QString("http://h/x"));
+    }
+
     void textFormNamesClassTypeFlagsAndPayload() {
         ShowUrlEvent e(ShowUrlEvent::SHOW_URL, "http://h/x", true);
         QCOMPARE(e.toString(),
@@ -335,5 +379,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEventVocabulary)
+QTEST_MAIN(TestEventVocabulary)
 #include "tst_eventvocabulary.moc"
