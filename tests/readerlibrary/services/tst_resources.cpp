@@ -135,6 +135,16 @@ private slots:
         QCOMPARE(m_server.requestCount(), 1);
     }
 
+    void anAddressWithAQueryAfterZipIsKeptAsOneFile() {
+        AP::i()->helpPageZipEnglish = "help.zip?v=3";
+        QVERIFY(downloadHelp());
+        QFile f(ResourceType::Help.saveDirectoryPath() + "/help.zip");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), m_zip);
+        QVERIFY(!QFileInfo::exists(ResourceType::Help.saveDirectoryPath() + "/index.html"));
+        QCOMPARE(storedEtag(), QByteArray("\"v1\""));
+    }
+
     void failuresKeepTheInstalledBundle_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("archive");
@@ -142,6 +152,11 @@ private slots:
         QTest::newRow("404") << 404 << QByteArray() << qint64(0);
         QTest::newRow("damaged archive") << 200 << QByteArray("PK\x03\x04 this is no archive") << qint64(0);
         QTest::newRow("truncated archive") << 200 << QByteArray() << qint64(0);
+        // "css" is first a file, so "css/site.css" cannot be written below it.
+        QTest::newRow("failed unpack") << 200
+                                       << makeZip({{"help/index.html", "second"}, {"help/css", "file"},
+                                                   {"help/css/site.css", "x"}})
+                                       << qint64(0);
         QTest::newRow("unpacks too large") << 200 << makeZip({{"help/index.html", QByteArray(4096, 'x')}})
                                            << qint64(4000);
     }
@@ -158,6 +173,7 @@ private slots:
         ResourceDownloader::setMaxUnpackedBytesForTests(0);
         QVERIFY(!installed);
         QCOMPARE(helpFile("index.html"), QString("first"));
+        QVERIFY(QDir(m_storage.path()).entryList({"help.*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
         QCOMPARE(storedEtag(), QByteArray("\"v1\""));
     }
 
