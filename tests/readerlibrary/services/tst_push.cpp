@@ -4,6 +4,7 @@
 #include "PushMessaging.h"
 #include "Runtime.h"
 #include "TabbedViewNavigatorApplication.h"
+#include "UsageAnalyticsService.h"
 #include "TestHttpServer.h"
 #include "View.h"
 #include "ViewNavigator.h"
@@ -20,6 +21,7 @@ class TestPush : public QObject {
     ScriptedPushMessaging* m_push = nullptr;
     QString m_startToken;
     int m_hubStatus = 200;
+    std::shared_ptr<RecordingUsageAnalyticsService> m_usage;
 
     void installPush() {
         PushMessaging::setFactory([this](const QString&) {
@@ -58,8 +60,22 @@ private slots:
         ap->qvStyle = false;
         DeviceId::init();
         installPush();
+        // Usage records of followed links are read from the device's usage service.
+        m_usage = std::make_shared<RecordingUsageAnalyticsService>();
+        UsageAnalyticsService::install(m_usage);
+        ap->flurryId = "FLURRY-KEY";
     }
-    void cleanup() { PushMessaging::setFactory({}); }
+    void cleanup() {
+        PushMessaging::setFactory({});
+        UsageAnalyticsService::install(nullptr);
+        AP::i()->flurryId.clear();
+    }
+    QStringList usageEvents() const {
+        QStringList out;
+        for (const auto& [name, attributes] : m_usage->events)
+            out << name + ":" + attributes.value("message_id").toString();
+        return out;
+    }
 
     void firstStartRegistersThenSendsTheToken() {
         auto* service = GCMService::getInstance();
@@ -140,6 +156,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<UrlView*>(second->activeView()));
         QCOMPARE(second->activeView()->data().toString(), GCMService::shortLinkBase() + "abc12");
         QCOMPARE(app.selectedIndex(), 1);
+        QCOMPARE(usageEvents(), QStringList({"PUSH_URL_VISITED:5"}));
     }
 
     void customerLookHandsTheLinkToTheFirstTab() {
@@ -158,6 +175,7 @@ private slots:
         QCOMPARE(app.selectedIndex(), 0);
         QTRY_COMPARE(first->activeView()->data().toString(), GCMService::shortLinkBase() + "xyz");
         QCOMPARE(second->activeView(), second->firstView());
+        QCOMPARE(usageEvents(), QStringList({"PUSH_URL_VISITED:9"}));
     }
 
     void invocationsThatAreNoPushLinkDoNothing_data() {
@@ -177,6 +195,7 @@ private slots:
         Runtime::fireInvoke(arguments);
         QTest::qWait(20);
         QCOMPARE(nav->activeView(), nav->firstView());
+        QVERIFY(m_usage->events.isEmpty());
     }
 };
 
