@@ -1,4 +1,6 @@
 #include "utils/AccountConfig.h"
+#include <QRegularExpression>
+#include "pubstore/download/DownloadManifestLoader.h"
 #include "XmlLimits.h"
 
 #include "FileOps.h"
@@ -185,6 +187,22 @@ void AP::accountConfig() {
     });
 }
 
+namespace {
+// The content server's manifest key (64 hex digits) and initialisation vector
+// (32 hex digits), when the account names them; otherwise the reader keeps
+// its default setting. Malformed values are refused, never half applied.
+void applyManifestKey(const QString& keyHex, const QString& ivHex) {
+    if (keyHex.isEmpty() && ivHex.isEmpty()) return;
+    static const QRegularExpression key(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    static const QRegularExpression iv(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (!key.match(keyHex).hasMatch() || !iv.match(ivHex).hasMatch()) {
+        Log::error(kTag, QStringLiteral("Account.xml: manifestKey needs 64 and manifestIV 32 hexadecimal digits; both ignored"));
+        return;
+    }
+    DownloadManifestLoader::setManifestKey(keyHex, ivHex);
+}
+}  // namespace
+
 bool AccountConfig::apply(AP* ap, const QString& xmlText) {
     // 1. Parse.
     QDomDocument doc;
@@ -221,6 +239,7 @@ bool AccountConfig::apply(AP* ap, const QString& xmlText) {
     ap->appStoreID = x.trimmed(QStringLiteral("AppStoreID"));
     ap->folarioAppID = x.trimmed(QStringLiteral("folarioAppID")).replace('.', '_').trimmed();
     ap->amazonAnalyticsAppId = x.text(QStringLiteral("amazonAnalyticsAppId"));
+    applyManifestKey(x.text(QStringLiteral("manifestKey")), x.text(QStringLiteral("manifestIV")));
     ap->continuousPlayEnabled.set(x.flag(QStringLiteral("continuousPlayEnabled")));
     const QString background = QStringLiteral("backgroundColorOverride");
     ap->usingDarkTheme = Colors::applyAccountLook(

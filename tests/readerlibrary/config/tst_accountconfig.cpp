@@ -3,6 +3,9 @@
 #include "ConfigFixture.h"
 #include "LocalNotifications.h"
 #include "utils/AccountConfig.h"
+#include "pubstore/download/DownloadManifestLoader.h"
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "utils/RM.h"
 #include "utils/reachability/BaseReachability.h"
 
@@ -179,6 +182,38 @@ private slots:
         QCOMPARE(ap->host, QStringLiteral("http://127.0.0.1:8470"));
         QCOMPARE(ap->folarioAppID, QStringLiteral("com_kelbrin_soravel"));
         QCOMPARE(ap->customer, QStringLiteral("Kelbrin"));
+    }
+
+    void shippedAccountFileNamesTheDemoManifestKey() {
+        QFile settings(QDir(qEnvironmentVariable("READER_SOURCE_DIR")).filePath("tools/demo-publisher/demo-settings.json"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QJsonObject demo = QJsonDocument::fromJson(settings.readAll()).object();
+        DownloadManifestLoader::setManifestKey(QString(64, '0'), QString(32, '0'));
+        qputenv("KELBRIN_ACCOUNT_FILE",
+                QDir(qEnvironmentVariable("READER_SOURCE_DIR")).filePath("src/app/assets/Account.xml").toUtf8());
+        AP* ap = AP::i();
+        ap->accountConfig();
+        QVERIFY(QTest::qWaitFor([ap] { return ap->appXmlParsed; }, 5000));
+        QCOMPARE(DownloadManifestLoader::manifestKeyHex(), demo.value("aesKeyHex").toString());
+        QCOMPARE(DownloadManifestLoader::manifestIvHex(), demo.value("aesIvHex").toString());
+    }
+
+    void malformedManifestKeyIsIgnored_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("iv");
+        QTest::newRow("short key") << QString(62, 'a') << QString(32, 'b');
+        QTest::newRow("not hex") << QString(64, 'g') << QString(32, 'b');
+        QTest::newRow("key without iv") << QString(64, 'a') << QString();
+    }
+    void malformedManifestKeyIsIgnored() {
+        QFETCH(QString, key);
+        QFETCH(QString, iv);
+        DownloadManifestLoader::setManifestKey(QString(64, '1'), QString(32, '2'));
+        const QString xml = QStringLiteral("<account><customer>Kelbrin</customer><manifestKey>%1</manifestKey>"
+                                           "<manifestIV>%2</manifestIV></account>").arg(key, iv);
+        AccountConfig::apply(AP::i(), xml);
+        QCOMPARE(DownloadManifestLoader::manifestKeyHex(), QString(64, '1'));
+        QCOMPARE(DownloadManifestLoader::manifestIvHex(), QString(32, '2'));
     }
 
     void applicationEndsByRequestingAppProperties() {
