@@ -23,6 +23,9 @@ struct SwfLimits
     // Nesting of sprites while drawing, and drawing steps per render.
     static constexpr int kMaxRenderDepth = 32;
     static constexpr qint64 kMaxDrawSteps = 200'000;
+    // Path elements filled, stroked or clipped to per render: one large shape
+    // placed many times must not take minutes.
+    static constexpr qint64 kMaxDrawElements = 8'000'000;
     // An image padded for a clipped bitmap fill; the derived images and the
     // glyph pictures a movie keeps.
     static constexpr qint64 kMaxPaddedBitmapPixels = 16ll * 1024 * 1024;

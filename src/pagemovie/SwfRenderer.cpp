@@ -22,7 +22,14 @@ struct Context
     qint64 steps = 0;
     // Sprites being drawn, outermost first: a sprite inside itself is skipped.
     std::vector<quint16> sprites;
-    bool exhausted() const { return steps > SwfLimits::kMaxDrawSteps; }
+    qint64 elements = 0; // path elements drawn so far
+    bool exhausted() const { return steps > SwfLimits::kMaxDrawSteps || elements > SwfLimits::kMaxDrawElements; }
+    // Counts the elements of a path about to be drawn; false once over the limit.
+    bool takePath(const QPainterPath &path)
+    {
+        elements += path.elementCount();
+        return !exhausted();
+    }
     bool enter(quint16 sprite)
     {
         if (std::find(sprites.begin(), sprites.end(), sprite) != sprites.end())
@@ -220,6 +227,8 @@ void drawShape(Context &ctx, const SwfShape &shape, const Frame &frame)
         if (!visible(frame.toDevice.mapRect(d.bounds), frame.cull))
             continue;
         ++ctx.steps;
+        if (!ctx.takePath(d.path))
+            return;
         if (!d.isLine) {
             if (size_t(d.style) >= shape.fills.size())
                 continue;
@@ -292,6 +301,8 @@ bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color,
             continue;
         if (gb.width() * scale > kMaxGlyphPicture || gb.height() * scale > kMaxGlyphPicture) {
             // An outline far larger than its em is no picture to keep.
+            if (!ctx.takePath(font.glyphs[size_t(g.glyph)]))
+                return true;
             p.setWorldTransform(QTransform(run.scale, 0, 0, run.scale, g.x, g.y) * m);
             p.fillPath(font.glyphs[size_t(g.glyph)], color);
             p.setWorldTransform(QTransform());
@@ -341,6 +352,8 @@ void drawRuns(Context &ctx, const std::vector<SwfGlyphRun> &runs, const Frame &f
             continue;
         const QRectF device = frame.toDevice.mapRect(run.bounds);
         if (!run.font || frame.cull.contains(device)) {
+            if (!ctx.takePath(run.path))
+                return;
             p.setWorldTransform(frame.toDevice);
             p.fillPath(run.path, color);
             continue;
@@ -354,6 +367,8 @@ void drawRuns(Context &ctx, const std::vector<SwfGlyphRun> &runs, const Frame &f
             const QTransform t = QTransform(run.scale, 0, 0, run.scale, g.x, g.y) * m;
             if (!visible(t.mapRect(font.glyphBounds[size_t(g.glyph)]), frame.cull))
                 continue;
+            if (!ctx.takePath(font.glyphs[size_t(g.glyph)]))
+                return;
             p.setWorldTransform(t);
             p.fillPath(font.glyphs[size_t(g.glyph)], color);
         }
@@ -536,13 +551,14 @@ void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame 
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        Context inner{lp, ctx.movie, ctx.options, ctx.viewScale, ctx.steps, ctx.sprites};
+        Context inner{lp, ctx.movie, ctx.options, ctx.viewScale, ctx.steps, ctx.sprites, ctx.elements};
         Frame f = frame;
         f.toDevice = frame.toDevice * QTransform::fromTranslate(-area.left(), -area.top());
         f.cull = QRectF(QPointF(0, 0), area.size());
         f.inLayer = true;
         drawCharacter(inner, obj, age, f);
         ctx.steps = inner.steps;
+        ctx.elements = inner.elements;
     }
     QPainter &p = ctx.p;
     p.save();
@@ -578,6 +594,7 @@ void drawTimeline(Context &ctx, const SwfTimeline &tl, int time, const Frame &fr
         if (obj.clipDepth > 0) {
             // A clip layer: what lies up to its clip depth shows only inside it.
             const QPainterPath local = maskPath(ctx, obj.characterId, age, frame.depth + 1);
+            ctx.takePath(local);
             const QPainterPath device = (obj.matrix * frame.toDevice).map(local);
             masks.push_back({obj.clipDepth, cull});
             p.save();

@@ -165,6 +165,7 @@ private slots:
     void hostileNestingStaysBounded();
     void hostileShapeSizesStayBounded_data();
     void hostileShapeSizesStayBounded();
+    void bigShapePlacedOftenStaysBounded();
     void concurrentRenderingGivesSamePicture();
     void zoomedClipMatchesFullPicture();
     void asyncLoaderReportsLater();
@@ -1034,6 +1035,58 @@ void TestPageMovie::hostileShapeSizesStayBounded()
     const QImage img = draw(movie);
     CHECK_PIXEL(img, 10, 10, Qt::red, 2);
     // The shape defined after the limit was reached is not drawn.
+    CHECK_PIXEL(img, 30, 10, Qt::white, 2);
+}
+
+// One shape of 300 000 edges (the same triangle over and over), placed a
+// thousand times: the movie is small once compressed, but filling every
+// copy would take minutes.
+void TestPageMovie::bigShapePlacedOftenStaysBounded()
+{
+    SwfBuilder b(40, 40);
+    SwfBitWriter t;
+    t.u16(1);
+    t.rect(0, 800, 0, 800);
+    t.u8(1); // one solid fill
+    t.u8(0);
+    t.rgb(Qt::red);
+    t.u8(0); // no line styles
+    t.ub(4, 1);
+    t.ub(4, 0);
+    // Style change: move to (0, 0), fill style 1.
+    t.ub(1, 0);
+    t.ub(5, 0x05);
+    t.ub(5, 0);
+    t.ub(1, 1);
+    const int teeth = 100'001;
+    for (int i = 0; i < teeth; ++i) {
+        // A zigzag to the right along the top: up 1 twip and down again.
+        for (auto [dx, dy] : {std::pair{800, 800}, std::pair{-800, 0}, std::pair{0, -800}}) {
+            t.ub(1, 1);
+            t.ub(1, 1);
+            t.ub(4, 10);
+            t.ub(1, 1); // general line
+            t.sb(12, dx);
+            t.sb(12, dy);
+        }
+    }
+    t.ub(6, 0); // end of shape
+    t.align();
+    b.tag(2, t.data);
+    for (int i = 0; i < 1000; ++i)
+        b.place(1, 1 + i);
+    b.showFrame();
+    const QByteArray bytes = b.build(SwfBuilder::Compression::Zlib);
+    QVERIFY(bytes.size() < 64 * 1024);
+    const SwfMoviePtr movie = parse(bytes);
+    QVERIFY(movie);
+    QElapsedTimer timer;
+    timer.start();
+    const QImage img = draw(movie);
+    QVERIFY(!img.isNull());
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    // The first copies are drawn: the triangle is red, the rest of the page white.
+    CHECK_PIXEL(img, 10, 30, Qt::red, 2);
     CHECK_PIXEL(img, 30, 10, Qt::white, 2);
 }
 
