@@ -296,12 +296,16 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.answer(status, headers, payload, method)
 
-    def answer(self, status, headers, payload, method):
+    def send_head(self, status, headers, length):
+        """Status line and headers of an answer whose body has `length` bytes."""
         self.send_response(status)
         for k, v in headers.items():
             self.send_header(k, v)
-        self.send_header("Content-Length", str(len(payload)))
+        self.send_header("Content-Length", str(length))
         self.end_headers()
+
+    def answer(self, status, headers, payload, method):
+        self.send_head(status, headers, len(payload))
         if method != "HEAD" and payload:
             self.wfile.write(payload)
 
@@ -323,22 +327,14 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(status, headers, damaged, method)
         elif fault.kind == "stall":
             # headers and the first bytes, then silence, then the rest
-            self.send_response(status)
-            for k, v in headers.items():
-                self.send_header(k, v)
-            self.send_header("Content-Length", str(len(payload)))
-            self.end_headers()
+            self.send_head(status, headers, len(payload))
             if method != "HEAD":
                 self.wfile.write(payload[:cut])
                 self.wfile.flush()
                 release.wait(fault.hang_ms / 1000.0 if fault.hang_ms > 0 else None)
                 self.wfile.write(payload[cut:])
         elif fault.kind == "close":
-            self.send_response(status)
-            for k, v in headers.items():
-                self.send_header(k, v)
-            self.send_header("Content-Length", str(len(payload)))
-            self.end_headers()
+            self.send_head(status, headers, len(payload))
             if method != "HEAD":
                 self.wfile.write(payload[:cut])
             self.wfile.flush()
