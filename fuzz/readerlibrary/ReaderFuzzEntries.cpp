@@ -1,5 +1,6 @@
 #include "ReaderFuzzEntries.h"
 #include "XmlLimits.h"
+#include "ReaderTestEnvironment.h"
 
 #include "EventDispatcher.h"
 #include "HttpRequest.h"
@@ -106,19 +107,7 @@ public:
     FreshReader() {
         ProcessSetUp& p = processSetUp();
         dropSingletons();
-        Runtime::resetForTests();
-        HttpRequest::setCacheDirectory({});
-        Runtime::setStorageDirectory(m_storage.path());
-        Runtime::setApplicationDirectory(p.appDir.path());
-        Runtime::setDescriptor({QStringLiteral("com.kelbrin.soravel"), QStringLiteral("Kelbrin"),
-                                QStringLiteral("1.2.3"), QStringLiteral("kelbrin")});
-        Runtime::setLanguages({QStringLiteral("en-US")});
-        SecretStore::resetForTests();
-        SecretStore::setBackend(SecretStore::Backend::KeyFile);
-        C::resetForTests();
-        C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
-        RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
-        Colors::resetForTests();
+        resetReaderTestEnvironment(m_storage.path(), p.appDir.path());
         installAppPropertiesHooks();
         installQueueLinks();
     }

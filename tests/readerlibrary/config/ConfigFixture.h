@@ -1,6 +1,7 @@
 #pragma once
 // Per-test set-up shared by the configuration tests: a fresh storage
 // directory, fresh singletons and stores, recorded services, captured log lines.
+#include "ReaderTestEnvironment.h"
 #include "HttpRequest.h"
 #include "LocalStore.h"
 #include "Runtime.h"
@@ -50,21 +51,9 @@ struct ConfigFixture {
 
     void setUp() {
         tearDown();
-        Runtime::resetForTests();
-        HttpRequest::setCacheDirectory({});
         storage = std::make_unique<QTemporaryDir>();
         appDir = std::make_unique<QTemporaryDir>();
-        Runtime::setStorageDirectory(storage->path());
-        Runtime::setApplicationDirectory(appDir->path());
-        Runtime::setDescriptor({QStringLiteral("com.kelbrin.soravel"), QStringLiteral("Kelbrin"),
-                                QStringLiteral("1.2.3"), QStringLiteral("kelbrin")});
-        Runtime::setLanguages({QStringLiteral("en-US")});
-        SecretStore::resetForTests();
-        SecretStore::setBackend(SecretStore::Backend::KeyFile);
-        C::resetForTests();
-        C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
-        RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
-        Colors::resetForTests();
+        resetReaderTestEnvironment(storage->path(), appDir->path());
         catalogueLoads = 0;
         installHooks();
         qunsetenv("KELBRIN_ACCOUNT_FILE");

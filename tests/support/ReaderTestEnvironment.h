@@ -1,0 +1,29 @@
+#pragma once
+// Puts the reader's process-wide settings into the state a test (or a fuzz
+// input) starts from: its own storage and application folders, the demo
+// application's descriptor, English, the key-file secret store, recording
+// alert and rating services, and the default palette.
+#include "HttpRequest.h"
+#include "RatingPrompt.h"
+#include "Runtime.h"
+#include "SecretStore.h"
+#include "utils/C.h"
+#include "utils/Colors.h"
+#include <QString>
+#include <memory>
+
+inline void resetReaderTestEnvironment(const QString& storageDir, const QString& appDir) {
+    Runtime::resetForTests();
+    HttpRequest::setCacheDirectory({});
+    Runtime::setStorageDirectory(storageDir);
+    Runtime::setApplicationDirectory(appDir);
+    Runtime::setDescriptor({QStringLiteral("com.kelbrin.soravel"), QStringLiteral("Kelbrin"),
+                            QStringLiteral("1.2.3"), QStringLiteral("kelbrin")});
+    Runtime::setLanguages({QStringLiteral("en-US")});
+    SecretStore::resetForTests();
+    SecretStore::setBackend(SecretStore::Backend::KeyFile);
+    C::resetForTests();
+    C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
+    RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
+    Colors::resetForTests();
+}
