@@ -7,8 +7,8 @@
 
 #include "SampleMovies.h"
 
-#include "SwfLoader.h"
-#include "SwfRenderer.h"
+#include "pagemovie/SwfLoader.h"
+#include "pagemovie/SwfRenderer.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "SwfFuzzEntry.h"
 
-#include "SwfLoader.h"
-#include "SwfRenderer.h"
+#include "pagemovie/SwfLoader.h"
+#include "pagemovie/SwfRenderer.h"
 
 #include <QByteArray>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // navigators (home, store, bookshelf, portal), the splash chooser with its
 // minimum time of 2000 ms and layout sizes given at 160 dpi. It has no
 // behaviour of its own: every lifecycle event goes to AppEventHandler.
-#include "TabbedViewNavigatorApplication.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
 #include <memory>
 
 class MultiDpiImageSource;

@@ -1,5 +1,5 @@
-#include "SplashScreens.h"
-#include "Runtime.h"
+#include "app/SplashScreens.h"
+#include "platform/core/Runtime.h"
 #include <QDir>
 
 QString SplashScreens::pictureFor(int resolution) {

@@ -2,7 +2,7 @@
 // Chooses the splash picture by the screen's resolution (its longer side in
 // pixels): over 960 the tablet picture, over 460 the high phone picture,
 // else the low phone picture. The pictures are in the assets' "splash" folder.
-#include "SplashScreen.h"
+#include "platform/ui/SplashScreen.h"
 
 class SplashScreens : public SplashImageChooser {
 public:

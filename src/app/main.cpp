@@ -1,9 +1,9 @@
 // Starts the reader: the application object with its splash, its four tabs
 // and the lifecycle handled by AppEventHandler.
-#include "GuardedApplication.h"
-#include "KelbrinSoravelAndroid.h"
-#include "LocalStore.h"
-#include "Runtime.h"
+#include "platform/ui/GuardedApplication.h"
+#include "app/KelbrinSoravelAndroid.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
 #include <QGuiApplication>
 #include <QScreen>
 

@@ -2,9 +2,9 @@
 // plane), PNG or GIF inside the JPEG tags, and the zlib-compressed lossless
 // formats.
 
-#include "SwfDecompress.h"
-#include "SwfLimits.h"
-#include "SwfParser.h"
+#include "pagemovie/SwfDecompress.h"
+#include "pagemovie/SwfLimits.h"
+#include "pagemovie/SwfParser.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "SwfDecompress.h"
+#include "pagemovie/SwfDecompress.h"
 
 #include <lzma.h>
 #include <zlib.h>

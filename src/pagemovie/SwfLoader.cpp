@@ -1,6 +1,6 @@
-#include "SwfLoader.h"
+#include "pagemovie/SwfLoader.h"
 
-#include "SwfLimits.h"
+#include "pagemovie/SwfLimits.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SwfParser.h"
+#include "pagemovie/SwfParser.h"
 
 #include <QObject>
 #include <QString>

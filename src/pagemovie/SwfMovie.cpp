@@ -1,6 +1,6 @@
-#include "SwfMovie.h"
+#include "pagemovie/SwfMovie.h"
 
-#include "SwfLimits.h"
+#include "pagemovie/SwfLimits.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SwfTypes.h"
+#include "pagemovie/SwfTypes.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "SwfParser.h"
+#include "pagemovie/SwfParser.h"
 
-#include "SwfDecompress.h"
-#include "SwfLimits.h"
+#include "pagemovie/SwfDecompress.h"
+#include "pagemovie/SwfLimits.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SwfMovie.h"
-#include "SwfReader.h"
+#include "pagemovie/SwfMovie.h"
+#include "pagemovie/SwfReader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SwfPlayer.h"
+#include "pagemovie/SwfPlayer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SwfRenderer.h"
+#include "pagemovie/SwfRenderer.h"
 
 #include <QObject>
 #include <QTimer>

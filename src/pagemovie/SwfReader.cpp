@@ -1,4 +1,4 @@
-#include "SwfReader.h"
+#include "pagemovie/SwfReader.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "SwfRenderer.h"
+#include "pagemovie/SwfRenderer.h"
 
-#include "SwfLimits.h"
+#include "pagemovie/SwfLimits.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

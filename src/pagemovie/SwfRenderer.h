@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SwfMovie.h"
+#include "pagemovie/SwfMovie.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,8 +4,8 @@
 // have it on the left are reversed) and chained end to start into closed
 // contours, which then fill with the shape's rule.
 
-#include "SwfLimits.h"
-#include "SwfParser.h"
+#include "pagemovie/SwfLimits.h"
+#include "pagemovie/SwfParser.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,8 +2,8 @@
 // glyph, and edit text laid out with its embedded outlines or left to a
 // device font.
 
-#include "SwfLimits.h"
-#include "SwfParser.h"
+#include "pagemovie/SwfLimits.h"
+#include "pagemovie/SwfParser.h"
 
 #include <QRegularExpression>
 

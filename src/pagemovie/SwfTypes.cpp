@@ -1,4 +1,4 @@
-#include "SwfTypes.h"
+#include "pagemovie/SwfTypes.h"
 
 #include <algorithm>
 #include <cmath>

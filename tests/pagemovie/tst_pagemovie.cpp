@@ -4,10 +4,10 @@
 #include "ImageCompare.h"
 #include "SwfBuilder.h"
 
-#include "SwfLimits.h"
-#include "SwfLoader.h"
-#include "SwfPlayer.h"
-#include "SwfRenderer.h"
+#include "pagemovie/SwfLimits.h"
+#include "pagemovie/SwfLoader.h"
+#include "pagemovie/SwfPlayer.h"
+#include "pagemovie/SwfRenderer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "SwfBuilder.h"
 #include "SwfFuzzEntry.h"
 
-#include "SwfLoader.h"
+#include "pagemovie/SwfLoader.h"
 
 #include <QDir>
 #include <QElapsedTimer>

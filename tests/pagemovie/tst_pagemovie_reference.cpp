@@ -6,8 +6,8 @@
 #include "ImageCompare.h"
 #include "SampleMovies.h"
 
-#include "SwfLoader.h"
-#include "SwfRenderer.h"
+#include "pagemovie/SwfLoader.h"
+#include "pagemovie/SwfRenderer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,12 +3,12 @@
 // input) starts from: its own storage and application folders, the demo
 // application's descriptor, English, the key-file secret store, recording
 // alert and rating services, and the default palette.
-#include "HttpRequest.h"
-#include "RatingPrompt.h"
-#include "Runtime.h"
-#include "SecretStore.h"
-#include "utils/C.h"
-#include "utils/Colors.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/device/RatingPrompt.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/SecretStore.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QString>
 #include <memory>
 

@@ -2,14 +2,14 @@
 // does: parse, merge into the user's entity map, store, rebuild the lists and
 // the showcase) against a plain QXmlStreamReader pass over the same text
 // that reads every element and attribute. Prints the ratios at the end.
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "SecretStore.h"
-#include "pubstore/Pubstore.h"
-#include "utils/AP.h"
-#include "utils/AccountConfig.h"
-#include "utils/C.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/SecretStore.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AccountConfig.h"
+#include "readerlibrary/utils/C.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

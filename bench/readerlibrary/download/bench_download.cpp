@@ -5,18 +5,18 @@
 // fetched in order into one file) and Info-ZIP unzip. Prints both times and
 // their ratio.
 #include "DemoPublisher.h"
-#include "EventDispatcher.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "pubstore/download/DownloadManager.h"
-#include "pubstore/download/DownloadManifestLoader.h"
-#include "pubstore/models/DownloadStatus.h"
-#include "pubstore/models/PublicationModel.h"
-#include "utils/AP.h"
-#include "workers/SwfWorkerManager.h"
-#include "workers/Workers.h"
-#include "AesCbc.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/workers/Workers.h"
+#include "platform/core/AesCbc.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -1,5 +1,5 @@
 #include "ZipFuzzEntry.h"
-#include "Zip.h"
+#include "platform/core/Zip.h"
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>

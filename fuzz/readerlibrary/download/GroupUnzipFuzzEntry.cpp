@@ -1,7 +1,7 @@
 #include "GroupUnzipFuzzEntry.h"
-#include "Runtime.h"
-#include "pubstore/download/GroupUnzipper.h"
-#include "pubstore/download/ZipEntryPath.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubstore/download/GroupUnzipper.h"
+#include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>

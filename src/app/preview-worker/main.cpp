@@ -1,8 +1,8 @@
 // The page-preview helper: runs the preview worker program in a process of
 // its own, speaking the worker channels over stdin/stdout, so that the reader
 // can kill it when a page hangs the renderer.
-#include "Worker.h"
-#include "workers/SwfWorker.h"
+#include "platform/core/Worker.h"
+#include "readerlibrary/workers/SwfWorker.h"
 #include <QGuiApplication>
 #include <memory>
 

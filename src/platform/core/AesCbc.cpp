@@ -1,4 +1,4 @@
-#include "AesCbc.h"
+#include "platform/core/AesCbc.h"
 #include <openssl/evp.h>
 #include <memory>
 

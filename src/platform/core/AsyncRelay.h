@@ -6,7 +6,7 @@
 // the context (if one was given) is gone. finish() posts the last function
 // and frees the relay after it ran. The pool thread touches only the relay's
 // queued calls, never the context.
-#include "Log.h"
+#include "platform/core/Log.h"
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>

@@ -19,7 +19,7 @@
 //
 // Change events are dispatched synchronously inside the setter; a listener
 // reads the new value.
-#include "EventDispatcher.h"
+#include "platform/core/EventDispatcher.h"
 #include <QString>
 #include <QVariant>
 #include <utility>

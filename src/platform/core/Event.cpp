@@ -1,4 +1,4 @@
-#include "Event.h"
+#include "platform/core/Event.h"
 
 Event::Event(QString type, bool bubbles, bool cancelable)
     : m_type(std::move(type)), m_bubbles(bubbles), m_cancelable(cancelable) {}

@@ -1,4 +1,4 @@
-#include "EventDispatcher.h"
+#include "platform/core/EventDispatcher.h"
 #include <algorithm>
 
 namespace {

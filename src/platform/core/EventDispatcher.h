@@ -2,7 +2,7 @@
 // Listener lists attached to any QObject. dispatch() runs the target's
 // listeners and, for a bubbling event, those of each parent in turn until one
 // stops propagation. Listeners may add or remove listeners while they run.
-#include "Event.h"
+#include "platform/core/Event.h"
 #include <QHash>
 #include <QList>
 #include <functional>

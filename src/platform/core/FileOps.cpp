@@ -1,6 +1,6 @@
-#include "FileOps.h"
-#include "AsyncRelay.h"
-#include "Log.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/AsyncRelay.h"
+#include "platform/core/Log.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>

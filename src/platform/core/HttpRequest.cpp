@@ -1,4 +1,4 @@
-#include "HttpRequest.h"
+#include "platform/core/HttpRequest.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamWriter>

@@ -1,4 +1,4 @@
-#include "Runtime.h"
+#include "platform/core/Runtime.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>

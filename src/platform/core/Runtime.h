@@ -15,7 +15,7 @@
 // neither mac nor windows).
 //
 // UI thread only.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QSize>
 #include <QString>
 #include <QStringList>

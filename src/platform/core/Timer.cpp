@@ -1,5 +1,5 @@
-#include "Timer.h"
-#include "Log.h"
+#include "platform/core/Timer.h"
+#include "platform/core/Log.h"
 #include <QPointer>
 #include <QTimer>
 

@@ -13,7 +13,7 @@
 //
 // Several `once` calls may be pending at the same time; each runs once. With
 // a context, the callback is dropped when the context is destroyed first.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QObject>
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "UrlMonitor.h"
+#include "platform/core/UrlMonitor.h"
 
-#include "HttpRequest.h"
+#include "platform/core/HttpRequest.h"
 #include <QTimer>
 
 UrlMonitor::UrlMonitor(const QUrl& url, QObject* parent) : QObject(parent), m_url(url) {

@@ -1,5 +1,5 @@
-#include "Worker.h"
-#include "Log.h"
+#include "platform/core/Worker.h"
+#include "platform/core/Log.h"
 #include <QCborMap>
 #include <QCborValue>
 #include <QCoreApplication>

@@ -35,7 +35,7 @@
 // Messages sent before start() are kept and delivered in order once the
 // worker runs. A helper's frames are length-prefixed CBOR; a frame longer
 // than maxFrameBytes() ends the worker as damaged.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "XmlLimits.h"
+#include "platform/core/XmlLimits.h"
 #include <QXmlStreamReader>
 
 namespace {

@@ -1,7 +1,7 @@
-#include "Zip.h"
-#include "AsyncRelay.h"
-#include "FileOps.h"
-#include "Log.h"
+#include "platform/core/Zip.h"
+#include "platform/core/AsyncRelay.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>

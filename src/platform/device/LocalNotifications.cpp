@@ -1,4 +1,4 @@
-#include "LocalNotifications.h"
+#include "platform/device/LocalNotifications.h"
 
 namespace {
 std::unique_ptr<LocalNotifications>& slot() {

@@ -3,7 +3,7 @@
 // selected notifications. The service in use is instance(); the desktop one
 // reports that local notifications are not supported here, the recording one
 // keeps what was posted for tests.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QList>
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "NativeBridge.h"
-#include "Log.h"
-#include "Zip.h"
+#include "platform/device/NativeBridge.h"
+#include "platform/core/Log.h"
+#include "platform/core/Zip.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>

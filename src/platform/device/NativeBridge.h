@@ -7,7 +7,7 @@
 // (reads a document the user opened with the application) and "Unzip"
 // (unpacks a zip into a folder). Every other context reports that it is not
 // supported. Tests install a factory of their own.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "NativeDialogs.h"
+#include "platform/device/NativeDialogs.h"
 
 namespace {
 std::unique_ptr<NativeDialogs>& slot() {

@@ -1,4 +1,4 @@
-#include "PushMessaging.h"
+#include "platform/device/PushMessaging.h"
 
 namespace {
 PushMessaging::Factory g_factory;

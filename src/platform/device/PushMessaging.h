@@ -2,7 +2,7 @@
 // The push-messaging extension of the device. This desktop has no push
 // service: the desktop extension's check fails with "not supported". Tests
 // use the scripted extension, which delivers registrations and messages.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QString>
 #include <QVariantMap>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "RatingPrompt.h"
+#include "platform/device/RatingPrompt.h"
 
 namespace {
 std::unique_ptr<RatingPrompt>& slot() {

@@ -1,8 +1,8 @@
-#include "SecretStore.h"
+#include "platform/device/SecretStore.h"
 
-#include "AesCbc.h"
-#include "Log.h"
-#include "Runtime.h"
+#include "platform/core/AesCbc.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>

@@ -1,4 +1,4 @@
-#include "SystemProperties.h"
+#include "platform/device/SystemProperties.h"
 #include <QHash>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "UsageAnalyticsService.h"
+#include "platform/device/UsageAnalyticsService.h"
 
 namespace {
 std::shared_ptr<UsageAnalyticsService>& slot() {

@@ -1,5 +1,5 @@
-#include "ButtonBarButton.h"
-#include "Density.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/Density.h"
 #include <QEnterEvent>
 #include <QPainter>
 

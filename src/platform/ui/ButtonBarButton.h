@@ -1,8 +1,8 @@
 #pragma once
 // A button of a button bar (a tab of a tab bar), drawn entirely by its skin.
 // Its state name follows hover, press, enabled and selection.
-#include "MultiDpiImageSource.h"
-#include "Skin.h"
+#include "platform/ui/MultiDpiImageSource.h"
+#include "platform/ui/Skin.h"
 #include <QAbstractButton>
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "Callout.h"
-#include "Density.h"
-#include "PopUpManager.h"
+#include "platform/ui/Callout.h"
+#include "platform/ui/Density.h"
+#include "platform/ui/PopUpManager.h"
 #include <QPainter>
 #include <QPainterPath>
 

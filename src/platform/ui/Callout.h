@@ -6,7 +6,7 @@
 //   auto* c = new Callout;
 //   c->setContent(new MySettingsPanel);
 //   c->openAnchored(button);
-#include "Popup.h"
+#include "platform/ui/Popup.h"
 
 class Callout : public Popup {
     Q_OBJECT

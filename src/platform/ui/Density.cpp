@@ -1,5 +1,5 @@
-#include "Density.h"
-#include "Runtime.h"
+#include "platform/ui/Density.h"
+#include "platform/core/Runtime.h"
 #include <cmath>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "GuardedApplication.h"
+#include "platform/ui/GuardedApplication.h"
 #include <exception>
 
 namespace {

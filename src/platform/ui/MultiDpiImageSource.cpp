@@ -1,5 +1,5 @@
-#include "MultiDpiImageSource.h"
-#include "Runtime.h"
+#include "platform/ui/MultiDpiImageSource.h"
+#include "platform/core/Runtime.h"
 
 int MultiDpiImageSource::slotIndex(int dpiClass) {
     int cls = Runtime::dpiClassFor(dpiClass);

@@ -6,7 +6,7 @@
 // The images are shared by every holder of the source, and may be changed in
 // place (tinting); whoever changes one calls notifyChanged() so that the
 // controls showing it repaint.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QImage>
 #include <QString>
 #include <array>

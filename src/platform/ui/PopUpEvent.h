@@ -1,6 +1,6 @@
 #pragma once
 // The close notice of a popup: whether it ended with a commit, and its data.
-#include "Event.h"
+#include "platform/core/Event.h"
 #include <QVariant>
 
 class PopUpEvent : public Event {

@@ -1,5 +1,5 @@
-#include "PopUpManager.h"
-#include "Popup.h"
+#include "platform/ui/PopUpManager.h"
+#include "platform/ui/Popup.h"
 #include <QApplication>
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
-#include "Popup.h"
-#include "EventDispatcher.h"
-#include "PopUpEvent.h"
-#include "PopUpManager.h"
+#include "platform/ui/Popup.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/ui/PopUpEvent.h"
+#include "platform/ui/PopUpManager.h"
 #include <QCloseEvent>
 #include <QPainter>
 #include <QStyleOption>

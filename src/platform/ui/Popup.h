@@ -13,7 +13,7 @@
 //   p->closed.add([](bool commit, const QVariant& data) { ... });
 //   p->open();          // modal, over the application
 //   PopUpManager::centerPopUp(p);
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>

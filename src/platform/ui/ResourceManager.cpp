@@ -1,4 +1,4 @@
-#include "ResourceManager.h"
+#include "platform/ui/ResourceManager.h"
 #include <QFile>
 
 ResourceManager& ResourceManager::instance() {

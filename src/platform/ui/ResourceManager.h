@@ -8,7 +8,7 @@
 //   rm.setLocaleChain({"de_DE"});
 //   rm.loadPropertiesFile("de_DE", "LocalizedStrings", path);
 //   QString t = rm.getString("LocalizedStrings", "button.confirm");  // null when missing
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Skin.h"
-#include "ButtonBarButton.h"
-#include "Density.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/Density.h"
 #include <QPainter>
 
 void Skin::setCurrentState(const QString& state) {

@@ -1,4 +1,4 @@
-#include "SplashScreen.h"
+#include "platform/ui/SplashScreen.h"
 #include <QPainter>
 
 SplashScreen::SplashScreen(const QImage& image, QWidget* parent) : QWidget(parent), m_image(image) {}

@@ -1,4 +1,4 @@
-#include "StyleManager.h"
+#include "platform/ui/StyleManager.h"
 #include <QHash>
 
 namespace {

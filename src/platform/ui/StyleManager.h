@@ -6,7 +6,7 @@
 //
 //   StyleManager::setStyle("global", "fontSize", 18);
 //   int size = StyleManager::style("global", "fontSize", 14).toInt();
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>

@@ -1,5 +1,5 @@
-#include "TabBar.h"
-#include "Density.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/Density.h"
 #include <QHBoxLayout>
 #include <QPainter>
 

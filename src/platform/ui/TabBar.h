@@ -2,8 +2,8 @@
 // The tab bar of a tabbed navigator: one ButtonBarButton per tab, laid out
 // side by side, drawn by a TabBarSkin that also makes the buttons' skins
 // (one factory for the first tab, one for the middle ones, one for the last).
-#include "ButtonBarButton.h"
-#include "Signal.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "platform/core/Signal.h"
 #include <QList>
 #include <QWidget>
 #include <functional>

@@ -1,13 +1,13 @@
-#include "TabbedViewNavigatorApplication.h"
-#include "GuardedApplication.h"
-#include "PopUpManager.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "platform/ui/GuardedApplication.h"
+#include "platform/ui/PopUpManager.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "Density.h"
+#include "platform/ui/Density.h"
 
 namespace {
 QPointer<TabbedViewNavigatorApplication> g_instance;

@@ -17,10 +17,10 @@
 // The back key (Qt::Key_Back, and Escape on a desktop keyboard) goes to the
 // topmost popup, else to the active view, else pops the active navigator.
 // The tab bar hides while the active view does not want it.
-#include "Signal.h"
-#include "SplashScreen.h"
-#include "TabBar.h"
-#include "ViewNavigator.h"
+#include "platform/core/Signal.h"
+#include "platform/ui/SplashScreen.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/ViewNavigator.h"
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>

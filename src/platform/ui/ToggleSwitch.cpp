@@ -1,5 +1,5 @@
-#include "ToggleSwitch.h"
-#include "Density.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/Density.h"
 #include <QPainter>
 #include <QPainterPath>
 

@@ -1,6 +1,6 @@
-#include "View.h"
-#include "EventDispatcher.h"
-#include "ViewNavigator.h"
+#include "platform/ui/View.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/ui/ViewNavigator.h"
 
 View::View(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
 

@@ -1,4 +1,4 @@
-#include "ViewNavigator.h"
+#include "platform/ui/ViewNavigator.h"
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 

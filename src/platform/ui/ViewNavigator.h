@@ -12,10 +12,10 @@
 // The navigator owns its views; a popped view is deleted once its transition
 // has ended. A change that starts while a transition runs first completes
 // that transition.
-#include "MultiDpiImageSource.h"
-#include "Signal.h"
-#include "View.h"
-#include "ViewTransition.h"
+#include "platform/ui/MultiDpiImageSource.h"
+#include "platform/core/Signal.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewTransition.h"
 #include <QList>
 #include <QPointer>
 #include <QWidget>

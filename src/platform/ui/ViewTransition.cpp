@@ -1,4 +1,4 @@
-#include "ViewTransition.h"
+#include "platform/ui/ViewTransition.h"
 
 namespace {
 int g_duration = 300;

@@ -1,10 +1,10 @@
-#include "analytics/AmazonAnalyticsRequestBody.h"
-#include "HttpRequest.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "SystemProperties.h"
-#include "utils/AP.h"
-#include "utils/DeviceId.h"
+#include "readerlibrary/analytics/AmazonAnalyticsRequestBody.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/SystemProperties.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/DeviceId.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 // One record for the cloud analytics service, in its event format.
-#include "analytics/AmazonAnalyticsSession.h"
+#include "readerlibrary/analytics/AmazonAnalyticsSession.h"
 #include <QJsonObject>
 #include <QMap>
 #include <QVariantMap>

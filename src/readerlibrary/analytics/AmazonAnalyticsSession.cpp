@@ -1,4 +1,4 @@
-#include "analytics/AmazonAnalyticsSession.h"
+#include "readerlibrary/analytics/AmazonAnalyticsSession.h"
 #include <QUuid>
 
 AmazonAnalyticsSession::AmazonAnalyticsSession()

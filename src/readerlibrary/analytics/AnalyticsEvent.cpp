@@ -1,10 +1,10 @@
-#include "analytics/AnalyticsEvent.h"
-#include "Log.h"
-#include "UsageAnalyticsService.h"
-#include "analytics/AmazonAnalyticsRequestBody.h"
-#include "pubstore/models/PublicationModel.h"
-#include "utils/AP.h"
-#include "utils/DeviceId.h"
+#include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "platform/core/Log.h"
+#include "platform/device/UsageAnalyticsService.h"
+#include "readerlibrary/analytics/AmazonAnalyticsRequestBody.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/DeviceId.h"
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "androidId/AndroidId.h"
-#include "EventDispatcher.h"
-#include "bxextension/BridgeWrapper.h"
+#include "readerlibrary/androidId/AndroidId.h"
+#include "platform/core/EventDispatcher.h"
+#include "readerlibrary/bxextension/BridgeWrapper.h"
 
 namespace {
 const QString kTag = QStringLiteral("AndroidId");

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the device's Android id through the native bridge.
-#include "Event.h"
-#include "NativeBridge.h"
+#include "platform/core/Event.h"
+#include "platform/device/NativeBridge.h"
 #include <QObject>
 
 class AndroidIdEvent : public Event {

@@ -1,7 +1,7 @@
-#include "annExport/AnnExport.h"
-#include "FileOps.h"
-#include "Runtime.h"
-#include "bxextension/BridgeWrapper.h"
+#include "readerlibrary/annExport/AnnExport.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/bxextension/BridgeWrapper.h"
 #include <QFileInfo>
 #include <QUrl>
 

@@ -1,5 +1,5 @@
-#include "appSettings/AppSettings.h"
-#include "bxextension/BridgeWrapper.h"
+#include "readerlibrary/appSettings/AppSettings.h"
+#include "readerlibrary/bxextension/BridgeWrapper.h"
 
 void AppSettings::open(const QString& packageName) {
     auto context = BridgeWrapper::open(QStringLiteral("AppSettings"), QStringLiteral("AppSettings"));

@@ -1,8 +1,8 @@
-#include "assets/AssetMovies.h"
-#include "Log.h"
-#include "SwfLoader.h"
-#include "SwfRenderer.h"
-#include "assets/KitPictures.h"
+#include "readerlibrary/assets/AssetMovies.h"
+#include "platform/core/Log.h"
+#include "pagemovie/SwfLoader.h"
+#include "pagemovie/SwfRenderer.h"
+#include "readerlibrary/assets/KitPictures.h"
 #include <QPainter>
 
 AssetMovie::AssetMovie(SwfMoviePtr movie, QWidget* parent) : QWidget(parent), m_movie(std::move(movie)) {

@@ -5,7 +5,7 @@
 // shared by every later one; a new instance has the movie's frame size.
 //
 //   auto* offline = new KolwenOfflineScreen(portalView);   // 312 x 400
-#include "SwfMovie.h"
+#include "pagemovie/SwfMovie.h"
 #include <QWidget>
 
 class AssetMovie : public QWidget {

@@ -1,6 +1,6 @@
-#include "assets/Assets.h"
-#include "Log.h"
-#include "assets/KitPictures.h"
+#include "readerlibrary/assets/Assets.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/assets/KitPictures.h"
 #include <QHash>
 #include <memory>
 #include <vector>

@@ -15,7 +15,7 @@
 // one, 480 the high one and 640 the extra-high one where the source has one,
 // else the high one. skipBack has two pictures: "skipback" for 120 to 320 dpi
 // and "skipbackhigh" for 480 and 640 dpi. Each slot holds its own bitmap.
-#include "MultiDpiImageSource.h"
+#include "platform/ui/MultiDpiImageSource.h"
 #include <QImage>
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "assets/BorderPicture.h"
-#include "Log.h"
-#include "assets/KitPictures.h"
+#include "readerlibrary/assets/BorderPicture.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/assets/KitPictures.h"
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,7 +1,7 @@
-#include "bxextension/BXExtension.h"
-#include "annExport/AnnExport.h"
-#include "contentproviderresolver/ContentProviderResolver.h"
-#include "customTracking/CustomTracking.h"
+#include "readerlibrary/bxextension/BXExtension.h"
+#include "readerlibrary/annExport/AnnExport.h"
+#include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+#include "readerlibrary/customTracking/CustomTracking.h"
 
 namespace {
 ContentProviderResolver* g_resolver = nullptr;

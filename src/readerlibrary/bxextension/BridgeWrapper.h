@@ -1,8 +1,8 @@
 #pragma once
 // Shared plumbing of the native-bridge wrappers: opening a context by name
 // and logging when the platform has none.
-#include "Log.h"
-#include "NativeBridge.h"
+#include "platform/core/Log.h"
+#include "platform/device/NativeBridge.h"
 
 namespace BridgeWrapper {
 // Opens a context; logs the failure under the wrapper's tag and returns null

@@ -1,6 +1,6 @@
-#include "components/AnimatedGif.h"
-#include "Log.h"
-#include "components/BinaryLoad.h"
+#include "readerlibrary/components/AnimatedGif.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/components/BinaryLoad.h"
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QMovie>

@@ -17,7 +17,7 @@
 // Every flag is a bindable property announcing a "propertyChange" on the bar;
 // a change shows or hides its control at once. Colours, icons and the
 // masthead are chosen once, when the bar is made.
-#include "Bindable.h"
+#include "platform/core/Bindable.h"
 #include <QPointer>
 #include <QWidget>
 #include <functional>

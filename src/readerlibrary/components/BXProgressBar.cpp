@@ -1,5 +1,5 @@
-#include "components/BXProgressBar.h"
-#include "Density.h"
+#include "readerlibrary/components/BXProgressBar.h"
+#include "platform/ui/Density.h"
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "components/BaseView.h"
-#include "TabbedViewNavigatorApplication.h"
-#include "utils/AP.h"
+#include "readerlibrary/components/BaseView.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "readerlibrary/utils/AP.h"
 #include <utility>
 
 BaseView::BaseView(QWidget* parent) : View(parent) {}

@@ -4,7 +4,7 @@
 // The issue viewer is not a BaseView and unlocks the orientation itself.
 // A view covered by another stays on this toolkit's stage, so the lock is
 // also taken again when the view becomes the visible one once more.
-#include "View.h"
+#include "platform/ui/View.h"
 
 class BaseView : public View {
     Q_OBJECT

@@ -1,5 +1,5 @@
-#include "components/BinaryLoad.h"
-#include "HttpRequest.h"
+#include "readerlibrary/components/BinaryLoad.h"
+#include "platform/core/HttpRequest.h"
 #include <QFile>
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "components/DemoConfirm.h"
-#include "utils/AP.h"
-#include "utils/Colors.h"
-#include "utils/RM.h"
+#include "readerlibrary/components/DemoConfirm.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

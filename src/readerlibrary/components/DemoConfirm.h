@@ -3,7 +3,7 @@
 // page interval in seconds. OK closes with commit true and the typed text as
 // data (text, exactly as typed); cancel, a press outside and the back key
 // close with commit false and no data.
-#include "components/GenericPopupContainer.h"
+#include "readerlibrary/components/GenericPopupContainer.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,5 +1,5 @@
-#include "components/GenericPopupContainer.h"
-#include "PopUpManager.h"
+#include "readerlibrary/components/GenericPopupContainer.h"
+#include "platform/ui/PopUpManager.h"
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QTimer>

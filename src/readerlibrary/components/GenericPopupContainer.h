@@ -4,8 +4,8 @@
 // it and on the back key (only the topmost popup hears either), follows the
 // stage's orientation and, after a stage resize, keeps within 0.9 of the
 // stage and centres itself again.
-#include "Bindable.h"
-#include "Popup.h"
+#include "platform/core/Bindable.h"
+#include "platform/ui/Popup.h"
 
 class GenericPopupContainer : public Popup {
     Q_OBJECT

@@ -1,6 +1,6 @@
-#include "components/IconFont.h"
-#include "Log.h"
-#include "assets/KitPictures.h"
+#include "readerlibrary/components/IconFont.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/assets/KitPictures.h"
 #include <QFontDatabase>
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "components/ImageButton.h"
-#include "Bindable.h"
+#include "readerlibrary/components/ImageButton.h"
+#include "platform/core/Bindable.h"
 
 ImageButton::ImageButton(QWidget* parent) : PictureButton(parent) {}
 

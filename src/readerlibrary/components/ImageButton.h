@@ -2,7 +2,7 @@
 // A push button with no face of its own: whoever places it gives it a skin
 // (NextButtonSkin, PreviousButtonSkin, LibraryButtonSkin, the customer-look
 // navigation-bar skins) and may replace it at any time.
-#include "components/PictureButton.h"
+#include "readerlibrary/components/PictureButton.h"
 
 class ImageButton : public PictureButton {
     Q_OBJECT

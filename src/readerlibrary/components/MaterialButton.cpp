@@ -1,7 +1,7 @@
-#include "components/MaterialButton.h"
-#include "Density.h"
-#include "components/PressFade.h"
-#include "utils/Colors.h"
+#include "readerlibrary/components/MaterialButton.h"
+#include "platform/ui/Density.h"
+#include "readerlibrary/components/PressFade.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>

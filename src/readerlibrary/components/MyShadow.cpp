@@ -1,5 +1,5 @@
-#include "components/MyShadow.h"
-#include "Density.h"
+#include "readerlibrary/components/MyShadow.h"
+#include "platform/ui/Density.h"
 
 MyShadow::MyShadow(QObject* parent) : QGraphicsDropShadowEffect(parent) {
     setColor(QColor(0, 0, 0, 64));

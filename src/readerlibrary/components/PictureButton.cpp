@@ -1,5 +1,5 @@
-#include "components/PictureButton.h"
-#include "Density.h"
+#include "readerlibrary/components/PictureButton.h"
+#include "platform/ui/Density.h"
 #include <QEvent>
 #include <QPainter>
 

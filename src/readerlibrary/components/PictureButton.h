@@ -4,7 +4,7 @@
 // skin's creation when it is first shown, so the skin reads the text colour
 // of the container the button sits in. A skin given while the button is shown
 // completes at once.
-#include "skins/PictureSkin.h"
+#include "readerlibrary/skins/PictureSkin.h"
 #include <QAbstractButton>
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "components/PlaceholderScreen.h"
-#include "Density.h"
-#include "utils/Colors.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
+#include "platform/ui/Density.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QPainter>
 
 void PlaceholderLook::paint(QWidget* screen, const QString& title) {

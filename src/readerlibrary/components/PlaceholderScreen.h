@@ -2,8 +2,8 @@
 // The plain look of a screen whose subsystem has not filled it in yet: the
 // theme's background with the screen's title in the middle. Store-side
 // screens take StorePlaceholderScreen (a BaseView), the others PlaceholderScreen.
-#include "View.h"
-#include "components/BaseView.h"
+#include "platform/ui/View.h"
+#include "readerlibrary/components/BaseView.h"
 
 class PlaceholderLook {
 public:

@@ -1,4 +1,4 @@
-#include "components/PressFade.h"
+#include "readerlibrary/components/PressFade.h"
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QWidget>

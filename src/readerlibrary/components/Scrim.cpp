@@ -1,5 +1,5 @@
-#include "components/Scrim.h"
-#include "PopUpManager.h"
+#include "readerlibrary/components/Scrim.h"
+#include "platform/ui/PopUpManager.h"
 #include <QMouseEvent>
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "components/ShowcaseImage.h"
+#include "readerlibrary/components/ShowcaseImage.h"
 #include <QPainter>
 
 void ShowcaseImage::paintEvent(QPaintEvent*) {

@@ -1,5 +1,5 @@
-#include "components/SimpleButton.h"
-#include "components/PressFade.h"
+#include "readerlibrary/components/SimpleButton.h"
+#include "readerlibrary/components/PressFade.h"
 #include <QMouseEvent>
 
 SimpleButton::SimpleButton(QWidget* parent) : QLabel(parent) {

@@ -1,9 +1,9 @@
-#include "components/SimpleConfirm.h"
-#include "PopUpManager.h"
-#include "components/MaterialButton.h"
-#include "utils/AP.h"
-#include "utils/Colors.h"
-#include "utils/RM.h"
+#include "readerlibrary/components/SimpleConfirm.h"
+#include "platform/ui/PopUpManager.h"
+#include "readerlibrary/components/MaterialButton.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>

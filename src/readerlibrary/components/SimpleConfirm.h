@@ -4,8 +4,8 @@
 // with commit false, neither with data. It does not centre itself on opening
 // (callers centre it over the application), but re-centres at every stage
 // resize while open. 280 to 400 wide, and never wider than the application.
-#include "Bindable.h"
-#include "Popup.h"
+#include "platform/core/Bindable.h"
+#include "platform/ui/Popup.h"
 
 class MaterialButton;
 class QLabel;
@@ -40,7 +40,7 @@ private:
     QWidget* m_card = nullptr;
 };
 
-#include "utils/C.h"
+#include "readerlibrary/utils/C.h"
 
 // Shows the alerts of C as a SimpleConfirm with the title, the message and
 // the confirm button, centred over the application.

@@ -1,4 +1,4 @@
-#include "components/StoreLayout.h"
+#include "readerlibrary/components/StoreLayout.h"
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 

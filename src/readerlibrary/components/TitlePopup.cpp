@@ -1,4 +1,4 @@
-#include "components/TitlePopup.h"
+#include "readerlibrary/components/TitlePopup.h"
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

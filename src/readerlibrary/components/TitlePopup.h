@@ -1,8 +1,8 @@
 #pragma once
 // A popup with a title line above its content, drawn by TitlePopupSkin.
 // The base of the diagnostics popup and of the update popups.
-#include "Skin.h"
-#include "components/GenericPopupContainer.h"
+#include "platform/ui/Skin.h"
+#include "readerlibrary/components/GenericPopupContainer.h"
 #include <QLabel>
 #include <memory>
 

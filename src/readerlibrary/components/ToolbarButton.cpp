@@ -1,8 +1,8 @@
-#include "components/ToolbarButton.h"
-#include "Bindable.h"
-#include "Density.h"
-#include "MultiDpiImageSource.h"
-#include "skins/ToolbarButtonSkin.h"
+#include "readerlibrary/components/ToolbarButton.h"
+#include "platform/core/Bindable.h"
+#include "platform/ui/Density.h"
+#include "platform/ui/MultiDpiImageSource.h"
+#include "readerlibrary/skins/ToolbarButtonSkin.h"
 
 ToolbarButton::ToolbarButton(QWidget* parent) : PictureButton(parent) {
     setFixedSize(Density::px(48), Density::px(48));

@@ -6,7 +6,7 @@
 //   auto* b = new ToolbarButton(bar);
 //   b->useTint = false;                       // before the button is shown
 //   b->setIconSource(Assets::zahnradMulti());
-#include "components/PictureButton.h"
+#include "readerlibrary/components/PictureButton.h"
 
 class MultiDpiImageSource;
 

@@ -1,6 +1,6 @@
-#include "contentproviderresolver/ContentProviderResolver.h"
-#include "EventDispatcher.h"
-#include "Log.h"
+#include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
 #include <stdexcept>
 
 namespace {

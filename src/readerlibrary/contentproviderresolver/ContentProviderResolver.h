@@ -1,7 +1,7 @@
 #pragma once
 // Reads the text of a document that another application handed over.
-#include "Event.h"
-#include "NativeBridge.h"
+#include "platform/core/Event.h"
+#include "platform/device/NativeBridge.h"
 #include <QObject>
 
 class ContentProviderResolverResponse : public Event {

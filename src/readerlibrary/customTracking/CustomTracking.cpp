@@ -1,5 +1,5 @@
-#include "customTracking/CustomTracking.h"
-#include "bxextension/BridgeWrapper.h"
+#include "readerlibrary/customTracking/CustomTracking.h"
+#include "readerlibrary/bxextension/BridgeWrapper.h"
 
 namespace {
 CustomTracking* g_instance = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-#include "NativeBridge.h"
+#include "platform/device/NativeBridge.h"
 #include <QObject>
 
 // Sends one hit of the web audience measurement for a content path,

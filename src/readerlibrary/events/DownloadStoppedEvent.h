@@ -1,6 +1,6 @@
 #pragma once
 // An issue downloader stopped, at its end or when it was stopped.
-#include "Event.h"
+#include "platform/core/Event.h"
 
 class DownloadStoppedEvent : public Event {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The text form of an event for the log:
 // [ClassName type="showUrl" bubbles=true cancelable=false eventPhase=2 url="..."]
-#include "Event.h"
+#include "platform/core/Event.h"
 #include <QString>
 #include <QStringList>
 

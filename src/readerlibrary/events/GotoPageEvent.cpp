@@ -1,6 +1,6 @@
-#include "events/GotoPageEvent.h"
+#include "readerlibrary/events/GotoPageEvent.h"
 
-#include "Log.h"
+#include "platform/core/Log.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Asks the viewer to go to a page given by its page address ("Local:3").
-#include "Event.h"
-#include "events/PageAddress.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/PageAddress.h"
 
 class GotoPageEvent : public Event {
 public:

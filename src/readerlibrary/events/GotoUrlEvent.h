@@ -1,7 +1,7 @@
 #pragma once
 // A page link asks the viewer to open a URL.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 
 class GotoUrlEvent : public Event {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // Asks the viewer to open the table of contents.
 // Does not bubble by default; the senders pass bubbling explicitly.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 
 class OpenTableOfContentsEvent : public Event {
 public:

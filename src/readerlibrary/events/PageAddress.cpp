@@ -1,4 +1,4 @@
-#include "events/PageAddress.h"
+#include "readerlibrary/events/PageAddress.h"
 
 #include <QStringList>
 #include <cmath>

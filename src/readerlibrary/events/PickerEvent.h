@@ -1,7 +1,7 @@
 #pragma once
 // The store's picker selected another container.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 #include <memory>
 
 class ContainerBase;

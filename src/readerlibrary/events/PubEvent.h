@@ -1,7 +1,7 @@
 #pragma once
 // A request or notice about one issue of the catalogue.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 #include <memory>
 
 class PublicationModel;

@@ -1,8 +1,8 @@
 #pragma once
 // The app bar's search text changed. Does not bubble: only the holder of the
 // bar hears it.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 
 class SearchQueryEvent : public Event {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // Asks the shell to show a slideshow full screen.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 #include <memory>
 
 class AssetModel;

@@ -1,6 +1,6 @@
 #pragma once
 // An HTML markup asks the viewer to show its page.
-#include "Event.h"
+#include "platform/core/Event.h"
 #include <memory>
 
 class MarkupModel;

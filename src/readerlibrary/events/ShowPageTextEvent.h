@@ -1,7 +1,7 @@
 #pragma once
 // A page asks the viewer to show the text version of the page.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 #include <memory>
 
 class PageModel;

@@ -1,7 +1,7 @@
 #pragma once
 // Asks the shell to open a URL in the in-app browser.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 
 class ShowUrlEvent : public Event {
 public:

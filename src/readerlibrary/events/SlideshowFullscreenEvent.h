@@ -1,7 +1,7 @@
 #pragma once
 // A slideshow asks to be shown full screen, starting at a slide.
 // Always bubbling and cancelable, whatever the sender.
-#include "Event.h"
+#include "platform/core/Event.h"
 #include <memory>
 
 class AssetModel;

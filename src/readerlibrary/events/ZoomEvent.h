@@ -1,8 +1,8 @@
 #pragma once
 // The zoom callout reports the zoom factor while it changes and when it ends.
 // Does not bubble by default; the sender passes bubbling explicitly.
-#include "Event.h"
-#include "events/EventText.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/events/EventText.h"
 
 class ZoomEvent : public Event {
 public:

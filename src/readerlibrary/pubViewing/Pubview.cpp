@@ -1,6 +1,6 @@
-#include "pubViewing/Pubview.h"
-#include "pubstore/Pubstore.h"
-#include "utils/AP.h"
+#include "readerlibrary/pubViewing/Pubview.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/utils/AP.h"
 
 Pubview::Pubview(QWidget* parent) : PlaceholderScreen(QStringLiteral("Viewer"), parent) { setTabBarVisible(false); }
 

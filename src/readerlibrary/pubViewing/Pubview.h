@@ -1,6 +1,6 @@
 #pragma once
 // The viewer screen, pushed with the issue (std::shared_ptr<PublicationModel> in the view data). Setting the data marks the viewer open on that issue (viewingPublication of AP, the catalogue service's open issue, which automatic deletion spares); leaving the stage marks it closed. The viewer fills it in.
-#include "components/PlaceholderScreen.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
 #include <memory>
 
 class PublicationModel;

@@ -16,12 +16,12 @@
 // keeps the stored map and rebuilds the lists from it.
 //
 // UI thread only.
-#include "Bindable.h"
-#include "Signal.h"
-#include "pubstore/models/CategoryModel.h"
-#include "pubstore/models/PickerModel.h"
-#include "pubstore/models/PublicationModel.h"
-#include "pubstore/models/ShowcaseModel.h"
+#include "platform/core/Bindable.h"
+#include "platform/core/Signal.h"
+#include "readerlibrary/pubstore/models/CategoryModel.h"
+#include "readerlibrary/pubstore/models/PickerModel.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/models/ShowcaseModel.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "pubstore/StorefrontImageCache.h"
-#include "Log.h"
-#include "components/BinaryLoad.h"
+#include "readerlibrary/pubstore/StorefrontImageCache.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/components/BinaryLoad.h"
 
 ImageContentCache::ImageContentCache(int maxEntries, int maxActive, QObject* parent)
     : QObject(parent), maxCacheEntries(maxEntries), maxActiveRequests(maxActive) {

@@ -6,7 +6,7 @@
 //   StorefrontImageCache::getInstance()->cache->load(pub->bookshelfURL, this,
 //       [](const QImage& img, const QString& error) { ... });
 //   StorefrontImageCache::getInstance()->cache->clearQueue();   // month changed
-#include "Bindable.h"
+#include "platform/core/Bindable.h"
 #include <QHash>
 #include <QImage>
 #include <QList>

@@ -1,5 +1,5 @@
-#include "skins/ArrowButtonSkins.h"
-#include "assets/Assets.h"
+#include "readerlibrary/skins/ArrowButtonSkins.h"
+#include "readerlibrary/assets/Assets.h"
 #include <QPainter>
 
 void ArrowButtonSkin::paint(QPainter& p, const QRect& rect) {

@@ -3,7 +3,7 @@
 // picture `img`, tinted white to the inherited text colour when created.
 // Disabled: the whole skin at alpha 0.5. Pressed: PreviousButtonSkin fades to
 // alpha 0.5, NextButtonSkin stays at full opacity.
-#include "skins/PictureSkin.h"
+#include "readerlibrary/skins/PictureSkin.h"
 
 class MultiDpiImageSource;
 

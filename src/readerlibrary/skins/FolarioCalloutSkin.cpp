@@ -1,7 +1,7 @@
-#include "skins/FolarioCalloutSkin.h"
-#include "Callout.h"
-#include "Density.h"
-#include "utils/Colors.h"
+#include "readerlibrary/skins/FolarioCalloutSkin.h"
+#include "platform/ui/Callout.h"
+#include "platform/ui/Density.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "skins/FolarioDateButtonBarSkin.h"
-#include "ButtonBarButton.h"
-#include "Density.h"
+#include "readerlibrary/skins/FolarioDateButtonBarSkin.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/Density.h"
 #include <QPainter>
 #include <QPainterPath>
 

@@ -8,8 +8,8 @@
 // The segment buttons' "cornerRadius" (a widget property) rounds the first and
 // the last segment, read at every layout pass; the middle segments keep their
 // own corners.
-#include "Skin.h"
-#include "TabBar.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/TabBar.h"
 
 class FolarioDateButtonBarSkin : public TabBarSkin {
 public:

@@ -1,7 +1,7 @@
-#include "skins/FolarioTabBarSkin.h"
-#include "ButtonBarButton.h"
-#include "utils/AP.h"
-#include "utils/Colors.h"
+#include "readerlibrary/skins/FolarioTabBarSkin.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QPainter>
 
 FolarioTabBarSkin::FolarioTabBarSkin() {

@@ -9,9 +9,9 @@
 // The first-and-last skin also re-colours its label once when the app
 // properties next arrive (AP::appPropertiesUpdated), armed afresh at every
 // state commit; the middle skin follows only its own state changes.
-#include "Skin.h"
-#include "TabBar.h"
-#include "assets/BorderPicture.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/TabBar.h"
+#include "readerlibrary/assets/BorderPicture.h"
 #include <QPointer>
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The reader's toggle switches: the toolkit's switch without the texts it
 // writes on the track for on and off.
-#include "ToggleSwitch.h"
+#include "platform/ui/ToggleSwitch.h"
 
 class FolarioToggleSwitchSkin : public ToggleSwitchSkin {
 public:

@@ -1,5 +1,5 @@
-#include "skins/KolwenNavbarButtonSkins.h"
-#include "assets/Assets.h"
+#include "readerlibrary/skins/KolwenNavbarButtonSkins.h"
+#include "readerlibrary/assets/Assets.h"
 #include <QPainter>
 
 void KolwenNavbarButtonSkin::creationCompleted() {

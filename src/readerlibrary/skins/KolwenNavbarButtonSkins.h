@@ -3,7 +3,7 @@
 // (`image`) and nothing else. Pressed: the picture at alpha 0.5; disabled:
 // the whole button at alpha 0.5. All but the back skin tint the white picture
 // to the button's text colour once, when the skin is created.
-#include "skins/PictureSkin.h"
+#include "readerlibrary/skins/PictureSkin.h"
 
 class MultiDpiImageSource;
 

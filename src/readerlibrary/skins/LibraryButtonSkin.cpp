@@ -1,6 +1,6 @@
-#include "skins/LibraryButtonSkin.h"
-#include "Density.h"
-#include "assets/Assets.h"
+#include "readerlibrary/skins/LibraryButtonSkin.h"
+#include "platform/ui/Density.h"
+#include "readerlibrary/assets/Assets.h"
 #include <QPainter>
 
 LibraryButtonSkin::LibraryButtonSkin() : image(Assets::bookshelfMulti()), image2(Assets::nextMulti()) {}

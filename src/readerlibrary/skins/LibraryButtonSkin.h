@@ -3,7 +3,7 @@
 // (the bookshelf) and `image2` (a forward arrow), both tinted white to the
 // inherited text colour when created. Pressed and disabled: the whole skin at
 // alpha 0.5.
-#include "skins/PictureSkin.h"
+#include "readerlibrary/skins/PictureSkin.h"
 
 class MultiDpiImageSource;
 

@@ -1,7 +1,7 @@
-#include "skins/PictureSkin.h"
-#include "Density.h"
-#include "MultiDpiImageSource.h"
-#include "skins/TextColor.h"
+#include "readerlibrary/skins/PictureSkin.h"
+#include "platform/ui/Density.h"
+#include "platform/ui/MultiDpiImageSource.h"
+#include "readerlibrary/skins/TextColor.h"
 #include <QPainter>
 
 void PictureSkin::creationComplete() {

@@ -7,8 +7,8 @@
 // skin while shown): the colour transform is chosen then from the host's
 // inherited text colour and kept for the skin's life. The transform acts on
 // the drawn picture only; the catalogue's shared bitmap stays as it is.
-#include "Skin.h"
-#include "utils/C.h"
+#include "platform/ui/Skin.h"
+#include "readerlibrary/utils/C.h"
 #include <QImage>
 #include <optional>
 

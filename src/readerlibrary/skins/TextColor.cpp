@@ -1,5 +1,5 @@
-#include "skins/TextColor.h"
-#include "utils/Colors.h"
+#include "readerlibrary/skins/TextColor.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QVariant>
 
 quint32 TextColor::of(const QWidget* widget) {

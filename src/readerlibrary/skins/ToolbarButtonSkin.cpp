@@ -1,5 +1,5 @@
-#include "skins/ToolbarButtonSkin.h"
-#include "components/ToolbarButton.h"
+#include "readerlibrary/skins/ToolbarButtonSkin.h"
+#include "readerlibrary/components/ToolbarButton.h"
 #include <QPainter>
 
 void ToolbarButtonSkin::creationCompleted() {

@@ -4,7 +4,7 @@
 // alpha 0.5; disabled: the whole skin at alpha 0.5. The icon is tinted white
 // to the inherited text colour when the host's useTint is on at creation,
 // else shown in its own colours (the identity transform).
-#include "skins/PictureSkin.h"
+#include "readerlibrary/skins/PictureSkin.h"
 
 class ToolbarButtonSkin : public PictureSkin {
 public:

@@ -1,5 +1,5 @@
-#include "unzipper/Unzipper.h"
-#include "bxextension/BridgeWrapper.h"
+#include "readerlibrary/unzipper/Unzipper.h"
+#include "readerlibrary/bxextension/BridgeWrapper.h"
 
 namespace {
 const QString kTag = QStringLiteral("Unzipper");

@@ -1,6 +1,6 @@
 #pragma once
-#include "NativeBridge.h"
-#include "Signal.h"
+#include "platform/device/NativeBridge.h"
+#include "platform/core/Signal.h"
 #include <QObject>
 
 // Unzips a file into a folder through the bridge's "Unzip" context and passes

@@ -1,14 +1,14 @@
-#include "utils/AP.h"
+#include "readerlibrary/utils/AP.h"
 
-#include "FileOps.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "pubViewing/annotation/DrawingTools.h"
-#include "pubViewing/annotation/SymbolSets.h"
-#include "pubViewing/annotation/TextTools.h"
-#include "utils/C.h"
-#include "utils/reachability/BaseReachability.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubViewing/annotation/DrawingTools.h"
+#include "readerlibrary/pubViewing/annotation/SymbolSets.h"
+#include "readerlibrary/pubViewing/annotation/TextTools.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QDir>
 #include <QFileInfo>

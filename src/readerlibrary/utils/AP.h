@@ -23,9 +23,9 @@
 // app-properties loader, in their own files.
 //
 // UI thread only; change events and signals are delivered synchronously.
-#include "Bindable.h"
-#include "Signal.h"
-#include "utils/Version.h"
+#include "platform/core/Bindable.h"
+#include "platform/core/Signal.h"
+#include "readerlibrary/utils/Version.h"
 
 #include <QImage>
 #include <QJsonObject>

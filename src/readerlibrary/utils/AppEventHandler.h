@@ -12,7 +12,7 @@
 //   dispatchEvent(someWidget, e);                      // pushes UrlView
 //
 // A class of static operations with static state; UI thread only.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QPointer>
 #include <QSize>
 #include <QString>

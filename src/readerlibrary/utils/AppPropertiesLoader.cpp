@@ -1,20 +1,20 @@
-#include "utils/AppPropertiesLoader.h"
+#include "readerlibrary/utils/AppPropertiesLoader.h"
 #include <limits>
 #include <algorithm>
 
-#include "HttpRequest.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "RatingPrompt.h"
-#include "Runtime.h"
-#include "utils/AP.h"
-#include "utils/AppPropsLocalization.h"
-#include "utils/C.h"
-#include "utils/GCMService.h"
-#include "utils/Colors.h"
-#include "utils/ResourceDownloader.h"
-#include "pubstore/Pubstore.h"
-#include "utils/reachability/BaseReachability.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/device/RatingPrompt.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AppPropsLocalization.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/GCMService.h"
+#include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/ResourceDownloader.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QDir>
 #include <QJsonArray>

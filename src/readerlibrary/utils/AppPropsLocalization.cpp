@@ -1,10 +1,10 @@
-#include "utils/AppPropsLocalization.h"
-#include "HttpRequest.h"
-#include "Log.h"
-#include "ResourceManager.h"
-#include "Runtime.h"
-#include "Zip.h"
-#include "utils/RM.h"
+#include "readerlibrary/utils/AppPropsLocalization.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/utils/RM.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

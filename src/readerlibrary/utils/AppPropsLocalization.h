@@ -14,7 +14,7 @@
 //
 //   auto* l = new AppPropsLocalization(url, parent);   // one object per load
 //   l->load();                                          // finished fires at the end
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QHash>
 #include <QList>
 #include <QObject>

@@ -1,11 +1,11 @@
-#include "utils/C.h"
+#include "readerlibrary/utils/C.h"
 
-#include "LocalNotifications.h"
-#include "Log.h"
-#include "NativeDialogs.h"
-#include "RatingPrompt.h"
-#include "Runtime.h"
-#include "utils/AppEventHandler.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/core/Log.h"
+#include "platform/device/NativeDialogs.h"
+#include "platform/device/RatingPrompt.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/utils/AppEventHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,8 +16,8 @@
 #include <QWidget>
 #include <cmath>
 
-#include "utils/AP.h"
-#include "utils/RM.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/RM.h"
 
 namespace {
 const QString kTag = QStringLiteral("C");

@@ -3,7 +3,7 @@
 // alert, the loading dialog, local notifications, popup bookkeeping, date and
 // number texts, colour packing and tinting, text tests, file URLs,
 // application exit, the update check, the rating prompt and shared names.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QColor>
 #include <QDateTime>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "utils/Colors.h"
+#include "readerlibrary/utils/Colors.h"
 
 #include <QJsonObject>
 #include <cmath>

@@ -10,7 +10,7 @@
 // The dark theme is the default; the account file may choose the light one
 // and a brand colour, the server's app properties may replace the brand colour.
 // Until the theme is applied every bindable colour holds 0 (black).
-#include "Bindable.h"
+#include "platform/core/Bindable.h"
 #include <QJsonValue>
 #include <QString>
 #include <optional>

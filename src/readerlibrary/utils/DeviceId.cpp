@@ -1,8 +1,8 @@
-#include "utils/DeviceId.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "androidId/AndroidId.h"
+#include "readerlibrary/utils/DeviceId.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/androidId/AndroidId.h"
 #include <QTimer>
 #include <QUuid>
 

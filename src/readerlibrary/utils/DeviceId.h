@@ -2,7 +2,7 @@
 // The installation's stable identifier, kept in "rzstore" under "deviceId".
 // On Android it is the Android id from the native bridge; elsewhere a
 // generated identifier (36 characters: upper-case hex in 8-4-4-4-12 groups).
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QString>
 #include <optional>
 

@@ -3,7 +3,7 @@
 // with the push extension, sends the registration token to the publisher's
 // push-registration hub with the device identifier, and opens the link of a
 // push message that the user taps.
-#include "PushMessaging.h"
+#include "platform/device/PushMessaging.h"
 #include <QJsonObject>
 #include <QObject>
 #include <memory>

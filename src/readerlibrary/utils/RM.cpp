@@ -1,7 +1,7 @@
-#include "utils/RM.h"
-#include "Log.h"
-#include "ResourceManager.h"
-#include "Runtime.h"
+#include "readerlibrary/utils/RM.h"
+#include "platform/core/Log.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/core/Runtime.h"
 #include <QDir>
 
 namespace {

@@ -1,10 +1,10 @@
-#include "utils/ResourceDownloader.h"
-#include "HttpRequest.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "Zip.h"
-#include "utils/C.h"
+#include "readerlibrary/utils/ResourceDownloader.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/utils/C.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>

@@ -4,8 +4,8 @@
 // unpacked into a temporary folder and swapped in only when complete, so a
 // failed download or a damaged archive leaves the installed version (and
 // its stored ETag) as it was.
-#include "Signal.h"
-#include "utils/ResourceType.h"
+#include "platform/core/Signal.h"
+#include "readerlibrary/utils/ResourceType.h"
 #include <QObject>
 
 class HttpRequest;

@@ -1,6 +1,6 @@
-#include "utils/ResourceType.h"
-#include "Runtime.h"
-#include "utils/AP.h"
+#include "readerlibrary/utils/ResourceType.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/utils/AP.h"
 #include <QDir>
 #include <QUrlQuery>
 

@@ -1,4 +1,4 @@
-#include "utils/Version.h"
+#include "readerlibrary/utils/Version.h"
 
 #include <QStringList>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "workers/SwfWorker.h"
-#include "SwfParser.h"
-#include "workers/Workers.h"
-#include "SwfRenderer.h"
-#include "pubstore/models/IssueFileNames.h"
+#include "readerlibrary/workers/SwfWorker.h"
+#include "pagemovie/SwfParser.h"
+#include "readerlibrary/workers/Workers.h"
+#include "pagemovie/SwfRenderer.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>

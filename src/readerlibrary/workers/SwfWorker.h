@@ -5,7 +5,7 @@
 // shared values "width", "height" and "deviceDpiScaling" for every job and
 // answers each job with one map: "event" "complete" with "previewFilename",
 // or "error" with "payload"; "swfPath" is always the job's text unchanged.
-#include "Worker.h"
+#include "platform/core/Worker.h"
 #include <QSize>
 #include <QSizeF>
 

@@ -1,11 +1,11 @@
-#include "workers/SwfWorkerManager.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "Timer.h"
-#include "Worker.h"
-#include "pubstore/models/IssueFileNames.h"
-#include "utils/C.h"
-#include "workers/Workers.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Timer.h"
+#include "platform/core/Worker.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/workers/Workers.h"
 #include <QFileInfo>
 
 namespace {

@@ -8,7 +8,7 @@
 //
 // A job that gets no answer within the watchdog time (10 s) is dropped and
 // its worker killed; the other queued jobs go on with a new worker.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>

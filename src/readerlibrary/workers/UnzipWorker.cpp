@@ -1,8 +1,8 @@
-#include "workers/UnzipWorker.h"
-#include "Log.h"
-#include "Zip.h"
-#include "pubstore/download/ZipEntryPath.h"
-#include "workers/Workers.h"
+#include "readerlibrary/workers/UnzipWorker.h"
+#include "platform/core/Log.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/pubstore/download/ZipEntryPath.h"
+#include "readerlibrary/workers/Workers.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

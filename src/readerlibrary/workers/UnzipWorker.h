@@ -6,7 +6,7 @@
 // "filePath"): "swfUnzipped" per page movie, "complete" after the archive is
 // deleted, "error" with "file not found" for a missing archive and with the
 // reader's text for an archive that cannot be read.
-#include "Worker.h"
+#include "platform/core/Worker.h"
 
 class UnzipWorker : public WorkerBody {
 public:

@@ -1,6 +1,6 @@
-#include "workers/Workers.h"
-#include "workers/SwfWorker.h"
-#include "workers/UnzipWorker.h"
+#include "readerlibrary/workers/Workers.h"
+#include "readerlibrary/workers/SwfWorker.h"
+#include "readerlibrary/workers/UnzipWorker.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

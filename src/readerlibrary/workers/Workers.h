@@ -9,7 +9,7 @@
 // renderer can be ended by killing the process.
 //
 // A text message (a job's path) travels as a map with one key, TEXT.
-#include "Worker.h"
+#include "platform/core/Worker.h"
 #include <QString>
 #include <QVariantMap>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The worker body the worker tests run in-process and in the helper program.
-#include "Worker.h"
+#include "platform/core/Worker.h"
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 //   core_test_helper echo               runs EchoBody as a worker helper
 //   core_test_helper store-writer DIR   flushes a growing store under DIR until killed
 #include "EchoBody.h"
-#include "LocalStore.h"
-#include "Runtime.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "AesCbc.h"
+#include "platform/core/AesCbc.h"
 
 namespace {
 const QString kKey256 = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";

@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "Bindable.h"
+#include "platform/core/Bindable.h"
 
 namespace {
 // A small owner with the shape of a mode setter that has a derived value.

@@ -1,7 +1,7 @@
 #include <QtTest>
-#include "EventDispatcher.h"
-#include "Log.h"
-#include "Signal.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
+#include "platform/core/Signal.h"
 
 namespace {
 class PayloadEvent : public Event {

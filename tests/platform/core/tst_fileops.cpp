@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "FileOps.h"
+#include "platform/core/FileOps.h"
 
 namespace {
 void write(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,5 @@
 // HttpRequest against an HTTP server on 127.0.0.1 run inside the test.
-#include "HttpRequest.h"
+#include "platform/core/HttpRequest.h"
 #include "TestHttpServer.h"
 
 #include <QProcess>

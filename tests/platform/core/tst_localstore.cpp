@@ -2,8 +2,8 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
-#include "LocalStore.h"
-#include "Runtime.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
 
 namespace {
 class Issue : public StorableRecord {

@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "Runtime.h"
+#include "platform/core/Runtime.h"
 
 class TestRuntime : public QObject {
     Q_OBJECT

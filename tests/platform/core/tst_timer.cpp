@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "Timer.h"
+#include "platform/core/Timer.h"
 
 class TestTimer : public QObject {
     Q_OBJECT

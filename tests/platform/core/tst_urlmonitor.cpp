@@ -1,6 +1,6 @@
 // The URL monitor against a local HTTP server.
 #include "TestHttpServer.h"
-#include "UrlMonitor.h"
+#include "platform/core/UrlMonitor.h"
 
 #include <QSignalSpy>
 #include <QTest>

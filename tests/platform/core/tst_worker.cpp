@@ -1,7 +1,7 @@
 #include <QtTest>
 #include "EchoBody.h"
-#include "LocalStore.h"
-#include "Runtime.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
 
 class TestWorker : public QObject {
     Q_OBJECT

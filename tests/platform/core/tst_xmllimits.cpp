@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "XmlLimits.h"
+#include "platform/core/XmlLimits.h"
 
 class TestXmlLimits : public QObject {
     Q_OBJECT

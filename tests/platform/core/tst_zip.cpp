@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "Zip.h"
+#include "platform/core/Zip.h"
 
 namespace {
 QStringList filesBelow(const QString& dir) {

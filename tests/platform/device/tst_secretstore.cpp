@@ -1,9 +1,9 @@
 // The protected form of stored secrets and the key that protects them.
-#include "LocalNotifications.h"
-#include "NativeDialogs.h"
-#include "RatingPrompt.h"
-#include "Runtime.h"
-#include "SecretStore.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/device/NativeDialogs.h"
+#include "platform/device/RatingPrompt.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/SecretStore.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -1,18 +1,18 @@
 // The UI toolkit: navigators, popups and callouts, tabs, skins, density
 // sources, resource bundles and the splash.
-#include "ButtonBarButton.h"
-#include "Callout.h"
-#include "EventDispatcher.h"
-#include "GuardedApplication.h"
-#include "MultiDpiImageSource.h"
-#include "PopUpEvent.h"
-#include "PopUpManager.h"
-#include "Popup.h"
-#include "ResourceManager.h"
-#include "Runtime.h"
-#include "StyleManager.h"
-#include "TabbedViewNavigatorApplication.h"
-#include "ViewNavigator.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/Callout.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/ui/GuardedApplication.h"
+#include "platform/ui/MultiDpiImageSource.h"
+#include "platform/ui/PopUpEvent.h"
+#include "platform/ui/PopUpManager.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/StyleManager.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "platform/ui/ViewNavigator.h"
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>

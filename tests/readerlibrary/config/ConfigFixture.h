@@ -2,15 +2,15 @@
 // Per-test set-up shared by the configuration tests: a fresh storage
 // directory, fresh singletons and stores, recorded services, captured log lines.
 #include "ReaderTestEnvironment.h"
-#include "HttpRequest.h"
-#include "LocalStore.h"
-#include "Runtime.h"
-#include "SecretStore.h"
-#include "utils/AP.h"
-#include "utils/AppPropertiesLoader.h"
-#include "utils/C.h"
-#include "utils/Colors.h"
-#include "RatingPrompt.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/SecretStore.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AppPropertiesLoader.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/Colors.h"
+#include "platform/device/RatingPrompt.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // The account file read through AP::accountConfig(): settings, derived
 // URLs, platform forcing, the last-login rules, the locale rule and failures.
 #include "ConfigFixture.h"
-#include "LocalNotifications.h"
-#include "utils/AccountConfig.h"
-#include "pubstore/download/DownloadManifestLoader.h"
+#include "platform/device/LocalNotifications.h"
+#include "readerlibrary/utils/AccountConfig.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "utils/RM.h"
-#include "utils/reachability/BaseReachability.h"
+#include "readerlibrary/utils/RM.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QDirIterator>
 #include <QFile>

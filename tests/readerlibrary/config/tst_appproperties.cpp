@@ -2,10 +2,10 @@
 // the test: fetched, applied and stored; the stored copy on a start without
 // the server; bad answers that leave the stored copy alone; member rules.
 #include "ConfigFixture.h"
-#include "HttpRequest.h"
+#include "platform/core/HttpRequest.h"
 #include "TestHttpServer.h"
-#include "utils/AccountConfig.h"
-#include "utils/reachability/BaseReachability.h"
+#include "readerlibrary/utils/AccountConfig.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The tables of the common static helpers.
 #include "ConfigFixture.h"
-#include "LocalNotifications.h"
-#include "NativeDialogs.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/device/NativeDialogs.h"
 
 #include <QJsonDocument>
 #include <QLabel>

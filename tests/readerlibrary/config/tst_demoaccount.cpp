@@ -2,7 +2,7 @@
 // are fetched from it, stored, and kept when the publisher fails.
 #include "ConfigFixture.h"
 #include "DemoPublisher.h"
-#include "utils/AccountConfig.h"
+#include "readerlibrary/utils/AccountConfig.h"
 
 #include <QFile>
 #include <QJsonDocument>

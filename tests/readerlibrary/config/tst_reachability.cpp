@@ -1,7 +1,7 @@
 // Server reachability monitors against a local HTTP server.
 #include "TestHttpServer.h"
-#include "UrlMonitor.h"
-#include "utils/reachability/BaseReachability.h"
+#include "platform/core/UrlMonitor.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QTest>
 

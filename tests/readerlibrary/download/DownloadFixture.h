@@ -2,9 +2,9 @@
 // Shared set-up of the whole-download tests and the download runner: the
 // reader's settings pointed at a demo publisher, and issue models made from
 // the demo catalogue.
-#include "Runtime.h"
-#include "pubstore/models/PublicationModel.h"
-#include "utils/AP.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>

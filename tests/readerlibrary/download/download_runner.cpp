@@ -2,11 +2,11 @@
 // so that a test can kill the process in the middle of the download.
 //   download_runner <publisher base URL> <storage dir> <catalogue dir> <issue index>
 #include "DownloadFixture.h"
-#include "Log.h"
-#include "events/DownloadStoppedEvent.h"
-#include "EventDispatcher.h"
-#include "pubstore/download/DownloadManager.h"
-#include "pubstore/models/DownloadStatus.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/events/DownloadStoppedEvent.h"
+#include "platform/core/EventDispatcher.h"
+#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include <QGuiApplication>
 #include <cstdio>
 

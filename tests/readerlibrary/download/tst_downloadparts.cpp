@@ -2,16 +2,16 @@
 // land, the group unzipper, the chunk-group downloader against a local HTTP
 // server with failing, broken and hanging answers, the manifest loader and
 // the unzip worker program.
-#include "AesCbc.h"
-#include "Runtime.h"
+#include "platform/core/AesCbc.h"
+#include "platform/core/Runtime.h"
 #include "TestHttpServer.h"
-#include "Worker.h"
-#include "Zip.h"
-#include "pubstore/download/DownloadManifestLoader.h"
-#include "pubstore/download/GroupDownloader.h"
-#include "pubstore/download/GroupUnzipper.h"
-#include "pubstore/download/ZipEntryPath.h"
-#include "workers/Workers.h"
+#include "platform/core/Worker.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/pubstore/download/GroupDownloader.h"
+#include "readerlibrary/pubstore/download/GroupUnzipper.h"
+#include "readerlibrary/pubstore/download/ZipEntryPath.h"
+#include "readerlibrary/workers/Workers.h"
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The page-preview queue and its worker: queueing rules, the preview and
 // thumbnail sizes, the worker as helper process and in-process, and the
 // watchdog that frees the queue from a worker that never answers.
-#include "LocalStore.h"
-#include "Runtime.h"
-#include "Worker.h"
-#include "workers/SwfWorker.h"
-#include "workers/SwfWorkerManager.h"
-#include "workers/Workers.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Worker.h"
+#include "readerlibrary/workers/SwfWorker.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/workers/Workers.h"
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>

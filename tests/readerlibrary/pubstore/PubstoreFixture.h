@@ -1,14 +1,14 @@
 #pragma once
 // Per-test set-up of the catalogue tests: a fresh storage directory, fresh
 // singletons and stores, a recorded download queue and recorded alerts.
-#include "LocalStore.h"
-#include "Runtime.h"
-#include "SecretStore.h"
-#include "pubstore/Pubstore.h"
-#include "pubstore/models/DownloadQueueLink.h"
-#include "utils/AP.h"
-#include "utils/AccountConfig.h"
-#include "utils/C.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/SecretStore.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AccountConfig.h"
+#include "readerlibrary/utils/C.h"
 
 #include <QDir>
 #include <QFile>

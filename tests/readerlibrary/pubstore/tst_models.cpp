@@ -1,15 +1,15 @@
 // The issue model, the catalogue containers and the publist reader.
 #include "PubstoreFixture.h"
-#include "events/PubEvent.h"
-#include "pubstore/models/AlphaSectionHeaderModel.h"
-#include "pubstore/models/CategoryModel.h"
-#include "pubstore/models/DownloadStatus.h"
-#include "pubstore/models/EntityFunctions.h"
-#include "pubstore/models/GenreModel.h"
-#include "pubstore/models/IssueFileNames.h"
-#include "pubstore/models/PickerModel.h"
-#include "pubstore/models/PublicationModel.h"
-#include "pubstore/models/PublistParser.h"
+#include "readerlibrary/events/PubEvent.h"
+#include "readerlibrary/pubstore/models/AlphaSectionHeaderModel.h"
+#include "readerlibrary/pubstore/models/CategoryModel.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/EntityFunctions.h"
+#include "readerlibrary/pubstore/models/GenreModel.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/pubstore/models/PickerModel.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/models/PublistParser.h"
 
 #include <QTest>
 

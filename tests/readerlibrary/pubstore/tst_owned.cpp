@@ -2,10 +2,10 @@
 // automatic download.
 #include "PubstoreFixture.h"
 #include "TestHttpServer.h"
-#include "FileOps.h"
-#include "ViewNavigator.h"
-#include "pubViewing/Pubview.h"
-#include "pubstore/models/DownloadStatus.h"
+#include "platform/core/FileOps.h"
+#include "platform/ui/ViewNavigator.h"
+#include "readerlibrary/pubViewing/Pubview.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
 
 #include <QTest>
 

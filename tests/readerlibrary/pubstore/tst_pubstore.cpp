@@ -4,10 +4,10 @@
 #include "DemoPublisher.h"
 #include "PubstoreFixture.h"
 #include "TestHttpServer.h"
-#include "pubstore/models/DownloadStatus.h"
-#include "pubstore/models/GenreModel.h"
-#include "utils/RM.h"
-#include "utils/reachability/BaseReachability.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/GenreModel.h"
+#include "readerlibrary/utils/RM.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

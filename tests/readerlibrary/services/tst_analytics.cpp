@@ -1,15 +1,15 @@
 // Usage records and sessions as they reach the analytics proxy and the
 // device's usage-analytics service.
 #include <QtTest>
-#include "LocalStore.h"
-#include "Runtime.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
 #include "TestHttpServer.h"
-#include "UsageAnalyticsService.h"
-#include "analytics/AmazonAnalyticsRequestBody.h"
-#include "analytics/AnalyticsEvent.h"
-#include "pubstore/models/PublicationModel.h"
-#include "utils/AP.h"
-#include "utils/DeviceId.h"
+#include "platform/device/UsageAnalyticsService.h"
+#include "readerlibrary/analytics/AmazonAnalyticsRequestBody.h"
+#include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/DeviceId.h"
 
 class TestAnalytics : public QObject {
     Q_OBJECT

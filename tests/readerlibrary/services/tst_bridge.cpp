@@ -1,16 +1,16 @@
 // The native-bridge wrappers and the device identifier.
 #include <QtTest>
-#include "EventDispatcher.h"
-#include "LocalStore.h"
-#include "NativeBridge.h"
-#include "Runtime.h"
-#include "Zip.h"
-#include "androidId/AndroidId.h"
-#include "annExport/AnnExport.h"
-#include "bxextension/BXExtension.h"
-#include "contentproviderresolver/ContentProviderResolver.h"
-#include "customTracking/CustomTracking.h"
-#include "utils/DeviceId.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/LocalStore.h"
+#include "platform/device/NativeBridge.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/androidId/AndroidId.h"
+#include "readerlibrary/annExport/AnnExport.h"
+#include "readerlibrary/bxextension/BXExtension.h"
+#include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+#include "readerlibrary/customTracking/CustomTracking.h"
+#include "readerlibrary/utils/DeviceId.h"
 
 namespace {
 // A context that records calls and answers when the test says so.

@@ -1,18 +1,18 @@
 // Push registration with the hub, and links of tapped push messages.
 #include <QtTest>
-#include "LocalStore.h"
-#include "PushMessaging.h"
-#include "Runtime.h"
-#include "TabbedViewNavigatorApplication.h"
-#include "UsageAnalyticsService.h"
+#include "platform/core/LocalStore.h"
+#include "platform/device/PushMessaging.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "platform/device/UsageAnalyticsService.h"
 #include "TestHttpServer.h"
-#include "View.h"
-#include "ViewNavigator.h"
-#include "ViewTransition.h"
-#include "pubViewing/markup/html/UrlView.h"
-#include "utils/AP.h"
-#include "utils/DeviceId.h"
-#include "utils/GCMService.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewNavigator.h"
+#include "platform/ui/ViewTransition.h"
+#include "readerlibrary/pubViewing/markup/html/UrlView.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/DeviceId.h"
+#include "readerlibrary/utils/GCMService.h"
 
 class TestPush : public QObject {
     Q_OBJECT

@@ -1,11 +1,11 @@
 // Home-page and help bundles refreshed by ETag, and the watermark picture.
 #include <QtTest>
-#include "LocalStore.h"
-#include "Runtime.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
 #include "TestHttpServer.h"
-#include "Zip.h"
-#include "utils/AP.h"
-#include "utils/ResourceDownloader.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/ResourceDownloader.h"
 
 namespace {
 QByteArray makeZip(const QList<QPair<QString, QByteArray>>& entries) {

@@ -1,17 +1,17 @@
 #pragma once
 // Helpers of the shell tests: a fresh storage folder and account file per
 // case, the assets of the source tree, and a log recorder.
-#include "LocalStore.h"
-#include "Runtime.h"
-#include "ResourceManager.h"
-#include "utils/AP.h"
-#include "utils/AppEventHandler.h"
-#include "utils/C.h"
-#include "utils/RM.h"
-#include "pubstore/Pubstore.h"
-#include "analytics/AnalyticsEvent.h"
-#include "ViewTransition.h"
-#include "PopUpManager.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/ResourceManager.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "platform/ui/ViewTransition.h"
+#include "platform/ui/PopUpManager.h"
 #include <QDir>
 #include <QFile>
 #include <QStringList>

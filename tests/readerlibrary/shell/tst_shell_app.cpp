@@ -1,15 +1,15 @@
 // The real application on the offscreen platform: the splash, the four tabs,
 // the theme in the tab bar's pixels, and the uncaught-error trap.
 #include "ShellTestSupport.h"
-#include "components/AppBar.h"
-#include "EventDispatcher.h"
-#include "GuardedApplication.h"
-#include "KelbrinSoravelAndroid.h"
-#include "pubstore/views/BookshelfView.h"
-#include "pubstore/views/HomeView.h"
-#include "pubstore/views/PortalView.h"
-#include "pubstore/views/StoreView.h"
-#include "utils/Colors.h"
+#include "readerlibrary/components/AppBar.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/ui/GuardedApplication.h"
+#include "app/KelbrinSoravelAndroid.h"
+#include "readerlibrary/pubstore/views/BookshelfView.h"
+#include "readerlibrary/pubstore/views/HomeView.h"
+#include "readerlibrary/pubstore/views/PortalView.h"
+#include "readerlibrary/pubstore/views/StoreView.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>

@@ -2,13 +2,13 @@
 // Shared set-up of the UI kit tests: a fresh AP and palette in the chosen
 // theme, the compiled texts of the source tree, 160 dpi, and helpers that
 // look at rendered pixels.
-#include "Density.h"
-#include "LocalStore.h"
-#include "PopUpManager.h"
-#include "Runtime.h"
-#include "utils/AP.h"
-#include "utils/Colors.h"
-#include "utils/RM.h"
+#include "platform/ui/Density.h"
+#include "platform/core/LocalStore.h"
+#include "platform/ui/PopUpManager.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The picture catalogue: which picture fills each density slot, shared
 // mutable slots, the pictures' sizes and colours, and the two movie classes.
 #include "UikitFixture.h"
-#include "assets/AssetMovies.h"
-#include "assets/Assets.h"
-#include "assets/KitPictures.h"
-#include "components/IconFont.h"
-#include "components/ToolbarButton.h"
-#include "skins/TextColor.h"
+#include "readerlibrary/assets/AssetMovies.h"
+#include "readerlibrary/assets/Assets.h"
+#include "readerlibrary/assets/KitPictures.h"
+#include "readerlibrary/components/IconFont.h"
+#include "readerlibrary/components/ToolbarButton.h"
+#include "readerlibrary/skins/TextColor.h"
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>

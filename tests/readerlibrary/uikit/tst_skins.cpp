@@ -1,18 +1,18 @@
 // The skins' rules: the tab labels' re-colour on new app properties, the
 // segmented date bar's states, the customer-look navigation-bar skins, and
 // the animated GIF view following its latest source.
-#include "ButtonBarButton.h"
-#include "TabBar.h"
+#include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/TabBar.h"
 #include "UikitFixture.h"
-#include "assets/Assets.h"
-#include "components/AnimatedGif.h"
-#include "components/ImageButton.h"
-#include "skins/FolarioDateButtonBarSkin.h"
-#include "skins/FolarioTabBarSkin.h"
-#include "skins/KolwenNavbarButtonSkins.h"
-#include "skins/FolarioToggleSwitchSkin.h"
-#include "skins/TextColor.h"
-#include "ToggleSwitch.h"
+#include "readerlibrary/assets/Assets.h"
+#include "readerlibrary/components/AnimatedGif.h"
+#include "readerlibrary/components/ImageButton.h"
+#include "readerlibrary/skins/FolarioDateButtonBarSkin.h"
+#include "readerlibrary/skins/FolarioTabBarSkin.h"
+#include "readerlibrary/skins/KolwenNavbarButtonSkins.h"
+#include "readerlibrary/skins/FolarioToggleSwitchSkin.h"
+#include "readerlibrary/skins/TextColor.h"
+#include "platform/ui/ToggleSwitch.h"
 #include <QMovie>
 #include <QtTest>
 

@@ -3,11 +3,11 @@
 #include <type_traits>
 
 #include "FoundationTestRegistry.h"
-#include "LocalStore.h"
-#include "Runtime.h"
-#include "pubViewing/annotation/SymbolSets.h"
-#include "utils/AP.h"
-#include "utils/reachability/BaseReachability.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubViewing/annotation/SymbolSets.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 static_assert(!std::is_default_constructible_v<AP>, "AP is made only through AP::i()");
 static_assert(!std::is_copy_constructible_v<AP>);

@@ -2,8 +2,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "Bindable.h"
-#include "utils/Colors.h"
+#include "platform/core/Bindable.h"
+#include "readerlibrary/utils/Colors.h"
 #include "FoundationTestRegistry.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "FoundationTestRegistry.h"
-#include "utils/Version.h"
+#include "readerlibrary/utils/Version.h"
 
 class TestVersion : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
-#include "pubstore/components/Spinner.h"
-#include "Density.h"
-#include "components/IconFont.h"
-#include "skins/TextColor.h"
+#include "readerlibrary/pubstore/components/Spinner.h"
+#include "platform/ui/Density.h"
+#include "readerlibrary/components/IconFont.h"
+#include "readerlibrary/skins/TextColor.h"
 #include <QPainter>
 #include <QVariantAnimation>
 

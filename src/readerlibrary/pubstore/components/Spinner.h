@@ -3,7 +3,7 @@
 // the icon font, turned about its centre by `rotateEff` while the spinner is
 // shown. Callers show and hide it themselves and raise `spin` for the length
 // of a busy period.
-#include "Bindable.h"
+#include "platform/core/Bindable.h"
 #include <QWidget>
 
 class QLabel;

@@ -1,10 +1,10 @@
-#include "pubstore/download/DownloadManager.h"
-#include "EventDispatcher.h"
-#include "Log.h"
-#include "pubstore/download/PublicationDownloader.h"
-#include "pubstore/models/DownloadQueueLink.h"
-#include "pubstore/models/DownloadStatus.h"
-#include "pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/pubstore/download/PublicationDownloader.h"
+#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
 
 namespace {
 const QString kTag = QStringLiteral("DownloadManager");

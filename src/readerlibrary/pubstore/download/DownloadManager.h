@@ -10,7 +10,7 @@
 //   DownloadManager::changed().add([] { refresh(DownloadManager::downloaders().size()); });
 //
 // UI thread only.
-#include "Signal.h"
+#include "platform/core/Signal.h"
 #include <QList>
 #include <memory>
 

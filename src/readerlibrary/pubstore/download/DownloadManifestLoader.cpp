@@ -1,9 +1,9 @@
-#include "pubstore/download/DownloadManifestLoader.h"
-#include "XmlLimits.h"
-#include "AesCbc.h"
-#include "HttpRequest.h"
-#include "Log.h"
-#include "Timer.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "platform/core/XmlLimits.h"
+#include "platform/core/AesCbc.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "platform/core/Timer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "pubstore/download/FreeSpace.h"
-#include "FileOps.h"
+#include "readerlibrary/pubstore/download/FreeSpace.h"
+#include "platform/core/FileOps.h"
 
 namespace {
 std::function<qint64(const QString&)>& probe() {

@@ -1,7 +1,7 @@
-#include "pubstore/download/GroupDownloader.h"
-#include "HttpRequest.h"
-#include "Log.h"
-#include "Timer.h"
+#include "readerlibrary/pubstore/download/GroupDownloader.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "platform/core/Timer.h"
 #include <QDir>
 #include <QFileInfo>
 

@@ -5,8 +5,8 @@
 // are read from disk. Each chunk is tried up to five times; what is left of the
 // last chunk's budget is the budget of the unpack attempts. Requests have an
 // idle time-out so that a server that stops answering cannot hold the group.
-#include "pubstore/download/GroupInfo.h"
-#include "pubstore/download/GroupUnzipper.h"
+#include "readerlibrary/pubstore/download/GroupInfo.h"
+#include "readerlibrary/pubstore/download/GroupUnzipper.h"
 #include <QFile>
 #include <QObject>
 #include <QPointer>

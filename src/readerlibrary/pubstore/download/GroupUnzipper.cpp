@@ -1,8 +1,8 @@
-#include "pubstore/download/GroupUnzipper.h"
-#include "pubstore/download/FreeSpace.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "pubstore/download/ZipEntryPath.h"
+#include "readerlibrary/pubstore/download/GroupUnzipper.h"
+#include "readerlibrary/pubstore/download/FreeSpace.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,14 +1,14 @@
-#include "pubstore/download/IncrementDownLoadCount.h"
-#include "HttpRequest.h"
-#include "Log.h"
-#include "pubstore/download/DownloadManager.h"
-#include "pubstore/download/PublicationDownloader.h"
-#include "pubstore/models/PublicationModel.h"
-#include "utils/AP.h"
-#include "utils/C.h"
-#include "utils/DeviceId.h"
+#include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/pubstore/download/PublicationDownloader.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/DeviceId.h"
 #include <QCoreApplication>
-#include "XmlLimits.h"
+#include "platform/core/XmlLimits.h"
 #include <QDomDocument>
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Deletes the on-demand assets of an issue from its issue folder.
-#include "pubstore/download/OnDemandAssets.h"
+#include "readerlibrary/pubstore/download/OnDemandAssets.h"
 
 class OnDemandDeleter : public OnDemandAssetWalker {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // Copies the on-demand assets of an issue imported from a folder (desktop)
 // from that folder (the issue's base URL, a file URL) into the issue folder.
-#include "pubstore/download/OnDemandAssets.h"
+#include "readerlibrary/pubstore/download/OnDemandAssets.h"
 
 class OnDemandImporter : public OnDemandAssetWalker {
     Q_OBJECT

@@ -11,11 +11,11 @@
 // phase begins, COMPLETE at the finish, STALLED when a group failed for good
 // (the issue then shows "download_error" until it is resumed), and
 // DownloadStoppedEvent::STOPPED at every end.
-#include "Event.h"
-#include "pubstore/download/DownloadManifestLoader.h"
-#include "pubstore/download/GroupDownloader.h"
-#include "pubstore/download/GroupInfo.h"
-#include "pubstore/download/OnDemandImporter.h"
+#include "platform/core/Event.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/pubstore/download/GroupDownloader.h"
+#include "readerlibrary/pubstore/download/GroupInfo.h"
+#include "readerlibrary/pubstore/download/OnDemandImporter.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "pubstore/download/ZipEntryPath.h"
+#include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include <QDir>
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "pubstore/models/CategoryModel.h"
+#include "readerlibrary/pubstore/models/CategoryModel.h"
 
-#include "pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A category: a container with a year and month navigation over its issues.
-#include "pubstore/models/ContainerBase.h"
+#include "readerlibrary/pubstore/models/ContainerBase.h"
 #include <QMap>
 
 class CategoryModel : public ContainerBase {

@@ -1,8 +1,8 @@
-#include "pubstore/models/ContainerBase.h"
+#include "readerlibrary/pubstore/models/ContainerBase.h"
 
-#include "pubstore/models/EntityFunctions.h"
-#include "pubstore/models/PublicationModel.h"
-#include "pubstore/models/PublistElement.h"
+#include "readerlibrary/pubstore/models/EntityFunctions.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/models/PublistElement.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -3,8 +3,8 @@
 // space as the issues that holds only the ids of its members, in order, and
 // finds the members in the current user's entity map whenever it is asked.
 // Every field is observable like the fields of PublicationModel.
-#include "Bindable.h"
-#include "pubstore/models/IEntity.h"
+#include "platform/core/Bindable.h"
+#include "readerlibrary/pubstore/models/IEntity.h"
 #include <QList>
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // Comparators for sorting entities; each returns -1, 0 or 1.
-#include "pubstore/models/IEntity.h"
+#include "readerlibrary/pubstore/models/IEntity.h"
 
 class EntityFunctions {
 public:

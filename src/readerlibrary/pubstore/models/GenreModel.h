@@ -1,6 +1,6 @@
 #pragma once
 // A genre: a container that differs from a category by its kind only.
-#include "pubstore/models/ContainerBase.h"
+#include "readerlibrary/pubstore/models/ContainerBase.h"
 
 class GenreModel : public ContainerBase {
     Q_OBJECT

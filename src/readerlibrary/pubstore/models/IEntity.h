@@ -1,7 +1,7 @@
 #pragma once
 // What issues and catalogue containers share: one id space, one entity map.
 // Entities are kept in local stores, so each is a StorableRecord.
-#include "LocalStore.h"
+#include "platform/core/LocalStore.h"
 #include <QString>
 #include <memory>
 

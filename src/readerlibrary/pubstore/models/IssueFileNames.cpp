@@ -1,4 +1,4 @@
-#include "pubstore/models/IssueFileNames.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
 
 namespace {
 constexpr int GUID_LENGTH = 36;

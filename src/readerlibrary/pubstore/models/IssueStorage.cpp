@@ -1,9 +1,9 @@
-#include "pubstore/models/IssueStorage.h"
+#include "readerlibrary/pubstore/models/IssueStorage.h"
 
-#include "FileOps.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "pubstore/models/IssueFileNames.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
 
 #include <QDir>
 #include <QFile>

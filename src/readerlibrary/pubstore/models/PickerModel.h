@@ -1,6 +1,6 @@
 #pragma once
 // The store's picker: a container whose members are containers.
-#include "pubstore/models/ContainerBase.h"
+#include "readerlibrary/pubstore/models/ContainerBase.h"
 
 class PickerModel : public ContainerBase {
     Q_OBJECT

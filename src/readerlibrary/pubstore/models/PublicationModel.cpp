@@ -1,15 +1,15 @@
-#include "pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
 
-#include "FileOps.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "events/PubEvent.h"
-#include "pubstore/Pubstore.h"
-#include "pubstore/download/OnDemandDeleter.h"
-#include "pubstore/models/DownloadQueueLink.h"
-#include "pubstore/models/IssueFileNames.h"
-#include "pubstore/models/IssueStorage.h"
-#include "pubstore/models/PublistElement.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/events/PubEvent.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/pubstore/download/OnDemandDeleter.h"
+#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/pubstore/models/IssueStorage.h"
+#include "readerlibrary/pubstore/models/PublistElement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Signal.h"
+#include "platform/core/Signal.h"
 // One issue of the catalogue: the attributes the publication server sends for
 // it in the publist and the local state the device adds (download status and
 // progress, readiness, favourite mark, last page read).
@@ -20,9 +20,9 @@
 //
 // Issues are shared as std::shared_ptr<PublicationModel>; the catalogue keeps
 // one object per id. UI thread only.
-#include "Bindable.h"
-#include "pubstore/download/OnDemandAssets.h"
-#include "pubstore/models/IEntity.h"
+#include "platform/core/Bindable.h"
+#include "readerlibrary/pubstore/download/OnDemandAssets.h"
+#include "readerlibrary/pubstore/models/IEntity.h"
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "pubstore/models/PublistElement.h"
+#include "readerlibrary/pubstore/models/PublistElement.h"
 
 bool PublistElement::hasAttribute(QStringView attr) const {
     for (const auto& a : attributes)

@@ -1,4 +1,4 @@
-#include "pubstore/models/PublistParser.h"
+#include "readerlibrary/pubstore/models/PublistParser.h"
 
 #include <QXmlStreamReader>
 

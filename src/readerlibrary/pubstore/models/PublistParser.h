@@ -3,7 +3,7 @@
 // (elements named "publication", "category", "genre", "picker" at any depth).
 // A text that is not well-formed XML, nests deeper than MAX_DEPTH or holds
 // more than MAX_ELEMENTS elements gives a document with wellFormed false.
-#include "pubstore/models/PublistElement.h"
+#include "readerlibrary/pubstore/models/PublistElement.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>

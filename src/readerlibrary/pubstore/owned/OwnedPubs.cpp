@@ -1,15 +1,15 @@
-#include "pubstore/owned/OwnedPubs.h"
+#include "readerlibrary/pubstore/owned/OwnedPubs.h"
 
-#include "FileOps.h"
-#include "LocalStore.h"
-#include "Log.h"
-#include "Runtime.h"
-#include "pubstore/Pubstore.h"
-#include "pubstore/models/DownloadQueueLink.h"
-#include "pubstore/models/DownloadStatus.h"
-#include "pubstore/models/IssueFileNames.h"
-#include "pubstore/models/IssueStorage.h"
-#include "utils/AP.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/pubstore/models/IssueStorage.h"
+#include "readerlibrary/utils/AP.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,8 +4,8 @@
 // of the storage directory (marker files "<guid>.xml" and their folders),
 // grown by downloads and folder imports, shrunk by deletions; plus automatic
 // deletion and automatic download. Reached through Pubstore.
-#include "Bindable.h"
-#include "pubstore/models/PublicationModel.h"
+#include "platform/core/Bindable.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
 #include <QList>
 #include <QString>
 

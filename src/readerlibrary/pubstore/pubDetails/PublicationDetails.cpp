@@ -1,6 +1,6 @@
-#include "pubstore/pubDetails/PublicationDetails.h"
-#include "Density.h"
-#include "utils/Colors.h"
+#include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
+#include "platform/ui/Density.h"
+#include "readerlibrary/utils/Colors.h"
 #include <QPainter>
 
 PublicationDetails::PublicationDetails(QWidget* parent) : GenericPopupContainer(parent) {}

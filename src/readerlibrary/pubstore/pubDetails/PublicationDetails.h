@@ -5,7 +5,7 @@
 // issue is deleted it closes with commit true and the "pubDeleted" PubEvent
 // as data (std::shared_ptr<PubEvent> in the close data). The library screens
 // fill in its content.
-#include "components/GenericPopupContainer.h"
+#include "readerlibrary/components/GenericPopupContainer.h"
 #include <memory>
 
 class PublicationModel;

@@ -1,3 +1,3 @@
-#include "pubstore/views/BookshelfView.h"
+#include "readerlibrary/pubstore/views/BookshelfView.h"
 
 BookshelfView::BookshelfView(QWidget* parent) : StorePlaceholderScreen(QStringLiteral("Bookshelf"), parent) {}

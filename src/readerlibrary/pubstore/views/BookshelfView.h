@@ -1,6 +1,6 @@
 #pragma once
 // The bookshelf screen of downloaded issues, pushed without data. The library screens fill it in.
-#include "components/PlaceholderScreen.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
 
 class BookshelfView : public StorePlaceholderScreen {
     Q_OBJECT

@@ -1,6 +1,6 @@
-#include "pubstore/views/HomeView.h"
-#include "ViewNavigator.h"
-#include "utils/RM.h"
+#include "readerlibrary/pubstore/views/HomeView.h"
+#include "platform/ui/ViewNavigator.h"
+#include "readerlibrary/utils/RM.h"
 
 HomeView::HomeView(QWidget* parent) : StorePlaceholderScreen(QString(), parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // Web-view screen of the local home page (view data "home") or of the help pages (view data "help"). Pushed with the navigator context "slideup" it covers the tab bar. The store screens fill in the page loading.
-#include "components/PlaceholderScreen.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
 
 class HomeView : public StorePlaceholderScreen {
     Q_OBJECT

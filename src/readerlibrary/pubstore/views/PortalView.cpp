@@ -1,5 +1,5 @@
-#include "pubstore/views/PortalView.h"
-#include "utils/AP.h"
+#include "readerlibrary/pubstore/views/PortalView.h"
+#include "readerlibrary/utils/AP.h"
 
 PortalView::PortalView(QWidget* parent) : StorePlaceholderScreen(QStringLiteral("Portal"), parent) {}
 

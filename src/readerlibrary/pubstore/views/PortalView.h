@@ -1,6 +1,6 @@
 #pragma once
 // The portal screen (an embedded web view) shown in a tab. No data gives the portal URL of the app properties, "secondPortalUrl" the second portal URL, any other text is itself the address. The store screens fill it in.
-#include "components/PlaceholderScreen.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
 
 class PortalView : public StorePlaceholderScreen {
     Q_OBJECT

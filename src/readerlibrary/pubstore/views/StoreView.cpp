@@ -1,5 +1,5 @@
-#include "pubstore/views/StoreView.h"
-#include "utils/RM.h"
+#include "readerlibrary/pubstore/views/StoreView.h"
+#include "readerlibrary/utils/RM.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The store screen. Pushed with the data record {selectedContainerId} it shows that container; as a tab's first view (no data) the store's root. The store screens fill it in.
-#include "components/AppBar.h"
-#include "components/PlaceholderScreen.h"
+#include "readerlibrary/components/AppBar.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
 
 class StoreView : public StorePlaceholderScreen {
     Q_OBJECT

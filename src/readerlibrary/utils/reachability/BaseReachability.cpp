@@ -1,7 +1,7 @@
-#include "utils/reachability/BaseReachability.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
-#include "Log.h"
-#include "UrlMonitor.h"
+#include "platform/core/Log.h"
+#include "platform/core/UrlMonitor.h"
 #include <QUrl>
 
 BaseReachability::BaseReachability(const QString& server_, QObject* parent) : QObject(parent), server(server_) {}

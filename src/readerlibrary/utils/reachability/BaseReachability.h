@@ -3,13 +3,13 @@
 // monitor on `server`; each result of the newest monitor updates `isOnline`
 // and sends `onlineStatusChanged` (also when the flag did not change).
 // Nothing is checked before the first testConnectivity().
-#include "Bindable.h"
-#include "Signal.h"
+#include "platform/core/Bindable.h"
+#include "platform/core/Signal.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include "UrlMonitor.h"
+#include "platform/core/UrlMonitor.h"
 
 class BaseReachability : public QObject {
     Q_OBJECT

@@ -1,5 +1,5 @@
-#include "pubViewing/markup/html/UrlView.h"
-#include "ViewNavigator.h"
+#include "readerlibrary/pubViewing/markup/html/UrlView.h"
+#include "platform/ui/ViewNavigator.h"
 
 UrlView::UrlView(QWidget* parent) : PlaceholderScreen(QStringLiteral("Browser"), parent) { m_shown.start(); }
 

@@ -1,3 +1,3 @@
-#include "pubViewing/markup/slideshow/SSView.h"
+#include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
 
 SSView::SSView(QWidget* parent) : PlaceholderScreen(QStringLiteral("Gallery"), parent) {}

@@ -1,6 +1,6 @@
 #pragma once
 // The full-screen slideshow gallery; pushed with the data record {markupModel, isArabic, asset, slideNumber} (slides counted from 1). The markup players fill it in.
-#include "components/PlaceholderScreen.h"
+#include "readerlibrary/components/PlaceholderScreen.h"
 
 class SSView : public PlaceholderScreen {
     Q_OBJECT
