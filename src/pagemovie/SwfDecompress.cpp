@@ -10,24 +10,21 @@ namespace {
 constexpr qsizetype kChunk = 256 * 1024;
 
 // Grows `out` by one chunk (never beyond maxOut) and returns the new free space.
-qsizetype grow(QByteArray *out, qsizetype used, qsizetype maxOut)
-{
+qsizetype grow(QByteArray* out, qsizetype used, qsizetype maxOut) {
     const qsizetype next = std::min(maxOut, used + std::max(kChunk, used / 2));
     out->resize(next);
     return next - used;
 }
-}
+}  // namespace
 
-SwfDecompress::Status SwfDecompress::inflate(const char *data, qsizetype size, qsizetype maxOut, QByteArray *out)
-{
+SwfDecompress::Status SwfDecompress::inflate(const char* data, qsizetype size, qsizetype maxOut,
+                                             QByteArray* out) {
     out->clear();
-    if (maxOut <= 0)
-        return Complete;
+    if (maxOut <= 0) return Complete;
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (inflateInit(&zs) != Z_OK)
-        return Corrupt;
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    if (inflateInit(&zs) != Z_OK) return Corrupt;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     zs.avail_in = uInt(std::min<qsizetype>(size, 0x7fffffff));
     qsizetype used = 0;
     Status status = Short;
@@ -39,7 +36,7 @@ SwfDecompress::Status SwfDecompress::inflate(const char *data, qsizetype size, q
             }
             grow(out, used, maxOut);
         }
-        zs.next_out = reinterpret_cast<Bytef *>(out->data() + used);
+        zs.next_out = reinterpret_cast<Bytef*>(out->data() + used);
         zs.avail_out = uInt(out->size() - used);
         const int rc = ::inflate(&zs, Z_NO_FLUSH);
         used = out->size() - zs.avail_out;
@@ -53,8 +50,7 @@ SwfDecompress::Status SwfDecompress::inflate(const char *data, qsizetype size, q
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
             status = used > 0 ? Short : Corrupt;
-            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
-                status = Corrupt;
+            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR) status = Corrupt;
             break;
         }
         if (zs.avail_in == 0 && zs.avail_out != 0) {
@@ -67,11 +63,10 @@ SwfDecompress::Status SwfDecompress::inflate(const char *data, qsizetype size, q
     return status;
 }
 
-SwfDecompress::Status SwfDecompress::unlzma(const char *data, qsizetype size, qsizetype maxOut, QByteArray *out)
-{
+SwfDecompress::Status SwfDecompress::unlzma(const char* data, qsizetype size, qsizetype maxOut,
+                                            QByteArray* out) {
     out->clear();
-    if (size < 5)
-        return Short;
+    if (size < 5) return Short;
     // The movie stores the five property bytes without the 8-byte size of an
     // .lzma header; rebuild that header with the size left unknown.
     unsigned char header[13];
@@ -80,12 +75,11 @@ SwfDecompress::Status SwfDecompress::unlzma(const char *data, qsizetype size, qs
 
     lzma_stream ls = LZMA_STREAM_INIT;
     // The memory limit bounds the dictionary a hostile header could ask for.
-    if (lzma_alone_decoder(&ls, 256u * 1024 * 1024) != LZMA_OK)
-        return Corrupt;
+    if (lzma_alone_decoder(&ls, 256u * 1024 * 1024) != LZMA_OK) return Corrupt;
 
     Status status = Short;
     qsizetype used = 0;
-    const unsigned char *inputs[2] = {header, reinterpret_cast<const unsigned char *>(data) + 5};
+    const unsigned char* inputs[2] = {header, reinterpret_cast<const unsigned char*>(data) + 5};
     const size_t lengths[2] = {sizeof header, size_t(size - 5)};
     bool done = false;
     for (int part = 0; part < 2 && !done; ++part) {
@@ -100,7 +94,7 @@ SwfDecompress::Status SwfDecompress::unlzma(const char *data, qsizetype size, qs
                 }
                 grow(out, used, maxOut);
             }
-            ls.next_out = reinterpret_cast<uint8_t *>(out->data() + used);
+            ls.next_out = reinterpret_cast<uint8_t*>(out->data() + used);
             ls.avail_out = size_t(out->size() - used);
             const lzma_ret rc = lzma_code(&ls, part == 1 ? LZMA_FINISH : LZMA_RUN);
             used = out->size() - qsizetype(ls.avail_out);
@@ -109,25 +103,23 @@ SwfDecompress::Status SwfDecompress::unlzma(const char *data, qsizetype size, qs
                 done = true;
             } else if (rc == LZMA_OK) {
                 if (ls.avail_in == 0 && ls.avail_out != 0 && part == 0)
-                    break; // header consumed, feed the body
+                    break;  // header consumed, feed the body
             } else if (rc == LZMA_BUF_ERROR) {
                 status = Short;
                 done = true;
             } else {
-                status = (rc == LZMA_DATA_ERROR || rc == LZMA_FORMAT_ERROR || rc == LZMA_OPTIONS_ERROR
-                          || rc == LZMA_MEMLIMIT_ERROR)
-                    ? Corrupt
-                    : Short;
+                status = (rc == LZMA_DATA_ERROR || rc == LZMA_FORMAT_ERROR || rc == LZMA_OPTIONS_ERROR ||
+                          rc == LZMA_MEMLIMIT_ERROR)
+                             ? Corrupt
+                             : Short;
                 // Output that reached the expected size before the error is complete.
-                if (used >= maxOut)
-                    status = Complete;
+                if (used >= maxOut) status = Complete;
                 done = true;
             }
         }
     }
     lzma_end(&ls);
     out->resize(used);
-    if (status != Complete && used >= maxOut)
-        status = Complete;
+    if (status != Complete && used >= maxOut) status = Complete;
     return status;
 }

@@ -4,8 +4,7 @@
 
 // Bounds applied to everything a page movie declares, so that a damaged or
 // hostile file costs bounded memory and time.
-struct SwfLimits
-{
+struct SwfLimits {
     // Uncompressed size of a whole movie.
     static constexpr qint64 kMaxMovieBytes = 256ll * 1024 * 1024;
     // One bitmap, and all bitmaps of a movie together, in pixels.

@@ -11,32 +11,26 @@
 #include <QUrl>
 
 // Lets a pool thread post its result only while the loader still exists.
-struct SwfLoader::Link
-{
+struct SwfLoader::Link {
     QMutex mutex;
-    SwfLoader *target = nullptr;
+    SwfLoader* target = nullptr;
 };
 
-SwfLoader::SwfLoader(QObject *parent) : QObject(parent), m_link(std::make_shared<Link>())
-{
+SwfLoader::SwfLoader(QObject* parent) : QObject(parent), m_link(std::make_shared<Link>()) {
     m_link->target = this;
 }
 
-SwfLoader::~SwfLoader()
-{
+SwfLoader::~SwfLoader() {
     QMutexLocker lock(&m_link->mutex);
     m_link->target = nullptr;
 }
 
-QString SwfLoader::localPath(const QString &source)
-{
-    if (source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QUrl(source).toLocalFile();
+QString SwfLoader::localPath(const QString& source) {
+    if (source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(source).toLocalFile();
     return source;
 }
 
-SwfLoadResult SwfLoader::loadFile(const QString &source)
-{
+SwfLoadResult SwfLoader::loadFile(const QString& source) {
     SwfLoadResult result;
     const QString path = localPath(source);
     const QFileInfo info(path);
@@ -50,19 +44,16 @@ SwfLoadResult SwfLoader::loadFile(const QString &source)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QCoreApplication::translate("SwfLoader", "The page movie %1 cannot be read.").arg(path);
+        result.error =
+            QCoreApplication::translate("SwfLoader", "The page movie %1 cannot be read.").arg(path);
         return result;
     }
     return SwfParser::parse(file.read(SwfLimits::kMaxMovieBytes));
 }
 
-SwfLoadResult SwfLoader::loadBytes(const QByteArray &bytes)
-{
-    return SwfParser::parse(bytes);
-}
+SwfLoadResult SwfLoader::loadBytes(const QByteArray& bytes) { return SwfParser::parse(bytes); }
 
-void SwfLoader::load(const QString &source)
-{
+void SwfLoader::load(const QString& source) {
     const quint64 generation = ++m_generation;
     m_source = source;
     m_movie.reset();
@@ -72,17 +63,16 @@ void SwfLoader::load(const QString &source)
     QThreadPool::globalInstance()->start([link, generation, source] {
         const SwfLoadResult result = loadFile(source);
         const auto strong = link.lock();
-        if (!strong)
-            return;
+        if (!strong) return;
         QMutexLocker lock(&strong->mutex);
-        if (SwfLoader *target = strong->target)
-            QMetaObject::invokeMethod(target, [target, generation, result] { target->finish(generation, result); },
-                                      Qt::QueuedConnection);
+        if (SwfLoader* target = strong->target)
+            QMetaObject::invokeMethod(
+                target, [target, generation, result] { target->finish(generation, result); },
+                Qt::QueuedConnection);
     });
 }
 
-void SwfLoader::unload()
-{
+void SwfLoader::unload() {
     ++m_generation;
     m_movie.reset();
     m_loading = false;
@@ -90,15 +80,10 @@ void SwfLoader::unload()
     m_error.clear();
 }
 
-QSizeF SwfLoader::frameSize() const
-{
-    return m_movie ? m_movie->frameSize() : QSizeF();
-}
+QSizeF SwfLoader::frameSize() const { return m_movie ? m_movie->frameSize() : QSizeF(); }
 
-void SwfLoader::finish(quint64 generation, const SwfLoadResult &result)
-{
-    if (generation != m_generation)
-        return; // a later load or unload replaced this one
+void SwfLoader::finish(quint64 generation, const SwfLoadResult& result) {
+    if (generation != m_generation) return;  // a later load or unload replaced this one
     m_loading = false;
     if (result.ok()) {
         m_movie = result.movie;

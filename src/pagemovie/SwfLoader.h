@@ -11,20 +11,19 @@
 // thread (the page-preview worker uses them); load() reads and parses on a
 // pool thread and reports on the loader's own thread with complete() or
 // failed(text), never from inside the call.
-class SwfLoader : public QObject
-{
+class SwfLoader : public QObject {
     Q_OBJECT
 public:
-    explicit SwfLoader(QObject *parent = nullptr);
+    explicit SwfLoader(QObject* parent = nullptr);
     ~SwfLoader() override;
 
     // `source` is a native path or a "file:" URL.
-    static SwfLoadResult loadFile(const QString &source);
-    static SwfLoadResult loadBytes(const QByteArray &bytes);
-    static QString localPath(const QString &source);
+    static SwfLoadResult loadFile(const QString& source);
+    static SwfLoadResult loadBytes(const QByteArray& bytes);
+    static QString localPath(const QString& source);
 
     // Starts loading `source`; a load in progress is abandoned.
-    void load(const QString &source);
+    void load(const QString& source);
     // Drops the movie and abandons a load in progress.
     void unload();
 
@@ -38,11 +37,11 @@ public:
 
 signals:
     void complete();
-    void failed(const QString &error);
+    void failed(const QString& error);
 
 private:
     struct Link;
-    void finish(quint64 generation, const SwfLoadResult &result);
+    void finish(quint64 generation, const SwfLoadResult& result);
 
     std::shared_ptr<Link> m_link;
     quint64 m_generation = 0;

@@ -4,19 +4,16 @@
 
 #include <QMutexLocker>
 
-const SwfCharacter *SwfMovie::character(quint16 id) const
-{
+const SwfCharacter* SwfMovie::character(quint16 id) const {
     const auto it = m_characters.find(id);
     return it == m_characters.end() ? nullptr : it->second.get();
 }
 
-QImage SwfMovie::derivedImage(const QString &key, const std::function<QImage()> &make) const
-{
+QImage SwfMovie::derivedImage(const QString& key, const std::function<QImage()>& make) const {
     {
         QMutexLocker lock(&m_cacheMutex);
         const auto it = m_cache.constFind(key);
-        if (it != m_cache.constEnd())
-            return *it;
+        if (it != m_cache.constEnd()) return *it;
     }
     // Made outside the lock: two threads may both make it; either copy is right.
     const QImage image = make();
@@ -33,13 +30,11 @@ QImage SwfMovie::derivedImage(const QString &key, const std::function<QImage()> 
     return image;
 }
 
-SwfGlyphImage SwfMovie::glyphImage(const SwfGlyphKey &key, const std::function<SwfGlyphImage()> &make) const
-{
+SwfGlyphImage SwfMovie::glyphImage(const SwfGlyphKey& key, const std::function<SwfGlyphImage()>& make) const {
     {
         QMutexLocker lock(&m_cacheMutex);
         const auto it = m_glyphs.constFind(key);
-        if (it != m_glyphs.constEnd())
-            return *it;
+        if (it != m_glyphs.constEnd()) return *it;
     }
     const SwfGlyphImage glyph = make();
     const qint64 pixels = qint64(glyph.image.width()) * glyph.image.height() + 64;
@@ -53,8 +48,7 @@ SwfGlyphImage SwfMovie::glyphImage(const SwfGlyphKey &key, const std::function<S
     return glyph;
 }
 
-void SwfMovie::clearCaches() const
-{
+void SwfMovie::clearCaches() const {
     QMutexLocker lock(&m_cacheMutex);
     m_cache.clear();
     m_cachePixels = 0;

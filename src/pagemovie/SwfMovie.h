@@ -13,36 +13,31 @@
 #include <unordered_map>
 
 // The picture of one glyph at one size, sub-pixel offset and colour.
-struct SwfGlyphKey
-{
+struct SwfGlyphKey {
     quint16 font;
     int glyph;
-    qint64 scale; // device pixels per glyph unit, times 2^32
+    qint64 scale;  // device pixels per glyph unit, times 2^32
     quint8 subX, subY;
     QRgb color;
-    bool operator==(const SwfGlyphKey &o) const
-    {
-        return font == o.font && glyph == o.glyph && scale == o.scale && subX == o.subX && subY == o.subY
-            && color == o.color;
+    bool operator==(const SwfGlyphKey& o) const {
+        return font == o.font && glyph == o.glyph && scale == o.scale && subX == o.subX && subY == o.subY &&
+               color == o.color;
     }
 };
 
-inline size_t qHash(const SwfGlyphKey &k, size_t seed = 0)
-{
+inline size_t qHash(const SwfGlyphKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.font, k.glyph, k.scale, k.subX, k.subY, k.color);
 }
 
-struct SwfGlyphImage
-{
-    QImage image;  // premultiplied, coloured
-    QPoint offset; // of the image's top-left from the glyph's pixel origin
+struct SwfGlyphImage {
+    QImage image;   // premultiplied, coloured
+    QPoint offset;  // of the image's top-left from the glyph's pixel origin
 };
 
 // A loaded page movie: header, dictionary of characters and the display
 // list of every frame of the main timeline. Immutable once the loader has
 // built it, so one movie may be drawn from several threads at once.
-class SwfMovie
-{
+class SwfMovie {
 public:
     enum class Compression { None, Zlib, Lzma };
 
@@ -58,17 +53,17 @@ public:
     QColor backgroundColor() const { return m_background; }
     int tagCount() const { return m_tagCount; }
     // Tags that were damaged and skipped, as texts for the log.
-    const QStringList &warnings() const { return m_warnings; }
+    const QStringList& warnings() const { return m_warnings; }
 
-    const SwfTimeline &timeline() const { return m_timeline; }
+    const SwfTimeline& timeline() const { return m_timeline; }
     // True when the main timeline or any sprite has more than one frame.
     bool isAnimated() const { return m_animated; }
-    const SwfCharacter *character(quint16 id) const;
+    const SwfCharacter* character(quint16 id) const;
 
     // Images derived while drawing (padded or colour-transformed bitmaps),
     // kept for the next draw. Safe to call from several threads.
-    QImage derivedImage(const QString &key, const std::function<QImage()> &make) const;
-    SwfGlyphImage glyphImage(const SwfGlyphKey &key, const std::function<SwfGlyphImage()> &make) const;
+    QImage derivedImage(const QString& key, const std::function<QImage()>& make) const;
+    SwfGlyphImage glyphImage(const SwfGlyphKey& key, const std::function<SwfGlyphImage()>& make) const;
     // Forgets derived images and glyph pictures (they are made again on use).
     void clearCaches() const;
 

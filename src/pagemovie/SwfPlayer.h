@@ -8,11 +8,10 @@
 // Plays a movie's timeline at its frame rate (movie markups). The player
 // only counts ticks; whoever shows the movie draws it with renderOptions()
 // when frameChanged() is emitted. Scripts are not run, so timelines loop.
-class SwfPlayer : public QObject
-{
+class SwfPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit SwfPlayer(QObject *parent = nullptr);
+    explicit SwfPlayer(QObject* parent = nullptr);
 
     void setMovie(SwfMoviePtr movie);
     SwfMoviePtr movie() const { return m_movie; }

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-quint8 SwfReader::u8()
-{
+quint8 SwfReader::u8() {
     align();
     if (m_failed || m_pos >= m_size) {
         m_failed = true;
@@ -12,8 +11,7 @@ quint8 SwfReader::u8()
     return m_data[m_pos++];
 }
 
-quint16 SwfReader::u16()
-{
+quint16 SwfReader::u16() {
     align();
     if (m_failed || m_size - m_pos < 2) {
         m_failed = true;
@@ -24,29 +22,26 @@ quint16 SwfReader::u16()
     return v;
 }
 
-quint32 SwfReader::u32()
-{
+quint32 SwfReader::u32() {
     align();
     if (m_failed || m_size - m_pos < 4) {
         m_failed = true;
         return 0;
     }
-    const quint32 v = quint32(m_data[m_pos]) | (quint32(m_data[m_pos + 1]) << 8)
-        | (quint32(m_data[m_pos + 2]) << 16) | (quint32(m_data[m_pos + 3]) << 24);
+    const quint32 v = quint32(m_data[m_pos]) | (quint32(m_data[m_pos + 1]) << 8) |
+                      (quint32(m_data[m_pos + 2]) << 16) | (quint32(m_data[m_pos + 3]) << 24);
     m_pos += 4;
     return v;
 }
 
-float SwfReader::f32()
-{
+float SwfReader::f32() {
     const quint32 bits = u32();
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
 
-void SwfReader::skip(qsizetype n)
-{
+void SwfReader::skip(qsizetype n) {
     align();
     if (n < 0 || m_failed || m_size - m_pos < n) {
         m_failed = true;
@@ -55,8 +50,7 @@ void SwfReader::skip(qsizetype n)
     m_pos += n;
 }
 
-void SwfReader::seek(qsizetype p)
-{
+void SwfReader::seek(qsizetype p) {
     align();
     if (p < 0 || p > m_size) {
         m_failed = true;
@@ -65,10 +59,8 @@ void SwfReader::seek(qsizetype p)
     m_pos = p;
 }
 
-quint32 SwfReader::ub(int bits)
-{
-    if (bits <= 0)
-        return 0;
+quint32 SwfReader::ub(int bits) {
+    if (bits <= 0) return 0;
     if (bits > 32) {
         m_failed = true;
         return 0;
@@ -93,61 +85,54 @@ quint32 SwfReader::ub(int bits)
     return v;
 }
 
-qint32 SwfReader::sb(int bits)
-{
-    if (bits <= 0)
-        return 0;
+qint32 SwfReader::sb(int bits) {
+    if (bits <= 0) return 0;
     const quint32 v = ub(bits);
-    if (bits >= 32)
-        return qint32(v);
+    if (bits >= 32) return qint32(v);
     const quint32 sign = 1u << (bits - 1);
     return qint32((v ^ sign) - sign);
 }
 
-QByteArray SwfReader::bytes(qsizetype n)
-{
+QByteArray SwfReader::bytes(qsizetype n) {
     align();
     if (n < 0 || m_failed || m_size - m_pos < n) {
         m_failed = true;
         return {};
     }
-    QByteArray out(reinterpret_cast<const char *>(m_data + m_pos), n);
+    QByteArray out(reinterpret_cast<const char*>(m_data + m_pos), n);
     m_pos += n;
     return out;
 }
 
-QByteArray SwfReader::string()
-{
+QByteArray SwfReader::string() {
     align();
     if (m_failed || m_pos >= m_size) {
         m_failed = true;
         return {};
     }
-    const void *end = std::memchr(m_data + m_pos, 0, size_t(m_size - m_pos));
+    const void* end = std::memchr(m_data + m_pos, 0, size_t(m_size - m_pos));
     if (!end) {
         m_failed = true;
         return {};
     }
-    const qsizetype len = static_cast<const quint8 *>(end) - (m_data + m_pos);
-    QByteArray out(reinterpret_cast<const char *>(m_data + m_pos), len);
+    const qsizetype len = static_cast<const quint8*>(end) - (m_data + m_pos);
+    QByteArray out(reinterpret_cast<const char*>(m_data + m_pos), len);
     m_pos += len + 1;
     return out;
 }
 
-SwfReader SwfReader::sub(qsizetype n)
-{
+SwfReader SwfReader::sub(qsizetype n) {
     align();
     if (n < 0 || m_failed || m_size - m_pos < n) {
         m_failed = true;
         return SwfReader(nullptr, 0);
     }
-    SwfReader r(reinterpret_cast<const char *>(m_data + m_pos), n);
+    SwfReader r(reinterpret_cast<const char*>(m_data + m_pos), n);
     m_pos += n;
     return r;
 }
 
-SwfRectTwips SwfReader::rect()
-{
+SwfRectTwips SwfReader::rect() {
     align();
     const int bits = int(ub(5));
     SwfRectTwips r;
@@ -159,8 +144,7 @@ SwfRectTwips SwfReader::rect()
     return r;
 }
 
-QTransform SwfReader::matrix()
-{
+QTransform SwfReader::matrix() {
     align();
     double sx = 1, sy = 1, r0 = 0, r1 = 0;
     if (ub(1)) {
@@ -181,8 +165,7 @@ QTransform SwfReader::matrix()
     return QTransform(sx, r0, r1, sy, tx, ty);
 }
 
-SwfColorTransform SwfReader::colorTransform(bool withAlpha)
-{
+SwfColorTransform SwfReader::colorTransform(bool withAlpha) {
     align();
     SwfColorTransform c;
     const bool hasAdd = ub(1);
@@ -190,29 +173,24 @@ SwfColorTransform SwfReader::colorTransform(bool withAlpha)
     const int bits = int(ub(4));
     const int channels = withAlpha ? 4 : 3;
     if (hasMult)
-        for (int i = 0; i < channels; ++i)
-            c.mult[i] = sb(bits) / 256.0;
+        for (int i = 0; i < channels; ++i) c.mult[i] = sb(bits) / 256.0;
     if (hasAdd)
-        for (int i = 0; i < channels; ++i)
-            c.add[i] = sb(bits);
+        for (int i = 0; i < channels; ++i) c.add[i] = sb(bits);
     align();
     return c;
 }
 
-QColor SwfReader::rgb()
-{
+QColor SwfReader::rgb() {
     const int r = u8(), g = u8(), b = u8();
     return QColor(r, g, b);
 }
 
-QColor SwfReader::rgba()
-{
+QColor SwfReader::rgba() {
     const int r = u8(), g = u8(), b = u8(), a = u8();
     return QColor(r, g, b, a);
 }
 
-QColor SwfReader::argb()
-{
+QColor SwfReader::argb() {
     const int a = u8(), r = u8(), g = u8(), b = u8();
     return QColor(r, g, b, a);
 }

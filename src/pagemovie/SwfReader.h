@@ -11,12 +11,12 @@
 // Every read is bounded by the end of the buffer: a read past the end
 // returns zero and sets a sticky failure flag, so parsers check ok() once
 // after a record instead of after every field.
-class SwfReader
-{
+class SwfReader {
 public:
     SwfReader() = default;
-    SwfReader(const char *data, qsizetype size) : m_data(reinterpret_cast<const quint8 *>(data)), m_size(size) {}
-    explicit SwfReader(const QByteArray &bytes) : SwfReader(bytes.constData(), bytes.size()) {}
+    SwfReader(const char* data, qsizetype size)
+        : m_data(reinterpret_cast<const quint8*>(data)), m_size(size) {}
+    explicit SwfReader(const QByteArray& bytes) : SwfReader(bytes.constData(), bytes.size()) {}
 
     bool ok() const { return !m_failed; }
     void fail() { m_failed = true; }
@@ -24,7 +24,7 @@ public:
     qsizetype size() const { return m_size; }
     qsizetype remaining() const { return m_failed ? 0 : m_size - m_pos; }
     bool atEnd() const { return remaining() <= 0; }
-    const char *current() const { return reinterpret_cast<const char *>(m_data + m_pos); }
+    const char* current() const { return reinterpret_cast<const char*>(m_data + m_pos); }
 
     quint8 u8();
     quint16 u16();
@@ -56,10 +56,10 @@ public:
     QColor argb();
 
 private:
-    const quint8 *m_data = nullptr;
+    const quint8* m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
-    int m_bitsLeft = 0; // unread bits of m_bitByte
+    int m_bitsLeft = 0;  // unread bits of m_bitByte
     quint8 m_bitByte = 0;
     bool m_failed = false;
 };

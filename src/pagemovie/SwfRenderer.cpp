@@ -13,27 +13,25 @@
 
 namespace {
 
-struct Context
-{
-    QPainter &p;
-    const SwfMovie &movie;
+struct Context {
+    QPainter& p;
+    const SwfMovie& movie;
     SwfRenderOptions options;
-    double viewScale = 1; // movie pixels to device pixels
+    double viewScale = 1;  // movie pixels to device pixels
     qint64 steps = 0;
     // Sprites being drawn, outermost first: a sprite inside itself is skipped.
     std::vector<quint16> sprites;
-    qint64 elements = 0; // path elements drawn so far
-    bool exhausted() const { return steps > SwfLimits::kMaxDrawSteps || elements > SwfLimits::kMaxDrawElements; }
+    qint64 elements = 0;  // path elements drawn so far
+    bool exhausted() const {
+        return steps > SwfLimits::kMaxDrawSteps || elements > SwfLimits::kMaxDrawElements;
+    }
     // Counts the elements of a path about to be drawn; false once over the limit.
-    bool takePath(const QPainterPath &path)
-    {
+    bool takePath(const QPainterPath& path) {
         elements += path.elementCount();
         return !exhausted();
     }
-    bool enter(quint16 sprite)
-    {
-        if (std::find(sprites.begin(), sprites.end(), sprite) != sprites.end())
-            return false;
+    bool enter(quint16 sprite) {
+        if (std::find(sprites.begin(), sprites.end(), sprite) != sprites.end()) return false;
         sprites.push_back(sprite);
         return true;
     }
@@ -41,47 +39,36 @@ struct Context
 };
 
 // Where drawing may have an effect, in device pixels.
-struct Frame
-{
-    QTransform toDevice; // twips of this timeline to device pixels
+struct Frame {
+    QTransform toDevice;  // twips of this timeline to device pixels
     SwfColorTransform color;
     QRectF cull;
     bool inLayer = false;
     int depth = 0;
 };
 
-void drawTimeline(Context &ctx, const SwfTimeline &tl, int time, const Frame &frame);
+void drawTimeline(Context& ctx, const SwfTimeline& tl, int time, const Frame& frame);
 
-bool visible(const QRectF &deviceRect, const QRectF &cull)
-{
+bool visible(const QRectF& deviceRect, const QRectF& cull) {
     return deviceRect.adjusted(-2, -2, 2, 2).intersects(cull);
 }
 
-double srgbToLinear(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+double srgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-double linearToSrgb(double c)
-{
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-}
+double linearToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
-QGradientStops gradientStops(const SwfFillStyle &fill, const SwfColorTransform &cx)
-{
+QGradientStops gradientStops(const SwfFillStyle& fill, const SwfColorTransform& cx) {
     QGradientStops stops;
-    for (const QGradientStop &s : fill.stops)
-        stops.append({s.first, cx.apply(s.second)});
+    for (const QGradientStop& s : fill.stops) stops.append({s.first, cx.apply(s.second)});
     std::stable_sort(stops.begin(), stops.end(),
-                     [](const QGradientStop &a, const QGradientStop &b) { return a.first < b.first; });
-    if (!fill.linearRgb || stops.size() < 2)
-        return stops;
+                     [](const QGradientStop& a, const QGradientStop& b) { return a.first < b.first; });
+    if (!fill.linearRgb || stops.size() < 2) return stops;
     // QGradient interpolates in sRGB; stops every few percent in between
     // follow the linear-RGB curve closely.
     QGradientStops dense;
     for (int i = 0; i + 1 < stops.size(); ++i) {
-        const auto &a = stops[i];
-        const auto &b = stops[i + 1];
+        const auto& a = stops[i];
+        const auto& b = stops[i + 1];
         const int steps = 16;
         for (int k = 0; k < steps; ++k) {
             const double t = double(k) / steps;
@@ -89,7 +76,8 @@ QGradientStops gradientStops(const SwfFillStyle &fill, const SwfColorTransform &
                 return linearToSrgb(srgbToLinear(x) * (1 - t) + srgbToLinear(y) * t);
             };
             QColor c;
-            c.setRgbF(float(mix(a.second.redF(), b.second.redF())), float(mix(a.second.greenF(), b.second.greenF())),
+            c.setRgbF(float(mix(a.second.redF(), b.second.redF())),
+                      float(mix(a.second.greenF(), b.second.greenF())),
                       float(mix(a.second.blueF(), b.second.blueF())),
                       float(a.second.alphaF() * (1 - t) + b.second.alphaF() * t));
             dense.append({a.first + (b.first - a.first) * t, c});
@@ -101,17 +89,15 @@ QGradientStops gradientStops(const SwfFillStyle &fill, const SwfColorTransform &
 
 // Copies `src` into a larger image whose borders repeat the edge pixels,
 // which is how a clipped bitmap fill continues beyond the bitmap.
-QImage padImage(const QImage &src, int l, int t, int r, int b)
-{
+QImage padImage(const QImage& src, int l, int t, int r, int b) {
     QImage s = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = s.width(), h = s.height();
     QImage out(w + l + r, h + t + b, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return {};
+    if (out.isNull()) return {};
     for (int y = 0; y < out.height(); ++y) {
         const int sy = std::clamp(y - t, 0, h - 1);
-        const QRgb *in = reinterpret_cast<const QRgb *>(s.constScanLine(sy));
-        QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const QRgb* in = reinterpret_cast<const QRgb*>(s.constScanLine(sy));
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         std::fill(o, o + l, in[0]);
         std::copy(in, in + w, o + l);
         std::fill(o + l + w, o + l + w + r, in[w - 1]);
@@ -119,119 +105,103 @@ QImage padImage(const QImage &src, int l, int t, int r, int b)
     return out;
 }
 
-QString transformKey(const SwfColorTransform &cx)
-{
-    if (cx.isIdentity())
-        return QStringLiteral("id");
+QString transformKey(const SwfColorTransform& cx) {
+    if (cx.isIdentity()) return QStringLiteral("id");
     QString k;
-    for (int i = 0; i < 4; ++i)
-        k += QStringLiteral("%1,%2;").arg(cx.mult[i]).arg(cx.add[i]);
+    for (int i = 0; i < 4; ++i) k += QStringLiteral("%1,%2;").arg(cx.mult[i]).arg(cx.add[i]);
     return k;
 }
 
 // The brush for a fill style; false when the fill draws nothing.
-bool makeBrush(Context &ctx, const SwfFillStyle &fill, const SwfColorTransform &cx, const QRectF &twipsBounds,
-               QBrush *brush, bool *smooth)
-{
+bool makeBrush(Context& ctx, const SwfFillStyle& fill, const SwfColorTransform& cx, const QRectF& twipsBounds,
+               QBrush* brush, bool* smooth) {
     *smooth = false;
     switch (fill.type) {
-    case SwfFillStyle::Solid:
-        *brush = QBrush(cx.apply(fill.color));
-        return true;
-    case SwfFillStyle::Linear:
-    case SwfFillStyle::Radial:
-    case SwfFillStyle::Focal: {
-        const QGradientStops stops = gradientStops(fill, cx);
-        if (stops.isEmpty())
-            return false;
-        if (!fill.matrix.isInvertible()) {
-            *brush = QBrush(stops.last().second);
+        case SwfFillStyle::Solid:
+            *brush = QBrush(cx.apply(fill.color));
+            return true;
+        case SwfFillStyle::Linear:
+        case SwfFillStyle::Radial:
+        case SwfFillStyle::Focal: {
+            const QGradientStops stops = gradientStops(fill, cx);
+            if (stops.isEmpty()) return false;
+            if (!fill.matrix.isInvertible()) {
+                *brush = QBrush(stops.last().second);
+                return true;
+            }
+            const QGradient::Spread spread = fill.spread == 1   ? QGradient::ReflectSpread
+                                             : fill.spread == 2 ? QGradient::RepeatSpread
+                                                                : QGradient::PadSpread;
+            if (fill.type == SwfFillStyle::Linear) {
+                QLinearGradient g(-16384, 0, 16384, 0);
+                g.setStops(stops);
+                g.setSpread(spread);
+                *brush = QBrush(g);
+            } else {
+                const double focal =
+                    fill.type == SwfFillStyle::Focal ? std::clamp(fill.focal, -0.98, 0.98) : 0.0;
+                QRadialGradient g(QPointF(0, 0), 16384, QPointF(focal * 16384, 0));
+                g.setStops(stops);
+                g.setSpread(spread);
+                *brush = QBrush(g);
+            }
+            brush->setTransform(fill.matrix);
             return true;
         }
-        const QGradient::Spread spread = fill.spread == 1 ? QGradient::ReflectSpread
-            : fill.spread == 2                            ? QGradient::RepeatSpread
-                                                          : QGradient::PadSpread;
-        if (fill.type == SwfFillStyle::Linear) {
-            QLinearGradient g(-16384, 0, 16384, 0);
-            g.setStops(stops);
-            g.setSpread(spread);
-            *brush = QBrush(g);
-        } else {
-            const double focal = fill.type == SwfFillStyle::Focal ? std::clamp(fill.focal, -0.98, 0.98) : 0.0;
-            QRadialGradient g(QPointF(0, 0), 16384, QPointF(focal * 16384, 0));
-            g.setStops(stops);
-            g.setSpread(spread);
-            *brush = QBrush(g);
+        case SwfFillStyle::Bitmap: {
+            const SwfCharacter* c = ctx.movie.character(fill.bitmapId);
+            if (!c || c->kind != SwfCharacter::Bitmap || !fill.matrix.isInvertible()) return false;
+            const QImage& image = static_cast<const SwfBitmap*>(c)->image;
+            if (image.isNull()) return false;
+            QTransform m = fill.matrix;
+            QString key = QStringLiteral("%1/%2").arg(fill.bitmapId).arg(transformKey(cx));
+            int l = 0, t = 0, r = 0, b = 0;
+            if (!fill.repeat) {
+                // Pad so that the region drawn lies inside the image (plus one
+                // pixel so that smoothing samples the edge, not the far side).
+                const QRectF bb = fill.matrix.inverted().mapRect(twipsBounds);
+                const double limit = 4096;
+                l = int(std::clamp(std::ceil(-bb.left()), 0.0, limit)) + 1;
+                t = int(std::clamp(std::ceil(-bb.top()), 0.0, limit)) + 1;
+                r = int(std::clamp(std::ceil(bb.right() - image.width()), 0.0, limit)) + 1;
+                b = int(std::clamp(std::ceil(bb.bottom() - image.height()), 0.0, limit)) + 1;
+                const qint64 pixels = qint64(image.width() + l + r) * (image.height() + t + b);
+                if (pixels > SwfLimits::kMaxPaddedBitmapPixels) l = t = r = b = 1;
+                key += QStringLiteral("/%1,%2,%3,%4").arg(l).arg(t).arg(r).arg(b);
+                m = QTransform::fromTranslate(-l, -t) * m;
+            }
+            const QImage texture =
+                (cx.isIdentity() && fill.repeat) ? image : ctx.movie.derivedImage(key, [&] {
+                    const QImage coloured = cx.apply(image);
+                    return fill.repeat ? coloured : padImage(coloured, l, t, r, b);
+                });
+            if (texture.isNull()) return false;
+            *brush = QBrush(texture);
+            brush->setTransform(m);
+            *smooth = fill.smooth && ctx.options.quality >= SwfQuality::High;
+            return true;
         }
-        brush->setTransform(fill.matrix);
-        return true;
-    }
-    case SwfFillStyle::Bitmap: {
-        const SwfCharacter *c = ctx.movie.character(fill.bitmapId);
-        if (!c || c->kind != SwfCharacter::Bitmap || !fill.matrix.isInvertible())
-            return false;
-        const QImage &image = static_cast<const SwfBitmap *>(c)->image;
-        if (image.isNull())
-            return false;
-        QTransform m = fill.matrix;
-        QString key = QStringLiteral("%1/%2").arg(fill.bitmapId).arg(transformKey(cx));
-        int l = 0, t = 0, r = 0, b = 0;
-        if (!fill.repeat) {
-            // Pad so that the region drawn lies inside the image (plus one
-            // pixel so that smoothing samples the edge, not the far side).
-            const QRectF bb = fill.matrix.inverted().mapRect(twipsBounds);
-            const double limit = 4096;
-            l = int(std::clamp(std::ceil(-bb.left()), 0.0, limit)) + 1;
-            t = int(std::clamp(std::ceil(-bb.top()), 0.0, limit)) + 1;
-            r = int(std::clamp(std::ceil(bb.right() - image.width()), 0.0, limit)) + 1;
-            b = int(std::clamp(std::ceil(bb.bottom() - image.height()), 0.0, limit)) + 1;
-            const qint64 pixels = qint64(image.width() + l + r) * (image.height() + t + b);
-            if (pixels > SwfLimits::kMaxPaddedBitmapPixels)
-                l = t = r = b = 1;
-            key += QStringLiteral("/%1,%2,%3,%4").arg(l).arg(t).arg(r).arg(b);
-            m = QTransform::fromTranslate(-l, -t) * m;
-        }
-        const QImage texture = (cx.isIdentity() && fill.repeat)
-            ? image
-            : ctx.movie.derivedImage(key, [&] {
-                  const QImage coloured = cx.apply(image);
-                  return fill.repeat ? coloured : padImage(coloured, l, t, r, b);
-              });
-        if (texture.isNull())
-            return false;
-        *brush = QBrush(texture);
-        brush->setTransform(m);
-        *smooth = fill.smooth && ctx.options.quality >= SwfQuality::High;
-        return true;
-    }
     }
     return false;
 }
 
-void applyQuality(Context &ctx, bool smooth)
-{
+void applyQuality(Context& ctx, bool smooth) {
     ctx.p.setRenderHint(QPainter::Antialiasing, ctx.options.quality != SwfQuality::Low);
     ctx.p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-void drawShape(Context &ctx, const SwfShape &shape, const Frame &frame)
-{
-    if (!visible(frame.toDevice.mapRect(shape.bounds), frame.cull))
-        return;
-    QPainter &p = ctx.p;
+void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
+    if (!visible(frame.toDevice.mapRect(shape.bounds), frame.cull)) return;
+    QPainter& p = ctx.p;
     p.setWorldTransform(frame.toDevice);
     const double scale = std::sqrt(std::abs(frame.toDevice.determinant()));
-    for (const SwfShapeDraw &d : shape.draws) {
-        if (ctx.exhausted())
-            return;
-        if (!visible(frame.toDevice.mapRect(d.bounds), frame.cull))
-            continue;
+    for (const SwfShapeDraw& d : shape.draws) {
+        if (ctx.exhausted()) return;
+        if (!visible(frame.toDevice.mapRect(d.bounds), frame.cull)) continue;
         ++ctx.steps;
-        if (!ctx.takePath(d.path))
-            return;
+        if (!ctx.takePath(d.path)) return;
         if (!d.isLine) {
-            if (size_t(d.style) >= shape.fills.size())
-                continue;
+            if (size_t(d.style) >= shape.fills.size()) continue;
             QBrush brush;
             bool smooth = false;
             if (!makeBrush(ctx, shape.fills[size_t(d.style)], frame.color, d.bounds, &brush, &smooth))
@@ -239,14 +209,12 @@ void drawShape(Context &ctx, const SwfShape &shape, const Frame &frame)
             applyQuality(ctx, smooth);
             p.fillPath(d.path, brush);
         } else {
-            if (size_t(d.style) >= shape.lines.size())
-                continue;
-            const SwfLineStyle &ls = shape.lines[size_t(d.style)];
+            if (size_t(d.style) >= shape.lines.size()) continue;
+            const SwfLineStyle& ls = shape.lines[size_t(d.style)];
             QBrush brush;
             bool smooth = false;
             if (ls.hasFill) {
-                if (!makeBrush(ctx, ls.fill, frame.color, d.bounds, &brush, &smooth))
-                    continue;
+                if (!makeBrush(ctx, ls.fill, frame.color, d.bounds, &brush, &smooth)) continue;
             } else {
                 brush = QBrush(frame.color.apply(ls.color));
             }
@@ -271,29 +239,24 @@ constexpr double kMaxGlyphPicture = 4 * kMaxCachedEm;
 
 // Draws the glyphs of a run one by one from cached pictures; false when the
 // run is too large, rotated or skewed for that, and must be filled as a path.
-bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color, const Frame &frame)
-{
-    if (!run.font || run.glyphs.empty() || ctx.options.quality == SwfQuality::Low)
-        return false;
+bool drawCachedGlyphs(Context& ctx, const SwfGlyphRun& run, const QColor& color, const Frame& frame) {
+    if (!run.font || run.glyphs.empty() || ctx.options.quality == SwfQuality::Low) return false;
     const QTransform m = run.matrix * frame.toDevice;
     if (m.type() > QTransform::TxScale || m.m11() <= 0 || std::abs(m.m11() - m.m22()) > 1e-9 * m.m11())
         return false;
-    const double scale = m.m11() * run.scale; // device pixels per glyph unit
-    if (!(scale > 0) || scale * run.font->emSquare > kMaxCachedEm)
-        return false;
-    QPainter &p = ctx.p;
+    const double scale = m.m11() * run.scale;  // device pixels per glyph unit
+    if (!(scale > 0) || scale * run.font->emSquare > kMaxCachedEm) return false;
+    QPainter& p = ctx.p;
     p.setWorldTransform(QTransform());
-    const SwfFont &font = *run.font;
+    const SwfFont& font = *run.font;
     SwfGlyphKey key{quint16(font.id), 0, qint64(std::llround(scale * 4294967296.0)), 0, 0, color.rgba()};
-    for (const SwfPlacedGlyph &g : run.glyphs) {
+    for (const SwfPlacedGlyph& g : run.glyphs) {
         const QPointF at = m.map(QPointF(g.x, g.y));
         // Positions are kept to an eighth of a pixel.
         const double qx = std::round(at.x() * 8) / 8, qy = std::round(at.y() * 8) / 8;
         const double ix = std::floor(qx), iy = std::floor(qy);
-        if (std::abs(ix) > 1e6 || std::abs(iy) > 1e6)
-            continue;
-        if (size_t(g.glyph) >= font.glyphBounds.size())
-            continue;
+        if (std::abs(ix) > 1e6 || std::abs(iy) > 1e6) continue;
+        if (size_t(g.glyph) >= font.glyphBounds.size()) continue;
         const QRectF& gb = font.glyphBounds[size_t(g.glyph)];
         if (!visible(QRectF(at.x() + gb.left() * scale, at.y() + gb.top() * scale, gb.width() * scale,
                             gb.height() * scale),
@@ -301,8 +264,7 @@ bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color,
             continue;
         if (gb.width() * scale > kMaxGlyphPicture || gb.height() * scale > kMaxGlyphPicture) {
             // An outline far larger than its em is no picture to keep.
-            if (!ctx.takePath(font.glyphs[size_t(g.glyph)]))
-                return true;
+            if (!ctx.takePath(font.glyphs[size_t(g.glyph)])) return true;
             p.setWorldTransform(QTransform(run.scale, 0, 0, run.scale, g.x, g.y) * m);
             p.fillPath(font.glyphs[size_t(g.glyph)], color);
             p.setWorldTransform(QTransform());
@@ -316,8 +278,7 @@ bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color,
             const QPainterPath outline = QTransform(scale, 0, 0, scale, key.subX / 8.0, key.subY / 8.0)
                                              .map(font.glyphs[size_t(g.glyph)]);
             const QRectF b = outline.controlPointRect();
-            if (b.isEmpty())
-                return out;
+            if (b.isEmpty()) return out;
             out.offset = QPoint(int(std::floor(b.left())) - 1, int(std::floor(b.top())) - 1);
             out.image = QImage(int(std::ceil(b.width())) + 3, int(std::ceil(b.height())) + 3,
                                QImage::Format_ARGB32_Premultiplied);
@@ -330,56 +291,45 @@ bool drawCachedGlyphs(Context &ctx, const SwfGlyphRun &run, const QColor &color,
         });
         if (!image.image.isNull()) {
             const QPoint pos(int(ix) + image.offset.x(), int(iy) + image.offset.y());
-            if (frame.cull.intersects(QRectF(pos, image.image.size())))
-                p.drawImage(pos, image.image);
+            if (frame.cull.intersects(QRectF(pos, image.image.size()))) p.drawImage(pos, image.image);
         }
     }
     return true;
 }
 
-void drawRuns(Context &ctx, const std::vector<SwfGlyphRun> &runs, const Frame &frame)
-{
-    QPainter &p = ctx.p;
+void drawRuns(Context& ctx, const std::vector<SwfGlyphRun>& runs, const Frame& frame) {
+    QPainter& p = ctx.p;
     applyQuality(ctx, false);
-    for (const SwfGlyphRun &run : runs) {
-        if (ctx.exhausted())
-            return;
-        if (!visible(frame.toDevice.mapRect(run.bounds), frame.cull))
-            continue;
+    for (const SwfGlyphRun& run : runs) {
+        if (ctx.exhausted()) return;
+        if (!visible(frame.toDevice.mapRect(run.bounds), frame.cull)) continue;
         ++ctx.steps;
         const QColor color = frame.color.apply(run.color);
-        if (color.alpha() == 0 || drawCachedGlyphs(ctx, run, color, frame))
-            continue;
+        if (color.alpha() == 0 || drawCachedGlyphs(ctx, run, color, frame)) continue;
         const QRectF device = frame.toDevice.mapRect(run.bounds);
         if (!run.font || frame.cull.contains(device)) {
-            if (!ctx.takePath(run.path))
-                return;
+            if (!ctx.takePath(run.path)) return;
             p.setWorldTransform(frame.toDevice);
             p.fillPath(run.path, color);
             continue;
         }
         // Partly visible: only the glyphs that reach into view.
         const QTransform m = run.matrix * frame.toDevice;
-        const SwfFont &font = *run.font;
-        for (const SwfPlacedGlyph &g : run.glyphs) {
-            if (size_t(g.glyph) >= font.glyphs.size() || size_t(g.glyph) >= font.glyphBounds.size())
-                continue;
+        const SwfFont& font = *run.font;
+        for (const SwfPlacedGlyph& g : run.glyphs) {
+            if (size_t(g.glyph) >= font.glyphs.size() || size_t(g.glyph) >= font.glyphBounds.size()) continue;
             const QTransform t = QTransform(run.scale, 0, 0, run.scale, g.x, g.y) * m;
-            if (!visible(t.mapRect(font.glyphBounds[size_t(g.glyph)]), frame.cull))
-                continue;
-            if (!ctx.takePath(font.glyphs[size_t(g.glyph)]))
-                return;
+            if (!visible(t.mapRect(font.glyphBounds[size_t(g.glyph)]), frame.cull)) continue;
+            if (!ctx.takePath(font.glyphs[size_t(g.glyph)])) return;
             p.setWorldTransform(t);
             p.fillPath(font.glyphs[size_t(g.glyph)], color);
         }
     }
 }
 
-void drawEditText(Context &ctx, const SwfEditText &t, const Frame &frame)
-{
-    if (!visible(frame.toDevice.mapRect(t.bounds), frame.cull))
-        return;
-    QPainter &p = ctx.p;
+void drawEditText(Context& ctx, const SwfEditText& t, const Frame& frame) {
+    if (!visible(frame.toDevice.mapRect(t.bounds), frame.cull)) return;
+    QPainter& p = ctx.p;
     p.setWorldTransform(frame.toDevice);
     applyQuality(ctx, false);
     ++ctx.steps;
@@ -411,129 +361,127 @@ void drawEditText(Context &ctx, const SwfEditText &t, const Frame &frame)
         p.setFont(font);
         p.setPen(frame.color.apply(t.color));
         constexpr double gutter = 2 * kTwipsPerPixel;
-        const QRectF twipsBox = t.bounds.adjusted(gutter + t.leftMargin, gutter, -gutter - t.rightMargin, -gutter);
+        const QRectF twipsBox =
+            t.bounds.adjusted(gutter + t.leftMargin, gutter, -gutter - t.rightMargin, -gutter);
         const QRectF box(twipsBox.x() * u, twipsBox.y() * u, twipsBox.width() * u, twipsBox.height() * u);
         int flags = Qt::AlignTop;
-        flags |= t.align == 1 ? Qt::AlignRight : t.align == 2 ? Qt::AlignHCenter : t.align == 3 ? Qt::AlignJustify
-                                                                                                : Qt::AlignLeft;
-        if (t.wordWrap)
-            flags |= Qt::TextWordWrap;
+        flags |= t.align == 1   ? Qt::AlignRight
+                 : t.align == 2 ? Qt::AlignHCenter
+                 : t.align == 3 ? Qt::AlignJustify
+                                : Qt::AlignLeft;
+        if (t.wordWrap) flags |= Qt::TextWordWrap;
         QString text = t.text;
-        if (!t.multiline)
-            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!t.multiline) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         p.drawText(box, flags, text);
     }
     p.restore();
 }
 
 // The filled area of a character, for clip layers, in its own twips.
-QPainterPath maskPath(Context &ctx, quint16 id, int time, int depth)
-{
-    const SwfCharacter *c = ctx.movie.character(id);
-    if (!c || depth > SwfLimits::kMaxRenderDepth)
-        return {};
+QPainterPath maskPath(Context& ctx, quint16 id, int time, int depth) {
+    const SwfCharacter* c = ctx.movie.character(id);
+    if (!c || depth > SwfLimits::kMaxRenderDepth) return {};
     switch (c->kind) {
-    case SwfCharacter::Shape:
-        return static_cast<const SwfShape *>(c)->maskPath;
-    case SwfCharacter::Text: {
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        for (const SwfGlyphRun &run : static_cast<const SwfText *>(c)->runs)
-            path.addPath(run.path);
-        return path;
-    }
-    case SwfCharacter::EditText: {
-        QPainterPath path;
-        path.addRect(static_cast<const SwfEditText *>(c)->bounds);
-        return path;
-    }
-    case SwfCharacter::Sprite: {
-        const SwfTimeline &tl = static_cast<const SwfSprite *>(c)->timeline;
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        if (tl.frames.empty() || !ctx.enter(id))
+        case SwfCharacter::Shape:
+            return static_cast<const SwfShape*>(c)->maskPath;
+        case SwfCharacter::Text: {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (const SwfGlyphRun& run : static_cast<const SwfText*>(c)->runs) path.addPath(run.path);
             return path;
-        const int index = time % tl.frameCount();
-        for (const SwfDisplayObject &o : tl.frames[size_t(index)]) {
-            if (o.clipDepth > 0 || !o.visible)
-                continue;
-            ++ctx.steps;
-            if (ctx.exhausted())
-                break;
-            path.addPath(o.matrix.map(maskPath(ctx, o.characterId, std::max(0, index - o.placedFrame), depth + 1)));
         }
-        ctx.leave();
-        return path;
-    }
-    default:
-        return {};
-    }
-}
-
-std::optional<QPainter::CompositionMode> compositionFor(SwfBlendMode mode, bool inLayer)
-{
-    switch (mode) {
-    case SwfBlendMode::Layer: return QPainter::CompositionMode_SourceOver;
-    case SwfBlendMode::Multiply: return QPainter::CompositionMode_Multiply;
-    case SwfBlendMode::Screen: return QPainter::CompositionMode_Screen;
-    case SwfBlendMode::Lighten: return QPainter::CompositionMode_Lighten;
-    case SwfBlendMode::Darken: return QPainter::CompositionMode_Darken;
-    case SwfBlendMode::Difference: return QPainter::CompositionMode_Difference;
-    case SwfBlendMode::Add: return QPainter::CompositionMode_Plus;
-    case SwfBlendMode::Overlay: return QPainter::CompositionMode_Overlay;
-    case SwfBlendMode::HardLight: return QPainter::CompositionMode_HardLight;
-    // Alpha and erase act on the layer of their parent only.
-    case SwfBlendMode::Alpha:
-        if (inLayer)
-            return QPainter::CompositionMode_DestinationIn;
-        return std::nullopt;
-    case SwfBlendMode::Erase:
-        if (inLayer)
-            return QPainter::CompositionMode_DestinationOut;
-        return std::nullopt;
-    default: return std::nullopt;
-    }
-}
-
-void drawCharacter(Context &ctx, const SwfDisplayObject &obj, int age, const Frame &frame)
-{
-    const SwfCharacter *c = ctx.movie.character(obj.characterId);
-    if (!c)
-        return;
-    switch (c->kind) {
-    case SwfCharacter::Shape:
-        drawShape(ctx, *static_cast<const SwfShape *>(c), frame);
-        break;
-    case SwfCharacter::Text:
-        drawRuns(ctx, static_cast<const SwfText *>(c)->runs, frame);
-        break;
-    case SwfCharacter::EditText:
-        drawEditText(ctx, *static_cast<const SwfEditText *>(c), frame);
-        break;
-    case SwfCharacter::Sprite:
-        if (ctx.enter(c->id)) {
-            drawTimeline(ctx, static_cast<const SwfSprite *>(c)->timeline, age, frame);
+        case SwfCharacter::EditText: {
+            QPainterPath path;
+            path.addRect(static_cast<const SwfEditText*>(c)->bounds);
+            return path;
+        }
+        case SwfCharacter::Sprite: {
+            const SwfTimeline& tl = static_cast<const SwfSprite*>(c)->timeline;
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            if (tl.frames.empty() || !ctx.enter(id)) return path;
+            const int index = time % tl.frameCount();
+            for (const SwfDisplayObject& o : tl.frames[size_t(index)]) {
+                if (o.clipDepth > 0 || !o.visible) continue;
+                ++ctx.steps;
+                if (ctx.exhausted()) break;
+                path.addPath(o.matrix.map(
+                    maskPath(ctx, o.characterId, std::max(0, index - o.placedFrame), depth + 1)));
+            }
             ctx.leave();
+            return path;
         }
-        break;
-    default:
-        break;
+        default:
+            return {};
     }
 }
 
-void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame &parent)
-{
+std::optional<QPainter::CompositionMode> compositionFor(SwfBlendMode mode, bool inLayer) {
+    switch (mode) {
+        case SwfBlendMode::Layer:
+            return QPainter::CompositionMode_SourceOver;
+        case SwfBlendMode::Multiply:
+            return QPainter::CompositionMode_Multiply;
+        case SwfBlendMode::Screen:
+            return QPainter::CompositionMode_Screen;
+        case SwfBlendMode::Lighten:
+            return QPainter::CompositionMode_Lighten;
+        case SwfBlendMode::Darken:
+            return QPainter::CompositionMode_Darken;
+        case SwfBlendMode::Difference:
+            return QPainter::CompositionMode_Difference;
+        case SwfBlendMode::Add:
+            return QPainter::CompositionMode_Plus;
+        case SwfBlendMode::Overlay:
+            return QPainter::CompositionMode_Overlay;
+        case SwfBlendMode::HardLight:
+            return QPainter::CompositionMode_HardLight;
+        // Alpha and erase act on the layer of their parent only.
+        case SwfBlendMode::Alpha:
+            if (inLayer) return QPainter::CompositionMode_DestinationIn;
+            return std::nullopt;
+        case SwfBlendMode::Erase:
+            if (inLayer) return QPainter::CompositionMode_DestinationOut;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+void drawCharacter(Context& ctx, const SwfDisplayObject& obj, int age, const Frame& frame) {
+    const SwfCharacter* c = ctx.movie.character(obj.characterId);
+    if (!c) return;
+    switch (c->kind) {
+        case SwfCharacter::Shape:
+            drawShape(ctx, *static_cast<const SwfShape*>(c), frame);
+            break;
+        case SwfCharacter::Text:
+            drawRuns(ctx, static_cast<const SwfText*>(c)->runs, frame);
+            break;
+        case SwfCharacter::EditText:
+            drawEditText(ctx, *static_cast<const SwfEditText*>(c), frame);
+            break;
+        case SwfCharacter::Sprite:
+            if (ctx.enter(c->id)) {
+                drawTimeline(ctx, static_cast<const SwfSprite*>(c)->timeline, age, frame);
+                ctx.leave();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void drawObject(Context& ctx, const SwfDisplayObject& obj, int age, const Frame& parent) {
     // Every visit counts, so that sprites nesting sprites stay bounded too.
-    if (!obj.visible || ++ctx.steps > SwfLimits::kMaxDrawSteps)
-        return;
+    if (!obj.visible || ++ctx.steps > SwfLimits::kMaxDrawSteps) return;
     Frame frame;
     frame.toDevice = obj.matrix * parent.toDevice;
     frame.color = parent.color.combined(obj.colorTransform);
     frame.cull = parent.cull;
     frame.inLayer = parent.inLayer;
     frame.depth = parent.depth + 1;
-    if (frame.color.mult[3] <= 0 && frame.color.add[3] <= 0)
-        return; // fully transparent
+    if (frame.color.mult[3] <= 0 && frame.color.add[3] <= 0) return;  // fully transparent
 
     const auto mode = compositionFor(obj.blendMode, parent.inLayer);
     if (!mode) {
@@ -543,11 +491,9 @@ void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame 
     // Blend modes combine the finished object with what lies below it, so
     // the object is drawn into a layer of its own first.
     const QRect area = parent.cull.toAlignedRect();
-    if (area.isEmpty())
-        return;
+    if (area.isEmpty()) return;
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return;
+    if (layer.isNull()) return;
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
@@ -560,7 +506,7 @@ void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame 
         ctx.steps = inner.steps;
         ctx.elements = inner.elements;
     }
-    QPainter &p = ctx.p;
+    QPainter& p = ctx.p;
     p.save();
     p.setWorldTransform(QTransform());
     p.setCompositionMode(*mode);
@@ -568,23 +514,19 @@ void drawObject(Context &ctx, const SwfDisplayObject &obj, int age, const Frame 
     p.restore();
 }
 
-void drawTimeline(Context &ctx, const SwfTimeline &tl, int time, const Frame &frame)
-{
-    if (tl.frames.empty() || frame.depth > SwfLimits::kMaxRenderDepth)
-        return;
+void drawTimeline(Context& ctx, const SwfTimeline& tl, int time, const Frame& frame) {
+    if (tl.frames.empty() || frame.depth > SwfLimits::kMaxRenderDepth) return;
     const int index = time % tl.frameCount();
-    const auto &objects = tl.frames[size_t(index)];
-    QPainter &p = ctx.p;
-    struct Mask
-    {
+    const auto& objects = tl.frames[size_t(index)];
+    QPainter& p = ctx.p;
+    struct Mask {
         quint16 until;
         QRectF cull;
     };
     std::vector<Mask> masks;
     QRectF cull = frame.cull;
-    for (const SwfDisplayObject &obj : objects) {
-        if (ctx.exhausted())
-            break;
+    for (const SwfDisplayObject& obj : objects) {
+        if (ctx.exhausted()) break;
         while (!masks.empty() && obj.depth > masks.back().until) {
             p.restore();
             cull = masks.back().cull;
@@ -604,8 +546,7 @@ void drawTimeline(Context &ctx, const SwfTimeline &tl, int time, const Frame &fr
             cull = cull.intersected(device.controlPointRect());
             continue;
         }
-        if (cull.isEmpty())
-            continue;
+        if (cull.isEmpty()) continue;
         Frame f = frame;
         f.cull = cull;
         drawObject(ctx, obj, age, f);
@@ -616,29 +557,23 @@ void drawTimeline(Context &ctx, const SwfTimeline &tl, int time, const Frame &fr
     }
 }
 
-}
+}  // namespace
 
-void SwfRenderer::render(QPainter &painter, const SwfMovie &movie, const QTransform &movieToUser, const QRectF &clip,
-                         const SwfRenderOptions &options)
-{
-    if (!painter.isActive())
-        return;
+void SwfRenderer::render(QPainter& painter, const SwfMovie& movie, const QTransform& movieToUser,
+                         const QRectF& clip, const SwfRenderOptions& options) {
+    if (!painter.isActive()) return;
     const QTransform world = painter.worldTransform();
     const QRectF frameTwips = movie.frameRectTwips();
-    const QTransform twipsToMovie = QTransform::fromTranslate(-frameTwips.left(), -frameTwips.top())
-        * QTransform::fromScale(1 / kTwipsPerPixel, 1 / kTwipsPerPixel);
+    const QTransform twipsToMovie = QTransform::fromTranslate(-frameTwips.left(), -frameTwips.top()) *
+                                    QTransform::fromScale(1 / kTwipsPerPixel, 1 / kTwipsPerPixel);
 
     QRectF cull;
-    if (QPaintDevice *device = painter.device())
-        cull = QRectF(0, 0, device->width(), device->height());
-    if (!clip.isEmpty())
-        cull = cull.isEmpty() ? world.mapRect(clip) : cull.intersected(world.mapRect(clip));
-    if (cull.isEmpty())
-        return;
+    if (QPaintDevice* device = painter.device()) cull = QRectF(0, 0, device->width(), device->height());
+    if (!clip.isEmpty()) cull = cull.isEmpty() ? world.mapRect(clip) : cull.intersected(world.mapRect(clip));
+    if (cull.isEmpty()) return;
 
     painter.save();
-    if (!clip.isEmpty())
-        painter.setClipRect(clip, Qt::IntersectClip);
+    if (!clip.isEmpty()) painter.setClipRect(clip, Qt::IntersectClip);
     Context ctx{painter, movie, options, 1, 0, {}};
     ctx.viewScale = std::sqrt(std::abs((movieToUser * world).determinant()));
     Frame frame;
@@ -652,32 +587,31 @@ void SwfRenderer::render(QPainter &painter, const SwfMovie &movie, const QTransf
     painter.restore();
 }
 
-QImage SwfRenderer::renderToImage(const SwfMovie &movie, const QSize &size, const QRectF &movieRect,
-                                  const QColor &fill, const SwfRenderOptions &options)
-{
-    if (size.isEmpty() || movieRect.isEmpty() || size.width() > SwfLimits::kMaxBitmapSide
-        || size.height() > SwfLimits::kMaxBitmapSide || qint64(size.width()) * size.height() > SwfLimits::kMaxBitmapPixels)
+QImage SwfRenderer::renderToImage(const SwfMovie& movie, const QSize& size, const QRectF& movieRect,
+                                  const QColor& fill, const SwfRenderOptions& options) {
+    if (size.isEmpty() || movieRect.isEmpty() || size.width() > SwfLimits::kMaxBitmapSide ||
+        size.height() > SwfLimits::kMaxBitmapSide ||
+        qint64(size.width()) * size.height() > SwfLimits::kMaxBitmapPixels)
         return {};
     QImage image(size, fill.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     image.fill(fill);
     QPainter p(&image);
-    const QTransform m = QTransform::fromTranslate(-movieRect.left(), -movieRect.top())
-        * QTransform::fromScale(size.width() / movieRect.width(), size.height() / movieRect.height());
+    const QTransform m =
+        QTransform::fromTranslate(-movieRect.left(), -movieRect.top()) *
+        QTransform::fromScale(size.width() / movieRect.width(), size.height() / movieRect.height());
     render(p, movie, m, QRectF(QPointF(0, 0), size), options);
     return image;
 }
 
-QImage SwfRenderer::renderScaled(const SwfMovie &movie, double scale, const QColor &fill,
-                                 const SwfRenderOptions &options)
-{
+QImage SwfRenderer::renderScaled(const SwfMovie& movie, double scale, const QColor& fill,
+                                 const SwfRenderOptions& options) {
     const QSizeF frame = movie.frameSize();
-    if (!(scale > 0) || frame.width() * scale > SwfLimits::kMaxBitmapSide
-        || frame.height() * scale > SwfLimits::kMaxBitmapSide)
+    if (!(scale > 0) || frame.width() * scale > SwfLimits::kMaxBitmapSide ||
+        frame.height() * scale > SwfLimits::kMaxBitmapSide)
         return {};
     const QSize size(int(std::floor(frame.width() * scale)), int(std::floor(frame.height() * scale)));
-    if (size.isEmpty())
-        return {};
-    return renderToImage(movie, size, QRectF(0, 0, size.width() / scale, size.height() / scale), fill, options);
+    if (size.isEmpty()) return {};
+    return renderToImage(movie, size, QRectF(0, 0, size.width() / scale, size.height() / scale), fill,
+                         options);
 }

@@ -16,8 +16,7 @@ using ShapeBudget = SwfParser::ShapeBudget;
 
 // Takes `n` styles from the movie's budget; false (and the reader failed)
 // once the movie has used up its styles or edges.
-bool takeStyles(SwfReader &r, ShapeBudget &budget, int n)
-{
+bool takeStyles(SwfReader& r, ShapeBudget& budget, int n) {
     if (budget.exhausted || budget.styles + n > SwfLimits::kMaxShapeStyles) {
         budget.exhausted = true;
         r.fail();
@@ -27,40 +26,33 @@ bool takeStyles(SwfReader &r, ShapeBudget &budget, int n)
     return true;
 }
 
-struct Edge
-{
+struct Edge {
     qint64 x0, y0, cx, cy, x1, y1;
     bool curve;
     Edge reversed() const { return {x1, y1, cx, cy, x0, y0, curve}; }
 };
 
-struct PointKey
-{
+struct PointKey {
     qint64 x, y;
-    bool operator==(const PointKey &o) const { return x == o.x && y == o.y; }
+    bool operator==(const PointKey& o) const { return x == o.x && y == o.y; }
 };
 
-struct PointKeyHash
-{
-    size_t operator()(const PointKey &k) const
-    {
+struct PointKeyHash {
+    size_t operator()(const PointKey& k) const {
         return std::hash<qint64>()(k.x * 1000003 ^ (k.y + 0x9e3779b97f4a7c15ll));
     }
 };
 
-QPainterPath chainEdges(const std::vector<Edge> &edges, Qt::FillRule rule)
-{
+QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
     QPainterPath path;
     path.setFillRule(rule);
-    if (edges.empty())
-        return path;
+    if (edges.empty()) return path;
     std::unordered_map<PointKey, std::vector<size_t>, PointKeyHash> byStart;
     byStart.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i)
-        byStart[{edges[i].x0, edges[i].y0}].push_back(i);
+    for (size_t i = 0; i < edges.size(); ++i) byStart[{edges[i].x0, edges[i].y0}].push_back(i);
     std::vector<bool> used(edges.size(), false);
 
-    auto add = [&path](const Edge &e) {
+    auto add = [&path](const Edge& e) {
         if (e.curve)
             path.quadTo(double(e.cx), double(e.cy), double(e.x1), double(e.y1));
         else
@@ -68,23 +60,19 @@ QPainterPath chainEdges(const std::vector<Edge> &edges, Qt::FillRule rule)
     };
 
     for (size_t first = 0; first < edges.size(); ++first) {
-        if (used[first])
-            continue;
+        if (used[first]) continue;
         used[first] = true;
-        const Edge &start = edges[first];
+        const Edge& start = edges[first];
         path.moveTo(double(start.x0), double(start.y0));
         add(start);
         PointKey at{start.x1, start.y1};
         const PointKey origin{start.x0, start.y0};
         while (!(at == origin)) {
             auto it = byStart.find(at);
-            if (it == byStart.end())
-                break;
-            auto &candidates = it->second;
-            while (!candidates.empty() && used[candidates.back()])
-                candidates.pop_back();
-            if (candidates.empty())
-                break;
+            if (it == byStart.end()) break;
+            auto& candidates = it->second;
+            while (!candidates.empty() && used[candidates.back()]) candidates.pop_back();
+            if (candidates.empty()) break;
             const size_t next = candidates.back();
             candidates.pop_back();
             used[next] = true;
@@ -96,8 +84,7 @@ QPainterPath chainEdges(const std::vector<Edge> &edges, Qt::FillRule rule)
     return path;
 }
 
-bool readGradient(SwfReader &r, int shapeVersion, bool focal, SwfFillStyle &fill)
-{
+bool readGradient(SwfReader& r, int shapeVersion, bool focal, SwfFillStyle& fill) {
     const quint8 head = r.u8();
     fill.spread = (head >> 6) & 3;
     fill.linearRgb = ((head >> 4) & 3) == 1;
@@ -107,79 +94,74 @@ bool readGradient(SwfReader &r, int shapeVersion, bool focal, SwfFillStyle &fill
         const QColor c = shapeVersion >= 3 ? r.rgba() : r.rgb();
         fill.stops.append({ratio / 255.0, c});
     }
-    if (focal)
-        fill.focal = std::clamp(r.fixed8(), -1.0, 1.0);
+    if (focal) fill.focal = std::clamp(r.fixed8(), -1.0, 1.0);
     return r.ok();
 }
 
-bool readFillStyle(SwfReader &r, int shapeVersion, SwfFillStyle &fill)
-{
+bool readFillStyle(SwfReader& r, int shapeVersion, SwfFillStyle& fill) {
     const quint8 type = r.u8();
     switch (type) {
-    case 0x00:
-        fill.type = SwfFillStyle::Solid;
-        fill.color = shapeVersion >= 3 ? r.rgba() : r.rgb();
-        break;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-        fill.type = type == 0x10 ? SwfFillStyle::Linear : type == 0x12 ? SwfFillStyle::Radial : SwfFillStyle::Focal;
-        fill.matrix = r.matrix();
-        readGradient(r, shapeVersion, type == 0x13, fill);
-        break;
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-        fill.type = SwfFillStyle::Bitmap;
-        fill.bitmapId = r.u16();
-        fill.matrix = r.matrix();
-        fill.repeat = (type & 1) == 0;
-        fill.smooth = (type & 2) == 0;
-        break;
-    default:
-        r.fail();
-        return false;
+        case 0x00:
+            fill.type = SwfFillStyle::Solid;
+            fill.color = shapeVersion >= 3 ? r.rgba() : r.rgb();
+            break;
+        case 0x10:
+        case 0x12:
+        case 0x13:
+            fill.type = type == 0x10   ? SwfFillStyle::Linear
+                        : type == 0x12 ? SwfFillStyle::Radial
+                                       : SwfFillStyle::Focal;
+            fill.matrix = r.matrix();
+            readGradient(r, shapeVersion, type == 0x13, fill);
+            break;
+        case 0x40:
+        case 0x41:
+        case 0x42:
+        case 0x43:
+            fill.type = SwfFillStyle::Bitmap;
+            fill.bitmapId = r.u16();
+            fill.matrix = r.matrix();
+            fill.repeat = (type & 1) == 0;
+            fill.smooth = (type & 2) == 0;
+            break;
+        default:
+            r.fail();
+            return false;
     }
     return r.ok();
 }
 
-int readStyleCount(SwfReader &r, int shapeVersion)
-{
+int readStyleCount(SwfReader& r, int shapeVersion) {
     int count = r.u8();
-    if (count == 0xff && shapeVersion >= 2)
-        count = r.u16();
+    if (count == 0xff && shapeVersion >= 2) count = r.u16();
     return count;
 }
 
-bool readFillStyles(SwfReader &r, int shapeVersion, std::vector<SwfFillStyle> &out, ShapeBudget &budget)
-{
+bool readFillStyles(SwfReader& r, int shapeVersion, std::vector<SwfFillStyle>& out, ShapeBudget& budget) {
     const int count = readStyleCount(r, shapeVersion);
-    if (!r.ok() || !takeStyles(r, budget, count))
-        return false;
+    if (!r.ok() || !takeStyles(r, budget, count)) return false;
     for (int i = 0; i < count && r.ok(); ++i) {
         SwfFillStyle fill;
-        if (!readFillStyle(r, shapeVersion, fill))
-            return false;
+        if (!readFillStyle(r, shapeVersion, fill)) return false;
         out.push_back(fill);
     }
     return r.ok();
 }
 
-Qt::PenCapStyle capStyle(int v)
-{
+Qt::PenCapStyle capStyle(int v) {
     switch (v) {
-    case 1: return Qt::FlatCap;
-    case 2: return Qt::SquareCap;
-    default: return Qt::RoundCap;
+        case 1:
+            return Qt::FlatCap;
+        case 2:
+            return Qt::SquareCap;
+        default:
+            return Qt::RoundCap;
     }
 }
 
-bool readLineStyles(SwfReader &r, int shapeVersion, std::vector<SwfLineStyle> &out, ShapeBudget &budget)
-{
+bool readLineStyles(SwfReader& r, int shapeVersion, std::vector<SwfLineStyle>& out, ShapeBudget& budget) {
     const int count = readStyleCount(r, shapeVersion);
-    if (!r.ok() || !takeStyles(r, budget, count))
-        return false;
+    if (!r.ok() || !takeStyles(r, budget, count)) return false;
     for (int i = 0; i < count && r.ok(); ++i) {
         SwfLineStyle line;
         line.width = r.u16();
@@ -191,16 +173,14 @@ bool readLineStyles(SwfReader &r, int shapeVersion, std::vector<SwfLineStyle> &o
             line.hasFill = r.ub(1);
             line.noHScale = r.ub(1);
             line.noVScale = r.ub(1);
-            r.ub(1); // pixel hinting
+            r.ub(1);  // pixel hinting
             r.ub(5);
             line.noClose = r.ub(1);
             line.endCap = capStyle(int(r.ub(2)));
             line.join = join == 1 ? Qt::BevelJoin : join == 2 ? Qt::MiterJoin : Qt::RoundJoin;
-            if (join == 2)
-                line.miterLimit = std::max(1.0, r.u16() / 256.0);
+            if (join == 2) line.miterLimit = std::max(1.0, r.u16() / 256.0);
             if (line.hasFill) {
-                if (!readFillStyle(r, shapeVersion, line.fill))
-                    return false;
+                if (!readFillStyle(r, shapeVersion, line.fill)) return false;
                 if (line.fill.type == SwfFillStyle::Solid) {
                     line.color = line.fill.color;
                     line.hasFill = false;
@@ -215,29 +195,25 @@ bool readLineStyles(SwfReader &r, int shapeVersion, std::vector<SwfLineStyle> &o
 }
 
 // Collects the edges of one style layer (styles between NewStyles records).
-class ShapeBuilder
-{
+class ShapeBuilder {
 public:
     ShapeBuilder(Qt::FillRule rule) : m_rule(rule) {}
 
-    void beginLayer(int fillBase, int fillCount, int lineBase, int lineCount)
-    {
+    void beginLayer(int fillBase, int fillCount, int lineBase, int lineCount) {
         m_fillBase = fillBase;
         m_lineBase = lineBase;
         m_fillEdges.assign(size_t(fillCount), {});
         m_lines.assign(size_t(lineCount), {});
     }
 
-    void addEdge(const Edge &e, int fill0, int fill1, int line)
-    {
+    void addEdge(const Edge& e, int fill0, int fill1, int line) {
         if (fill0 != fill1) {
-            if (fill1 > 0 && size_t(fill1) <= m_fillEdges.size())
-                m_fillEdges[size_t(fill1 - 1)].push_back(e);
+            if (fill1 > 0 && size_t(fill1) <= m_fillEdges.size()) m_fillEdges[size_t(fill1 - 1)].push_back(e);
             if (fill0 > 0 && size_t(fill0) <= m_fillEdges.size())
                 m_fillEdges[size_t(fill0 - 1)].push_back(e.reversed());
         }
         if (line > 0 && size_t(line) <= m_lines.size()) {
-            LinePath &lp = m_lines[size_t(line - 1)];
+            LinePath& lp = m_lines[size_t(line - 1)];
             if (!lp.open || lp.lastX != e.x0 || lp.lastY != e.y0) {
                 closeIfRing(lp);
                 lp.path.moveTo(double(e.x0), double(e.y0));
@@ -256,11 +232,9 @@ public:
         }
     }
 
-    void endLayer(SwfShape &shape)
-    {
+    void endLayer(SwfShape& shape) {
         for (size_t i = 0; i < m_fillEdges.size(); ++i) {
-            if (m_fillEdges[i].empty())
-                continue;
+            if (m_fillEdges[i].empty()) continue;
             SwfShapeDraw d;
             d.path = chainEdges(m_fillEdges[i], m_rule);
             d.bounds = d.path.controlPointRect();
@@ -268,12 +242,10 @@ public:
             shape.draws.push_back(std::move(d));
         }
         for (size_t i = 0; i < m_lines.size(); ++i) {
-            LinePath &lp = m_lines[i];
-            if (lp.path.isEmpty())
-                continue;
-            const SwfLineStyle &style = shape.lines[size_t(m_lineBase) + i];
-            if (!style.noClose)
-                closeIfRing(lp);
+            LinePath& lp = m_lines[i];
+            if (lp.path.isEmpty()) continue;
+            const SwfLineStyle& style = shape.lines[size_t(m_lineBase) + i];
+            if (!style.noClose) closeIfRing(lp);
             SwfShapeDraw d;
             d.path = lp.path;
             const double pad = style.width / 2 * (style.join == Qt::MiterJoin ? style.miterLimit : 1.5) + 1;
@@ -287,25 +259,21 @@ public:
     }
 
     // For glyphs: all fills of the layer as one outline.
-    QPainterPath outline() const
-    {
+    QPainterPath outline() const {
         std::vector<Edge> all;
-        for (const auto &edges : m_fillEdges)
-            all.insert(all.end(), edges.begin(), edges.end());
+        for (const auto& edges : m_fillEdges) all.insert(all.end(), edges.begin(), edges.end());
         return chainEdges(all, m_rule);
     }
 
 private:
-    struct LinePath
-    {
+    struct LinePath {
         QPainterPath path;
         qint64 startX = 0, startY = 0, lastX = 0, lastY = 0;
         int segments = 0;
         bool open = false;
     };
 
-    static void closeIfRing(LinePath &lp)
-    {
+    static void closeIfRing(LinePath& lp) {
         if (lp.open && lp.segments > 1 && lp.lastX == lp.startX && lp.lastY == lp.startY)
             lp.path.closeSubpath();
         lp.open = false;
@@ -320,33 +288,28 @@ private:
 
 // Walks the shape records. With `shape` null (glyphs) style changes carry
 // no new styles and one solid fill is assumed.
-bool readShapeRecords(SwfReader &r, int shapeVersion, SwfShape *shape, ShapeBuilder &builder, int fillBits,
-                      int lineBits, ShapeBudget &budget)
-{
+bool readShapeRecords(SwfReader& r, int shapeVersion, SwfShape* shape, ShapeBuilder& builder, int fillBits,
+                      int lineBits, ShapeBudget& budget) {
     qint64 x = 0, y = 0;
     int fill0 = 0, fill1 = 0, line = 0;
     while (r.ok()) {
         if (r.ub(1) == 0) {
             const int flags = int(r.ub(5));
-            if (flags == 0)
-                break; // end of shape
+            if (flags == 0) break;  // end of shape
             if (flags & 0x01) {
                 const int bits = int(r.ub(5));
                 x = r.sb(bits);
                 y = r.sb(bits);
             }
-            if (flags & 0x02)
-                fill0 = int(r.ub(fillBits));
-            if (flags & 0x04)
-                fill1 = int(r.ub(fillBits));
-            if (flags & 0x08)
-                line = int(r.ub(lineBits));
+            if (flags & 0x02) fill0 = int(r.ub(fillBits));
+            if (flags & 0x04) fill1 = int(r.ub(fillBits));
+            if (flags & 0x08) line = int(r.ub(lineBits));
             if ((flags & 0x10) && shape && shapeVersion >= 2) {
                 builder.endLayer(*shape);
                 const int fillBase = int(shape->fills.size());
                 const int lineBase = int(shape->lines.size());
-                if (!readFillStyles(r, shapeVersion, shape->fills, budget)
-                    || !readLineStyles(r, shapeVersion, shape->lines, budget))
+                if (!readFillStyles(r, shapeVersion, shape->fills, budget) ||
+                    !readLineStyles(r, shapeVersion, shape->lines, budget))
                     return false;
                 builder.beginLayer(fillBase, int(shape->fills.size()) - fillBase, lineBase,
                                    int(shape->lines.size()) - lineBase);
@@ -378,8 +341,7 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, SwfShape *shape, ShapeBuil
             }
             e.x1 = x;
             e.y1 = y;
-            if (!r.ok())
-                break;
+            if (!r.ok()) break;
             if (budget.exhausted || budget.edges >= SwfLimits::kMaxShapeEdges) {
                 // The edges read so far are kept; the rest is not drawn.
                 budget.exhausted = true;
@@ -392,22 +354,20 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, SwfShape *shape, ShapeBuil
     }
     return r.ok();
 }
-}
+}  // namespace
 
-void SwfParser::defineShape(SwfReader &r, int version)
-{
+void SwfParser::defineShape(SwfReader& r, int version) {
     auto shape = std::make_shared<SwfShape>();
     shape->id = r.u16();
-    r.rect(); // declared bounds; the drawn bounds are computed from the edges
+    r.rect();  // declared bounds; the drawn bounds are computed from the edges
     Qt::FillRule rule = Qt::OddEvenFill;
     if (version >= 4) {
-        r.rect(); // edge bounds
+        r.rect();  // edge bounds
         const quint8 flags = r.u8();
-        if (flags & 0x04)
-            rule = Qt::WindingFill;
+        if (flags & 0x04) rule = Qt::WindingFill;
     }
-    if (!r.ok() || !readFillStyles(r, version, shape->fills, m_shapeBudget)
-        || !readLineStyles(r, version, shape->lines, m_shapeBudget))
+    if (!r.ok() || !readFillStyles(r, version, shape->fills, m_shapeBudget) ||
+        !readLineStyles(r, version, shape->lines, m_shapeBudget))
         return;
     const int fillBits = int(r.ub(4));
     const int lineBits = int(r.ub(4));
@@ -420,18 +380,16 @@ void SwfParser::defineShape(SwfReader &r, int version)
     QPainterPath mask;
     mask.setFillRule(Qt::WindingFill);
     QRectF bounds;
-    for (const SwfShapeDraw &d : shape->draws) {
+    for (const SwfShapeDraw& d : shape->draws) {
         bounds = bounds.united(d.bounds);
-        if (!d.isLine)
-            mask.addPath(d.path);
+        if (!d.isLine) mask.addPath(d.path);
     }
     shape->bounds = bounds;
     shape->maskPath = mask;
     addCharacter(shape);
 }
 
-QPainterPath SwfParser::parseGlyph(SwfReader &r, ShapeBudget &budget)
-{
+QPainterPath SwfParser::parseGlyph(SwfReader& r, ShapeBudget& budget) {
     const int fillBits = int(r.ub(4));
     const int lineBits = int(r.ub(4));
     ShapeBuilder builder(Qt::WindingFill);

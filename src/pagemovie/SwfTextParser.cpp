@@ -11,15 +11,13 @@
 
 namespace {
 
-QPainterPath placedGlyph(const QPainterPath &glyph, double x, double y, double scale)
-{
+QPainterPath placedGlyph(const QPainterPath& glyph, double x, double y, double scale) {
     QTransform t(scale, 0, 0, scale, x, y);
     return t.map(glyph);
 }
 
 // Reduces the HTML of an edit text to its plain text.
-QString plainFromHtml(const QString &html)
-{
+QString plainFromHtml(const QString& html) {
     QString s = html;
     static const QRegularExpression lineBreaks(QStringLiteral("<\\s*(br|/p|/li)\\s*/?>"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -35,7 +33,7 @@ QString plainFromHtml(const QString &html)
         bool ok = false;
         const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
         if (ok && code > 0 && code < 0x110000)
-            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
         last = m.capturedEnd();
     }
     out += s.mid(last);
@@ -45,41 +43,31 @@ QString plainFromHtml(const QString &html)
     out.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
     out.replace(QStringLiteral("&nbsp;"), QString(QChar(0xa0)));
     out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    if (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
+    if (out.endsWith(QLatin1Char('\n'))) out.chop(1);
     return out;
 }
 
-QString deviceFamily(const QString &name)
-{
-    if (name == QLatin1String("_sans") || name.isEmpty())
-        return QStringLiteral("DejaVu Sans");
-    if (name == QLatin1String("_serif"))
-        return QStringLiteral("DejaVu Serif");
-    if (name == QLatin1String("_typewriter"))
-        return QStringLiteral("DejaVu Sans Mono");
+QString deviceFamily(const QString& name) {
+    if (name == QLatin1String("_sans") || name.isEmpty()) return QStringLiteral("DejaVu Sans");
+    if (name == QLatin1String("_serif")) return QStringLiteral("DejaVu Serif");
+    if (name == QLatin1String("_typewriter")) return QStringLiteral("DejaVu Sans Mono");
     return name;
 }
-}
+}  // namespace
 
-void SwfParser::registerFont(const std::shared_ptr<SwfFont> &font)
-{
-    if (m_fonts.count(font->id) || m_movie->m_characters.count(font->id))
-        return;
+void SwfParser::registerFont(const std::shared_ptr<SwfFont>& font) {
+    if (m_fonts.count(font->id) || m_movie->m_characters.count(font->id)) return;
     font->glyphBounds.reserve(font->glyphs.size());
-    for (const QPainterPath &g : font->glyphs)
-        font->glyphBounds.push_back(g.controlPointRect());
+    for (const QPainterPath& g : font->glyphs) font->glyphBounds.push_back(g.controlPointRect());
     m_fonts.emplace(font->id, font);
 }
 
-void SwfParser::defineFont1(SwfReader &r)
-{
+void SwfParser::defineFont1(SwfReader& r) {
     auto font = std::make_shared<SwfFont>();
     font->id = r.u16();
     const qsizetype tableStart = r.pos();
     const int first = r.u16();
-    if (!r.ok() || first % 2 != 0 || first > r.remaining() + 2)
-        return;
+    if (!r.ok() || first % 2 != 0 || first > r.remaining() + 2) return;
     const int count = first / 2;
     if (count == 0) {
         registerFont(font);
@@ -87,10 +75,8 @@ void SwfParser::defineFont1(SwfReader &r)
     }
     std::vector<qsizetype> offsets(static_cast<size_t>(count), 0);
     offsets[0] = first;
-    for (int i = 1; i < count; ++i)
-        offsets[size_t(i)] = r.u16();
-    if (!r.ok())
-        return;
+    for (int i = 1; i < count; ++i) offsets[size_t(i)] = r.u16();
+    if (!r.ok()) return;
     const qsizetype tagEnd = r.size();
     for (int i = 0; i < count; ++i) {
         const qsizetype start = tableStart + offsets[size_t(i)];
@@ -107,19 +93,15 @@ void SwfParser::defineFont1(SwfReader &r)
     registerFont(font);
 }
 
-void SwfParser::defineFontInfo(SwfReader &r, bool v2)
-{
+void SwfParser::defineFontInfo(SwfReader& r, bool v2) {
     const quint16 id = r.u16();
     const QByteArray name = r.bytes(r.u8());
     const quint8 flags = r.u8();
-    if (v2)
-        r.u8(); // language
-    if (!r.ok())
-        return;
+    if (v2) r.u8();  // language
+    if (!r.ok()) return;
     auto it = m_fonts.find(id);
-    if (it == m_fonts.end())
-        return;
-    SwfFont &font = *it->second;
+    if (it == m_fonts.end()) return;
+    SwfFont& font = *it->second;
     font.name = decodeText(name);
     // Flags: reserved(2) smallText shiftJIS ansi italic bold wideCodes.
     const bool wc = flags & 0x01;
@@ -130,8 +112,7 @@ void SwfParser::defineFontInfo(SwfReader &r, bool v2)
         font.codes.push_back(wc ? r.u16() : r.u8());
 }
 
-void SwfParser::defineFont23(SwfReader &r, bool v3)
-{
+void SwfParser::defineFont23(SwfReader& r, bool v3) {
     auto font = std::make_shared<SwfFont>();
     font->id = r.u16();
     const quint8 flags = r.u8();
@@ -140,15 +121,13 @@ void SwfParser::defineFont23(SwfReader &r, bool v3)
     const bool wideCodes = flags & 0x04;
     font->italic = flags & 0x02;
     font->bold = flags & 0x01;
-    r.u8(); // language
+    r.u8();  // language
     font->name = decodeText(r.bytes(r.u8()));
-    if (font->name.endsWith(QChar(0)))
-        font->name.chop(1);
+    if (font->name.endsWith(QChar(0))) font->name.chop(1);
     const int count = r.u16();
     font->emSquare = v3 ? 20480 : 1024;
     font->hasLayout = hasLayout;
-    if (!r.ok())
-        return;
+    if (!r.ok()) return;
 
     const qsizetype tableStart = r.pos();
     std::vector<qsizetype> offsets(static_cast<size_t>(count), 0);
@@ -157,8 +136,7 @@ void SwfParser::defineFont23(SwfReader &r, bool v3)
     qsizetype codeTable = r.size() - tableStart;
     if (count > 0 || r.remaining() >= (wideOffsets ? 4 : 2))
         codeTable = wideOffsets ? qsizetype(r.u32()) : qsizetype(r.u16());
-    if (!r.ok())
-        return;
+    if (!r.ok()) return;
     const qsizetype tagEnd = r.size();
     const qsizetype codeStart = std::min(tableStart + codeTable, tagEnd);
     font->glyphs.reserve(size_t(count));
@@ -175,26 +153,23 @@ void SwfParser::defineFont23(SwfReader &r, bool v3)
         font->glyphs.push_back(parseGlyph(glyph, m_shapeBudget));
     }
     r.seek(codeStart);
-    for (int i = 0; i < count && r.ok(); ++i)
-        font->codes.push_back(wideCodes ? r.u16() : r.u8());
+    for (int i = 0; i < count && r.ok(); ++i) font->codes.push_back(wideCodes ? r.u16() : r.u8());
     if (hasLayout && r.ok()) {
         font->ascent = r.u16();
         font->descent = r.u16();
         font->leading = r.s16();
-        for (int i = 0; i < count && r.ok(); ++i)
-            font->advances.push_back(r.s16());
+        for (int i = 0; i < count && r.ok(); ++i) font->advances.push_back(r.s16());
         // Bounds and kerning follow; they do not change drawing.
         if (!r.ok()) {
             font->advances.clear();
             font->hasLayout = false;
-            r = SwfReader(); // the font itself is usable
+            r = SwfReader();  // the font itself is usable
         }
     }
     registerFont(font);
 }
 
-void SwfParser::defineText(SwfReader &r, bool v2)
-{
+void SwfParser::defineText(SwfReader& r, bool v2) {
     auto text = std::make_shared<SwfText>();
     text->id = r.u16();
     r.rect();
@@ -211,20 +186,15 @@ void SwfParser::defineText(SwfReader &r, bool v2)
     bool budgetWarned = false;
     while (r.ok()) {
         const quint8 flags = r.u8();
-        if (flags == 0 || !r.ok())
-            break;
+        if (flags == 0 || !r.ok()) break;
         if (flags & 0x08) {
             auto it = m_fonts.find(r.u16());
             font = it != m_fonts.end() ? it->second : nullptr;
         }
-        if (flags & 0x04)
-            color = v2 ? r.rgba() : r.rgb();
-        if (flags & 0x01)
-            x = r.s16();
-        if (flags & 0x02)
-            y = r.s16();
-        if (flags & 0x08)
-            height = r.u16();
+        if (flags & 0x04) color = v2 ? r.rgba() : r.rgb();
+        if (flags & 0x01) x = r.s16();
+        if (flags & 0x02) y = r.s16();
+        if (flags & 0x08) height = r.u16();
         const int count = r.u8();
         SwfGlyphRun run;
         run.color = color;
@@ -236,7 +206,7 @@ void SwfParser::defineText(SwfReader &r, bool v2)
             const quint32 index = r.ub(glyphBits);
             const qint32 advance = r.sb(advanceBits);
             if (font && index < font->glyphs.size()) {
-                const QPainterPath &glyph = font->glyphs[index];
+                const QPainterPath& glyph = font->glyphs[index];
                 if (m_glyphElements + glyph.elementCount() <= SwfLimits::kMaxGlyphElements) {
                     m_glyphElements += glyph.elementCount();
                     run.glyphs.push_back({int(index), x, y});
@@ -260,8 +230,7 @@ void SwfParser::defineText(SwfReader &r, bool v2)
     addCharacter(text);
 }
 
-void SwfParser::defineEditText(SwfReader &r)
-{
+void SwfParser::defineEditText(SwfReader& r) {
     auto t = std::make_shared<SwfEditText>();
     t->id = r.u16();
     t->bounds = r.rect().toRectF();
@@ -280,16 +249,11 @@ void SwfParser::defineEditText(SwfReader &r)
     const bool html = f2 & 0x02;
     const bool useOutlines = f2 & 0x01;
     quint16 fontId = 0;
-    if (hasFont)
-        fontId = r.u16();
-    if (hasFontClass)
-        r.string();
-    if (hasFont || hasFontClass)
-        t->height = r.u16();
-    if (hasColor)
-        t->color = r.rgba();
-    if (hasMaxLength)
-        r.u16();
+    if (hasFont) fontId = r.u16();
+    if (hasFontClass) r.string();
+    if (hasFont || hasFontClass) t->height = r.u16();
+    if (hasColor) t->color = r.rgba();
+    if (hasMaxLength) r.u16();
     if (hasLayout) {
         t->align = r.u8();
         t->leftMargin = r.u16();
@@ -297,23 +261,19 @@ void SwfParser::defineEditText(SwfReader &r)
         t->indent = r.u16();
         t->leading = r.s16();
     }
-    r.string(); // variable name
+    r.string();  // variable name
     QString text;
-    if (hasText)
-        text = decodeText(r.string());
-    if (!r.ok())
-        return;
+    if (hasText) text = decodeText(r.string());
+    if (!r.ok()) return;
     t->text = html ? plainFromHtml(text) : text;
     t->text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t->text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (t->password)
-        t->text = QString(t->text.size(), QLatin1Char('*'));
+    if (t->password) t->text = QString(t->text.size(), QLatin1Char('*'));
 
     std::shared_ptr<const SwfFont> font;
     if (hasFont) {
         auto it = m_fonts.find(fontId);
-        if (it != m_fonts.end())
-            font = it->second;
+        if (it != m_fonts.end()) font = it->second;
     }
     if (font) {
         t->fontFamily = deviceFamily(font->name);
@@ -329,9 +289,8 @@ void SwfParser::defineEditText(SwfReader &r)
     addCharacter(t);
 }
 
-void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const SwfFont> &fontPtr)
-{
-    const SwfFont &font = *fontPtr;
+void SwfParser::layoutEmbeddedText(SwfEditText& t, const std::shared_ptr<const SwfFont>& fontPtr) {
+    const SwfFont& font = *fontPtr;
     constexpr double gutter = 2 * kTwipsPerPixel;
     const double scale = t.height / font.emSquare;
     const double ascent = font.hasLayout && font.ascent > 0 ? font.ascent * scale : t.height * 0.8;
@@ -341,8 +300,7 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const S
     const double width = std::max(0.0, t.bounds.width() - 2 * gutter - t.leftMargin - t.rightMargin);
 
     auto advanceOf = [&](int glyph) {
-        if (glyph < 0)
-            return t.height * 0.3;
+        if (glyph < 0) return t.height * 0.3;
         if (font.hasLayout && size_t(glyph) < font.advances.size())
             return font.advances[size_t(glyph)] * scale;
         const QRectF b = font.glyphs[size_t(glyph)].controlPointRect();
@@ -351,8 +309,10 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const S
 
     // Break into lines: hard breaks, then word wrap at spaces.
     std::vector<QString> lines;
-    const QStringList paragraphs = t.multiline ? t.text.split(QLatin1Char('\n')) : QStringList{QString(t.text).replace(QLatin1Char('\n'), QLatin1Char(' '))};
-    for (const QString &para : paragraphs) {
+    const QStringList paragraphs =
+        t.multiline ? t.text.split(QLatin1Char('\n'))
+                    : QStringList{QString(t.text).replace(QLatin1Char('\n'), QLatin1Char(' '))};
+    for (const QString& para : paragraphs) {
         if (!t.wordWrap) {
             lines.push_back(para);
             continue;
@@ -363,14 +323,12 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const S
         for (qsizetype w = 0; w < words.size(); ++w) {
             const QString word = (w > 0 ? QStringLiteral(" ") : QString()) + words[w];
             double wordWidth = 0;
-            for (QChar c : word)
-                wordWidth += advanceOf(font.glyphFor(c.unicode()));
+            for (QChar c : word) wordWidth += advanceOf(font.glyphFor(c.unicode()));
             if (!line.isEmpty() && lineWidth + wordWidth > width) {
                 lines.push_back(line);
                 line = words[w];
                 lineWidth = 0;
-                for (QChar c : line)
-                    lineWidth += advanceOf(font.glyphFor(c.unicode()));
+                for (QChar c : line) lineWidth += advanceOf(font.glyphFor(c.unicode()));
             } else {
                 line += word;
                 lineWidth += wordWidth;
@@ -381,10 +339,9 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const S
 
     double baseline = t.bounds.top() + gutter + ascent;
     for (size_t li = 0; li < lines.size(); ++li) {
-        const QString &line = lines[li];
+        const QString& line = lines[li];
         double lineWidth = 0;
-        for (QChar c : line)
-            lineWidth += advanceOf(font.glyphFor(c.unicode()));
+        for (QChar c : line) lineWidth += advanceOf(font.glyphFor(c.unicode()));
         double x = left + (li == 0 ? t.indent : 0);
         if (t.align == 1)
             x = left + width - lineWidth;
@@ -398,9 +355,8 @@ void SwfParser::layoutEmbeddedText(SwfEditText &t, const std::shared_ptr<const S
         for (QChar c : line) {
             const int g = font.glyphFor(c.unicode());
             if (g >= 0) {
-                const QPainterPath &glyph = font.glyphs[size_t(g)];
-                if (m_glyphElements + glyph.elementCount() > SwfLimits::kMaxGlyphElements)
-                    break;
+                const QPainterPath& glyph = font.glyphs[size_t(g)];
+                if (m_glyphElements + glyph.elementCount() > SwfLimits::kMaxGlyphElements) break;
                 m_glyphElements += glyph.elementCount();
                 run.glyphs.push_back({g, x, baseline});
                 run.path.addPath(placedGlyph(glyph, x, baseline, scale));

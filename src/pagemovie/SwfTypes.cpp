@@ -3,41 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
-bool SwfColorTransform::isIdentity() const
-{
+bool SwfColorTransform::isIdentity() const {
     for (int i = 0; i < 4; ++i)
-        if (mult[i] != 1 || add[i] != 0)
-            return false;
+        if (mult[i] != 1 || add[i] != 0) return false;
     return true;
 }
 
-bool SwfColorTransform::changesAlphaOnly() const
-{
+bool SwfColorTransform::changesAlphaOnly() const {
     for (int i = 0; i < 3; ++i)
-        if (mult[i] != 1 || add[i] != 0)
-            return false;
+        if (mult[i] != 1 || add[i] != 0) return false;
     return add[3] == 0;
 }
 
-static int clampChannel(double v)
-{
-    if (!(v > 0))
-        return 0;
-    if (v > 255)
-        return 255;
+static int clampChannel(double v) {
+    if (!(v > 0)) return 0;
+    if (v > 255) return 255;
     return int(std::lround(v));
 }
 
-QColor SwfColorTransform::apply(const QColor &c) const
-{
-    if (isIdentity())
-        return c;
+QColor SwfColorTransform::apply(const QColor& c) const {
+    if (isIdentity()) return c;
     return QColor(clampChannel(c.red() * mult[0] + add[0]), clampChannel(c.green() * mult[1] + add[1]),
                   clampChannel(c.blue() * mult[2] + add[2]), clampChannel(c.alpha() * mult[3] + add[3]));
 }
 
-SwfColorTransform SwfColorTransform::combined(const SwfColorTransform &inner) const
-{
+SwfColorTransform SwfColorTransform::combined(const SwfColorTransform& inner) const {
     SwfColorTransform out;
     for (int i = 0; i < 4; ++i) {
         out.mult[i] = mult[i] * inner.mult[i];
@@ -46,18 +36,15 @@ SwfColorTransform SwfColorTransform::combined(const SwfColorTransform &inner) co
     return out;
 }
 
-QImage SwfColorTransform::apply(const QImage &image) const
-{
-    if (isIdentity())
-        return image;
+QImage SwfColorTransform::apply(const QImage& image) const {
+    if (isIdentity()) return image;
     QImage src = image.convertToFormat(QImage::Format_ARGB32);
     // Lookup tables per channel: the transform is affine on straight channels.
     quint8 lut[4][256];
     for (int ch = 0; ch < 4; ++ch)
-        for (int v = 0; v < 256; ++v)
-            lut[ch][v] = quint8(clampChannel(v * mult[ch] + add[ch]));
+        for (int v = 0; v < 256; ++v) lut[ch][v] = quint8(clampChannel(v * mult[ch] + add[ch]));
     for (int y = 0; y < src.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(src.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(src.scanLine(y));
         for (int x = 0; x < src.width(); ++x) {
             const QRgb p = line[x];
             line[x] = qRgba(lut[0][qRed(p)], lut[1][qGreen(p)], lut[2][qBlue(p)], lut[3][qAlpha(p)]);
@@ -66,10 +53,8 @@ QImage SwfColorTransform::apply(const QImage &image) const
     return src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-int SwfFont::glyphFor(char16_t code) const
-{
+int SwfFont::glyphFor(char16_t code) const {
     for (size_t i = 0; i < codes.size(); ++i)
-        if (codes[i] == code)
-            return int(i);
+        if (codes[i] == code) return int(i);
     return -1;
 }

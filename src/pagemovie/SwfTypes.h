@@ -18,35 +18,44 @@
 
 constexpr double kTwipsPerPixel = 20.0;
 
-struct SwfRectTwips
-{
+struct SwfRectTwips {
     qint32 xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     QRectF toRectF() const { return QRectF(xMin, yMin, double(xMax) - xMin, double(yMax) - yMin); }
 };
 
 // A colour transform: each channel becomes clamp(c * mult + add), channels 0..255.
-struct SwfColorTransform
-{
-    double mult[4] = {1, 1, 1, 1}; // r g b a
+struct SwfColorTransform {
+    double mult[4] = {1, 1, 1, 1};  // r g b a
     double add[4] = {0, 0, 0, 0};
 
     bool isIdentity() const;
     bool changesAlphaOnly() const;
-    QColor apply(const QColor &c) const;
+    QColor apply(const QColor& c) const;
     // The transform that applies `inner` first and then this one.
-    SwfColorTransform combined(const SwfColorTransform &inner) const;
+    SwfColorTransform combined(const SwfColorTransform& inner) const;
     // Applies the transform to every pixel of an image (premultiplied result).
-    QImage apply(const QImage &image) const;
+    QImage apply(const QImage& image) const;
 };
 
 // Flash blend modes; the ones QPainter has a composition mode for are drawn.
 enum class SwfBlendMode : quint8 {
-    Normal = 1, Layer, Multiply, Screen, Lighten, Darken, Difference, Add, Subtract,
-    Invert, Alpha, Erase, Overlay, HardLight
+    Normal = 1,
+    Layer,
+    Multiply,
+    Screen,
+    Lighten,
+    Darken,
+    Difference,
+    Add,
+    Subtract,
+    Invert,
+    Alpha,
+    Erase,
+    Overlay,
+    HardLight
 };
 
-struct SwfFillStyle
-{
+struct SwfFillStyle {
     enum Type { Solid, Linear, Radial, Focal, Bitmap };
     Type type = Solid;
     QColor color = Qt::black;
@@ -54,18 +63,17 @@ struct SwfFillStyle
     QTransform matrix;
     // Gradients: stops with straight colours, in the order of the file.
     QGradientStops stops;
-    int spread = 0;        // 0 pad, 1 reflect, 2 repeat
-    bool linearRgb = false; // interpolation in linear RGB
-    double focal = 0;      // -1..1 along the gradient's x axis
+    int spread = 0;          // 0 pad, 1 reflect, 2 repeat
+    bool linearRgb = false;  // interpolation in linear RGB
+    double focal = 0;        // -1..1 along the gradient's x axis
     // Bitmaps.
     quint16 bitmapId = 0;
     bool repeat = true;
     bool smooth = true;
 };
 
-struct SwfLineStyle
-{
-    double width = 20; // twips
+struct SwfLineStyle {
+    double width = 20;  // twips
     QColor color = Qt::black;
     bool hasFill = false;
     SwfFillStyle fill;
@@ -79,16 +87,14 @@ struct SwfLineStyle
 };
 
 // One drawing step of a shape: a filled region or a stroked path.
-struct SwfShapeDraw
-{
-    QPainterPath path;   // twips, fill rule set on the path
-    QRectF bounds;       // twips, including half the stroke width
+struct SwfShapeDraw {
+    QPainterPath path;  // twips, fill rule set on the path
+    QRectF bounds;      // twips, including half the stroke width
     bool isLine = false;
-    int style = 0;       // index into fills or lines of the shape
+    int style = 0;  // index into fills or lines of the shape
 };
 
-struct SwfCharacter
-{
+struct SwfCharacter {
     enum Kind { Shape, Bitmap, Font, Text, EditText, Sprite };
     explicit SwfCharacter(Kind k) : kind(k) {}
     virtual ~SwfCharacter() = default;
@@ -96,31 +102,28 @@ struct SwfCharacter
     quint16 id = 0;
 };
 
-struct SwfShape : SwfCharacter
-{
+struct SwfShape : SwfCharacter {
     SwfShape() : SwfCharacter(Shape) {}
-    QRectF bounds; // twips, computed from the edges
+    QRectF bounds;  // twips, computed from the edges
     std::vector<SwfFillStyle> fills;
     std::vector<SwfLineStyle> lines;
     std::vector<SwfShapeDraw> draws;
-    QPainterPath maskPath; // union of the filled regions, for clip layers
+    QPainterPath maskPath;  // union of the filled regions, for clip layers
 };
 
-struct SwfBitmap : SwfCharacter
-{
+struct SwfBitmap : SwfCharacter {
     SwfBitmap() : SwfCharacter(Bitmap) {}
-    QImage image; // ARGB32_Premultiplied or RGB32
+    QImage image;  // ARGB32_Premultiplied or RGB32
 };
 
-struct SwfFont : SwfCharacter
-{
+struct SwfFont : SwfCharacter {
     SwfFont() : SwfCharacter(Font) {}
-    double emSquare = 1024; // glyph units per em: 1024, or 20480 for DefineFont3
+    double emSquare = 1024;  // glyph units per em: 1024, or 20480 for DefineFont3
     std::vector<QPainterPath> glyphs;
-    std::vector<QRectF> glyphBounds; // glyph units, one per glyph
-    std::vector<quint16> codes;    // character code of each glyph
-    std::vector<double> advances;  // glyph units, empty without layout
-    double ascent = 0, descent = 0, leading = 0; // glyph units
+    std::vector<QRectF> glyphBounds;              // glyph units, one per glyph
+    std::vector<quint16> codes;                   // character code of each glyph
+    std::vector<double> advances;                 // glyph units, empty without layout
+    double ascent = 0, descent = 0, leading = 0;  // glyph units
     QString name;
     bool bold = false, italic = false;
     bool hasLayout = false;
@@ -130,8 +133,7 @@ struct SwfFont : SwfCharacter
 struct SwfFont;
 
 // A glyph of a run: its index in the font and its origin in the run's space.
-struct SwfPlacedGlyph
-{
+struct SwfPlacedGlyph {
     int glyph;
     double x, y;
 };
@@ -140,8 +142,7 @@ struct SwfPlacedGlyph
 // text's twips; `font`, `glyphs`, `scale` (twips per glyph unit) and
 // `matrix` (run space to text twips) describe the same glyphs one by one,
 // so that small text can be drawn from cached glyph pictures.
-struct SwfGlyphRun
-{
+struct SwfGlyphRun {
     QPainterPath path;
     QRectF bounds;
     QColor color;
@@ -151,21 +152,19 @@ struct SwfGlyphRun
     QTransform matrix;
 };
 
-struct SwfText : SwfCharacter
-{
+struct SwfText : SwfCharacter {
     SwfText() : SwfCharacter(Text) {}
     QRectF bounds;
     std::vector<SwfGlyphRun> runs;
 };
 
-struct SwfEditText : SwfCharacter
-{
+struct SwfEditText : SwfCharacter {
     SwfEditText() : SwfCharacter(EditText) {}
     QRectF bounds;
-    QString text;        // plain text (HTML already reduced)
+    QString text;  // plain text (HTML already reduced)
     QColor color = Qt::black;
-    double height = 240; // twips
-    int align = 0;       // 0 left, 1 right, 2 centre, 3 justify
+    double height = 240;  // twips
+    int align = 0;        // 0 left, 1 right, 2 centre, 3 justify
     double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     bool wordWrap = false, multiline = false, border = false, password = false;
     // Embedded outlines, laid out at load time; when empty the device font is used.
@@ -175,8 +174,7 @@ struct SwfEditText : SwfCharacter
     bool bold = false, italic = false;
 };
 
-struct SwfDisplayObject
-{
+struct SwfDisplayObject {
     quint16 depth = 0;
     quint16 characterId = 0;
     QTransform matrix;
@@ -184,18 +182,16 @@ struct SwfDisplayObject
     quint16 clipDepth = 0;
     SwfBlendMode blendMode = SwfBlendMode::Normal;
     bool visible = true;
-    int placedFrame = 0; // frame of the parent timeline where this instance began
+    int placedFrame = 0;  // frame of the parent timeline where this instance began
 };
 
 // The display lists of one timeline, one per frame, each sorted by depth.
-struct SwfTimeline
-{
+struct SwfTimeline {
     std::vector<std::vector<SwfDisplayObject>> frames;
     int frameCount() const { return int(frames.size()); }
 };
 
-struct SwfSprite : SwfCharacter
-{
+struct SwfSprite : SwfCharacter {
     SwfSprite() : SwfCharacter(Sprite) {}
     SwfTimeline timeline;
 };
