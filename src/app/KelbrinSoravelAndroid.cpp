@@ -12,7 +12,7 @@
 #include "readerlibrary/pubstore/views/HomeView.h"
 #include "readerlibrary/pubstore/views/PortalView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"

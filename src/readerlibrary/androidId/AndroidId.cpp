@@ -1,6 +1,6 @@
 #include "readerlibrary/androidId/AndroidId.h"
 #include "platform/core/EventDispatcher.h"
-#include "readerlibrary/bxextension/BridgeWrapper.h"
+#include "platform/device/BridgeWrapper.h"
 
 namespace {
 const QString kTag = QStringLiteral("AndroidId");

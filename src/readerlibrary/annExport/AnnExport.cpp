@@ -1,7 +1,7 @@
 #include "readerlibrary/annExport/AnnExport.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/bxextension/BridgeWrapper.h"
+#include "platform/device/BridgeWrapper.h"
 #include <QFileInfo>
 #include <QUrl>
 

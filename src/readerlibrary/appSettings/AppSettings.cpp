@@ -1,5 +1,5 @@
 #include "readerlibrary/appSettings/AppSettings.h"
-#include "readerlibrary/bxextension/BridgeWrapper.h"
+#include "platform/device/BridgeWrapper.h"
 
 void AppSettings::open(const QString& packageName) {
     auto context = BridgeWrapper::open(QStringLiteral("AppSettings"), QStringLiteral("AppSettings"));

@@ -16,7 +16,7 @@
 #include "readerlibrary/skins/LibraryButtonSkin.h"
 #include "readerlibrary/skins/TextColor.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"

@@ -1,5 +1,5 @@
 #include "readerlibrary/customTracking/CustomTracking.h"
-#include "readerlibrary/bxextension/BridgeWrapper.h"
+#include "platform/device/BridgeWrapper.h"
 
 namespace {
 CustomTracking* g_instance = nullptr;

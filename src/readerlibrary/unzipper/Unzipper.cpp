@@ -1,5 +1,5 @@
 #include "readerlibrary/unzipper/Unzipper.h"
-#include "readerlibrary/bxextension/BridgeWrapper.h"
+#include "platform/device/BridgeWrapper.h"
 
 namespace {
 const QString kTag = QStringLiteral("Unzipper");

@@ -13,7 +13,7 @@
 #include "platform/ui/StyleManager.h"
 #include "readerlibrary/assets/Assets.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"

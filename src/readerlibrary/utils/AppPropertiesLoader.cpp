@@ -10,7 +10,7 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AppPropsLocalization.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/utils/GCMService.h"
+#include "readerlibrary/push/GCMService.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/ResourceDownloader.h"
 #include "readerlibrary/pubstore/Pubstore.h"

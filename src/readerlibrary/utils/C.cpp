@@ -5,7 +5,7 @@
 #include "platform/device/NativeDialogs.h"
 #include "platform/device/RatingPrompt.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>

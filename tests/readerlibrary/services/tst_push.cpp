@@ -12,7 +12,7 @@
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/DeviceId.h"
-#include "readerlibrary/utils/GCMService.h"
+#include "readerlibrary/push/GCMService.h"
 
 class TestPush : public QObject {
     Q_OBJECT

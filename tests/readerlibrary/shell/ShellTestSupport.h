@@ -5,7 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/ui/ResourceManager.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/pubstore/Pubstore.h"

@@ -23,7 +23,7 @@
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/components/Scrim.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include <QLabel>
 #include <QLineEdit>

@@ -20,7 +20,7 @@
 #include "readerlibrary/skins/FolarioCalloutSkin.h"
 #include "readerlibrary/skins/FolarioTabBarSkin.h"
 #include "readerlibrary/skins/TextColor.h"
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "readerlibrary/utils/AppEventHandler.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/device/LocalNotifications.h"

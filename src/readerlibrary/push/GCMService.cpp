@@ -1,4 +1,4 @@
-#include "readerlibrary/utils/GCMService.h"
+#include "readerlibrary/push/GCMService.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
