@@ -27,8 +27,7 @@ SwfMoviePtr g_movie;
 QByteArray g_jpeg;
 double g_scale = 1;
 
-void vectorDraw(benchmark::State &state)
-{
+void vectorDraw(benchmark::State& state) {
     for (auto _ : state) {
         QImage img = SwfRenderer::renderScaled(*g_movie, g_scale, Qt::black);
         benchmark::DoNotOptimize(img.constBits());
@@ -36,8 +35,7 @@ void vectorDraw(benchmark::State &state)
 }
 
 // As the page-preview worker draws: nothing cached from an earlier draw.
-void vectorDrawCold(benchmark::State &state)
-{
+void vectorDrawCold(benchmark::State& state) {
     for (auto _ : state) {
         g_movie->clearCaches();
         QImage img = SwfRenderer::renderScaled(*g_movie, g_scale, Qt::black);
@@ -45,16 +43,14 @@ void vectorDrawCold(benchmark::State &state)
     }
 }
 
-void jpegDecode(benchmark::State &state)
-{
+void jpegDecode(benchmark::State& state) {
     for (auto _ : state) {
         QImage img = QImage::fromData(g_jpeg, "JPEG");
         benchmark::DoNotOptimize(img.constBits());
     }
 }
 
-void zoomedScreen(benchmark::State &state)
-{
+void zoomedScreen(benchmark::State& state) {
     const double zoom = g_scale * 16;
     const QSizeF page = g_movie->frameSize() * zoom;
     // A screen in the middle of the page: body text, rules and a photo edge.
@@ -71,8 +67,7 @@ void zoomedScreen(benchmark::State &state)
     }
 }
 
-void loadMovie(benchmark::State &state)
-{
+void loadMovie(benchmark::State& state) {
     for (auto _ : state) {
         SwfLoadResult r = SwfLoader::loadBytes(g_movieBytes);
         benchmark::DoNotOptimize(r.movie.get());
@@ -80,22 +75,19 @@ void loadMovie(benchmark::State &state)
 }
 
 // Keeps the mean time of each benchmark for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
             if (run.iterations > 0)
                 seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
-}
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -125,20 +117,21 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto time = [&](const char *name) {
+    auto time = [&](const char* name) {
         const auto it = reporter.seconds.find(name);
         return it == reporter.seconds.end() ? 0.0 : it->second;
     };
     const double vector = time("vector_draw_1080x1440"), jpeg = time("jpeg_decode_1080x1440"),
                  zoom = time("zoom16_screen_1080x1440"), redraw = time("vector_redraw_1080x1440");
     if (vector > 0 && jpeg > 0)
-        std::printf("vector draw %.2f ms / JPEG decode %.2f ms = %.2f (target <= 3)\n", vector * 1e3, jpeg * 1e3,
-                    vector / jpeg);
+        std::printf("vector draw %.2f ms / JPEG decode %.2f ms = %.2f (target <= 3)\n", vector * 1e3,
+                    jpeg * 1e3, vector / jpeg);
     if (redraw > 0 && jpeg > 0)
-        std::printf("vector redraw (glyph pictures cached) %.2f ms / JPEG decode = %.2f\n", redraw * 1e3, redraw / jpeg);
+        std::printf("vector redraw (glyph pictures cached) %.2f ms / JPEG decode = %.2f\n", redraw * 1e3,
+                    redraw / jpeg);
     if (vector > 0 && zoom > 0)
-        std::printf("16x zoomed screen %.2f ms / whole page %.2f ms = %.2f (target <= 1)\n", zoom * 1e3, vector * 1e3,
-                    zoom / vector);
+        std::printf("16x zoomed screen %.2f ms / whole page %.2f ms = %.2f (target <= 1)\n", zoom * 1e3,
+                    vector * 1e3, zoom / vector);
     benchmark::Shutdown();
     return 0;
 }

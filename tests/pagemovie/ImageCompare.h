@@ -5,46 +5,45 @@
 // a difference picture are written into the build folder.
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstdlib>
 
-struct ImageDifference
-{
+struct ImageDifference {
     qint64 pixels = 0;
     qint64 over16 = 0, over48 = 0, over96 = 0;
     double fraction16() const { return pixels ? double(over16) / pixels : 0; }
     double fraction48() const { return pixels ? double(over48) / pixels : 0; }
     double fraction96() const { return pixels ? double(over96) / pixels : 0; }
-    QString describe() const
-    {
+    QString describe() const {
         return QStringLiteral("%1 px: >16 on %2 (%3%), >48 on %4 (%5%), >96 on %6 (%7%)")
             .arg(pixels)
-            .arg(over16).arg(fraction16() * 100, 0, 'f', 2)
-            .arg(over48).arg(fraction48() * 100, 0, 'f', 2)
-            .arg(over96).arg(fraction96() * 100, 0, 'f', 2);
+            .arg(over16)
+            .arg(fraction16() * 100, 0, 'f', 2)
+            .arg(over48)
+            .arg(fraction48() * 100, 0, 'f', 2)
+            .arg(over96)
+            .arg(fraction96() * 100, 0, 'f', 2);
     }
 };
 
-struct ImageBudget
-{
+struct ImageBudget {
     double max16 = 0.03;   // a few percent may differ a little
     double max48 = 0.005;  // under half a percent differ clearly
     double max96 = 0.001;  // almost none differ strongly
 };
 
-inline int channelDifference(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                     std::abs(qAlpha(a) - qAlpha(b))});
+inline int channelDifference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
 }
 
-inline ImageDifference compareImages(const QImage &actualIn, const QImage &expectedIn, QImage *diffOut = nullptr)
-{
+inline ImageDifference compareImages(const QImage& actualIn, const QImage& expectedIn,
+                                     QImage* diffOut = nullptr) {
     ImageDifference d;
     const QImage a = actualIn.convertToFormat(QImage::Format_ARGB32);
     const QImage e = expectedIn.convertToFormat(QImage::Format_ARGB32);
@@ -55,9 +54,9 @@ inline ImageDifference compareImages(const QImage &actualIn, const QImage &expec
     }
     QImage diff(a.size(), QImage::Format_RGB32);
     for (int y = 0; y < a.height(); ++y) {
-        const QRgb *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const QRgb *pe = reinterpret_cast<const QRgb *>(e.constScanLine(y));
-        QRgb *pd = reinterpret_cast<QRgb *>(diff.scanLine(y));
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pe = reinterpret_cast<const QRgb*>(e.constScanLine(y));
+        QRgb* pd = reinterpret_cast<QRgb*>(diff.scanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             const int c = channelDifference(pa[x], pe[x]);
             ++d.pixels;
@@ -68,20 +67,18 @@ inline ImageDifference compareImages(const QImage &actualIn, const QImage &expec
             pd[x] = qRgb(v, c > 48 ? 0 : v, c > 16 ? 0 : v);
         }
     }
-    if (diffOut)
-        *diffOut = diff;
+    if (diffOut) *diffOut = diff;
     return d;
 }
 
-inline bool withinBudget(const ImageDifference &d, const ImageBudget &b = {})
-{
+inline bool withinBudget(const ImageDifference& d, const ImageBudget& b = {}) {
     return d.fraction16() <= b.max16 && d.fraction48() <= b.max48 && d.fraction96() <= b.max96;
 }
 
 // Writes <name>-actual.png, <name>-expected.png and <name>-diff.png.
-inline QString saveFailure(const QString &name, const QImage &actual, const QImage &expected)
-{
-    const QString dir = qEnvironmentVariable("READER_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/pagemovie-failures");
+inline QString saveFailure(const QString& name, const QImage& actual, const QImage& expected) {
+    const QString dir =
+        qEnvironmentVariable("READER_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/pagemovie-failures");
     QDir().mkpath(dir);
     QString safe = name;
     safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
@@ -89,7 +86,6 @@ inline QString saveFailure(const QString &name, const QImage &actual, const QIma
     compareImages(actual, expected, &diff);
     actual.save(dir + QLatin1Char('/') + safe + QStringLiteral("-actual.png"));
     expected.save(dir + QLatin1Char('/') + safe + QStringLiteral("-expected.png"));
-    if (!diff.isNull())
-        diff.save(dir + QLatin1Char('/') + safe + QStringLiteral("-diff.png"));
+    if (!diff.isNull()) diff.save(dir + QLatin1Char('/') + safe + QStringLiteral("-diff.png"));
     return dir + QLatin1Char('/') + safe;
 }

@@ -12,8 +12,7 @@
 #include <functional>
 #include <map>
 
-struct SampleMovie
-{
+struct SampleMovie {
     QString name;
     QByteArray bytes;
     // False where the reference player's canvas backend is known to draw the
@@ -23,9 +22,11 @@ struct SampleMovie
 
 // Appends a QPainterPath (lines and cubic curves) as shape records scaled
 // by `scale` and moved by (dx, dy); cubics become two quadratic curves.
-inline void appendPath(SwfShapeWriter &s, const QPainterPath &path, double scale, double dx = 0, double dy = 0)
-{
-    auto pt = [&](const QPointF &p) { return QPoint(int(std::lround(p.x() * scale + dx)), int(std::lround(p.y() * scale + dy))); };
+inline void appendPath(SwfShapeWriter& s, const QPainterPath& path, double scale, double dx = 0,
+                       double dy = 0) {
+    auto pt = [&](const QPointF& p) {
+        return QPoint(int(std::lround(p.x() * scale + dx)), int(std::lround(p.y() * scale + dy)));
+    };
     QPointF cur;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -55,29 +56,28 @@ inline void appendPath(SwfShapeWriter &s, const QPainterPath &path, double scale
 
 // A font of real outlines (DejaVu Sans from the system) for the printable
 // ASCII range, as DefineFont3 glyphs. Needs a GUI application.
-struct SampleFont
-{
+struct SampleFont {
     std::vector<QByteArray> glyphs;
     std::vector<quint16> codes;
-    std::vector<int> advances; // DefineFont3 units (20480 per em)
+    std::vector<int> advances;  // DefineFont3 units (20480 per em)
     std::map<char16_t, int> index;
 
-    static SampleFont make(bool bold = false)
-    {
+    static SampleFont make(bool bold = false) {
         SampleFont f;
         const QString file = bold ? QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
                                   : QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         QRawFont raw(file, 1024);
-        const double scale = 20; // 1024 px em to 20480 units
+        const double scale = 20;  // 1024 px em to 20480 units
         for (char16_t c = 32; c < 127; ++c) {
-            const QList<quint32> ids = raw.isValid() ? raw.glyphIndexesForString(QString(QChar(c))) : QList<quint32>{};
+            const QList<quint32> ids =
+                raw.isValid() ? raw.glyphIndexesForString(QString(QChar(c))) : QList<quint32>{};
             SwfShapeWriter g;
             double advance = 600;
             if (!ids.isEmpty()) {
                 appendPath(g, raw.pathForGlyph(ids[0]), scale);
                 advance = raw.advancesForGlyphIndexes(ids).value(0).x();
             } else if (c != ' ') {
-                g.rect(100 * 20, -700 * 20, 500 * 20, 700 * 20); // no system font: boxes
+                g.rect(100 * 20, -700 * 20, 500 * 20, 700 * 20);  // no system font: boxes
             }
             f.index[c] = int(f.glyphs.size());
             f.glyphs.push_back(g.glyph());
@@ -88,8 +88,7 @@ struct SampleFont
     }
 
     // Glyph entries for a text at `height` twips.
-    std::vector<SwfBuilder::GlyphEntry> entries(const QString &text, int height) const
-    {
+    std::vector<SwfBuilder::GlyphEntry> entries(const QString& text, int height) const {
         std::vector<SwfBuilder::GlyphEntry> out;
         for (QChar ch : text) {
             const auto it = index.find(ch.unicode());
@@ -98,18 +97,15 @@ struct SampleFont
         }
         return out;
     }
-    int width(const QString &text, int height) const
-    {
+    int width(const QString& text, int height) const {
         int w = 0;
-        for (const auto &e : entries(text, height))
-            w += e.advance;
+        for (const auto& e : entries(text, height)) w += e.advance;
         return w;
     }
 };
 
 // A picture for photos on sample pages: smooth colour fields and some detail.
-inline QImage samplePhoto(int w, int h, int seed)
-{
+inline QImage samplePhoto(int w, int h, int seed) {
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -125,8 +121,7 @@ inline QImage samplePhoto(int w, int h, int seed)
 // A newspaper-like page of widthPx x heightPx movie pixels: masthead,
 // headlines, five columns of body text, two photos, rules and an advert box.
 inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
-                                SwfBuilder::Compression compression = SwfBuilder::Compression::Zlib)
-{
+                                SwfBuilder::Compression compression = SwfBuilder::Compression::Zlib) {
     static const SampleFont regular = SampleFont::make(false);
     static const SampleFont bold = SampleFont::make(true);
     SwfBuilder b(widthPx, heightPx);
@@ -144,15 +139,17 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
     b.font(51, bold.glyphs, bold.codes, bold.advances, true, "DejaVu Sans Bold");
 
     const int margin = 30 * 20;
-    auto textLine = [&](int fontId, const SampleFont &font, const QString &text, int x, int y, int height,
-                        const QColor &color) {
+    auto textLine = [&](int fontId, const SampleFont& font, const QString& text, int x, int y, int height,
+                        const QColor& color) {
         return SwfBuilder::TextLine{fontId, color, x, y, height, font.entries(text, height)};
     };
     // Masthead and rules.
     {
         std::vector<SwfBuilder::TextLine> lines;
-        lines.push_back(textLine(51, bold, QStringLiteral("THE KELBRIN COURIER"), margin, 70 * 20, 56 * 20, Qt::black));
-        lines.push_back(textLine(50, regular, QStringLiteral("Saturday, 26 December - Morning edition - Price 2.50"),
+        lines.push_back(
+            textLine(51, bold, QStringLiteral("THE KELBRIN COURIER"), margin, 70 * 20, 56 * 20, Qt::black));
+        lines.push_back(textLine(50, regular,
+                                 QStringLiteral("Saturday, 26 December - Morning edition - Price 2.50"),
                                  margin, 100 * 20, 13 * 20, QColor(60, 60, 60)));
         b.text(nextId, QRect(0, 0, W, 120 * 20), QTransform(), lines);
         b.place(nextId++, depth++);
@@ -177,8 +174,8 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
     // Headline.
     {
         std::vector<SwfBuilder::TextLine> lines;
-        lines.push_back(textLine(51, bold, QStringLiteral("Harbour bridge opens after six years of work"), margin,
-                                 150 * 20, 30 * 20, QColor(20, 20, 20)));
+        lines.push_back(textLine(51, bold, QStringLiteral("Harbour bridge opens after six years of work"),
+                                 margin, 150 * 20, 30 * 20, QColor(20, 20, 20)));
         b.text(nextId, QRect(0, 120 * 20, W, 60 * 20), QTransform(), lines);
         b.place(nextId++, depth++);
     }
@@ -200,8 +197,9 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
     {
         SwfShapeWriter ad(3);
         const int x = margin, y = 880 * 20, w = W / 2 - margin * 3 / 2, h = 150 * 20;
-        ad.style(-1, ad.gradient(0x10, QTransform(w / 32768.0, 0, 0, w / 32768.0, x + w / 2, y + h / 2),
-                                 {{0, QColor(255, 220, 120)}, {255, QColor(240, 120, 40)}}),
+        ad.style(-1,
+                 ad.gradient(0x10, QTransform(w / 32768.0, 0, 0, w / 32768.0, x + w / 2, y + h / 2),
+                             {{0, QColor(255, 220, 120)}, {255, QColor(240, 120, 40)}}),
                  ad.line(40, QColor(120, 60, 0)));
         ad.rect(x, y, w, h);
         b.shape(nextId, ad);
@@ -209,9 +207,10 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
     }
     // Body text: five columns, skipping the photo and advert areas.
     {
-        const char *words[] = {"the", "council", "said", "on", "Friday", "that", "harbour", "traffic", "would",
-                               "resume", "in", "spring", "while", "residents", "welcomed", "new", "bridge", "and",
-                               "a", "quieter", "road", "through", "old", "town", "after", "years", "of", "work"};
+        const char* words[] = {"the",      "council", "said",   "on",    "Friday", "that",    "harbour",
+                               "traffic",  "would",   "resume", "in",    "spring", "while",   "residents",
+                               "welcomed", "new",     "bridge", "and",   "a",      "quieter", "road",
+                               "through",  "old",     "town",   "after", "years",  "of",      "work"};
         const int columns = 5;
         const int colWidth = (W - 2 * margin) / columns;
         const int height = 9 * 20;
@@ -224,16 +223,15 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
                 const bool underPhoto1 = c < 2 && y > 180 * 20 && y < 190 * 20 + photoH * 20 * 1.4;
                 const bool underPhoto2 = c >= 3 && y > 610 * 20 && y < 620 * 20 + photoH * 20 * 1.4;
                 const bool underAd = c < 2 && y > 870 * 20 && y < 1040 * 20;
-                if (underPhoto1 || underPhoto2 || underAd)
-                    continue;
+                if (underPhoto1 || underPhoto2 || underAd) continue;
                 QString text;
                 while (regular.width(text, height) < colWidth - 400) {
                     seed = seed * 1103515245 + 12345;
-                    text += QString::fromLatin1(words[(seed >> 8) % (sizeof words / sizeof *words)]) + QLatin1Char(' ');
+                    text += QString::fromLatin1(words[(seed >> 8) % (sizeof words / sizeof *words)]) +
+                            QLatin1Char(' ');
                 }
                 text.chop(1);
-                while (!text.isEmpty() && regular.width(text, height) > colWidth - 200)
-                    text.chop(1);
+                while (!text.isEmpty() && regular.width(text, height) > colWidth - 200) text.chop(1);
                 lines.push_back(textLine(50, regular, text, x0, y + height, height, QColor(30, 30, 30)));
             }
             b.text(nextId, QRect(0, 0, W, H), QTransform(), lines);
@@ -245,11 +243,11 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
 }
 
 // The one-feature movies (small, 120 x 90 pixels).
-inline std::vector<SampleMovie> featureMovies()
-{
+inline std::vector<SampleMovie> featureMovies() {
     std::vector<SampleMovie> out;
     const int w = 120, h = 90, W = w * 20, H = h * 20;
-    auto single = [&](const QString &name, const std::function<void(SwfBuilder &)> &content, bool comparable = true,
+    auto single = [&](const QString& name, const std::function<void(SwfBuilder&)>& content,
+                      bool comparable = true,
                       SwfBuilder::Compression compression = SwfBuilder::Compression::None) {
         SwfBuilder b(w, h);
         b.background(QColor(255, 255, 255));
@@ -257,7 +255,7 @@ inline std::vector<SampleMovie> featureMovies()
         b.showFrame();
         out.push_back({name, b.build(compression), comparable});
     };
-    auto solidShape = [&](SwfBuilder &b) {
+    auto solidShape = [&](SwfBuilder& b) {
         SwfShapeWriter s(1);
         s.style(-1, s.solid(QColor(200, 40, 40)), -1);
         s.rect(300, 300, W - 600, H - 600);
@@ -269,29 +267,46 @@ inline std::vector<SampleMovie> featureMovies()
     single(QStringLiteral("solid-zws"), solidShape, true, SwfBuilder::Compression::Lzma);
 
     const QTransform gm(W * 0.6 / 32768, 0, 0, W * 0.6 / 32768, W / 2, H / 2);
-    const std::vector<SwfShapeWriter::Stop> stops{{0, QColor(230, 30, 30)}, {128, QColor(250, 220, 40)}, {255, QColor(20, 40, 200)}};
+    const std::vector<SwfShapeWriter::Stop> stops{
+        {0, QColor(230, 30, 30)}, {128, QColor(250, 220, 40)}, {255, QColor(20, 40, 200)}};
     for (int type : {0x10, 0x12, 0x13}) {
         for (int spread : {0, 1, 2}) {
-            const QString name = QStringLiteral("gradient-%1-spread%2").arg(type == 0x10 ? "linear" : type == 0x12 ? "radial" : "focal").arg(spread);
+            const QString name = QStringLiteral("gradient-%1-spread%2")
+                                     .arg(type == 0x10   ? "linear"
+                                          : type == 0x12 ? "radial"
+                                                         : "focal")
+                                     .arg(spread);
             // The canvas backend cannot reflect or repeat a focal gradient.
             const bool comparable = !(type == 0x13 && spread != 0);
-            single(name, [&](SwfBuilder &b) {
-                SwfShapeWriter s(4);
-                s.style(-1, s.gradient(type, type == 0x10 ? gm : gm * QTransform::fromScale(0.5, 0.5) * QTransform::fromTranslate(W / 4, H / 4), stops, spread, 0, 0.5), -1);
-                s.rect(0, 0, W, H);
-                b.shape(1, s);
-                b.place(1, 1);
-            }, comparable);
+            single(
+                name,
+                [&](SwfBuilder& b) {
+                    SwfShapeWriter s(4);
+                    s.style(-1,
+                            s.gradient(type,
+                                       type == 0x10 ? gm
+                                                    : gm * QTransform::fromScale(0.5, 0.5) *
+                                                          QTransform::fromTranslate(W / 4, H / 4),
+                                       stops, spread, 0, 0.5),
+                            -1);
+                    s.rect(0, 0, W, H);
+                    b.shape(1, s);
+                    b.place(1, 1);
+                },
+                comparable);
         }
     }
     // The canvas backend interpolates in sRGB only.
-    single(QStringLiteral("gradient-linear-rgb"), [&](SwfBuilder &b) {
-        SwfShapeWriter s(4);
-        s.style(-1, s.gradient(0x10, gm, {{0, Qt::red}, {255, Qt::green}}, 0, 1), -1);
-        s.rect(0, 0, W, H);
-        b.shape(1, s);
-        b.place(1, 1);
-    }, false);
+    single(
+        QStringLiteral("gradient-linear-rgb"),
+        [&](SwfBuilder& b) {
+            SwfShapeWriter s(4);
+            s.style(-1, s.gradient(0x10, gm, {{0, Qt::red}, {255, Qt::green}}, 0, 1), -1);
+            s.rect(0, 0, W, H);
+            b.shape(1, s);
+            b.place(1, 1);
+        },
+        false);
 
     QImage checker(4, 4, QImage::Format_RGB32);
     for (int y = 0; y < 4; ++y)
@@ -301,21 +316,25 @@ inline std::vector<SampleMovie> featureMovies()
         for (int smooth = 0; smooth < 2; ++smooth) {
             // The canvas backend fades a smoothed clipped fill at its edges
             // instead of extending the edge pixels.
-            const QString name = QStringLiteral("bitmap-%1-%2").arg(repeat ? "repeat" : "clipped", smooth ? "smooth" : "sharp");
+            const QString name = QStringLiteral("bitmap-%1-%2")
+                                     .arg(repeat ? "repeat" : "clipped", smooth ? "smooth" : "sharp");
             const bool comparable = repeat || !smooth;
-            single(name, [&](SwfBuilder &b) {
-                b.losslessBitmap(9, checker, false);
-                SwfShapeWriter s(3);
-                s.style(-1, s.bitmap(9, QTransform(300, 0, 0, 300, 600, 300), repeat, smooth), -1);
-                if (repeat)
-                    s.rect(0, 0, W, H);
-                else
-                    s.rect(600, 300, 1200, 1200);
-                b.shape(1, s);
-                b.place(1, 1);
-            }, comparable);
+            single(
+                name,
+                [&](SwfBuilder& b) {
+                    b.losslessBitmap(9, checker, false);
+                    SwfShapeWriter s(3);
+                    s.style(-1, s.bitmap(9, QTransform(300, 0, 0, 300, 600, 300), repeat, smooth), -1);
+                    if (repeat)
+                        s.rect(0, 0, W, H);
+                    else
+                        s.rect(600, 300, 1200, 1200);
+                    b.shape(1, s);
+                    b.place(1, 1);
+                },
+                comparable);
         }
-    single(QStringLiteral("curved-edge"), [&](SwfBuilder &b) {
+    single(QStringLiteral("curved-edge"), [&](SwfBuilder& b) {
         SwfShapeWriter s(2);
         s.style(-1, s.solid(QColor(20, 60, 160)), -1);
         s.moveTo(200, H - 200);
@@ -324,7 +343,7 @@ inline std::vector<SampleMovie> featureMovies()
         b.shape(1, s);
         b.place(1, 1);
     });
-    single(QStringLiteral("lines"), [&](SwfBuilder &b) {
+    single(QStringLiteral("lines"), [&](SwfBuilder& b) {
         SwfShapeWriter s(3);
         s.style(-1, -1, s.line(160, QColor(0, 100, 0)));
         s.moveTo(300, 300);
@@ -336,7 +355,7 @@ inline std::vector<SampleMovie> featureMovies()
         b.shape(1, s);
         b.place(1, 1);
     });
-    single(QStringLiteral("glyph-run"), [&](SwfBuilder &b) {
+    single(QStringLiteral("glyph-run"), [&](SwfBuilder& b) {
         static const SampleFont font = SampleFont::make(false);
         b.font(3, font.glyphs, font.codes, font.advances, true);
         b.text(4, QRect(0, 0, W, H), QTransform(),
@@ -344,7 +363,7 @@ inline std::vector<SampleMovie> featureMovies()
                 {3, QColor(120, 10, 10), 200, 1500, 300, font.entries(QStringLiteral("glyph run"), 300)}});
         b.place(4, 1);
     });
-    single(QStringLiteral("clip-mask"), [&](SwfBuilder &b) {
+    single(QStringLiteral("clip-mask"), [&](SwfBuilder& b) {
         SwfShapeWriter mask(1), red(1), blue(1);
         mask.style(-1, mask.solid(Qt::black), -1);
         mask.moveTo(200, H - 200);
@@ -362,7 +381,7 @@ inline std::vector<SampleMovie> featureMovies()
         b.place(2, 2);
         b.place(3, 3);
     });
-    single(QStringLiteral("color-transform"), [&](SwfBuilder &b) {
+    single(QStringLiteral("color-transform"), [&](SwfBuilder& b) {
         SwfShapeWriter s(3);
         s.style(-1, s.solid(QColor(200, 100, 50)), -1);
         s.rect(0, 0, W / 2, H);
@@ -370,7 +389,7 @@ inline std::vector<SampleMovie> featureMovies()
         b.placeColored(1, 1, QTransform(), {128, 256, 512, 256}, {10, 20, -30, 0});
         b.placeColored(1, 2, QTransform::fromTranslate(W / 2, 0), {256, 256, 256, 128}, {0, 0, 0, 0});
     });
-    single(QStringLiteral("jpeg-bits"), [&](SwfBuilder &b) {
+    single(QStringLiteral("jpeg-bits"), [&](SwfBuilder& b) {
         QByteArray tables, image;
         SwfBuilder::splitJpeg(SwfBuilder::jpeg(samplePhoto(60, 45, 3), 90), &tables, &image);
         b.jpegTables(tables);
@@ -382,17 +401,20 @@ inline std::vector<SampleMovie> featureMovies()
         b.place(1, 1);
     });
     // The canvas backend takes premultiplied colours for straight ones.
-    single(QStringLiteral("lossless2-alpha"), [&](SwfBuilder &b) {
-        QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
-        img.fill(qRgba(100, 0, 0, 128));
-        b.losslessBitmap(7, img, true);
-        SwfShapeWriter s(3);
-        s.style(-1, s.bitmap(7, QTransform(300, 0, 0, 225, 0, 0), false, false), -1);
-        s.rect(0, 0, W, H);
-        b.shape(1, s);
-        b.place(1, 1);
-    }, false);
-    single(QStringLiteral("sprite"), [&](SwfBuilder &b) {
+    single(
+        QStringLiteral("lossless2-alpha"),
+        [&](SwfBuilder& b) {
+            QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+            img.fill(qRgba(100, 0, 0, 128));
+            b.losslessBitmap(7, img, true);
+            SwfShapeWriter s(3);
+            s.style(-1, s.bitmap(7, QTransform(300, 0, 0, 225, 0, 0), false, false), -1);
+            s.rect(0, 0, W, H);
+            b.shape(1, s);
+            b.place(1, 1);
+        },
+        false);
+    single(QStringLiteral("sprite"), [&](SwfBuilder& b) {
         SwfShapeWriter s(1);
         s.style(-1, s.solid(QColor(40, 160, 90)), -1);
         s.rect(0, 0, 600, 600);

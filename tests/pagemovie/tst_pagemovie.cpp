@@ -20,16 +20,13 @@
 
 namespace {
 
-SwfMoviePtr parse(const QByteArray &bytes)
-{
+SwfMoviePtr parse(const QByteArray& bytes) {
     const SwfLoadResult r = SwfLoader::loadBytes(bytes);
-    if (!r.ok())
-        qWarning() << "load failed:" << r.error;
+    if (!r.ok()) qWarning() << "load failed:" << r.error;
     return r.movie;
 }
 
-QImage draw(const SwfMoviePtr &movie, double scale = 1, const QColor &fill = Qt::white, int time = 0)
-{
+QImage draw(const SwfMoviePtr& movie, double scale = 1, const QColor& fill = Qt::white, int time = 0) {
     SwfRenderOptions o;
     o.time = time;
     return SwfRenderer::renderScaled(*movie, scale, fill, o);
@@ -38,8 +35,7 @@ QImage draw(const SwfMoviePtr &movie, double scale = 1, const QColor &fill = Qt:
 // An expected picture from a colour function of movie pixel coordinates,
 // averaged over n x n samples per pixel like an antialiased drawing.
 // Gradients are sampled once per pixel, as renderers do.
-QImage picture(int w, int h, const std::function<QColor(double, double)> &colorAt, int n = 4)
-{
+QImage picture(int w, int h, const std::function<QColor(double, double)>& colorAt, int n = 4) {
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -57,8 +53,7 @@ QImage picture(int w, int h, const std::function<QColor(double, double)> &colorA
     return img;
 }
 
-QImage painted(int w, int h, const std::function<void(QPainter &)> &paint)
-{
+QImage painted(int w, int h, const std::function<void(QPainter&)>& paint) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -68,32 +63,30 @@ QImage painted(int w, int h, const std::function<void(QPainter &)> &paint)
     return img;
 }
 
-bool near(QRgb a, const QColor &b, int tolerance)
-{
-    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
-        && std::abs(qBlue(a) - b.blue()) <= tolerance;
+bool near(QRgb a, const QColor& b, int tolerance) {
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
-QString describe(QRgb c)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
-}
+QString describe(QRgb c) { return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 
-#define CHECK_PIXEL(img, x, y, color, tol)                                                                          \
-    QVERIFY2(near((img).pixel(x, y), color, tol),                                                                   \
-             qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4").arg(x).arg(y).arg(describe((img).pixel(x, y))) \
+#define CHECK_PIXEL(img, x, y, color, tol)                               \
+    QVERIFY2(near((img).pixel(x, y), color, tol),                        \
+             qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4") \
+                            .arg(x)                                      \
+                            .arg(y)                                      \
+                            .arg(describe((img).pixel(x, y)))            \
                             .arg(describe(QColor(color).rgb()))))
 
-#define CHECK_PICTURE(name, actual, expected, budget)                                                               \
-    do {                                                                                                            \
-        const ImageDifference d_ = compareImages(actual, expected);                                                 \
-        if (!withinBudget(d_, budget))                                                                              \
-            QFAIL(qPrintable(QStringLiteral("%1 differs: %2, pictures in %3")                                       \
-                                 .arg(name, d_.describe(), saveFailure(name, actual, expected))));                   \
+#define CHECK_PICTURE(name, actual, expected, budget)                                              \
+    do {                                                                                           \
+        const ImageDifference d_ = compareImages(actual, expected);                                \
+        if (!withinBudget(d_, budget))                                                             \
+            QFAIL(qPrintable(QStringLiteral("%1 differs: %2, pictures in %3")                      \
+                                 .arg(name, d_.describe(), saveFailure(name, actual, expected)))); \
     } while (0)
 
-QColor lerp(const QColor &a, const QColor &b, double t)
-{
+QColor lerp(const QColor& a, const QColor& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
     return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
                   int(std::lround(a.green() + (b.green() - a.green()) * t)),
@@ -103,8 +96,7 @@ QColor lerp(const QColor &a, const QColor &b, double t)
 double toLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double toSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
-QColor lerpLinear(const QColor &a, const QColor &b, double t)
-{
+QColor lerpLinear(const QColor& a, const QColor& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
     auto m = [t](int x, int y) {
         return int(std::lround(255 * toSrgb(toLinear(x / 255.0) * (1 - t) + toLinear(y / 255.0) * t)));
@@ -113,8 +105,7 @@ QColor lerpLinear(const QColor &a, const QColor &b, double t)
 }
 
 // One red rectangle over the whole of a w x h movie.
-SwfBuilder redRectangle(int w = 40, int h = 30)
-{
+SwfBuilder redRectangle(int w = 40, int h = 30) {
     SwfBuilder b(w, h);
     b.background(QColor(10, 20, 30));
     SwfShapeWriter s(1);
@@ -127,10 +118,9 @@ SwfBuilder redRectangle(int w = 40, int h = 30)
     return b;
 }
 
-}
+}  // namespace
 
-class TestPageMovie : public QObject
-{
+class TestPageMovie : public QObject {
     Q_OBJECT
 
 private slots:
@@ -172,8 +162,7 @@ private slots:
     void playerSteppsAtFrameRate();
 };
 
-void TestPageMovie::readsAllCompressions_data()
-{
+void TestPageMovie::readsAllCompressions_data() {
     QTest::addColumn<int>("compression");
     QTest::newRow("FWS") << int(SwfBuilder::Compression::None);
     QTest::newRow("CWS zlib") << int(SwfBuilder::Compression::Zlib);
@@ -181,8 +170,7 @@ void TestPageMovie::readsAllCompressions_data()
     QTest::newRow("ZWS lzma without end marker") << int(SwfBuilder::Compression::Lzma) + 100;
 }
 
-void TestPageMovie::readsAllCompressions()
-{
+void TestPageMovie::readsAllCompressions() {
     QFETCH(int, compression);
     SwfBuilder b = redRectangle(40, 30);
     if (compression >= 100) {
@@ -207,8 +195,7 @@ void TestPageMovie::readsAllCompressions()
                   picture(80, 60, [](double, double) { return QColor(Qt::red); }), ImageBudget());
 }
 
-void TestPageMovie::drawsBackgroundOnlyWhenAsked()
-{
+void TestPageMovie::drawsBackgroundOnlyWhenAsked() {
     SwfBuilder b(40, 40);
     b.background(QColor(0, 128, 0));
     SwfShapeWriter s(1);
@@ -231,8 +218,7 @@ void TestPageMovie::drawsBackgroundOnlyWhenAsked()
     QCOMPARE(SwfRenderer::renderScaled(*movie, 0.99).size(), QSize(39, 39));
 }
 
-void TestPageMovie::gradients_data()
-{
+void TestPageMovie::gradients_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("spread");
     QTest::addColumn<int>("interpolation");
@@ -247,8 +233,7 @@ void TestPageMovie::gradients_data()
     QTest::newRow("focal negative") << 0x13 << 0 << 0 << -0.5;
 }
 
-void TestPageMovie::gradients()
-{
+void TestPageMovie::gradients() {
     QFETCH(int, type);
     QFETCH(int, spread);
     QFETCH(int, interpolation);
@@ -262,8 +247,9 @@ void TestPageMovie::gradients()
 
     SwfBuilder b(w, h);
     SwfShapeWriter s(4);
-    const std::vector<SwfShapeWriter::Stop> stops = interpolation ? std::vector<SwfShapeWriter::Stop>{{0, c0}, {255, c1}}
-                                                                  : std::vector<SwfShapeWriter::Stop>{{0, c0}, {128, c1}, {255, c2}};
+    const std::vector<SwfShapeWriter::Stop> stops =
+        interpolation ? std::vector<SwfShapeWriter::Stop>{{0, c0}, {255, c1}}
+                      : std::vector<SwfShapeWriter::Stop>{{0, c0}, {128, c1}, {255, c2}};
     s.style(-1, s.gradient(type, m, stops, spread, interpolation, focal), -1);
     s.rect(0, 0, w * 20, h * 20);
     b.shape(1, s);
@@ -293,20 +279,18 @@ void TestPageMovie::gradients()
         }
         if (spread == 1) {
             t = std::fmod(std::abs(t), 2.0);
-            if (t > 1)
-                t = 2 - t;
+            if (t > 1) t = 2 - t;
         } else if (spread == 2) {
             t = t - std::floor(t);
         }
         t = std::clamp(t, 0.0, 1.0);
-        if (interpolation)
-            return lerpLinear(c0, c1, t);
+        if (interpolation) return lerpLinear(c0, c1, t);
         const double mid = 128 / 255.0;
         return t < mid ? lerp(c0, c1, t / mid) : lerp(c1, c2, (t - mid) / (1 - mid));
     };
     const QImage expected = picture(w, h, colorAt, 1);
     ImageBudget budget;
-    budget.max16 = 0.02; // repeat seams
+    budget.max16 = 0.02;  // repeat seams
     CHECK_PICTURE(QStringLiteral("gradient-%1").arg(QTest::currentDataTag()), img, expected, budget);
     if (interpolation) {
         // Half way between red and green in linear light is much brighter than in sRGB.
@@ -315,8 +299,7 @@ void TestPageMovie::gradients()
     }
 }
 
-void TestPageMovie::bitmapFills_data()
-{
+void TestPageMovie::bitmapFills_data() {
     QTest::addColumn<bool>("repeat");
     QTest::addColumn<bool>("smooth");
     QTest::newRow("clipped smoothed") << false << true;
@@ -325,15 +308,13 @@ void TestPageMovie::bitmapFills_data()
     QTest::newRow("repeating unsmoothed") << true << false;
 }
 
-void TestPageMovie::bitmapFills()
-{
+void TestPageMovie::bitmapFills() {
     QFETCH(bool, repeat);
     QFETCH(bool, smooth);
-    const QColor texel[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::white}}; // [y][x]
+    const QColor texel[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::white}};  // [y][x]
     QImage bitmap(2, 2, QImage::Format_RGB32);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            bitmap.setPixel(x, y, texel[y][x].rgb());
+        for (int x = 0; x < 2; ++x) bitmap.setPixel(x, y, texel[y][x].rgb());
 
     SwfBuilder b(80, 80);
     b.losslessBitmap(7, bitmap, false);
@@ -379,8 +360,7 @@ void TestPageMovie::bitmapFills()
     }
 }
 
-void TestPageMovie::curvedEdge()
-{
+void TestPageMovie::curvedEdge() {
     // The region between a parabola (quadratic curve) and its chord.
     SwfBuilder b(100, 100);
     SwfShapeWriter s(2);
@@ -395,8 +375,7 @@ void TestPageMovie::curvedEdge()
     QVERIFY(movie);
     const QImage img = draw(movie);
     const QImage expected = picture(100, 100, [](double x, double y) {
-        if (x < 10 || x > 90)
-            return QColor(Qt::white);
+        if (x < 10 || x > 90) return QColor(Qt::white);
         const double t = (x - 10) / 80;
         const double curveY = 90 - 320 * t * (1 - t);
         return y > curveY && y < 90 ? QColor(0, 0, 160) : QColor(Qt::white);
@@ -406,8 +385,7 @@ void TestPageMovie::curvedEdge()
     CHECK_PIXEL(img, 15, 40, Qt::white, 4);
 }
 
-void TestPageMovie::fillStylesOnBothSidesOfEdges()
-{
+void TestPageMovie::fillStylesOnBothSidesOfEdges() {
     // Two squares sharing an edge: the left one traced with its fill on
     // the right side (fill 1), the right one with its fill on the left side
     // (fill 0), and the shared edge carrying both.
@@ -433,27 +411,27 @@ void TestPageMovie::fillStylesOnBothSidesOfEdges()
     QVERIFY(movie);
     const QImage img = draw(movie);
     const QImage expected = picture(100, 50, [](double x, double y) {
-        if (y >= 50)
-            return QColor(Qt::white);
+        if (y >= 50) return QColor(Qt::white);
         return x < 50 ? QColor(Qt::red) : QColor(Qt::blue);
     });
     CHECK_PICTURE(QStringLiteral("two-fills"), img, expected, ImageBudget());
 }
 
-void TestPageMovie::lineStyles_data()
-{
+void TestPageMovie::lineStyles_data() {
     QTest::addColumn<int>("cap");
     QTest::addColumn<int>("join");
     QTest::addColumn<QColor>("atCapCorner");  // (84,46): inside a square cap only
     QTest::addColumn<QColor>("beyondEnd");    // (83,50): inside square and round caps
     QTest::addColumn<QColor>("aboveApex");    // (50,13): inside a miter join only
-    QTest::newRow("round cap, round join") << 0 << 0 << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
-    QTest::newRow("no cap, bevel join") << 1 << 1 << QColor(Qt::white) << QColor(Qt::white) << QColor(Qt::white);
-    QTest::newRow("square cap, miter join") << 2 << 2 << QColor(Qt::black) << QColor(Qt::black) << QColor(Qt::black);
+    QTest::newRow("round cap, round join")
+        << 0 << 0 << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("no cap, bevel join")
+        << 1 << 1 << QColor(Qt::white) << QColor(Qt::white) << QColor(Qt::white);
+    QTest::newRow("square cap, miter join")
+        << 2 << 2 << QColor(Qt::black) << QColor(Qt::black) << QColor(Qt::black);
 }
 
-void TestPageMovie::lineStyles()
-{
+void TestPageMovie::lineStyles() {
     QFETCH(int, cap);
     QFETCH(int, join);
     QFETCH(QColor, atCapCorner);
@@ -464,7 +442,7 @@ void TestPageMovie::lineStyles()
     const int line = s.line2(200, Qt::black, cap, join);
     s.style(-1, -1, line);
     s.moveTo(400, 1000);
-    s.lineTo(1600, 1000); // horizontal stroke, 10 px wide, ends at x = 80
+    s.lineTo(1600, 1000);  // horizontal stroke, 10 px wide, ends at x = 80
     s.moveTo(400, 1600);
     s.lineTo(1000, 400);  // apex at (50, 20)
     s.lineTo(1600, 1600);
@@ -481,20 +459,18 @@ void TestPageMovie::lineStyles()
     CHECK_PIXEL(img, 50, 13, aboveApex, 40);
 }
 
-void TestPageMovie::lineScaling_data()
-{
-    QTest::addColumn<int>("width");      // twips
+void TestPageMovie::lineScaling_data() {
+    QTest::addColumn<int>("width");  // twips
     QTest::addColumn<bool>("noScale");
-    QTest::addColumn<double>("scale");    // of the placed shape
-    QTest::addColumn<double>("expected"); // drawn width in pixels
+    QTest::addColumn<double>("scale");     // of the placed shape
+    QTest::addColumn<double>("expected");  // drawn width in pixels
     QTest::newRow("scaled with the shape") << 40 << false << 4.0 << 8.0;
     QTest::newRow("not scaled") << 40 << true << 4.0 << 2.0;
     QTest::newRow("hairline") << 0 << false << 4.0 << 1.0;
     QTest::newRow("thinner than a pixel") << 4 << false << 1.0 << 1.0;
 }
 
-void TestPageMovie::lineScaling()
-{
+void TestPageMovie::lineScaling() {
     QFETCH(int, width);
     QFETCH(bool, noScale);
     QFETCH(double, scale);
@@ -513,22 +489,19 @@ void TestPageMovie::lineScaling()
     const QImage img = draw(movie);
     // Ink summed down one column is the drawn width.
     double ink = 0;
-    for (int y = 30; y < 70; ++y)
-        ink += (255 - qGray(img.pixel(50, y))) / 255.0;
+    for (int y = 30; y < 70; ++y) ink += (255 - qGray(img.pixel(50, y))) / 255.0;
     QVERIFY2(std::abs(ink - expected) < 0.35, qPrintable(QStringLiteral("drawn %1 px wide").arg(ink)));
 }
 
-void TestPageMovie::glyphRun_data()
-{
+void TestPageMovie::glyphRun_data() {
     QTest::addColumn<bool>("font3");
     QTest::newRow("DefineFont2") << false;
     QTest::newRow("DefineFont3") << true;
 }
 
-void TestPageMovie::glyphRun()
-{
+void TestPageMovie::glyphRun() {
     QFETCH(bool, font3);
-    const int unit = font3 ? 20 : 1; // DefineFont3 glyphs are 20 times finer
+    const int unit = font3 ? 20 : 1;  // DefineFont3 glyphs are 20 times finer
     SwfShapeWriter square, triangle;
     square.rect(100 * unit, -700 * unit, 600 * unit, 700 * unit);
     triangle.moveTo(100 * unit, 0);
@@ -548,8 +521,8 @@ void TestPageMovie::glyphRun()
     const QImage img = draw(movie);
 
     // Height 800 twips over an em of 1024 units: 0.78125 twips per unit.
-    const double k = 800.0 / 1024 / 20; // pixels per glyph unit
-    const QImage expected = painted(120, 80, [&](QPainter &p) {
+    const double k = 800.0 / 1024 / 20;  // pixels per glyph unit
+    const QImage expected = painted(120, 80, [&](QPainter& p) {
         p.setBrush(ink);
         for (int i = 0; i < 3; ++i) {
             const double x0 = 10 + i * 35;
@@ -564,8 +537,7 @@ void TestPageMovie::glyphRun()
     CHECK_PICTURE(QStringLiteral("glyph-run-%1").arg(QTest::currentDataTag()), img, expected, ImageBudget());
 }
 
-void TestPageMovie::editText()
-{
+void TestPageMovie::editText() {
     SwfShapeWriter square;
     square.rect(100, -700, 600, 700);
     SwfBuilder b(200, 100);
@@ -579,7 +551,7 @@ void TestPageMovie::editText()
     b.showFrame();
     const SwfMoviePtr movie = parse(b.build());
     QVERIFY(movie);
-    const auto *html = static_cast<const SwfEditText *>(movie->character(6));
+    const auto* html = static_cast<const SwfEditText*>(movie->character(6));
     QVERIFY(html && html->kind == SwfCharacter::EditText);
     QCOMPARE(html->text, QStringLiteral("Hi & bye"));
 
@@ -597,14 +569,12 @@ void TestPageMovie::editText()
     int inkInside = 0, inkBelow = 0;
     for (int yy = 50; yy < 100; ++yy)
         for (int x = 0; x < 200; ++x)
-            if (qGray(img.pixel(x, yy)) < 128)
-                (yy < 90 ? inkInside : inkBelow)++;
+            if (qGray(img.pixel(x, yy)) < 128) (yy < 90 ? inkInside : inkBelow)++;
     QVERIFY(inkInside > 20);
     QCOMPARE(inkBelow, 0);
 }
 
-void TestPageMovie::clipMask()
-{
+void TestPageMovie::clipMask() {
     SwfBuilder b(100, 100);
     SwfShapeWriter mask(1);
     mask.style(-1, mask.solid(Qt::black), -1);
@@ -621,7 +591,7 @@ void TestPageMovie::clipMask()
     blue.style(-1, blue.solid(Qt::blue), -1);
     blue.rect(0, 0, 400, 400);
     b.shape(3, blue);
-    b.place(1, 1, QTransform(), 2); // masks depth 2 only
+    b.place(1, 1, QTransform(), 2);  // masks depth 2 only
     b.place(2, 2);
     b.place(3, 3);
     b.showFrame();
@@ -630,15 +600,13 @@ void TestPageMovie::clipMask()
     const QImage img = draw(movie);
     const QPolygonF triangle({{10, 90}, {50, 10}, {90, 90}});
     const QImage expected = picture(100, 100, [&](double x, double y) {
-        if (x < 20 && y < 20)
-            return QColor(Qt::blue);
+        if (x < 20 && y < 20) return QColor(Qt::blue);
         return triangle.containsPoint(QPointF(x, y), Qt::OddEvenFill) ? QColor(Qt::red) : QColor(Qt::white);
     });
     CHECK_PICTURE(QStringLiteral("clip-mask"), img, expected, ImageBudget());
 }
 
-void TestPageMovie::colorTransforms_data()
-{
+void TestPageMovie::colorTransforms_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QColor>("expected");
     // (200,100,50) with mult (0.5, 1, 2) and add (10, 20, -30).
@@ -651,8 +619,7 @@ void TestPageMovie::colorTransforms_data()
     QTest::newRow("nested") << "nested" << QColor(150, 100, 75);
 }
 
-void TestPageMovie::colorTransforms()
-{
+void TestPageMovie::colorTransforms() {
     QFETCH(QString, target);
     QFETCH(QColor, expected);
     const QColor base(200, 100, 50);
@@ -688,22 +655,21 @@ void TestPageMovie::colorTransforms()
     CHECK_PIXEL(img, 20, 20, expected, 3);
 }
 
-void TestPageMovie::blendModes_data()
-{
+void TestPageMovie::blendModes_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QColor>("below");
     QTest::addColumn<QColor>("above");
     QTest::addColumn<QColor>("expected");
     QTest::newRow("multiply") << 3 << QColor(0, 255, 255) << QColor(255, 255, 0) << QColor(0, 255, 0);
     QTest::newRow("screen") << 4 << QColor(255, 0, 0) << QColor(0, 0, 255) << QColor(255, 0, 255);
-    QTest::newRow("difference") << 7 << QColor(100, 150, 200) << QColor(255, 255, 255) << QColor(155, 105, 55);
+    QTest::newRow("difference") << 7 << QColor(100, 150, 200) << QColor(255, 255, 255)
+                                << QColor(155, 105, 55);
     QTest::newRow("darken") << 6 << QColor(100, 150, 200) << QColor(150, 100, 250) << QColor(100, 100, 200);
     QTest::newRow("add") << 8 << QColor(100, 150, 200) << QColor(100, 50, 100) << QColor(200, 200, 255);
     QTest::newRow("normal") << 1 << QColor(100, 150, 200) << QColor(1, 2, 3) << QColor(1, 2, 3);
 }
 
-void TestPageMovie::blendModes()
-{
+void TestPageMovie::blendModes() {
     QFETCH(int, mode);
     QFETCH(QColor, below);
     QFETCH(QColor, above);
@@ -726,8 +692,7 @@ void TestPageMovie::blendModes()
     CHECK_PIXEL(img, 5, 5, below, 2);
 }
 
-void TestPageMovie::bitmaps_data()
-{
+void TestPageMovie::bitmaps_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QColor>("expected");
     QTest::addColumn<int>("tolerance");
@@ -744,8 +709,7 @@ void TestPageMovie::bitmaps_data()
     QTest::newRow("DefineBitsLossless2 premultiplied") << "lossless2" << QColor(227, 127, 127) << 2;
 }
 
-void TestPageMovie::bitmaps()
-{
+void TestPageMovie::bitmaps() {
     QFETCH(QString, kind);
     QFETCH(QColor, expected);
     QFETCH(int, tolerance);
@@ -776,7 +740,8 @@ void TestPageMovie::bitmaps()
     } else if (kind == QLatin1String("jpeg3") || kind == QLatin1String("jpeg4")) {
         QImage pre(16, 16, QImage::Format_RGB32);
         pre.fill(QColor(100, 0, 0));
-        b.defineBitsJpeg3(7, SwfBuilder::jpeg(pre, 100), QByteArray(16 * 16, char(128)), kind == QLatin1String("jpeg4"));
+        b.defineBitsJpeg3(7, SwfBuilder::jpeg(pre, 100), QByteArray(16 * 16, char(128)),
+                          kind == QLatin1String("jpeg4"));
     } else if (kind == QLatin1String("lossless")) {
         QImage img(16, 16, QImage::Format_RGB32);
         img.fill(QColor(10, 200, 30));
@@ -785,11 +750,11 @@ void TestPageMovie::bitmaps()
         b.palettedBitmap(7, 5, 5, {QColor(1, 2, 3), QColor(90, 80, 70)}, std::vector<quint8>(25, 1), false);
     } else if (kind == QLatin1String("lossless2")) {
         QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
-        img.fill(qRgba(100, 0, 0, 128)); // already premultiplied
+        img.fill(qRgba(100, 0, 0, 128));  // already premultiplied
         b.losslessBitmap(7, img, true);
     }
     SwfShapeWriter s(3);
-    const double scale = kind == QLatin1String("lossless-palette") ? 128 : 40; // the bitmap covers 32 px
+    const double scale = kind == QLatin1String("lossless-palette") ? 128 : 40;  // the bitmap covers 32 px
     s.style(-1, s.bitmap(7, QTransform::fromScale(scale, scale), false, true), -1);
     s.rect(0, 0, 640, 640);
     b.shape(1, s);
@@ -803,8 +768,7 @@ void TestPageMovie::bitmaps()
     CHECK_PIXEL(img, 3, 28, expected, tolerance);
 }
 
-void TestPageMovie::spritesAndTimeline()
-{
+void TestPageMovie::spritesAndTimeline() {
     SwfBuilder b(40, 40);
     SwfShapeWriter red(1), blue(1);
     red.style(-1, red.solid(Qt::red), -1);
@@ -846,23 +810,22 @@ void TestPageMovie::spritesAndTimeline()
     CHECK_PIXEL(f3, 30, 10, Qt::red, 2);
 }
 
-void TestPageMovie::errors_data()
-{
+void TestPageMovie::errors_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = redRectangle().build();
     const QByteArray zlib = redRectangle().build(SwfBuilder::Compression::Zlib);
     const QByteArray lzma = redRectangle().build(SwfBuilder::Compression::Lzma);
     QTest::newRow("empty") << QByteArray() << "not a page movie";
-    QTest::newRow("another format") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) << "not a page movie";
+    QTest::newRow("another format") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13)
+                                    << "not a page movie";
     QTest::newRow("header cut") << good.left(6) << "truncated";
     QTest::newRow("tags cut") << good.left(good.size() - 12) << "truncated";
     QTest::newRow("frame rectangle cut") << good.left(10) << "truncated";
     QTest::newRow("zlib cut") << zlib.left(zlib.size() / 2) << "truncated";
     QTest::newRow("lzma cut") << lzma.left(lzma.size() / 2) << "truncated";
     QByteArray damaged = zlib;
-    for (int i = 8; i < damaged.size(); ++i)
-        damaged[i] = char(0x5a ^ i);
+    for (int i = 8; i < damaged.size(); ++i) damaged[i] = char(0x5a ^ i);
     QTest::newRow("zlib damaged") << damaged << "damaged";
     QByteArray huge = good;
     huge[4] = huge[5] = huge[6] = huge[7] = char(0xff);
@@ -875,8 +838,7 @@ void TestPageMovie::errors_data()
     QTest::newRow("empty frame") << zero.build() << "frame size";
 }
 
-void TestPageMovie::errors()
-{
+void TestPageMovie::errors() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     const SwfLoadResult r = SwfLoader::loadBytes(bytes);
@@ -884,8 +846,7 @@ void TestPageMovie::errors()
     QVERIFY2(r.error.contains(message, Qt::CaseInsensitive), qPrintable(r.error));
 }
 
-void TestPageMovie::missingFile()
-{
+void TestPageMovie::missingFile() {
     QTemporaryDir dir;
     const SwfLoadResult r = SwfLoader::loadFile(dir.filePath(QStringLiteral("page3.swf")));
     QVERIFY(!r.ok());
@@ -899,8 +860,7 @@ void TestPageMovie::missingFile()
     QVERIFY(SwfLoader::loadFile(QUrl::fromLocalFile(f.fileName()).toString()).ok());
 }
 
-void TestPageMovie::damagedTagGivesPartialPicture()
-{
+void TestPageMovie::damagedTagGivesPartialPicture() {
     SwfBuilder b = redRectangle(40, 30);
     // A shape whose records stop in the middle, a bitmap whose data is not
     // zlib, and an unknown tag: the rest of the page still draws.
@@ -928,8 +888,7 @@ void TestPageMovie::damagedTagGivesPartialPicture()
     CHECK_PIXEL(img, 30, 25, Qt::red, 2);
 }
 
-void TestPageMovie::hostileNestingStaysBounded()
-{
+void TestPageMovie::hostileNestingStaysBounded() {
     // Sprite 2 holds sprite 3 ten times, 3 holds 4 ten times ... 40 levels,
     // and the last one holds itself: a naive walk never ends.
     SwfBuilder b(50, 50);
@@ -958,8 +917,7 @@ void TestPageMovie::hostileNestingStaysBounded()
     CHECK_PIXEL(img, 2, 2, Qt::red, 2);
 }
 
-void TestPageMovie::hostileShapeSizesStayBounded_data()
-{
+void TestPageMovie::hostileShapeSizesStayBounded_data() {
     QTest::addColumn<bool>("manyStyles");
     QTest::newRow("edges") << false;
     QTest::newRow("styles") << true;
@@ -968,8 +926,7 @@ void TestPageMovie::hostileShapeSizesStayBounded_data()
 // A few kilobytes of compressed movie can declare millions of edges or styles,
 // each costing a hundred bytes and more once parsed. Past the movie's limit
 // shapes are no longer read: the page still loads, with what came before.
-void TestPageMovie::hostileShapeSizesStayBounded()
-{
+void TestPageMovie::hostileShapeSizesStayBounded() {
     QFETCH(bool, manyStyles);
     SwfBuilder b(40, 20);
     SwfShapeWriter red(1), green(1);
@@ -992,10 +949,10 @@ void TestPageMovie::hostileShapeSizesStayBounded()
                 t.u8(0);
                 t.rgb(Qt::blue);
             }
-            t.u8(0); // no line styles
+            t.u8(0);  // no line styles
             t.ub(4, 0);
             t.ub(4, 0);
-            t.ub(6, 0); // end of shape
+            t.ub(6, 0);  // end of shape
             t.align();
             b.tag(22, t.data);
         }
@@ -1041,16 +998,15 @@ void TestPageMovie::hostileShapeSizesStayBounded()
 // One shape of 300 000 edges (the same triangle over and over), placed a
 // thousand times: the movie is small once compressed, but filling every
 // copy would take minutes.
-void TestPageMovie::bigShapePlacedOftenStaysBounded()
-{
+void TestPageMovie::bigShapePlacedOftenStaysBounded() {
     SwfBuilder b(40, 40);
     SwfBitWriter t;
     t.u16(1);
     t.rect(0, 800, 0, 800);
-    t.u8(1); // one solid fill
+    t.u8(1);  // one solid fill
     t.u8(0);
     t.rgb(Qt::red);
-    t.u8(0); // no line styles
+    t.u8(0);  // no line styles
     t.ub(4, 1);
     t.ub(4, 0);
     // Style change: move to (0, 0), fill style 1.
@@ -1065,16 +1021,15 @@ void TestPageMovie::bigShapePlacedOftenStaysBounded()
             t.ub(1, 1);
             t.ub(1, 1);
             t.ub(4, 10);
-            t.ub(1, 1); // general line
+            t.ub(1, 1);  // general line
             t.sb(12, dx);
             t.sb(12, dy);
         }
     }
-    t.ub(6, 0); // end of shape
+    t.ub(6, 0);  // end of shape
     t.align();
     b.tag(2, t.data);
-    for (int i = 0; i < 1000; ++i)
-        b.place(1, 1 + i);
+    for (int i = 0; i < 1000; ++i) b.place(1, 1 + i);
     b.showFrame();
     const QByteArray bytes = b.build(SwfBuilder::Compression::Zlib);
     QVERIFY(bytes.size() < 64 * 1024);
@@ -1090,21 +1045,22 @@ void TestPageMovie::bigShapePlacedOftenStaysBounded()
     CHECK_PIXEL(img, 30, 10, Qt::white, 2);
 }
 
-void TestPageMovie::concurrentRenderingGivesSamePicture()
-{
+void TestPageMovie::concurrentRenderingGivesSamePicture() {
     SwfBuilder b(200, 150);
     QImage bitmap(8, 8, QImage::Format_RGB32);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            bitmap.setPixel(x, y, qRgb(x * 30, y * 30, 100));
+        for (int x = 0; x < 8; ++x) bitmap.setPixel(x, y, qRgb(x * 30, y * 30, 100));
     b.losslessBitmap(9, bitmap, false);
     SwfShapeWriter s(3);
-    s.style(-1, s.gradient(0x12, QTransform::fromScale(0.1, 0.1) * QTransform::fromTranslate(1000, 1000),
-                           {{0, Qt::yellow}, {255, Qt::darkBlue}}),
+    s.style(-1,
+            s.gradient(0x12, QTransform::fromScale(0.1, 0.1) * QTransform::fromTranslate(1000, 1000),
+                       {{0, Qt::yellow}, {255, Qt::darkBlue}}),
             -1);
     s.rect(0, 0, 2000, 2000);
     s.newStyles();
-    s.style(-1, s.bitmap(9, QTransform::fromScale(100, 100) * QTransform::fromTranslate(2000, 500), false, true), -1);
+    s.style(-1,
+            s.bitmap(9, QTransform::fromScale(100, 100) * QTransform::fromTranslate(2000, 500), false, true),
+            -1);
     s.rect(2000, 500, 1000, 800);
     b.shape(1, s);
     // Text from glyph pictures, shared by all threads through the movie.
@@ -1116,8 +1072,7 @@ void TestPageMovie::concurrentRenderingGivesSamePicture()
     triangle.lineTo(100, 0);
     b.font(3, {square.glyph(), triangle.glyph()}, {'A', 'B'}, {800, 800});
     std::vector<SwfBuilder::GlyphEntry> glyphs;
-    for (int i = 0; i < 40; ++i)
-        glyphs.push_back({i % 2, 173 + i % 3});
+    for (int i = 0; i < 40; ++i) glyphs.push_back({i % 2, 173 + i % 3});
     b.text(4, QRect(0, 0, 4000, 3000), QTransform(),
            {{3, Qt::black, 100, 2400, 240, glyphs}, {3, Qt::darkRed, 130, 2700, 300, glyphs}});
     b.editText(5, QRect(2000, 100, 1800, 600), 0, 240, Qt::black, "Device text", false);
@@ -1129,26 +1084,23 @@ void TestPageMovie::concurrentRenderingGivesSamePicture()
     const SwfMoviePtr movie = parse(b.build());
     QVERIFY(movie);
     const QImage reference = draw(movie, 1.5);
-    movie->clearCaches(); // the threads race to make the glyph pictures
+    movie->clearCaches();  // the threads race to make the glyph pictures
     std::vector<QImage> results(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i)
         threads.emplace_back([&, i] {
-            for (int k = 0; k < 3; ++k)
-                results[i] = draw(movie, 1.5);
+            for (int k = 0; k < 3; ++k) results[i] = draw(movie, 1.5);
         });
-    for (auto &t : threads)
-        t.join();
-    for (const QImage &img : results)
-        QCOMPARE(img, reference);
+    for (auto& t : threads) t.join();
+    for (const QImage& img : results) QCOMPARE(img, reference);
 }
 
-void TestPageMovie::zoomedClipMatchesFullPicture()
-{
+void TestPageMovie::zoomedClipMatchesFullPicture() {
     SwfBuilder b(60, 80);
     SwfShapeWriter s(3);
-    s.style(-1, s.gradient(0x10, QTransform::fromScale(0.04, 0.04) * QTransform::fromTranslate(600, 800),
-                           {{0, Qt::red}, {255, Qt::blue}}),
+    s.style(-1,
+            s.gradient(0x10, QTransform::fromScale(0.04, 0.04) * QTransform::fromTranslate(600, 800),
+                       {{0, Qt::red}, {255, Qt::blue}}),
             -1);
     s.moveTo(100, 100);
     s.curveTo(1100, 0, 1100, 1500);
@@ -1175,8 +1127,7 @@ void TestPageMovie::zoomedClipMatchesFullPicture()
     CHECK_PICTURE(QStringLiteral("zoom-window"), part, full.copy(window), strict);
 }
 
-void TestPageMovie::asyncLoaderReportsLater()
-{
+void TestPageMovie::asyncLoaderReportsLater() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.swf"));
     QFile f(path);
@@ -1189,7 +1140,7 @@ void TestPageMovie::asyncLoaderReportsLater()
     QSignalSpy failed(&loader, &SwfLoader::failed);
     loader.load(QUrl::fromLocalFile(path).toString());
     QVERIFY(loader.isLoading());
-    QCOMPARE(complete.count(), 0); // never from inside the call
+    QCOMPARE(complete.count(), 0);  // never from inside the call
     QVERIFY(complete.wait(5000));
     QCOMPARE(failed.count(), 0);
     QVERIFY(loader.isLoaded());
@@ -1208,14 +1159,13 @@ void TestPageMovie::asyncLoaderReportsLater()
     QCOMPARE(failed.count(), 1);
 
     // A loader deleted while its file is read is not called back.
-    auto *gone = new SwfLoader;
+    auto* gone = new SwfLoader;
     gone->load(path);
     delete gone;
     QTest::qWait(200);
 }
 
-void TestPageMovie::playerSteppsAtFrameRate()
-{
+void TestPageMovie::playerSteppsAtFrameRate() {
     SwfBuilder b(20, 20);
     b.frameRate = 50;
     SwfShapeWriter s(1);

@@ -19,8 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestPageMovieReference : public QObject
-{
+class TestPageMovieReference : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,8 +30,7 @@ private slots:
     void npmPackageMoviesLoad();
 
 private:
-    struct Case
-    {
+    struct Case {
         QString name;
         QString swf;
         QString png;
@@ -45,27 +43,25 @@ private:
     std::vector<Case> m_cases;
 };
 
-static QString findModules()
-{
+static QString findModules() {
     const QString env = qEnvironmentVariable("READER_PAGEMOVIE_REFERENCE");
     QStringList candidates;
-    if (!env.isEmpty())
-        candidates << env;
+    if (!env.isEmpty()) candidates << env;
     candidates << qEnvironmentVariable("READER_BUILD_DIR") + QStringLiteral("/pagemovie-reference")
                << qEnvironmentVariable("READER_SOURCE_DIR") + QStringLiteral("/build/pagemovie-reference");
-    for (const QString &c : candidates)
-        if (QFileInfo::exists(c + QStringLiteral("/node_modules/@ruffle-rs/ruffle/ruffle.js"))
-            && QFileInfo::exists(c + QStringLiteral("/node_modules/playwright-core/package.json")))
+    for (const QString& c : candidates)
+        if (QFileInfo::exists(c + QStringLiteral("/node_modules/@ruffle-rs/ruffle/ruffle.js")) &&
+            QFileInfo::exists(c + QStringLiteral("/node_modules/playwright-core/package.json")))
             return c + QStringLiteral("/node_modules");
     return {};
 }
 
 // Pages of the demo publisher, composed by its layout tool (Python, run by
 // Debian's interpreter) into `folder`; none when the tool is not there.
-static QStringList demoPages(const QString &folder)
-{
+static QStringList demoPages(const QString& folder) {
     const QString tools = qEnvironmentVariable("READER_SOURCE_DIR") + QStringLiteral("/tools/demo-publisher");
-    if (!QFileInfo::exists(tools + QStringLiteral("/layout.py")) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+    if (!QFileInfo::exists(tools + QStringLiteral("/layout.py")) ||
+        !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
         return {};
     const QString script = QStringLiteral(
         "import sys\n"
@@ -85,44 +81,41 @@ static QStringList demoPages(const QString &folder)
         return {};
     }
     QStringList out;
-    for (const QFileInfo &fi : QDir(folder).entryInfoList({QStringLiteral("demo-page-*.swf")}, QDir::Files))
+    for (const QFileInfo& fi : QDir(folder).entryInfoList({QStringLiteral("demo-page-*.swf")}, QDir::Files))
         out << fi.filePath();
     return out;
 }
 
-void TestPageMovieReference::initTestCase()
-{
+void TestPageMovieReference::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_modules = findModules();
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (m_modules.isEmpty())
-        m_skipReason = QStringLiteral("reference player not installed (run tests/pagemovie/reference/setup.sh)");
+        m_skipReason =
+            QStringLiteral("reference player not installed (run tests/pagemovie/reference/setup.sh)");
     else if (node.isEmpty())
         m_skipReason = QStringLiteral("node is not installed");
     else if (!QFileInfo::exists(QStringLiteral("/usr/bin/chromium")))
         m_skipReason = QStringLiteral("/usr/bin/chromium is not installed");
-    if (!m_skipReason.isEmpty())
-        return;
+    if (!m_skipReason.isEmpty()) return;
 
     // Our movies, and the demo publisher's pages when they exist.
     std::vector<std::pair<QString, QByteArray>> movies;
-    for (const SampleMovie &m : featureMovies())
-        if (m.comparableWithReference)
-            movies.emplace_back(m.name, m.bytes);
+    for (const SampleMovie& m : featureMovies())
+        if (m.comparableWithReference) movies.emplace_back(m.name, m.bytes);
     movies.emplace_back(QStringLiteral("newspaper-page"), newspaperPage(405, 540));
-    for (const QString &page : demoPages(m_dir.path())) {
+    for (const QString& page : demoPages(m_dir.path())) {
         QFile f(page);
-        if (f.open(QIODevice::ReadOnly))
-            movies.emplace_back(QFileInfo(page).completeBaseName(), f.readAll());
+        if (f.open(QIODevice::ReadOnly)) movies.emplace_back(QFileInfo(page).completeBaseName(), f.readAll());
     }
 
     QJsonArray list;
-    for (const auto &[name, bytes] : movies) {
+    for (const auto& [name, bytes] : movies) {
         const SwfLoadResult r = SwfLoader::loadBytes(bytes);
-        if (!r.ok())
-            continue;
+        if (!r.ok()) continue;
         const QSize size = r.movie->frameSize().toSize().boundedTo(QSize(1200, 1600));
-        Case c{name, m_dir.filePath(name + QStringLiteral(".swf")), m_dir.filePath(name + QStringLiteral(".png")), size};
+        Case c{name, m_dir.filePath(name + QStringLiteral(".swf")),
+               m_dir.filePath(name + QStringLiteral(".png")), size};
         QFile f(c.swf);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -144,33 +137,30 @@ void TestPageMovieReference::initTestCase()
 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(node, {qEnvironmentVariable("READER_SOURCE_DIR") + QStringLiteral("/tests/pagemovie/reference/render.mjs"),
+    process.start(node, {qEnvironmentVariable("READER_SOURCE_DIR") +
+                             QStringLiteral("/tests/pagemovie/reference/render.mjs"),
                          jobFile});
     if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished();
         m_playerError = QStringLiteral("the reference player did not finish in time");
     } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_playerError = QStringLiteral("the reference player failed: ") + QString::fromLocal8Bit(process.readAll());
+        m_playerError =
+            QStringLiteral("the reference player failed: ") + QString::fromLocal8Bit(process.readAll());
     }
 }
 
-void TestPageMovieReference::matchesReferencePlayer_data()
-{
+void TestPageMovieReference::matchesReferencePlayer_data() {
     QTest::addColumn<int>("index");
-    for (size_t i = 0; i < m_cases.size(); ++i)
-        QTest::newRow(qPrintable(m_cases[i].name)) << int(i);
-    if (m_cases.empty())
-        QTest::newRow("none") << -1;
+    for (size_t i = 0; i < m_cases.size(); ++i) QTest::newRow(qPrintable(m_cases[i].name)) << int(i);
+    if (m_cases.empty()) QTest::newRow("none") << -1;
 }
 
-void TestPageMovieReference::matchesReferencePlayer()
-{
-    if (!m_skipReason.isEmpty())
-        QSKIP(qPrintable(m_skipReason));
+void TestPageMovieReference::matchesReferencePlayer() {
+    if (!m_skipReason.isEmpty()) QSKIP(qPrintable(m_skipReason));
     QFETCH(int, index);
     QVERIFY(index >= 0);
-    const Case &c = m_cases[size_t(index)];
+    const Case& c = m_cases[size_t(index)];
     QImage reference(c.png);
     if (reference.isNull())
         QFAIL(qPrintable(QStringLiteral("no picture from the reference player. ") + m_playerError));
@@ -182,8 +172,8 @@ void TestPageMovieReference::matchesReferencePlayer()
     QVERIFY(r.ok());
     SwfRenderOptions options;
     options.drawBackground = true;
-    const QImage ours = SwfRenderer::renderToImage(*r.movie, c.size, QRectF(QPointF(0, 0), r.movie->frameSize()),
-                                                   Qt::black, options);
+    const QImage ours = SwfRenderer::renderToImage(
+        *r.movie, c.size, QRectF(QPointF(0, 0), r.movie->frameSize()), Qt::black, options);
     const ImageDifference d = compareImages(ours, reference);
     // Antialiased edges and text differ by small amounts on many pixels; a
     // shifted, missing or wrongly coloured feature fails.
@@ -193,12 +183,12 @@ void TestPageMovieReference::matchesReferencePlayer()
     budget.max96 = 0.003;
     if (!withinBudget(d, budget))
         QFAIL(qPrintable(QStringLiteral("%1 differs from the reference player: %2, pictures in %3")
-                             .arg(c.name, d.describe(), saveFailure(QStringLiteral("reference-") + c.name, ours, reference))));
+                             .arg(c.name, d.describe(),
+                                  saveFailure(QStringLiteral("reference-") + c.name, ours, reference))));
     qInfo("%s: %s", qPrintable(c.name), qPrintable(d.describe()));
 }
 
-void TestPageMovieReference::npmPackageMoviesLoad_data()
-{
+void TestPageMovieReference::npmPackageMoviesLoad_data() {
     QTest::addColumn<QString>("path");
     const QString modules = findModules();
     if (!modules.isEmpty()) {
@@ -208,12 +198,10 @@ void TestPageMovieReference::npmPackageMoviesLoad_data()
             QTest::newRow(qPrintable(QDir(modules).relativeFilePath(p))) << p;
         }
     }
-    if (QTest::currentTestFunction() && modules.isEmpty())
-        QTest::newRow("none") << QString();
+    if (QTest::currentTestFunction() && modules.isEmpty()) QTest::newRow("none") << QString();
 }
 
-void TestPageMovieReference::npmPackageMoviesLoad()
-{
+void TestPageMovieReference::npmPackageMoviesLoad() {
     QFETCH(QString, path);
     if (path.isEmpty())
         QSKIP("npm packages with movies not installed (run tests/pagemovie/reference/setup.sh)");
