@@ -57,11 +57,39 @@ double srgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 
 
 double linearToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
+// Two stops at one ratio make a hard edge: the ramp before it ends with the
+// first colour, the ramp after it starts with the second. QGradient keeps one
+// stop per position, so of a run of equal positions the first and the last
+// stay (those between are never seen) and the second of them moves up by the
+// smallest step a double has (the first moves down at the end of the ramp).
+QGradientStops distinctStops(const QGradientStops& sorted) {
+    QGradientStops out;
+    out.reserve(sorted.size());
+    for (int i = 0; i < sorted.size();) {
+        int last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1].first <= sorted[i].first) ++last;
+        QGradientStop first = sorted[i], second = sorted[last];
+        if (last > i) {
+            if (first.first < 1)
+                second.first = std::nextafter(first.first, 2.0);
+            else
+                first.first = std::nextafter(first.first, -1.0);
+            out.append(first);
+            out.append(second);
+        } else {
+            out.append(first);
+        }
+        i = last + 1;
+    }
+    return out;
+}
+
 QGradientStops gradientStops(const SwfFillStyle& fill, const SwfColorTransform& cx) {
     QGradientStops stops;
     for (const QGradientStop& s : fill.stops) stops.append({s.first, cx.apply(s.second)});
     std::stable_sort(stops.begin(), stops.end(),
                      [](const QGradientStop& a, const QGradientStop& b) { return a.first < b.first; });
+    stops = distinctStops(stops);
     if (!fill.linearRgb || stops.size() < 2) return stops;
     // QGradient interpolates in sRGB; stops every few percent in between
     // follow the linear-RGB curve closely.
@@ -69,6 +97,10 @@ QGradientStops gradientStops(const SwfFillStyle& fill, const SwfColorTransform& 
     for (int i = 0; i + 1 < stops.size(); ++i) {
         const auto& a = stops[i];
         const auto& b = stops[i + 1];
+        if (b.first - a.first < 1e-6) {
+            dense.append(a);  // a hard edge has nothing in between
+            continue;
+        }
         const int steps = 16;
         for (int k = 0; k < steps; ++k) {
             const double t = double(k) / steps;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <functional>
 #include <thread>
 
@@ -129,6 +130,8 @@ private slots:
     void drawsBackgroundOnlyWhenAsked();
     void gradients_data();
     void gradients();
+    void gradientStops_data();
+    void gradientStops();
     void bitmapFills_data();
     void bitmapFills();
     void curvedEdge();
@@ -297,6 +300,80 @@ void TestPageMovie::gradients() {
         CHECK_PIXEL(img, 100, 50, lerpLinear(c0, c1, 0.5), 6);
         QVERIFY(qRed(img.pixel(100, 50)) > 160);
     }
+}
+
+void TestPageMovie::gradientStops_data() {
+    QTest::addColumn<QList<int>>("ratios");
+    QTest::addColumn<QList<QColor>>("colors");
+    QTest::addColumn<int>("interpolation");
+    const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
+    QTest::newRow("two stops at one ratio make a hard edge")
+        << QList<int>{0, 128, 128, 255} << QList<QColor>{red, red, blue, blue} << 0;
+    QTest::newRow("two stops at the first ratio")
+        << QList<int>{20, 20, 255} << QList<QColor>{red, blue, green} << 0;
+    QTest::newRow("two stops at the last ratio")
+        << QList<int>{0, 255, 255} << QList<QColor>{red, green, blue} << 0;
+    QTest::newRow("hard edge in linear RGB")
+        << QList<int>{0, 128, 128, 255} << QList<QColor>{red, green, blue, red} << 1;
+}
+
+void TestPageMovie::gradientStops() {
+    // A linear gradient whose square spans x = 50..250 of a 300 x 20 shape on
+    // white, so that both padded ends show too. Colours and alpha between
+    // two stops are interpolated straight (not premultiplied); of two stops
+    // at one ratio the first ends the ramp before it, the second starts the
+    // one after it.
+    QFETCH(QList<int>, ratios);
+    QFETCH(QList<QColor>, colors);
+    QFETCH(int, interpolation);
+    const int w = 300, h = 20;
+    const double k = 200 * 20 / 32768.0;
+    SwfBuilder b(w, h);
+    SwfShapeWriter s(3);
+    std::vector<SwfShapeWriter::Stop> stops;
+    for (int i = 0; i < ratios.size(); ++i) stops.push_back({ratios[i], colors[i]});
+    s.style(-1, s.gradient(0x10, QTransform(k, 0, 0, k, 150 * 20, 10 * 20), stops, 0, interpolation), -1);
+    s.rect(0, 0, w * 20, h * 20);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie, 1, Qt::white);
+
+    auto straight = [&](double t) {
+        auto rgba = [](const QColor& c) {
+            return std::array<double, 4>{double(c.red()), double(c.green()), double(c.blue()),
+                                         double(c.alpha())};
+        };
+        auto at = [&](int i) { return ratios[i] / 255.0; };
+        t = std::clamp(t, 0.0, 1.0);
+        if (t < at(0)) return rgba(colors.first());
+        int i = 0;  // the last stop at or before t
+        while (i + 1 < ratios.size() && at(i + 1) <= t) ++i;
+        if (i + 1 == ratios.size()) return rgba(colors.last());
+        const double u = (t - at(i)) / (at(i + 1) - at(i));
+        const auto a = rgba(colors[i]), c = rgba(colors[i + 1]);
+        std::array<double, 4> out;
+        for (int ch = 0; ch < 4; ++ch) {
+            out[ch] = ch < 3 && interpolation
+                          ? 255 * toSrgb(toLinear(a[ch] / 255) +
+                                         (toLinear(c[ch] / 255) - toLinear(a[ch] / 255)) * u)
+                          : a[ch] + (c[ch] - a[ch]) * u;
+        }
+        return out;
+    };
+    auto onWhite = [&](double x, double) {
+        const auto c = straight((x - 50) / 200);
+        const double alpha = c[3] / 255;
+        auto over = [&](double v) { return int(std::lround(v * alpha + 255 * (1 - alpha))); };
+        return QColor(over(c[0]), over(c[1]), over(c[2]));
+    };
+    const QImage expected = picture(w, h, onWhite, 1);
+    CHECK_PICTURE(QStringLiteral("gradient-stops-%1").arg(QTest::currentDataTag()), img, expected,
+                  ImageBudget());
+    // Where a collapsed stop or a premultiplied ramp would differ most.
+    for (int x : {25, 90, 120, 140, 160, 180, 210, 275}) CHECK_PIXEL(img, x, 10, onWhite(x + 0.5, 0), 6);
 }
 
 void TestPageMovie::bitmapFills_data() {
