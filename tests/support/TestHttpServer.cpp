@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
+#include <zlib.h>
 
 namespace {
 QByteArray reasonFor(int status) {
@@ -28,6 +30,24 @@ struct Conn : QObject {
     bool answered = false;
 };
 }  // namespace
+
+TestHttpResponse TestHttpResponse::gzip(const QByteArray& plain) {
+    TestHttpResponse r;
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);  // 16: gzip wrapper
+    QByteArray out(int(deflateBound(&zs, uLong(plain.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    zs.avail_in = uInt(plain.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    r.body = out;
+    r.addHeader("Content-Type", "application/octet-stream");
+    r.addHeader("Content-Encoding", "gzip");
+    return r;
+}
 
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
@@ -110,8 +130,29 @@ void TestHttpServer::answer(QTcpSocket* socket, const TestHttpRequestRecord& req
         QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' +
                          (resp.reason.isEmpty() ? reasonFor(resp.status) : resp.reason) + "\r\n";
         for (const auto& h : resp.headers) out += h.first + ": " + h.second + "\r\n";
-        if (!resp.omitContentLength) out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+        if (!resp.omitContentLength)
+            out += "Content-Length: " +
+                   QByteArray::number(resp.contentLength >= 0 ? resp.contentLength : resp.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
+        if (resp.dripIntervalMs > 0 && method != "HEAD") {
+            guard->write(out);
+            guard->flush();
+            // One byte per interval until the body is sent or the client leaves.
+            auto* timer = new QTimer(guard.data());
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, guard.data(), [guard, timer, sent, body = resp.body] {
+                if (!guard) return;
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    guard->disconnectFromHost();
+                    return;
+                }
+                guard->write(body.mid((*sent)++, 1));
+                guard->flush();
+            });
+            timer->start(resp.dripIntervalMs);
+            return;
+        }
         if (method != "HEAD") out += resp.stallAfter >= 0 ? resp.body.left(resp.stallAfter) : resp.body;
         guard->write(out);
         guard->flush();

@@ -1,7 +1,8 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests: answers each request from a
 // route table (exact path, query ignored), records what it received, and can
-// delay, stall or drop an answer to provoke time-outs and broken transfers.
+// delay, stall, drip or drop an answer, or announce a false Content-Length,
+// to provoke time-outs and broken transfers.
 // Every answer closes its connection.
 #include <QByteArray>
 #include <QList>
@@ -30,11 +31,16 @@ struct TestHttpResponse {
     int stallAfter = -1;  // send this many body bytes, then nothing more (-1: all)
     bool drop = false;    // close the connection without answering
     bool omitContentLength = false;
+    qint64 contentLength = -1;  // announced instead of the body's size when >= 0
+    int dripIntervalMs = 0;     // send the body one byte per interval
 
     TestHttpResponse& addHeader(const QByteArray& name, const QByteArray& value) {
         headers.append(qMakePair(name, value));
         return *this;
     }
+    // An answer whose body is `plain` compressed with gzip, announced as
+    // Content-Encoding: gzip (the compressed size is the Content-Length).
+    static TestHttpResponse gzip(const QByteArray& plain);
     static TestHttpResponse text(const QByteArray& body, int status = 200,
                                  const QByteArray& type = "text/plain; charset=utf-8") {
         TestHttpResponse r;

@@ -21,6 +21,13 @@ bool HttpResult::hasHeader(const QByteArray& name) const {
     return false;
 }
 
+QList<QByteArray> HttpResult::headerValues(const QByteArray& name) const {
+    QList<QByteArray> values;
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) values.append(h.second);
+    return values;
+}
+
 namespace {
 QString g_cacheDirectory;
 thread_local QPointer<QNetworkAccessManager> t_manager;
@@ -76,6 +83,9 @@ HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
     m_idleTimer = new QTimer(this);
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, &HttpRequest::onIdle);
+    m_deadlineTimer = new QTimer(this);
+    m_deadlineTimer->setSingleShot(true);
+    connect(m_deadlineTimer, &QTimer::timeout, this, &HttpRequest::onDeadline);
 }
 
 HttpRequest::~HttpRequest() {
@@ -98,6 +108,7 @@ void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& header
     m_result.url = url;
     m_statusAnnounced = false;
     m_method = method;
+    m_streamed = 0;
 
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -113,6 +124,7 @@ void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& header
         req.setRawHeader(h.first, h.second);
         if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0) hasContentType = true;
     }
+    if (m_identityEncoding) req.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     if (method == Method::Post && !hasContentType)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
 
@@ -130,20 +142,40 @@ void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& header
     connect(reply, &QNetworkReply::downloadProgress, this, [this] { touch(); });
     connect(reply, &QNetworkReply::uploadProgress, this, [this] { touch(); });
     touch();
+    if (m_deadlineMs > 0) m_deadlineTimer->start(m_deadlineMs);
 }
 
 void HttpRequest::touch() {
     if (m_idleTimeoutMs > 0 && m_reply) m_idleTimer->start(m_idleTimeoutMs);
 }
 
+// An answer encoded although the identity encoding was asked for: its bytes
+// are not the resource's bytes.
+bool HttpRequest::refusesEncoding() {
+    if (!m_identityEncoding || !m_reply) return false;
+    const QByteArray encoding = m_reply->rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity") return false;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400) return false;  // a redirect's own body is never used
+    QPointer<HttpRequest> self(this);
+    announceStatus();
+    if (self && m_reply)
+        fail(HttpResult::Failure::Decoding,
+             QStringLiteral("answer encoded as \"%1\" although identity was asked for").arg(QString::fromLatin1(encoding)));
+    return true;
+}
+
 void HttpRequest::onMetaData() {
     touch();
+    if (refusesEncoding()) return;
     // A HEAD answer has no body: its Content-Length is the size of the body a
     // GET would get and says nothing about what this request collects.
-    if (!m_reply || !m_collectBody || m_method == Method::Head) return;
+    if (!m_reply || m_method == Method::Head) return;
+    const qint64 bound = m_collectBody ? m_maxBodySize : m_maxStreamSize;
+    if (bound < 0) return;
     // Refuse early what cannot fit.
     const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (len.isValid() && len.toLongLong() > m_maxBodySize) {
+    if (len.isValid() && len.toLongLong() > bound) {
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status < 300 || status >= 400) {
             QPointer<HttpRequest> self(this);
@@ -173,8 +205,16 @@ void HttpRequest::onReadyRead() {
     QPointer<QNetworkReply> reply(m_reply);
     announceStatus();
     if (!self || m_reply != reply || !m_reply) return;  // a listener replaced or aborted the request
+    if (refusesEncoding()) return;
     const QByteArray chunk = m_reply->readAll();
     if (chunk.isEmpty()) return;
+    if (!m_collectBody && m_maxStreamSize >= 0) {
+        if (chunk.size() > m_maxStreamSize - m_streamed) {
+            fail(HttpResult::Failure::TooLarge, QStringLiteral("response body longer than %1 bytes").arg(m_maxStreamSize));
+            return;
+        }
+        m_streamed += chunk.size();
+    }
     if (m_collectBody) {
         if (m_result.body.size() + chunk.size() > m_maxBodySize) {
             fail(HttpResult::Failure::TooLarge, QStringLiteral("response body too large"));
@@ -195,8 +235,13 @@ void HttpRequest::onFinished() {
     if (!self || m_reply != reply || !m_reply) return;
 
     const QNetworkReply::NetworkError err = m_reply->error();
+    const bool success = m_result.status >= 200 && m_result.status < 300;
     if (err == QNetworkReply::NoError) {
         m_result.failure = HttpResult::Failure::None;
+    } else if (m_statusAnnounced && success && isHttpStatusError(err)) {
+        // A 2xx status with an error: Qt could not decode the body (a broken
+        // or over-large Content-Encoding); what arrived is not the answer.
+        m_result.failure = HttpResult::Failure::Decoding;
     } else if (m_statusAnnounced && isHttpStatusError(err)) {
         m_result.failure = HttpResult::Failure::None;
     } else {
@@ -216,6 +261,10 @@ void HttpRequest::onIdle() {
     if (m_reply) fail(HttpResult::Failure::TimedOut, QStringLiteral("no transfer for %1 ms").arg(m_idleTimeoutMs));
 }
 
+void HttpRequest::onDeadline() {
+    if (m_reply) fail(HttpResult::Failure::Deadline, QStringLiteral("no complete answer within %1 ms").arg(m_deadlineMs));
+}
+
 void HttpRequest::abort() {
     if (m_reply) fail(HttpResult::Failure::Aborted, QStringLiteral("aborted"));
 }
@@ -230,6 +279,7 @@ void HttpRequest::fail(HttpResult::Failure failure, const QString& text) {
 
 void HttpRequest::cleanUp() {
     m_idleTimer->stop();
+    m_deadlineTimer->stop();
     if (m_reply) {
         QNetworkReply* r = m_reply;
         m_reply = nullptr;

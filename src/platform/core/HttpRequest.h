@@ -2,8 +2,8 @@
 // One HTTP exchange at a time on Qt's network access manager: GET, POST and
 // HEAD with request headers (Range, If-None-Match, ...), the status and every
 // response header announced before the body, the body either collected
-// (text or bytes) or streamed in chunks, an idle time-out and a per-request
-// cache policy. TLS certificates are always verified; redirects are followed
+// (text or bytes) or streamed in chunks, an idle time-out, an overall
+// deadline and a per-request cache policy. TLS certificates are always verified; redirects are followed
 // only when they are not less safe (https never falls back to http).
 //
 // Usage:
@@ -40,7 +40,9 @@ struct HttpResult {
         Network,   // no complete answer: refused, DNS, TLS, connection lost ...
         TimedOut,  // nothing moved for the idle time-out
         Aborted,   // abort() was called
-        TooLarge,  // the collected body would exceed maxBodySize()
+        TooLarge,  // the body would exceed maxBodySize() (collected) or maxStreamSize() (streamed)
+        Decoding,  // the body could not be decoded (Content-Encoding), or its decoded size hit Qt's limit
+        Deadline,  // no complete answer within the request's deadline
     };
     QUrl url;                  // the final URL, after redirects
     int status = 0;            // HTTP status; 0 when no status line arrived
@@ -58,6 +60,9 @@ struct HttpResult {
     // First header of that name, compared case-insensitively; empty if none.
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
+    // Every header of that name in the order received. Qt joins a header that
+    // arrives more than once with ", "; that text is kept as it is, not split.
+    QList<QByteArray> headerValues(const QByteArray& name) const;
 };
 Q_DECLARE_METATYPE(HttpResult)
 
@@ -87,6 +92,18 @@ public:
     void setIdleTimeout(int ms) { m_idleTimeoutMs = ms; }
     int idleTimeout() const { return m_idleTimeoutMs; }
 
+    // Milliseconds from the start of a request after which it fails with
+    // Failure::Deadline however much still moves; 0 (default) sets no limit.
+    // Guards against a server that drips bytes just inside the idle time-out.
+    void setDeadline(int ms) { m_deadlineMs = ms; }
+    int deadline() const { return m_deadlineMs; }
+
+    // When true, the request asks for the body unencoded (Accept-Encoding:
+    // identity) and an answer that carries any other Content-Encoding fails
+    // with Failure::Decoding. For binary downloads whose bytes are used as sent.
+    void setIdentityEncoding(bool identity) { m_identityEncoding = identity; }
+    bool identityEncoding() const { return m_identityEncoding; }
+
     void setCachePolicy(CachePolicy p) { m_cachePolicy = p; }
     CachePolicy cachePolicy() const { return m_cachePolicy; }
 
@@ -99,6 +116,17 @@ public:
     // Failure::TooLarge. Default 64 MiB. Not applied while streaming.
     void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
     qint64 maxBodySize() const { return m_maxBodySize; }
+
+    // Upper bound of a streamed body (setCollectBody(false)); a longer answer
+    // (announced or sent) fails with Failure::TooLarge before the bytes
+    // beyond the bound reach data(). -1 (default): no bound.
+    void setMaxStreamSize(qint64 bytes) { m_maxStreamSize = bytes; }
+    qint64 maxStreamSize() const { return m_maxStreamSize; }
+
+    // Every value of a response header of the last request, in the order
+    // received (see HttpResult::headerValues); valid from responseStatus()
+    // until the next request starts.
+    QList<QByteArray> responseHeaderValues(const QByteArray& name) const { return m_result.headerValues(name); }
 
     // "application/x-www-form-urlencoded" body of name/value pairs.
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);
@@ -124,6 +152,8 @@ private:
     void onReadyRead();
     void onFinished();
     void onIdle();
+    void onDeadline();
+    bool refusesEncoding();
     void touch();
     void announceStatus();
     void fail(HttpResult::Failure failure, const QString& text);
@@ -131,9 +161,14 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     QTimer* m_idleTimer = nullptr;
+    QTimer* m_deadlineTimer = nullptr;
     HttpResult m_result;
     bool m_statusAnnounced = false;
     int m_idleTimeoutMs = 0;
+    int m_deadlineMs = 0;
+    bool m_identityEncoding = false;
+    qint64 m_streamed = 0;
+    qint64 m_maxStreamSize = -1;
     Method m_method = Method::Get;
     CachePolicy m_cachePolicy = CachePolicy::NoCache;
     bool m_collectBody = true;

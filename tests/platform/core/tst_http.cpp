@@ -141,6 +141,13 @@ private slots:
         QTest::newRow("no answer at all") << "stall" << 0 << int(HttpResult::Failure::TimedOut);
         QTest::newRow("body stops half-way") << "stallBody" << 200 << int(HttpResult::Failure::TimedOut);
         QTest::newRow("body over the bound") << "large" << 200 << int(HttpResult::Failure::TooLarge);
+        QTest::newRow("streamed body over the bound") << "largeStream" << 200 << int(HttpResult::Failure::TooLarge);
+        QTest::newRow("streamed body without a length over the bound")
+            << "largeStreamUnannounced" << 200 << int(HttpResult::Failure::TooLarge);
+        QTest::newRow("drip past the deadline") << "drip" << 200 << int(HttpResult::Failure::Deadline);
+        QTest::newRow("gzip bomb") << "gzipBomb" << 200 << int(HttpResult::Failure::Decoding);
+        QTest::newRow("broken gzip") << "gzipBroken" << 200 << int(HttpResult::Failure::Decoding);
+        QTest::newRow("encoded although identity asked") << "gzipIdentity" << 200 << int(HttpResult::Failure::Decoding);
     }
     void failures() {
         QFETCH(QString, kind);
@@ -156,6 +163,27 @@ private slots:
         if (kind == "stall") resp.delayMs = 3000;
         if (kind == "stallBody") resp.stallAfter = 50;
         if (kind == "large") r.setMaxBodySize(100);
+        if (kind.startsWith("largeStream")) {
+            r.setCollectBody(false);
+            r.setMaxStreamSize(100);
+            if (kind == "largeStreamUnannounced") resp.omitContentLength = true;  // ends with the connection
+        }
+        QByteArray streamed;
+        connect(&r, &HttpRequest::data, this, [&](const QByteArray& bytes) { streamed += bytes; });
+        if (kind == "drip") {
+            // One byte every 100 ms never trips the idle time-out of 400 ms.
+            resp.dripIntervalMs = 100;
+            r.setDeadline(1200);
+        }
+        if (kind == "gzipBomb") resp = TestHttpResponse::gzip(QByteArray(20 * 1024 * 1024, '\0'));
+        if (kind == "gzipBroken") {
+            resp = TestHttpResponse::gzip(QByteArray(5000, 'a'));
+            resp.body = resp.body.left(10) + QByteArray(40, '\x55') + resp.body.mid(50);
+        }
+        if (kind == "gzipIdentity") {
+            resp = TestHttpResponse::gzip(QByteArray(5000, 'a'));
+            r.setIdentityEncoding(true);
+        }
         if (kind == "refused") {
             TestHttpServer other;
             QVERIFY(other.listen());
@@ -170,6 +198,30 @@ private slots:
         QVERIFY(!res.ok());
         QVERIFY(!res.errorText.isEmpty());
         if (kind == "404") QCOMPARE(res.body, resp.body);  // error pages are kept for the caller
+        if (kind.startsWith("largeStream")) QVERIFY(streamed.size() <= 100);
+        if (kind == "gzipIdentity")
+            QCOMPARE(server->requests().first().header("accept-encoding"), QByteArray("identity"));
+    }
+
+    void repeatedHeaderValuesInOrder() {
+        TestHttpResponse resp = TestHttpResponse::text("x");
+        resp.addHeader("X-Part", "one");
+        resp.addHeader("Other", "o");
+        resp.addHeader("X-Part", "two, three");
+        server->route("/rep", resp);
+        HttpRequest r;
+        QList<QByteArray> atStatus;
+        connect(&r, &HttpRequest::responseStatus, this, [&] { atStatus = r.responseHeaderValues("x-part"); });
+        r.get(server->url("/rep"));
+        const HttpResult res = waitResult(r);
+        QVERIFY(res.ok());
+        // Qt joins repeated headers with ", "; the joined text is not split again.
+        const QList<QByteArray> expected = {"one, two, three"};
+        QCOMPARE(atStatus, expected);
+        QCOMPARE(r.responseHeaderValues("X-PART"), expected);
+        QCOMPARE(res.headerValues("x-part"), expected);
+        QCOMPARE(r.responseHeaderValues("Other"), QList<QByteArray>{"o"});
+        QVERIFY(r.responseHeaderValues("missing").isEmpty());
     }
 
     void slowButMovingTransferDoesNotTimeOut() {
