@@ -164,8 +164,12 @@ bool makeBrush(Context& ctx, const SwfFillStyle& fill, const SwfColorTransform& 
             const QGradient::Spread spread = fill.spread == 1   ? QGradient::ReflectSpread
                                              : fill.spread == 2 ? QGradient::RepeatSpread
                                                                 : QGradient::PadSpread;
+            // Colours and alpha of a gradient are interpolated straight, so a
+            // fade from red to a transparent blue passes through violet; Qt
+            // interpolates premultiplied colours unless told otherwise.
             if (fill.type == SwfFillStyle::Linear) {
                 QLinearGradient g(-16384, 0, 16384, 0);
+                g.setInterpolationMode(QGradient::ComponentInterpolation);
                 g.setStops(stops);
                 g.setSpread(spread);
                 *brush = QBrush(g);
@@ -173,6 +177,7 @@ bool makeBrush(Context& ctx, const SwfFillStyle& fill, const SwfColorTransform& 
                 const double focal =
                     fill.type == SwfFillStyle::Focal ? std::clamp(fill.focal, -0.98, 0.98) : 0.0;
                 QRadialGradient g(QPointF(0, 0), 16384, QPointF(focal * 16384, 0));
+                g.setInterpolationMode(QGradient::ComponentInterpolation);
                 g.setStops(stops);
                 g.setSpread(spread);
                 *brush = QBrush(g);

@@ -315,24 +315,36 @@ void TestPageMovie::gradientStops_data() {
         << QList<int>{0, 255, 255} << QList<QColor>{red, green, blue} << 0;
     QTest::newRow("hard edge in linear RGB")
         << QList<int>{0, 128, 128, 255} << QList<QColor>{red, green, blue, red} << 1;
+    QTest::newRow("opaque to transparent")
+        << QList<int>{0, 255} << QList<QColor>{red, QColor(0, 0, 255, 0)} << 0;
+    QTest::newRow("transparent to opaque")
+        << QList<int>{0, 255} << QList<QColor>{QColor(0, 255, 0, 0), red} << 0;
+    QTest::newRow("translucent with a hard edge")
+        << QList<int>{0, 100, 100, 255}
+        << QList<QColor>{QColor(255, 0, 0, 255), QColor(0, 0, 255, 40), QColor(0, 255, 0, 200),
+                         QColor(0, 0, 0, 0)}
+        << 0;
+    QTest::newRow("opaque to transparent in linear RGB")
+        << QList<int>{0, 255} << QList<QColor>{red, QColor(0, 0, 255, 0)} << 1;
 }
 
 void TestPageMovie::gradientStops() {
-    // A linear gradient whose square spans x = 50..250 of a 300 x 20 shape on
-    // white, so that both padded ends show too. Colours and alpha between
+    // A linear gradient whose square spans x = 50..305 of a 355 x 20 shape on
+    // white, so that both padded ends show too and every ratio falls on a
+    // pixel boundary. Colours and alpha between
     // two stops are interpolated straight (not premultiplied); of two stops
     // at one ratio the first ends the ramp before it, the second starts the
     // one after it.
     QFETCH(QList<int>, ratios);
     QFETCH(QList<QColor>, colors);
     QFETCH(int, interpolation);
-    const int w = 300, h = 20;
-    const double k = 200 * 20 / 32768.0;
+    const int w = 355, h = 20;
+    const double k = 255 * 20 / 32768.0;
     SwfBuilder b(w, h);
     SwfShapeWriter s(3);
     std::vector<SwfShapeWriter::Stop> stops;
     for (int i = 0; i < ratios.size(); ++i) stops.push_back({ratios[i], colors[i]});
-    s.style(-1, s.gradient(0x10, QTransform(k, 0, 0, k, 150 * 20, 10 * 20), stops, 0, interpolation), -1);
+    s.style(-1, s.gradient(0x10, QTransform(k, 0, 0, k, 3550, 200), stops, 0, interpolation), -1);
     s.rect(0, 0, w * 20, h * 20);
     b.shape(1, s);
     b.place(1, 1);
@@ -364,7 +376,7 @@ void TestPageMovie::gradientStops() {
         return out;
     };
     auto onWhite = [&](double x, double) {
-        const auto c = straight((x - 50) / 200);
+        const auto c = straight((x - 50) / 255);
         const double alpha = c[3] / 255;
         auto over = [&](double v) { return int(std::lround(v * alpha + 255 * (1 - alpha))); };
         return QColor(over(c[0]), over(c[1]), over(c[2]));
@@ -372,8 +384,12 @@ void TestPageMovie::gradientStops() {
     const QImage expected = picture(w, h, onWhite, 1);
     CHECK_PICTURE(QStringLiteral("gradient-stops-%1").arg(QTest::currentDataTag()), img, expected,
                   ImageBudget());
-    // Where a collapsed stop or a premultiplied ramp would differ most.
-    for (int x : {25, 90, 120, 140, 160, 180, 210, 275}) CHECK_PIXEL(img, x, 10, onWhite(x + 0.5, 0), 6);
+    // Where a collapsed stop or a premultiplied ramp would differ most. A
+    // linear-RGB ramp is drawn through stops a few percent apart, which stay
+    // within a few levels of the exact curve.
+    const int tolerance = interpolation ? 20 : 6;
+    for (int x : {25, 90, 120, 140, 160, 180, 210, 330})
+        CHECK_PIXEL(img, x, 10, onWhite(x + 0.5, 0), tolerance);
 }
 
 void TestPageMovie::bitmapFills_data() {
