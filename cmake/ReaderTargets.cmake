@@ -1,11 +1,77 @@
 # Helpers shared by every folder of the tree.
 
-# reader_library(NAME DIR LIBS...): a static library of every .cpp/.h below DIR.
+# reader_library(NAME DIR LIBS...): a static library of every .cpp/.h below
+# DIR, for the platform layers and the page renderer, which have no layers
+# inside. Includes are rooted at src.
 function(reader_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+  set_property(GLOBAL APPEND PROPERTY READER_LAYER_NAMES ${name})
+  set_property(GLOBAL PROPERTY READER_LAYER_${name}_TREES ${rel})
+  set_property(GLOBAL PROPERTY READER_LAYER_${name}_DEPS ${ARGN})
+endfunction()
+
+# reader_layer(NAME LEVEL n FOLDERS f... FILES f... LAYERS l... LIBS l...):
+# one layer of the reader library. FOLDERS and FILES are relative to the
+# current source folder; a folder brings its own .cpp/.h files, not those of
+# its subfolders. The layers below are linked PRIVATE, so that a layer's users
+# do not reach them through it; LIBS (platform layers, Qt) are PUBLIC.
+function(reader_layer name)
+  cmake_parse_arguments(L "" "LEVEL" "FOLDERS;FILES;LAYERS;LIBS" ${ARGN})
+  set(sources)
+  foreach(folder ${L_FOLDERS})
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h")
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(f ${L_FILES})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_LAYERS})
+  file(RELATIVE_PATH base ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(folders)
+  foreach(folder ${L_FOLDERS})
+    list(APPEND folders ${base}/${folder})
+  endforeach()
+  set(files)
+  foreach(f ${L_FILES})
+    list(APPEND files ${base}/${f})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY READER_LAYER_NAMES ${name})
+  set_property(GLOBAL PROPERTY READER_LAYER_${name}_FOLDERS ${folders})
+  set_property(GLOBAL PROPERTY READER_LAYER_${name}_FILES ${files})
+  set_property(GLOBAL PROPERTY READER_LAYER_${name}_DEPS ${L_LAYERS} ${L_LIBS})
+endfunction()
+
+# Writes build/layers.json, the map of every layer for tools/check_layers.py,
+# and runs the check as part of every build.
+function(reader_write_layer_map)
+  get_property(names GLOBAL PROPERTY READER_LAYER_NAMES)
+  set(json "{")
+  set(sep "")
+  foreach(name ${names})
+    foreach(kind TREES FOLDERS FILES DEPS)
+      get_property(${kind} GLOBAL PROPERTY READER_LAYER_${name}_${kind})
+      set(q_${kind} "")
+      set(s "")
+      foreach(item ${${kind}})
+        string(APPEND q_${kind} "${s}\"${item}\"")
+        set(s ", ")
+      endforeach()
+    endforeach()
+    string(APPEND json "${sep}\n  \"${name}\": {\"trees\": [${q_TREES}], \"folders\": [${q_FOLDERS}], \"files\": [${q_FILES}], \"deps\": [${q_DEPS}]}")
+    set(sep ",")
+  endforeach()
+  string(APPEND json "\n}\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.json "${json}")
+  add_custom_target(check_layers
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check_layers.py ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/layers.json
+    COMMENT "Checking that includes follow the layers"
+    VERBATIM)
 endfunction()
 
 # reader_test(NAME SOURCES... LIBS ...): one Qt Test executable registered with CTest.

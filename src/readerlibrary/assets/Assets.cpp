@@ -1,4 +1,5 @@
 #include "readerlibrary/assets/Assets.h"
+#include "readerlibrary/utils/AP.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/assets/KitPictures.h"
 #include <QHash>
@@ -159,3 +160,5 @@ QImage* Assets::coverplaceholderBitmap() { return &catalogue().coverplaceholder;
     MultiDpiImageSource* Assets::name() { return source(QStringLiteral(#name)); }
 ASSETS_SOURCE_LIST(ASSETS_DEFINE_SOURCE)
 #undef ASSETS_DEFINE_SOURCE
+
+MultiDpiImageSource* Assets::favoriteMulti() { return AP::i()->isKolwenStyle() ? pinMulti() : likeFilledMulti(); }

@@ -95,6 +95,10 @@ public:
     static PictureSet pictureSet(const QString& name);
     static QString stem(const QString& name);
 
+    // The favourite mark: the pin in the customer look, else the filled like
+    // icon (tinted by AP::favoriteImageColorTransform).
+    static MultiDpiImageSource* favoriteMulti();
+
     // Single bitmaps, one shared display bitmap each.
     static QImage* nextBitmap();
     static QImage* previousBitmap();

@@ -13,4 +13,4 @@ add_custom_command(
   DEPENDS ${KIT_GENERATOR} ${KIT_FONT} ${KIT_SWFWRITER_DIR}/swfwriter.py
   COMMENT "Drawing the pictures of the UI kit"
   VERBATIM)
-target_sources(readerlibrary PRIVATE ${KIT_OUTPUT})
+target_sources(reader_ui PRIVATE ${KIT_OUTPUT})

@@ -10,13 +10,12 @@
 #include "readerlibrary/components/ToolbarButton.h"
 #include "readerlibrary/events/SearchQueryEvent.h"
 #include "readerlibrary/events/ShowHelpEvent.h"
-#include "readerlibrary/pubstore/components/AppBarBackButton.h"
-#include "readerlibrary/pubstore/components/Spinner.h"
+#include "readerlibrary/components/AppBarBackButton.h"
+#include "readerlibrary/components/Spinner.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/skins/LibraryButtonSkin.h"
 #include "readerlibrary/skins/TextColor.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
@@ -265,11 +264,11 @@ void AppBar::openCalloutFor(QWidget* button, const std::function<Callout*()>& ma
     callout->closed.add(
         [this](bool, const QVariant&) {
             m_callout = nullptr;
-            if (C::isAndroid()) AppEventHandler::hideScrim();
+            if (C::isAndroid()) C::scrimWanted().dispatch(false);
         },
         this);
     callout->openAnchored(button, false);
-    if (C::isAndroid()) AppEventHandler::showScrim();
+    if (C::isAndroid()) C::scrimWanted().dispatch(true);
 }
 
 void AppBar::setupMasthead() {

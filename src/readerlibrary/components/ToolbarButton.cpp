@@ -2,7 +2,7 @@
 #include "platform/core/Bindable.h"
 #include "platform/ui/Density.h"
 #include "platform/ui/MultiDpiImageSource.h"
-#include "readerlibrary/skins/ToolbarButtonSkin.h"
+#include "readerlibrary/components/ToolbarButtonSkin.h"
 
 ToolbarButton::ToolbarButton(QWidget* parent) : PictureButton(parent) {
     setFixedSize(Density::px(48), Density::px(48));

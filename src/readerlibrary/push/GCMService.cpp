@@ -3,11 +3,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "platform/ui/TabbedViewNavigatorApplication.h"
-#include "platform/ui/ViewNavigator.h"
-#include "platform/ui/View.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
-#include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/DeviceId.h"
 #include <QJsonDocument>
@@ -110,24 +106,13 @@ void GCMService::onInvoke(const QStringList& arguments) {
     m_pushData = info.object();
     const QString code = m_pushData.value(QStringLiteral("u")).toString();
     if (code.isEmpty()) return;
-    openLink(g_shortLinkBase + code);
+    openLinkRequested().dispatch(g_shortLinkBase + code);
     AnalyticsEvent::pushUrlVisited(m_pushData.value(QStringLiteral("i")).toInt());
 }
 
-void GCMService::openLink(const QString& link) {
-    auto* app = TabbedViewNavigatorApplication::instance();
-    if (!app) return;
-    if (AP::i()->isKolwenStyle()) {
-        if (ViewNavigator* current = app->activeNavigator()) current->popToFirstView();
-        app->setSelectedIndex(0);
-        QTimer::singleShot(1, app, [app, link] {
-            if (ViewNavigator* first = app->navigatorAt(0))
-                if (View* view = first->activeView()) view->setData(link);
-        });
-        return;
-    }
-    if (ViewNavigator* nav = app->activeNavigator())
-        nav->pushView(new UrlView, link, QString(), ViewTransition::slideUpCover());
+Signal<const QString&>& GCMService::openLinkRequested() {
+    static Signal<const QString&> s;
+    return s;
 }
 
 void GCMService::resetForTests() {

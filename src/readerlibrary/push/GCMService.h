@@ -3,6 +3,7 @@
 // with the push extension, sends the registration token to the publisher's
 // push-registration hub with the device identifier, and opens the link of a
 // push message that the user taps.
+#include "platform/core/Signal.h"
 #include "platform/device/PushMessaging.h"
 #include <QJsonObject>
 #include <QObject>
@@ -22,6 +23,9 @@ public:
     static QString shortLinkBase();
     static void setShortLinkBase(const QString& base);
 
+    // The link of a tapped push message; the shell opens it.
+    static Signal<const QString&>& openLinkRequested();
+
     static void resetForTests();
 
 private:
@@ -29,7 +33,6 @@ private:
     void init();
     void sendToken();
     void onInvoke(const QStringList& arguments);
-    void openLink(const QString& link);
 
     std::unique_ptr<PushMessaging> m_push;
     std::optional<QString> m_id;

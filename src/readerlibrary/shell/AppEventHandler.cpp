@@ -11,7 +11,12 @@
 #include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/ViewNavigator.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewTransition.h"
+#include <QTimer>
 #include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "readerlibrary/push/GCMService.h"
+#include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/components/Scrim.h"
 #include "readerlibrary/components/SimpleConfirm.h"
@@ -91,6 +96,53 @@ void AppEventHandler::setApplication(TabbedViewNavigatorApplication* app) {
     g_app = app;
     C::setApplicationWindow(app);
     C::setAlertPresenter(std::make_unique<SimpleConfirmAlertPresenter>());
+    listenToServices();
+}
+
+void AppEventHandler::listenToServices() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    C::scrimWanted().add([](bool show) { show ? showScrim() : hideScrim(); });
+    AccountConfig::applied().add([](AP* ap) {
+        if (C::isAndroid()) routeNotifications(ap);
+    });
+    GCMService::openLinkRequested().add([](const QString& link) { openPushLink(link); });
+}
+
+void AppEventHandler::routeNotifications(QObject* context) {
+    LocalNotifications* service = LocalNotifications::instance();
+    if (!service->isSupported()) {
+        Log::info(TAG, QStringLiteral("Notifications init error :: local notifications are not supported"));
+        return;
+    }
+    service->notificationReceived.add(
+        [](const LocalNotification& n, bool inForeground) { notificationHandler(n, inForeground); }, context);
+    service->notificationSelected.add(
+        [](const LocalNotification& n, bool inForeground) { notificationHandler(n, inForeground); }, context);
+    service->actionSelected.add([](const QString& action, const LocalNotification& n) { actionHandler(action, n); },
+                                context);
+    service->groupSelected.add([](const QString& group) { groupSelectedHandler(group); }, context);
+    service->authorisationChanged.add([](LocalNotifications::Authorisation) { authorizationStatusHandler(); },
+                                      context);
+    // Asks for authorisation when it is not decided yet.
+    authorizationStatusHandler();
+}
+
+void AppEventHandler::openPushLink(const QString& link) {
+    auto* app = TabbedViewNavigatorApplication::instance();
+    if (!app) return;
+    if (AP::i()->isKolwenStyle()) {
+        if (ViewNavigator* current = app->activeNavigator()) current->popToFirstView();
+        app->setSelectedIndex(0);
+        QTimer::singleShot(1, app, [app, link] {
+            if (ViewNavigator* first = app->navigatorAt(0))
+                if (View* view = first->activeView()) view->setData(link);
+        });
+        return;
+    }
+    if (ViewNavigator* nav = app->activeNavigator())
+        nav->pushView(new UrlView, link, QString(), ViewTransition::slideUpCover());
 }
 
 TabbedViewNavigatorApplication* AppEventHandler::application() { return g_app; }

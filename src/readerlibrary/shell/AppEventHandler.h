@@ -60,6 +60,17 @@ public:
     // and the end that follows a deactivation).
     static bool flurryInSession();
 
+    // Listens, once per process, to what the services ask the shell to
+    // present: the scrim, the local notifications set up after an account
+    // file was applied (Android), the links of tapped push messages.
+    static void listenToServices();
+    // Routes the local-notification service's notices to the handlers below;
+    // the listeners live as long as context.
+    static void routeNotifications(QObject* context);
+    // Opens a pushed link: in the customer look on the first tab's home
+    // view, else in the in-app browser over the active view.
+    static void openPushLink(const QString& link);
+
     // Local notifications (registered by the account-file step on Android).
     static void notificationHandler(const LocalNotification& n, bool inForeground, bool startedApp = false);
     static void actionHandler(const QString& actionId, const LocalNotification& n);

@@ -4,9 +4,9 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubViewing/annotation/DrawingTools.h"
-#include "readerlibrary/pubViewing/annotation/SymbolSets.h"
-#include "readerlibrary/pubViewing/annotation/TextTools.h"
+#include "readerlibrary/annotationTools/DrawingTools.h"
+#include "readerlibrary/annotationTools/SymbolSets.h"
+#include "readerlibrary/annotationTools/TextTools.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 

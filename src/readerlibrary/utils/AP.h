@@ -221,7 +221,6 @@ public:
     QStringList oneButtonVector;  // "button.confirm"
     Bindable<QList<int>> autoDeleteOptions{this, QStringLiteral("autoDeleteOptions")};
     QStringList pagePickerAssetTypes;
-    std::shared_ptr<MultiDpiImageSource> favoriteImageSource;
     // Tint that turns the white favourite picture into a colour; none is the
     // identity (the picture keeps its own colours).
     std::optional<quint32> favoriteImageColorTransform;

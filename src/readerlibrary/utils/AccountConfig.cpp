@@ -11,9 +11,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/device/SecretStore.h"
 #include "platform/ui/StyleManager.h"
-#include "readerlibrary/assets/Assets.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
@@ -82,29 +80,12 @@ void readDeviceProperties(AP* ap, const QString& path) {
                               props.value(QStringLiteral("ro.product.brand")), props.value(QStringLiteral("ro.product.model")));
 }
 
-// The service's notices go to the application event handler; the listeners
-// live as long as `context` (the AP object), so a new AP routes afresh.
-void setUpNotifications(QObject* context) {
-    LocalNotifications* service = LocalNotifications::instance();
-    if (!service->isSupported()) {
-        Log::info(kTag, QStringLiteral("Notifications init error :: local notifications are not supported"));
-        return;
-    }
-    service->notificationReceived.add(
-        [](const LocalNotification& n, bool inForeground) { AppEventHandler::notificationHandler(n, inForeground); },
-        context);
-    service->notificationSelected.add(
-        [](const LocalNotification& n, bool inForeground) { AppEventHandler::notificationHandler(n, inForeground); },
-        context);
-    service->actionSelected.add(
-        [](const QString& action, const LocalNotification& n) { AppEventHandler::actionHandler(action, n); }, context);
-    service->groupSelected.add([](const QString& group) { AppEventHandler::groupSelectedHandler(group); }, context);
-    service->authorisationChanged.add([](LocalNotifications::Authorisation) { AppEventHandler::authorizationStatusHandler(); },
-                                      context);
-    // Asks for authorisation when it is not decided yet.
-    AppEventHandler::authorizationStatusHandler();
-}
 }  // namespace
+
+Signal<AP*>& AccountConfig::applied() {
+    static Signal<AP*> s;
+    return s;
+}
 
 void AccountConfig::setShareSheetSupported(bool supported) { g_shareSheetSupported = supported; }
 
@@ -191,15 +172,23 @@ namespace {
 // The content server's manifest key (64 hex digits) and initialisation vector
 // (32 hex digits), when the account names them; otherwise the reader keeps
 // its default setting. Malformed values are refused, never half applied.
+// Which source is in use is logged (never the key or IV themselves), so a
+// missing key does not go unnoticed behind the built-in one.
 void applyManifestKey(const QString& keyHex, const QString& ivHex) {
-    if (keyHex.isEmpty() && ivHex.isEmpty()) return;
+    const QString builtIn = QStringLiteral("the built-in default manifest key and IV are in use");
+    if (keyHex.isEmpty() && ivHex.isEmpty()) {
+        Log::info(kTag, QStringLiteral("Account.xml names no manifest key; ") + builtIn);
+        return;
+    }
     static const QRegularExpression key(QStringLiteral("^[0-9A-Fa-f]{64}$"));
     static const QRegularExpression iv(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     if (!key.match(keyHex).hasMatch() || !iv.match(ivHex).hasMatch()) {
         Log::error(kTag, QStringLiteral("Account.xml: manifestKey needs 64 and manifestIV 32 hexadecimal digits; both ignored"));
+        Log::info(kTag, builtIn);
         return;
     }
     DownloadManifestLoader::setManifestKey(keyHex, ivHex);
+    Log::info(kTag, QStringLiteral("the manifest key and IV of the account file are in use"));
 }
 }  // namespace
 
@@ -343,16 +332,15 @@ bool AccountConfig::apply(AP* ap, const QString& xmlText) {
     ap->getAppProperties();
 
     // 11. Favourite mark: the pin in the customer look, else the filled like
-    //     icon tinted to the brand colour. Assets keeps the sources.
-    MultiDpiImageSource* favourite = ap->isKolwenStyle() ? Assets::pinMulti() : Assets::likeFilledMulti();
-    ap->favoriteImageSource = std::shared_ptr<MultiDpiImageSource>(favourite, [](MultiDpiImageSource*) {});
+    //     icon tinted to the brand colour (Assets::favoriteMulti() gives the
+    //     picture).
     if (!ap->isKolwenStyle())
         ap->favoriteImageColorTransform = Colors::BRAND_COLOR.get();
     else
         ap->favoriteImageColorTransform.reset();
 
-    // 12. Local notifications (Android).
-    if (C::isAndroid()) setUpNotifications(ap);
+    // 12. Local notifications (Android): the shell routes them.
+    applied().dispatch(ap);
     return true;
 }
 

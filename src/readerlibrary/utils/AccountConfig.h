@@ -9,6 +9,7 @@
 //
 // The file is "Account.xml" in AP::assetsDir, or the file named by the
 // environment variable KELBRIN_ACCOUNT_FILE (demo runs and tests).
+#include "platform/core/Signal.h"
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
     // order). Returns false, applying nothing, when the text is not
     // well-formed XML; the error is logged under "[AP]".
     static bool apply(AP* ap, const QString& xmlText);
+    // Dispatched when an account file has been applied, as its last step.
+    static Signal<AP*>& applied();
 
     // Whether the platform's share-sheet service exists here (set by the
     // media layer; none by default).

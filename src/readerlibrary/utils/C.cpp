@@ -5,7 +5,6 @@
 #include "platform/device/NativeDialogs.h"
 #include "platform/device/RatingPrompt.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/shell/AppEventHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -203,7 +202,7 @@ QList<QWidget*> C::closeAllPopups(QWidget* owner) {
         w->close();
         w->hide();
     }
-    if (isAndroid()) AppEventHandler::hideScrim();
+    if (isAndroid()) scrimWanted().dispatch(false);
     return popups;
 }
 
@@ -345,6 +344,11 @@ QString C::fileNameOnly(const QString& path) { return path.mid(path.lastIndexOf(
 
 Signal<ExitNotice&>& C::exiting() {
     static Signal<ExitNotice&> s;
+    return s;
+}
+
+Signal<bool>& C::scrimWanted() {
+    static Signal<bool> s;
     return s;
 }
 

@@ -222,6 +222,9 @@ public:
 
     // Application.
     static Signal<ExitNotice&>& exiting();
+    // Asks the shell to show (true) or hide (false) the scrim behind popups;
+    // the shell draws it where the platform has one.
+    static Signal<bool>& scrimWanted();
     // Sends the exit notice; unless a listener cancels it the application quits.
     static void applicationExit();
     // The desktop self-update component (installed by the shell); without one

@@ -3,6 +3,7 @@
 #include "ConfigFixture.h"
 #include "platform/device/LocalNotifications.h"
 #include "readerlibrary/utils/AccountConfig.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -216,6 +217,38 @@ private slots:
         QCOMPARE(DownloadManifestLoader::manifestIvHex(), QString(32, '2'));
     }
 
+    // Which manifest key is in use is logged when the account file is read,
+    // never the key or the IV themselves.
+    void manifestKeySourceIsLogged_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("iv");
+        QTest::addColumn<QString>("expected");
+        const QString key = QStringLiteral("0123456789abcdef").repeated(4);
+        const QString iv = QStringLiteral("fedcba9876543210").repeated(2);
+        const QString builtIn = QStringLiteral("the built-in default manifest key and IV are in use");
+        QTest::newRow("account file") << key << iv << QStringLiteral("[AP] the manifest key and IV of the account file are in use");
+        QTest::newRow("missing") << QString() << QString() << builtIn;
+        QTest::newRow("malformed") << key << iv.left(30) << builtIn;
+    }
+    void manifestKeySourceIsLogged() {
+        QFETCH(QString, key);
+        QFETCH(QString, iv);
+        QFETCH(QString, expected);
+        QString xml = QStringLiteral("<account><customer>Kelbrin</customer>");
+        if (!key.isEmpty()) xml += QStringLiteral("<manifestKey>%1</manifestKey><manifestIV>%2</manifestIV>").arg(key, iv);
+        xml += QStringLiteral("</account>");
+        LogCapture log;
+        QVERIFY(AccountConfig::apply(AP::i(), xml));
+        QVERIFY2(LogCapture::contains(expected), qPrintable(LogCapture::lines().join('\n')));
+        const QString other = expected.contains(QLatin1String("built-in")) ? QStringLiteral("of the account file are in use")
+                                                                            : QStringLiteral("built-in default manifest key");
+        QVERIFY(!LogCapture::contains(other));
+        if (!key.isEmpty()) {
+            QVERIFY(!LogCapture::contains(key.left(8)));
+            QVERIFY(!LogCapture::contains(iv.left(8)));
+        }
+    }
+
     void applicationEndsByRequestingAppProperties() {
         AP* ap = start(QStringLiteral("minimal.xml"));
         QVERIFY(ap);
@@ -324,6 +357,7 @@ private slots:
         auto* service = new RecordingLocalNotifications;
         LocalNotifications::setInstance(std::unique_ptr<LocalNotifications>(service));
         Runtime::setPlatform(Runtime::Platform::Android);
+        AppEventHandler::listenToServices();
         QVERIFY(start(QStringLiteral("minimal.xml")));
         LocalNotification n;
         n.payload = QStringLiteral(R"({"message":"Issue ready","title":"Kelbrin","alert":"Kelbrin"})");

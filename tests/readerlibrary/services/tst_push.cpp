@@ -10,6 +10,7 @@
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/DeviceId.h"
 #include "readerlibrary/push/GCMService.h"
@@ -152,6 +153,7 @@ private slots:
         second->setFirstView([] { return new View; });
         app.setSelectedIndex(1);
         GCMService::getInstance();
+        AppEventHandler::listenToServices();
         Runtime::fireInvoke({R"(push:{"u":"abc12","i":5})"});
         QTRY_VERIFY(qobject_cast<UrlView*>(second->activeView()));
         QCOMPARE(second->activeView()->data().toString(), GCMService::shortLinkBase() + "abc12");

@@ -5,7 +5,7 @@
 #include "FoundationTestRegistry.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubViewing/annotation/SymbolSets.h"
+#include "readerlibrary/annotationTools/SymbolSets.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 

@@ -1,4 +1,4 @@
-#include "readerlibrary/pubstore/components/Spinner.h"
+#include "readerlibrary/components/Spinner.h"
 #include "platform/ui/Density.h"
 #include "readerlibrary/components/IconFont.h"
 #include "readerlibrary/skins/TextColor.h"

@@ -1,4 +1,4 @@
-#include "readerlibrary/skins/ToolbarButtonSkin.h"
+#include "readerlibrary/components/ToolbarButtonSkin.h"
 #include "readerlibrary/components/ToolbarButton.h"
 #include <QPainter>
 

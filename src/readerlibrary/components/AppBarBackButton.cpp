@@ -1,4 +1,4 @@
-#include "readerlibrary/pubstore/components/AppBarBackButton.h"
+#include "readerlibrary/components/AppBarBackButton.h"
 #include "platform/ui/Density.h"
 #include "platform/ui/MultiDpiImageSource.h"
 #include "readerlibrary/assets/Assets.h"

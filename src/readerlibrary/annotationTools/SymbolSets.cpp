@@ -1,4 +1,4 @@
-#include "readerlibrary/pubViewing/annotation/SymbolSets.h"
+#include "readerlibrary/annotationTools/SymbolSets.h"
 
 QList<QStringList> SymbolSets::getAll() {
     // Roman numeral characters U+2160.. and U+2170.. are one character each.

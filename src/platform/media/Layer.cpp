@@ -1,1 +1,0 @@
-// Sources of this layer are collected from this folder.

@@ -1,1 +1,0 @@
-// The reader library is built from every source below this folder.
