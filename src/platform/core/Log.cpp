@@ -1,12 +1,34 @@
 #include "platform/core/Log.h"
 #include <QDebug>
+#include <QMutex>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace Log {
 static QString line(const QString& tag, const QString& message) { return QStringLiteral("[%1] %2").arg(tag, message); }
 
-void info(const QString& tag, const QString& message) { qInfo().noquote() << line(tag, message); }
-void warn(const QString& tag, const QString& message) { qWarning().noquote() << line(tag, message); }
-void error(const QString& tag, const QString& message) { qCritical().noquote() << line(tag, message); }
+const QLoggingCategory& category(const char* name) {
+    // The worker threads log too, so the registry is guarded.
+    static QMutex mutex;
+    static std::map<std::string, std::unique_ptr<QLoggingCategory>> categories;
+    QMutexLocker lock(&mutex);
+    auto& slot = categories[name];
+    // QLoggingCategory keeps the name pointer: it points into the map's key.
+    if (!slot) slot = std::make_unique<QLoggingCategory>(categories.find(name)->first.c_str(), QtInfoMsg);
+    return *slot;
+}
+
+void write(const QLoggingCategory& category, QtMsgType type, const QString& tag, const QString& message) {
+    if (!category.isEnabled(type)) return;
+    const QMessageLogger logger;
+    switch (type) {
+        case QtDebugMsg: logger.debug(category).noquote() << line(tag, message); break;
+        case QtInfoMsg: logger.info(category).noquote() << line(tag, message); break;
+        case QtWarningMsg: logger.warning(category).noquote() << line(tag, message); break;
+        default: logger.critical(category).noquote() << line(tag, message); break;
+    }
+}
 
 QString redact(const QString& secret) {
     if (secret.isEmpty()) return QStringLiteral("<empty>");
