@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -222,6 +223,133 @@ bool makeBrush(Context& ctx, const SwfFillStyle& fill, const SwfColorTransform& 
     return false;
 }
 
+// Strokes that a QPen cannot draw as the file says (miter limits) are built
+// as outlines and filled, in one fill so
+// that a translucent line covers every pixel once.
+namespace outline {
+
+double signedArea(const QPolygonF& polygon) {
+    double area = 0;
+    for (int i = 0; i < polygon.size(); ++i) {
+        const QPointF& a = polygon[i];
+        const QPointF& b = polygon[(i + 1) % polygon.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    return area;
+}
+
+// The direction in which QPainterPathStroker goes round its outlines. Pieces
+// added to an outline go the same way, so that where they overlap it the
+// winding fill adds up instead of cancelling.
+bool strokerRunsPositive() {
+    static const bool positive = [] {
+        QPainterPathStroker stroker;
+        stroker.setWidth(2);
+        QPainterPath line;
+        line.moveTo(0, 0);
+        line.lineTo(10, 0);
+        return signedArea(stroker.createStroke(line).toFillPolygon()) > 0;
+    }();
+    return positive;
+}
+
+void addPolygon(QPainterPath& out, QPolygonF polygon) {
+    if ((signedArea(polygon) > 0) != strokerRunsPositive()) std::reverse(polygon.begin(), polygon.end());
+    out.addPolygon(polygon);
+    out.closeSubpath();
+}
+
+QPointF unit(const QPointF& v) {
+    const double length = std::hypot(v.x(), v.y());
+    return length > 0 ? v / length : QPointF();
+}
+
+// One drawn piece of a subpath with the directions it leaves its start and
+// reaches its end.
+struct Segment {
+    QPointF start, end, startDirection, endDirection;
+};
+
+std::vector<std::vector<Segment>> segments(const QPainterPath& path) {
+    std::vector<std::vector<Segment>> subpaths;
+    QPointF at;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            at = e;
+            subpaths.emplace_back();
+            continue;
+        }
+        if (subpaths.empty()) subpaths.emplace_back();
+        Segment s{at, e, {}, {}};
+        if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            i += 2;
+            s.end = end;
+            for (const QPointF& c : {c1, c2, end})
+                if (c != at) {
+                    s.startDirection = unit(c - at);
+                    break;
+                }
+            for (const QPointF& c : {c2, c1, at})
+                if (c != end) {
+                    s.endDirection = unit(end - c);
+                    break;
+                }
+        } else {
+            s.startDirection = s.endDirection = unit(s.end - s.start);
+        }
+        at = s.end;
+        if (s.startDirection.isNull()) continue;  // nothing drawn, as the stroker skips it
+        subpaths.back().push_back(s);
+    }
+    return subpaths;
+}
+
+// The miter of a corner at `p` from direction d1 to d2 beyond its bevel, if
+// its tip lies within `limit` half widths of the corner.
+void addMiter(QPainterPath& out, const QPointF& p, const QPointF& d1, const QPointF& d2, double h,
+              double limit) {
+    const double cross = d1.x() * d2.y() - d1.y() * d2.x();
+    const double dot = d1.x() * d2.x() + d1.y() * d2.y();
+    if (std::abs(cross) < 1e-9 || dot <= -1 + 1e-9) return;
+    // The tip lies 1 / cos(turn / 2) half widths from the corner.
+    const double reach = std::sqrt(2 / (1 + dot));
+    if (reach > limit) return;
+    const double side = cross > 0 ? -h : h;  // the outer side of the turn
+    const QPointF n1(-d1.y() * side, d1.x() * side), n2(-d2.y() * side, d2.x() * side);
+    addPolygon(out, QPolygonF({p, p + n1, p + (n1 + n2) / (1 + dot), p + n2}));
+}
+
+// The outline of `path` stroked `width` wide in the style's caps and joins.
+QPainterPath stroke(const QPainterPath& path, double width, const SwfLineStyle& ls) {
+    const bool miter = ls.join == Qt::MiterJoin;
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(ls.startCap);
+    stroker.setJoinStyle(miter ? Qt::BevelJoin : ls.join);
+    QPainterPath out = stroker.createStroke(path);
+    out.setFillRule(Qt::WindingFill);
+    const double h = width / 2;
+    for (const std::vector<Segment>& sub : segments(path)) {
+        if (sub.empty()) continue;
+        // The stroker joins a subpath that ends where it starts.
+        const bool closed = sub.front().start == sub.back().end;
+        if (miter) {
+            for (size_t i = 0; i + 1 < sub.size(); ++i)
+                addMiter(out, sub[i].end, sub[i].endDirection, sub[i + 1].startDirection, h, ls.miterLimit);
+            if (closed)
+                addMiter(out, sub.front().start, sub.back().endDirection, sub.front().startDirection, h,
+                         ls.miterLimit);
+        }
+    }
+    return out;
+}
+
+bool needed(const SwfLineStyle& ls) { return ls.join == Qt::MiterJoin; }
+
+}  // namespace outline
+
 void applyQuality(Context& ctx, bool smooth) {
     ctx.p.setRenderHint(QPainter::Antialiasing, ctx.options.quality != SwfQuality::Low);
     ctx.p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -255,16 +383,29 @@ void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
             } else {
                 brush = QBrush(frame.color.apply(ls.color));
             }
-            QPen pen(brush, ls.width, Qt::SolidLine, ls.startCap, ls.join);
-            pen.setMiterLimit(ls.miterLimit);
             const bool scaled = !ls.noHScale && !ls.noVScale;
             const double deviceWidth = scaled ? ls.width * scale : ls.width / kTwipsPerPixel * ctx.viewScale;
-            if (deviceWidth < 1 || !scaled) {
-                // Lines never get thinner than one device pixel.
+            // Lines never get thinner than one device pixel.
+            const bool cosmetic = deviceWidth < 1 || !scaled;
+            applyQuality(ctx, smooth);
+            if (outline::needed(ls)) {
+                if (cosmetic) {
+                    // The outline is made in device pixels; the brush keeps its place on the shape.
+                    brush.setTransform(brush.transform() * frame.toDevice);
+                    p.setWorldTransform(QTransform());
+                    p.fillPath(outline::stroke(frame.toDevice.map(d.path), std::max(1.0, deviceWidth), ls),
+                               brush);
+                    p.setWorldTransform(frame.toDevice);
+                } else {
+                    p.fillPath(outline::stroke(d.path, ls.width, ls), brush);
+                }
+                continue;
+            }
+            QPen pen(brush, ls.width, Qt::SolidLine, ls.startCap, ls.join);
+            if (cosmetic) {
                 pen.setCosmetic(true);
                 pen.setWidthF(std::max(1.0, deviceWidth));
             }
-            applyQuality(ctx, smooth);
             p.strokePath(d.path, pen);
         }
     }

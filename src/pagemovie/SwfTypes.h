@@ -80,6 +80,9 @@ struct SwfLineStyle {
     Qt::PenCapStyle startCap = Qt::RoundCap;
     Qt::PenCapStyle endCap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
+    // How far the tip of a miter may reach beyond its corner, in half line
+    // widths (the miter's length across the line as a factor of the width);
+    // a sharper corner is bevelled.
     double miterLimit = 3;
     bool noHScale = false;
     bool noVScale = false;

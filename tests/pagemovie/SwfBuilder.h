@@ -205,9 +205,10 @@ public:
         }
         return addLine(w.data);
     }
-    // LINESTYLE2 (DefineShape4): cap 0 round 1 none 2 square; join 0 round 1 bevel 2 miter.
+    // LINESTYLE2 (DefineShape4): cap 0 round 1 none 2 square; join 0 round 1 bevel 2 miter. The end
+    // cap is the start cap unless `endCap` names another.
     int line2(int width, const QColor& c, int cap, int join, bool noHScale = false, bool noVScale = false,
-              double miter = 3) {
+              double miter = 3, int endCap = -1) {
         SwfBitWriter w;
         w.u16(width);
         w.ub(2, quint32(cap));
@@ -218,8 +219,8 @@ public:
         w.ub(1, 0);
         w.ub(5, 0);
         w.ub(1, 0);
-        w.ub(2, quint32(cap));
-        if (join == 2) w.u16(int(miter * 256));
+        w.ub(2, quint32(endCap >= 0 ? endCap : cap));
+        if (join == 2) w.u16(int(std::lround(miter * 256)));
         w.rgba(c);
         return addLine(w.data);
     }

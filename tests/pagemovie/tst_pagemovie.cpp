@@ -105,6 +105,27 @@ QColor lerpLinear(const QColor& a, const QColor& b, double t) {
     return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()));
 }
 
+// Adds a polygon to a winding-filled path, always in the same direction, so
+// that overlapping pieces of one expected figure never cancel.
+void addOriented(QPainterPath& path, QPolygonF polygon) {
+    double area = 0;
+    for (int i = 0; i < polygon.size(); ++i) {
+        const QPointF& a = polygon[i];
+        const QPointF& b = polygon[(i + 1) % polygon.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    if (area < 0) std::reverse(polygon.begin(), polygon.end());
+    path.addPolygon(polygon);
+    path.closeSubpath();
+}
+
+// The corners of a straight stroke of half width h from a to b, without caps.
+QPolygonF strokeBody(const QPointF& a, const QPointF& b, double h) {
+    const QLineF l(a, b);
+    const QPointF n = QPointF(-l.dy(), l.dx()) / l.length() * h;
+    return QPolygonF({a + n, b + n, b - n, a - n});
+}
+
 // One red rectangle over the whole of a w x h movie.
 SwfBuilder redRectangle(int w = 40, int h = 30) {
     SwfBuilder b(w, h);
@@ -138,6 +159,8 @@ private slots:
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
+    void miterLimits_data();
+    void miterLimits();
     void lineScaling_data();
     void lineScaling();
     void glyphRun_data();
@@ -550,6 +573,62 @@ void TestPageMovie::lineStyles() {
     CHECK_PIXEL(img, 84, 46, atCapCorner, 40);
     CHECK_PIXEL(img, 83, 50, beyondEnd, 40);
     CHECK_PIXEL(img, 50, 13, aboveApex, 40);
+}
+
+void TestPageMovie::miterLimits_data() {
+    // The corner below turns at (50, 20) between legs 30 px across and 60 px
+    // down: its miter reaches 2.236 half line widths beyond the corner. The
+    // miter limit factor bounds that reach in half line widths (the miter's
+    // length from the inner to the outer edge, as a factor of the width);
+    // a corner beyond the limit is bevelled.
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<bool>("mitered");
+    QTest::newRow("limit 1 bevels") << 1.0 << false;
+    QTest::newRow("limit 2 bevels") << 2.0 << false;
+    QTest::newRow("limit 2.25 keeps the spike") << 2.25 << true;
+    QTest::newRow("limit 10 keeps the spike") << 10.0 << true;
+    QTest::newRow("limit 255 keeps the spike") << 255.0 << true;
+}
+
+void TestPageMovie::miterLimits() {
+    QFETCH(double, limit);
+    QFETCH(bool, mitered);
+    SwfBuilder b(100, 100);
+    SwfShapeWriter s(4);
+    s.style(-1, -1, s.line2(200, Qt::black, 1, 2, false, false, limit));  // 10 px wide, no caps
+    s.moveTo(400, 1600);
+    s.lineTo(1000, 400);
+    s.lineTo(1600, 1600);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+
+    const QPointF a(20, 80), apex(50, 20), c(80, 80);
+    const double h = 5;
+    const QImage expected = painted(100, 100, [&](QPainter& p) {
+        QPainterPath figure;
+        figure.setFillRule(Qt::WindingFill);
+        addOriented(figure, strokeBody(a, apex, h));
+        addOriented(figure, strokeBody(apex, c, h));
+        // The outer corners of both legs at the apex, and the miter's tip
+        // where their outer edges meet.
+        const QPointF left = apex + QPointF(-60, -30) / std::hypot(60, 30) * h;
+        const QPointF right = apex + QPointF(60, -30) / std::hypot(60, 30) * h;
+        const QPointF tip = apex - QPointF(0, h / std::sin(std::atan2(30, 60)));
+        if (mitered)
+            addOriented(figure, QPolygonF({apex, left, tip, right}));
+        else
+            addOriented(figure, QPolygonF({apex, left, right}));
+        p.fillPath(figure, Qt::black);
+    });
+    CHECK_PICTURE(QStringLiteral("miter-%1").arg(QTest::currentDataTag()), img, expected, ImageBudget());
+    // Above the bevel (17.8) and below the tip (8.8).
+    CHECK_PIXEL(img, 50, 12, mitered ? QColor(Qt::black) : QColor(Qt::white), 40);
+    CHECK_PIXEL(img, 50, 15, mitered ? QColor(Qt::black) : QColor(Qt::white), 40);
+    CHECK_PIXEL(img, 50, 19, Qt::black, 40);
 }
 
 void TestPageMovie::lineScaling_data() {
