@@ -223,8 +223,8 @@ bool makeBrush(Context& ctx, const SwfFillStyle& fill, const SwfColorTransform& 
     return false;
 }
 
-// Strokes that a QPen cannot draw as the file says (miter limits) are built
-// as outlines and filled, in one fill so
+// Strokes that a QPen cannot draw as the file says (miter limits, different
+// caps at the two ends) are built as outlines and filled, in one fill so
 // that a translucent line covers every pixel once.
 namespace outline {
 
@@ -321,19 +321,41 @@ void addMiter(QPainterPath& out, const QPointF& p, const QPointF& d1, const QPoi
     addPolygon(out, QPolygonF({p, p + n1, p + (n1 + n2) / (1 + dot), p + n2}));
 }
 
+// A cap at `e` for a line arriving in direction d.
+void addCap(QPainterPath& out, const QPointF& e, const QPointF& d, double h, Qt::PenCapStyle cap) {
+    const QPointF n(-d.y() * h, d.x() * h), t = d * h;
+    if (cap == Qt::SquareCap) {
+        addPolygon(out, QPolygonF({e + n, e + n + t, e - n + t, e - n}));
+    } else if (cap == Qt::RoundCap) {
+        // Two quarter circles as cubics, in the stroker's direction.
+        const double k = 0.5522847498;
+        QPointF a = e + n, b = e - n, m = e + t;
+        QPointF na = n, nb = -n;
+        if ((signedArea(QPolygonF({a, a + t, b + t, b})) > 0) != strokerRunsPositive()) {
+            std::swap(a, b);
+            std::swap(na, nb);
+        }
+        out.moveTo(a);
+        out.cubicTo(a + t * k, m + na * k, m);
+        out.cubicTo(m + nb * k, b + t * k, b);
+        out.closeSubpath();
+    }
+}
+
 // The outline of `path` stroked `width` wide in the style's caps and joins.
 QPainterPath stroke(const QPainterPath& path, double width, const SwfLineStyle& ls) {
     const bool miter = ls.join == Qt::MiterJoin;
+    const bool twoCaps = ls.startCap != ls.endCap;
     QPainterPathStroker stroker;
     stroker.setWidth(width);
-    stroker.setCapStyle(ls.startCap);
+    stroker.setCapStyle(twoCaps ? Qt::FlatCap : ls.startCap);
     stroker.setJoinStyle(miter ? Qt::BevelJoin : ls.join);
     QPainterPath out = stroker.createStroke(path);
     out.setFillRule(Qt::WindingFill);
     const double h = width / 2;
     for (const std::vector<Segment>& sub : segments(path)) {
         if (sub.empty()) continue;
-        // The stroker joins a subpath that ends where it starts.
+        // The stroker joins a subpath that ends where it starts instead of capping it.
         const bool closed = sub.front().start == sub.back().end;
         if (miter) {
             for (size_t i = 0; i + 1 < sub.size(); ++i)
@@ -342,11 +364,15 @@ QPainterPath stroke(const QPainterPath& path, double width, const SwfLineStyle& 
                 addMiter(out, sub.front().start, sub.back().endDirection, sub.front().startDirection, h,
                          ls.miterLimit);
         }
+        if (twoCaps && !closed) {
+            addCap(out, sub.front().start, -sub.front().startDirection, h, ls.startCap);
+            addCap(out, sub.back().end, sub.back().endDirection, h, ls.endCap);
+        }
     }
     return out;
 }
 
-bool needed(const SwfLineStyle& ls) { return ls.join == Qt::MiterJoin; }
+bool needed(const SwfLineStyle& ls) { return ls.join == Qt::MiterJoin || ls.startCap != ls.endCap; }
 
 }  // namespace outline
 

@@ -161,6 +161,8 @@ private slots:
     void lineStyles();
     void miterLimits_data();
     void miterLimits();
+    void lineCaps_data();
+    void lineCaps();
     void lineScaling_data();
     void lineScaling();
     void glyphRun_data();
@@ -629,6 +631,62 @@ void TestPageMovie::miterLimits() {
     CHECK_PIXEL(img, 50, 12, mitered ? QColor(Qt::black) : QColor(Qt::white), 40);
     CHECK_PIXEL(img, 50, 15, mitered ? QColor(Qt::black) : QColor(Qt::white), 40);
     CHECK_PIXEL(img, 50, 19, Qt::black, 40);
+}
+
+void TestPageMovie::lineCaps_data() {
+    // LINESTYLE2 caps: 0 round, 1 none, 2 square.
+    QTest::addColumn<int>("startCap");
+    QTest::addColumn<int>("endCap");
+    QTest::newRow("round start, square end") << 0 << 2;
+    QTest::newRow("none start, round end") << 1 << 0;
+    QTest::newRow("square start, none end") << 2 << 1;
+    QTest::newRow("round start, none end") << 0 << 1;
+    QTest::newRow("square start, round end") << 2 << 0;
+    QTest::newRow("none start, square end") << 1 << 2;
+}
+
+void TestPageMovie::lineCaps() {
+    // A translucent line 20 px wide from (20, 50) to (80, 50), and a second
+    // subpath of the same style back from (80, 85) to (20, 85): each end
+    // wears its own cap, and every pixel is covered once.
+    QFETCH(int, startCap);
+    QFETCH(int, endCap);
+    const QColor ink(0, 0, 160, 128);
+    SwfBuilder b(100, 100);
+    SwfShapeWriter s(4);
+    s.style(-1, -1, s.line2(400, ink, startCap, 1, false, false, 3, endCap));
+    s.moveTo(400, 1000);
+    s.lineTo(1600, 1000);
+    s.moveTo(1600, 1700);
+    s.lineTo(400, 1700);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie);
+
+    auto inCap = [](int cap, double x, double y, double ex, double ey, double direction) {
+        const double along = (x - ex) * direction;  // beyond the end
+        if (along < 0 || cap == 1) return false;
+        if (cap == 2) return along < 10 && std::abs(y - ey) < 10;
+        return std::hypot(x - ex, y - ey) < 10;
+    };
+    const QColor onWhite(255 - (255 - ink.red()) / 2, 255 - (255 - ink.green()) / 2,
+                         255 - (255 - ink.blue()) / 2);
+    auto colorAt = [&](double x, double y) {
+        const bool body = x >= 20 && x <= 80 && (std::abs(y - 50) < 10 || std::abs(y - 85) < 10);
+        const bool first = inCap(startCap, x, y, 20, 50, -1) || inCap(endCap, x, y, 80, 50, 1);
+        const bool second = inCap(startCap, x, y, 80, 85, 1) || inCap(endCap, x, y, 20, 85, -1);
+        return body || first || second ? onWhite : QColor(Qt::white);
+    };
+    const QImage expected = picture(100, 100, colorAt);
+    CHECK_PICTURE(QStringLiteral("caps-%1").arg(QTest::currentDataTag()), img, expected, ImageBudget());
+    // Beyond each end on the axis (square and round caps) and at the corner
+    // (square caps only).
+    for (const QPoint& at : {QPoint(13, 50), QPoint(12, 42), QPoint(86, 50), QPoint(87, 42), QPoint(50, 50),
+                             QPoint(86, 85), QPoint(13, 85)})
+        CHECK_PIXEL(img, at.x(), at.y(), colorAt(at.x() + 0.5, at.y() + 0.5), 24);
 }
 
 void TestPageMovie::lineScaling_data() {
