@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <new>
+
 // Lets a pool thread post its result only while the loader still exists.
 struct SwfLoader::Link {
     QMutex mutex;
@@ -48,7 +50,22 @@ SwfLoadResult SwfLoader::loadFile(const QString& source) {
             QCoreApplication::translate("SwfLoader", "The page movie %1 cannot be read.").arg(path);
         return result;
     }
-    return SwfParser::parse(file.read(SwfLimits::kMaxMovieBytes));
+    try {
+        // As many bytes as the file holds: a page of a few kilobytes must not
+        // ask for the most a movie may have.
+        QByteArray bytes(qsizetype(info.size()), Qt::Uninitialized);
+        const qint64 read = file.read(bytes.data(), bytes.size());
+        if (read < 0) {
+            result.error =
+                QCoreApplication::translate("SwfLoader", "The page movie %1 cannot be read.").arg(path);
+            return result;
+        }
+        bytes.resize(qsizetype(read));
+        return SwfParser::parse(bytes);
+    } catch (const std::bad_alloc&) {
+        result.error = SwfParser::outOfMemoryText();
+        return result;
+    }
 }
 
 SwfLoadResult SwfLoader::loadBytes(const QByteArray& bytes) { return SwfParser::parse(bytes); }

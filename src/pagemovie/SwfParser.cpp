@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <new>
+
 namespace {
 QString tr(const char* text) { return QCoreApplication::translate("SwfLoader", text); }
 
@@ -40,7 +42,21 @@ enum TagCode {
 };
 }  // namespace
 
+QString SwfParser::outOfMemoryText() { return tr("There is not enough memory to show the page movie."); }
+
 SwfLoadResult SwfParser::parse(const QByteArray& file) {
+    // Memory running out while the movie is decompressed or parsed fails
+    // this load, not the program.
+    try {
+        return parseUnguarded(file);
+    } catch (const std::bad_alloc&) {
+        SwfLoadResult result;
+        result.error = outOfMemoryText();
+        return result;
+    }
+}
+
+SwfLoadResult SwfParser::parseUnguarded(const QByteArray& file) {
     SwfLoadResult result;
     if (file.size() < 8) {
         result.error =

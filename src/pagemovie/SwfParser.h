@@ -22,6 +22,8 @@ struct SwfLoadResult {
 class SwfParser {
 public:
     static SwfLoadResult parse(const QByteArray& file);
+    // The error text of a load that ran out of memory.
+    static QString outOfMemoryText();
 
     // What the shapes and glyphs of one movie have used of their limits.
     struct ShapeBudget {
@@ -42,6 +44,7 @@ private:
     };
 
     explicit SwfParser(SwfMovie* movie) : m_movie(movie) {}
+    static SwfLoadResult parseUnguarded(const QByteArray& file);
 
     // Returns false when the tag stream ended inside a tag.
     bool readTags(SwfReader& r, TimelineBuilder& tl, bool insideSprite, bool* sawEnd);

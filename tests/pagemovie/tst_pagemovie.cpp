@@ -10,14 +10,43 @@
 #include "pagemovie/SwfRenderer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <thread>
+
+// Allocations through operator new of at least this many bytes fail while it
+// is not 0, as they would when memory runs out.
+std::atomic<std::size_t> g_failAllocationsFrom{0};
+
+void* operator new(std::size_t size) {
+    const std::size_t from = g_failAllocationsFrom.load(std::memory_order_relaxed);
+    if (from && size >= from) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -179,6 +208,8 @@ private slots:
     void errors_data();
     void errors();
     void missingFile();
+    void smallPageLoadsUnderMemoryLimit();
+    void allocationFailureIsALoadError();
     void damagedTagGivesPartialPicture();
     void hostileNestingStaysBounded();
     void hostileShapeSizesStayBounded_data();
@@ -1088,6 +1119,65 @@ void TestPageMovie::missingFile() {
     f.close();
     QVERIFY(SwfLoader::loadFile(f.fileName()).ok());
     QVERIFY(SwfLoader::loadFile(QUrl::fromLocalFile(f.fileName()).toString()).ok());
+}
+
+void TestPageMovie::smallPageLoadsUnderMemoryLimit() {
+    // A page of a few hundred bytes asks for memory by its size: the loader
+    // (the probe program, built without sanitizers) loads it with 512 MB of
+    // address space.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("small.swf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = redRectangle(40, 30).build(SwfBuilder::Compression::Zlib);
+    QVERIFY(bytes.size() < 400);
+    file.write(bytes);
+    file.close();
+
+    QProcess probe;
+    probe.setChildProcessModifier([] {
+        const rlimit limit{512ull * 1024 * 1024, 512ull * 1024 * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    probe.start(QStringLiteral(PAGEMOVIE_LOAD_PROBE), {path});
+    QVERIFY2(probe.waitForFinished(60000), qPrintable(probe.errorString()));
+    const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+    const QString err = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: %2 %3").arg(probe.exitCode()).arg(out, err)));
+    QCOMPARE(out, QStringLiteral("loaded 40x30"));
+}
+
+void TestPageMovie::allocationFailureIsALoadError() {
+    // A shape of 40,000 edges keeps them in blocks far larger than 256 KB
+    // while it is parsed; with such blocks failing, the load fails with a
+    // text, from bytes and from a file alike, and succeeds once memory is back.
+    SwfBuilder b(100, 100);
+    SwfShapeWriter s(3);
+    s.style(-1, s.solid(Qt::red), -1);
+    for (int i = 0; i < 10000; ++i) s.rect((i % 100) * 20, (i / 100) * 20, 10, 10);
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const QByteArray bytes = b.build(SwfBuilder::Compression::Zlib);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big-shape.swf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    g_failAllocationsFrom = 256 * 1024;
+    const SwfLoadResult fromBytes = SwfLoader::loadBytes(bytes);
+    const SwfLoadResult fromFile = SwfLoader::loadFile(path);
+    g_failAllocationsFrom = 0;
+    QVERIFY(!fromBytes.ok());
+    QVERIFY(!fromFile.ok());
+    QCOMPARE(fromBytes.error, SwfParser::outOfMemoryText());
+    QCOMPARE(fromFile.error, SwfParser::outOfMemoryText());
+    QVERIFY(SwfLoader::loadBytes(bytes).ok());
 }
 
 void TestPageMovie::damagedTagGivesPartialPicture() {
