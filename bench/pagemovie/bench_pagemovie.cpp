@@ -4,6 +4,12 @@
 // times and their ratios: the vector draw should stay within 3 times the
 // JPEG decode, and the zoomed screen within the time of the whole page.
 // Both are drawn as the first draw of the movie (no cached glyph pictures).
+//
+// Then three pages as an independent drawing-to-movie driver writes them,
+// text as glyph outlines in shapes, each drawn at 1190 x 1684 beside a JPEG
+// decode of the same size: a front page (photo, three columns), a page of
+// small print (about 9,800 glyphs in 710 shapes) and a page of one shape of
+// about 72,000 curved edges with even-odd holes. Their loads are timed too.
 
 #include "SampleMovies.h"
 
@@ -18,7 +24,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 const QSize kPreview(1080, 1440);
@@ -74,6 +83,38 @@ void loadMovie(benchmark::State& state) {
     }
 }
 
+// A page of the drawing-to-movie driver, drawn at 1190 x 1684.
+struct DriverPage {
+    std::string name;
+    QByteArray bytes;
+    SwfMoviePtr movie;
+    QByteArray jpeg;
+    double scale = 1;
+};
+std::vector<DriverPage> g_pages;
+
+void driverDraw(benchmark::State& state, const DriverPage* page) {
+    for (auto _ : state) {
+        page->movie->clearCaches();
+        QImage img = SwfRenderer::renderScaled(*page->movie, page->scale, Qt::black);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void driverJpeg(benchmark::State& state, const DriverPage* page) {
+    for (auto _ : state) {
+        QImage img = QImage::fromData(page->jpeg, "JPEG");
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void driverLoad(benchmark::State& state, const DriverPage* page) {
+    for (auto _ : state) {
+        SwfLoadResult r = SwfLoader::loadBytes(page->bytes);
+        benchmark::DoNotOptimize(r.movie.get());
+    }
+}
+
 // Keeps the mean time of each benchmark for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -114,6 +155,39 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("jpeg_decode_1080x1440", jpegDecode)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("zoom16_screen_1080x1440", zoomedScreen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_page_movie", loadMovie)->Unit(benchmark::kMillisecond);
+    const QSize driverSize(1190, 1684);
+    const std::pair<const char*, QByteArray (*)()> kinds[] = {{"front_page", outlinedFrontPage},
+                                                              {"small_print", outlinedSmallPrintPage},
+                                                              {"curved_rings", curvedRingsPage}};
+    g_pages.reserve(std::size(kinds));
+    for (const auto& [name, make] : kinds) {
+        DriverPage page;
+        page.name = name;
+        page.bytes = make();
+        const SwfLoadResult loaded = SwfLoader::loadBytes(page.bytes);
+        if (!loaded.ok()) {
+            std::fprintf(stderr, "%s does not load: %s\n", name, qPrintable(loaded.error));
+            return 1;
+        }
+        page.movie = loaded.movie;
+        page.scale = driverSize.width() / page.movie->frameSize().width();
+        const QImage drawn = SwfRenderer::renderScaled(*page.movie, page.scale, Qt::black);
+        QBuffer out(&page.jpeg);
+        out.open(QIODevice::WriteOnly);
+        drawn.save(&out, "JPEG");
+        std::printf("%s: %lld bytes, %d x %d; JPEG: %lld bytes\n", name, qint64(page.bytes.size()),
+                    drawn.width(), drawn.height(), qint64(page.jpeg.size()));
+        g_pages.push_back(std::move(page));
+    }
+    for (const DriverPage& page : g_pages) {
+        benchmark::RegisterBenchmark(("vector_draw_" + page.name).c_str(), driverDraw, &page)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("jpeg_decode_" + page.name).c_str(), driverJpeg, &page)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load_" + page.name).c_str(), driverLoad, &page)
+            ->Unit(benchmark::kMillisecond);
+    }
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -132,6 +206,16 @@ int main(int argc, char** argv) {
     if (vector > 0 && zoom > 0)
         std::printf("16x zoomed screen %.2f ms / whole page %.2f ms = %.2f (target <= 1)\n", zoom * 1e3,
                     vector * 1e3, zoom / vector);
+    for (const DriverPage& page : g_pages) {
+        const double draw = time(("vector_draw_" + page.name).c_str()),
+                     decode = time(("jpeg_decode_" + page.name).c_str()),
+                     load = time(("load_" + page.name).c_str());
+        if (draw > 0 && decode > 0)
+            std::printf(
+                "%s 1190x1684: vector draw %.2f ms / JPEG decode %.2f ms = %.2f (target <= 3); load %.2f "
+                "ms\n",
+                page.name.c_str(), draw * 1e3, decode * 1e3, draw / decode, load * 1e3);
+    }
     benchmark::Shutdown();
     return 0;
 }

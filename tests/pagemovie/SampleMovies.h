@@ -242,6 +242,186 @@ inline QByteArray newspaperPage(int widthPx = 810, int heightPx = 1080,
     return b.build(compression);
 }
 
+// Pages as a drawing-to-movie driver writes them: every run of text is a
+// shape whose one fill holds the glyph outlines as sub-paths (no fonts, no
+// text tags), lines of a paragraph in shapes of a few words each.
+class OutlinedTextWriter {
+public:
+    explicit OutlinedTextWriter(bool bold = false) {
+        m_raw = QRawFont(bold ? QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+                              : QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                         1024);
+    }
+    // Adds `text` at (x, y) (baseline, twips) `height` twips high to `s`;
+    // returns the advance in twips.
+    int add(SwfShapeWriter& s, const QString& text, int x, int y, int height) {
+        const double scale = double(height) / 1024;
+        double at = x;
+        for (QChar ch : text) {
+            const Glyph& g = glyph(ch);
+            if (!g.path.isEmpty()) appendPath(s, g.path, scale, at, y);
+            at += g.advance * scale;
+        }
+        return int(std::lround(at - x));
+    }
+    int width(const QString& text, int height) {
+        double w = 0;
+        for (QChar ch : text) w += glyph(ch).advance;
+        return int(std::lround(w * height / 1024));
+    }
+
+private:
+    struct Glyph {
+        QPainterPath path;
+        double advance = 600;
+    };
+    const Glyph& glyph(QChar ch) {
+        auto it = m_glyphs.find(ch.unicode());
+        if (it != m_glyphs.end()) return it->second;
+        Glyph g;
+        const QList<quint32> ids =
+            m_raw.isValid() ? m_raw.glyphIndexesForString(QString(ch)) : QList<quint32>{};
+        if (!ids.isEmpty()) {
+            g.path = m_raw.pathForGlyph(ids[0]);
+            g.advance = m_raw.advancesForGlyphIndexes(ids).value(0).x();
+        } else if (ch != QLatin1Char(' ')) {
+            g.path.addRect(100, -700, 400, 700);  // no system font: boxes
+        }
+        return m_glyphs.emplace(ch.unicode(), g).first->second;
+    }
+    QRawFont m_raw;
+    std::map<char16_t, Glyph> m_glyphs;
+};
+
+// Words for the body text of the sample pages, from a fixed sequence.
+inline QString sampleWords(unsigned* seed, int count) {
+    static const char* words[] = {"the",      "council", "said",   "on",    "Friday", "that",    "harbour",
+                                  "traffic",  "would",   "resume", "in",    "spring", "while",   "residents",
+                                  "welcomed", "new",     "bridge", "and",   "a",      "quieter", "road",
+                                  "through",  "old",     "town",   "after", "years",  "of",      "work"};
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        *seed = *seed * 1103515245 + 12345;
+        if (i) text += QLatin1Char(' ');
+        text += QString::fromLatin1(words[(*seed >> 8) % (sizeof words / sizeof *words)]);
+    }
+    return text;
+}
+
+// Columns of body text as outlined glyphs: each line of a column is split
+// into shapes of `wordsPerShape` words. Returns the number of glyphs.
+inline int addOutlinedColumns(SwfBuilder& b, int* nextId, int* depth, OutlinedTextWriter& font, int columns,
+                              int x0, int y0, int width, int bottom, int height, int lineStep,
+                              int wordsPerShape, unsigned seed) {
+    const int gap = 16 * 20;
+    const int colWidth = (width - (columns - 1) * gap) / columns;
+    int glyphs = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int left = x0 + c * (colWidth + gap);
+        for (int y = y0 + height; y < bottom; y += lineStep) {
+            int x = left;
+            while (true) {
+                const QString words = sampleWords(&seed, wordsPerShape) + QLatin1Char(' ');
+                const int w = font.width(words, height);
+                if (x + w > left + colWidth) break;
+                SwfShapeWriter s(3);
+                s.style(-1, s.solid(QColor(25, 25, 25)), -1);
+                x += font.add(s, words, x, y, height);
+                glyphs += int(words.size()) - int(words.count(QLatin1Char(' ')));
+                b.shape(*nextId, s);
+                b.place((*nextId)++, (*depth)++);
+            }
+        }
+    }
+    return glyphs;
+}
+
+// A front page of 595 x 842 movie pixels: masthead and headline, a photo
+// and three columns of body text, all text as outlined glyphs.
+inline QByteArray outlinedFrontPage() {
+    SwfBuilder b(595, 842);
+    b.background(Qt::white);
+    const int W = 595 * 20, H = 842 * 20, margin = 36 * 20;
+    int nextId = 1, depth = 1;
+    OutlinedTextWriter regular(false), bold(true);
+    {
+        SwfShapeWriter s(3);
+        s.style(-1, s.solid(Qt::black), -1);
+        bold.add(s, QStringLiteral("THE KELBRIN COURIER"), margin, 80 * 20, 44 * 20);
+        b.shape(nextId, s);
+        b.place(nextId++, depth++);
+        SwfShapeWriter rule(3);
+        rule.style(-1, rule.solid(Qt::black), -1);
+        rule.rect(margin, 92 * 20, W - 2 * margin, 30);
+        b.shape(nextId, rule);
+        b.place(nextId++, depth++);
+        SwfShapeWriter head(3);
+        head.style(-1, head.solid(QColor(20, 20, 20)), -1);
+        bold.add(head, QStringLiteral("Harbour bridge opens after six years"), margin, 130 * 20, 26 * 20);
+        b.shape(nextId, head);
+        b.place(nextId++, depth++);
+    }
+    const int photoW = 520, photoH = 300;
+    b.defineBitsJpeg2(900, SwfBuilder::jpeg(samplePhoto(photoW, photoH, 3), 85));
+    {
+        SwfShapeWriter photo(3);
+        const int x = margin, y = 150 * 20, w = W - 2 * margin;
+        const double k = double(w) / photoW;
+        photo.style(-1, photo.bitmap(900, QTransform(k, 0, 0, k, x, y), false, true), -1);
+        photo.rect(x, y, w, int(photoH * k));
+        b.shape(nextId, photo);
+        b.place(nextId++, depth++);
+    }
+    addOutlinedColumns(b, &nextId, &depth, regular, 3, margin, 470 * 20, W - 2 * margin, H - margin, 9 * 20,
+                       11 * 20, 4, 11);
+    b.showFrame();
+    return b.build(SwfBuilder::Compression::Zlib);
+}
+
+// A page of small print (5.5 px glyphs, like listings) in about 710 shapes
+// of about 14 glyphs each, some 9,800 glyph outlines in all.
+inline QByteArray outlinedSmallPrintPage() {
+    SwfBuilder b(595, 842);
+    b.background(Qt::white);
+    int nextId = 1, depth = 1;
+    OutlinedTextWriter regular(false);
+    addOutlinedColumns(b, &nextId, &depth, regular, 6, 30 * 20, 30 * 20, 535 * 20, 555 * 20, 110, 140, 3, 5);
+    b.showFrame();
+    return b.build(SwfBuilder::Compression::Zlib);
+}
+
+// One filled shape of about 72,000 short curved edges: nested wavy rings
+// (a relief map, say) whose even-odd fill leaves every other ring empty.
+inline QByteArray curvedRingsPage() {
+    SwfBuilder b(595, 842);
+    b.background(Qt::white);
+    SwfShapeWriter s(3);
+    s.style(-1, s.solid(QColor(40, 90, 140)), -1);
+    const double cx = 297.5 * 20, cy = 421 * 20;
+    const int rings = 48, segments = 1500;
+    for (int r = 0; r < rings; ++r) {
+        const double radius = (20 + r * 5.5) * 20;
+        auto at = [&](double a) {
+            const double wobble = 1 + 0.04 * std::sin(a * 17 + r) + 0.02 * std::sin(a * 53 + 2 * r);
+            return QPointF(cx + radius * wobble * std::cos(a), cy + radius * wobble * std::sin(a) * 1.35);
+        };
+        const QPointF start = at(0);
+        s.moveTo(int(std::lround(start.x())), int(std::lround(start.y())));
+        for (int i = 0; i < segments; ++i) {
+            const double a0 = 2 * M_PI * i / segments, a1 = 2 * M_PI * (i + 1) / segments;
+            const QPointF c = at((a0 + a1) / 2) * 2 - (at(a0) + at(a1)) / 2;
+            const QPoint end = i + 1 == segments
+                                   ? QPoint(int(std::lround(start.x())), int(std::lround(start.y())))
+                                   : QPoint(int(std::lround(at(a1).x())), int(std::lround(at(a1).y())));
+            s.curveTo(int(std::lround(c.x())), int(std::lround(c.y())), end.x(), end.y());
+        }
+    }
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    return b.build(SwfBuilder::Compression::Zlib);
+}
+
 // The one-feature movies (small, 120 x 90 pixels).
 inline std::vector<SampleMovie> featureMovies() {
     std::vector<SampleMovie> out;
