@@ -28,6 +28,28 @@ QString lastVisibleEntry(const QString& dir, QDir::Filters filters) {
         if (!it->startsWith(u'.')) return QDir(dir).filePath(*it);
     return {};
 }
+
+QString language() { return RM::locale().section(u'_', 0, 0); }
+
+// The strings file of the current language in a version folder: the last
+// file of "<language>.lproj" in the last bundle folder.
+QString stringsFileIn(const QString& versionDir) {
+    const QString bundleDir = lastVisibleEntry(versionDir, QDir::AllEntries | QDir::Hidden);
+    const QString lproj =
+        bundleDir.isEmpty() ? QString() : QDir(bundleDir).filePath(language() + QStringLiteral(".lproj"));
+    return lproj.isEmpty() || !QFileInfo(lproj).isDir() ? QString()
+                                                        : lastVisibleEntry(lproj, QDir::Files | QDir::Hidden);
+}
+
+bool applyStringsFile(const QString& file) {
+    QFile f(file);
+    if (f.size() > AppPropsLocalization::MAX_ENTRY_BYTES || !f.open(QIODevice::ReadOnly)) {
+        Log::warn(TAG, QStringLiteral("Could not read %1").arg(file));
+        return false;
+    }
+    AppPropsLocalization::updateWithCustomStrings(QString::fromUtf8(f.readAll()));
+    return true;
+}
 }  // namespace
 
 AppPropsLocalization::AppPropsLocalization(const QString& url, QObject* parent) : QObject(parent), m_url(url) {
@@ -88,6 +110,9 @@ void AppPropsLocalization::load() {
         end(apply());
         return;
     }
+    // Until a new version is in, the installed one stays in force: its texts
+    // are applied again after a restart, also when the new download fails.
+    applyInstalled();
     if (m_topLevelDirectoryName.isEmpty() || runningLoads().contains(m_url)) {
         Log::info(TAG, QStringLiteral("Load of %1 refused: %2")
                            .arg(m_url, m_topLevelDirectoryName.isEmpty() ? QStringLiteral("no version name")
@@ -183,22 +208,36 @@ bool AppPropsLocalization::unpack(const QByteArray& bytes, const QString& folder
 }
 
 bool AppPropsLocalization::apply() {
-    const QString language = RM::locale().section(u'_', 0, 0);
-    const QString bundleDir = lastVisibleEntry(versionDirectory(), QDir::AllEntries | QDir::Hidden);
-    const QString lproj = bundleDir.isEmpty() ? QString() : QDir(bundleDir).filePath(language + QStringLiteral(".lproj"));
-    const QString file = lproj.isEmpty() || !QFileInfo(lproj).isDir() ? QString() : lastVisibleEntry(lproj, QDir::Files | QDir::Hidden);
+    const QString file = stringsFileIn(versionDirectory());
     if (file.isEmpty()) {
-        Log::warn(TAG, QStringLiteral("Bundle %1 has no strings for language %2").arg(m_topLevelDirectoryName, language));
+        Log::warn(TAG, QStringLiteral("Bundle %1 has no strings for language %2")
+                           .arg(m_topLevelDirectoryName, language()));
         return false;
     }
-    QFile f(file);
-    if (f.size() > MAX_ENTRY_BYTES || !f.open(QIODevice::ReadOnly)) {
-        Log::warn(TAG, QStringLiteral("Could not read %1").arg(file));
-        return false;
-    }
+    if (!applyStringsFile(file)) return false;
     m_localizationFile = file;
-    updateWithCustomStrings(QString::fromUtf8(f.readAll()));
     return true;
+}
+
+QString AppPropsLocalization::installedVersionDirectory() {
+    const QString dir = Runtime::storagePath(DIRECTORY);
+    // Normally the only visible folder: a complete new version replaces the others.
+    const QFileInfoList folders = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+    for (const QFileInfo& f : folders)
+        if (!f.fileName().startsWith(u'.')) return f.filePath();
+    return {};
+}
+
+bool AppPropsLocalization::applyInstalled() {
+    const QString dir = installedVersionDirectory();
+    if (dir.isEmpty()) return false;
+    const QString file = stringsFileIn(dir);
+    if (file.isEmpty()) {
+        Log::info(TAG, QStringLiteral("Installed bundle %1 has no strings for language %2")
+                           .arg(QFileInfo(dir).fileName(), language()));
+        return false;
+    }
+    return applyStringsFile(file);
 }
 
 void AppPropsLocalization::end(bool applied) {

@@ -10,7 +10,10 @@
 // version is the file name of the URL without ".zip". A new version is
 // downloaded, unpacked into a hidden temporary folder beside it and swapped
 // in only when every entry was written; a failed download or a damaged
-// archive leaves the previous folder and the texts in force untouched.
+// archive leaves the previous folder and the texts in force untouched. The
+// installed version is applied again after a restart (applyInstalled(), also
+// run by load() before a new version is downloaded), so its texts stay in
+// force until a new version has been installed.
 //
 //   auto* l = new AppPropsLocalization(url, parent);   // one object per load
 //   l->load();                                          // finished fires at the end
@@ -40,6 +43,15 @@ public:
     // texts; nothing when that locale has no compiled bundle.
     static void updateWithCustomStrings(const QString& text);
 
+    // The version folder installed by an earlier load; empty when none is.
+    static QString installedVersionDirectory();
+    // Applies the installed version's strings of the current language (at
+    // start, before a new version is known). Returns whether any were applied.
+    static bool applyInstalled();
+
+    // Applies the named version when it is installed; otherwise applies the
+    // installed one and downloads the named one, which replaces it once
+    // complete. A failed download keeps the installed version in force.
     void load();
     bool isLocalizationCurrent() const;
 

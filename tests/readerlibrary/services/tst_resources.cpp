@@ -1,10 +1,13 @@
-// Home-page and help bundles refreshed by ETag, and the watermark picture.
+// Home-page and help bundles refreshed by ETag, the watermark picture, and
+// the publisher's localization bundle.
 #include <QtTest>
+#include "TestHttpServer.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
-#include "TestHttpServer.h"
 #include "platform/core/Zip.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AppPropsLocalization.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/ResourceDownloader.h"
 
 namespace {
@@ -64,6 +67,22 @@ class TestResources : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     QByteArray storedEtag() const { return LocalStore::named("rzstore")->value("kEtag_Help").toByteArray(); }
+
+    // The texts as a start of the reader finds them: the compiled ones only.
+    static void startWithCompiledStrings(const QString& locale) {
+        RM::resetForTests();
+        QVERIFY(RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
+                                        "/src/app/assets/LocalizedStrings"));
+        RM::setLocaleChain({locale});
+    }
+    // Loads the localization bundle at path; returns whether strings were applied.
+    bool loadLocalization(const QString& path) {
+        AppPropsLocalization l(m_server.url(path).toString());
+        std::optional<bool> applied;
+        l.finished.add([&](bool a) { applied = a; });
+        l.load();
+        return QTest::qWaitFor([&] { return applied.has_value(); }, 5000) && *applied;
+    }
 
 private slots:
     void initTestCase() {
@@ -211,6 +230,47 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, installed);
         QCOMPARE(ResourceDownloader::installPathFor(entry), installed);
+    }
+
+    void installedLocalizationStaysInForceAfterARestart() {
+        startWithCompiledStrings("de_DE");
+        const QString builtIn = RM::s("button.cancel");
+        QVERIFY(!builtIn.isEmpty());
+        // Nothing installed; a half-unpacked download left behind is no bundle.
+        const QString leftover = Runtime::storagePath("customLocalization/.incoming-1/S.bundle/de.lproj");
+        QVERIFY(QDir().mkpath(leftover));
+        QFile half(leftover + "/L.strings");
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write("\"button.cancel\" = \"Halb\";\n");
+        half.close();
+        QVERIFY(!AppPropsLocalization::applyInstalled());
+        QCOMPARE(RM::s("button.cancel"), builtIn);
+
+        m_server.route(
+            "/strings/custom_v3.zip",
+            TestHttpResponse::text(
+                makeZip({{"S.bundle/de.lproj/L.strings", "\"button.cancel\" = \"Lieber nicht\";\n"}}), 200,
+                "application/zip"));
+        m_server.route("/strings/custom_v4.zip", TestHttpResponse::text("gone", 404));
+        QVERIFY(loadLocalization("/strings/custom_v3.zip"));
+        QCOMPARE(RM::s("button.cancel"), QString("Lieber nicht"));
+
+        // After a restart the new version cannot be loaded: the installed one is in force.
+        startWithCompiledStrings("de_DE");
+        QCOMPARE(RM::s("button.cancel"), builtIn);
+        QVERIFY(!loadLocalization("/strings/custom_v4.zip"));
+        QCOMPARE(RM::s("button.cancel"), QString("Lieber nicht"));
+        QCOMPARE(AppPropsLocalization::installedVersionDirectory(),
+                 Runtime::storagePath("customLocalization/custom_v3"));
+
+        // And at the next start before any load.
+        startWithCompiledStrings("de_DE");
+        QVERIFY(AppPropsLocalization::applyInstalled());
+        QCOMPARE(RM::s("button.cancel"), QString("Lieber nicht"));
+        // Another language of the reader has no strings in the bundle: its own stay.
+        startWithCompiledStrings("en_US");
+        QVERIFY(!AppPropsLocalization::applyInstalled());
+        QCOMPARE(RM::s("button.cancel"), QString("Cancel"));
     }
 
     void watermarkIsKeptOnlyWhenItIsAPicture() {
