@@ -93,10 +93,10 @@ def find_cycles(graph):
     return components
 
 
-def shortest_cycle(graph, members):
-    """One shortest cycle through the members of a strongly connected component."""
+def shortest_cycle(graph, members, start):
+    """A shortest cycle through start inside a strongly connected component."""
     best = None
-    for start in sorted(members):
+    for start in [start]:
         previous, queue = {start: None}, [start]
         while queue:
             v = queue.pop(0)
@@ -144,9 +144,16 @@ def check(src, layers):
                 folder_graph.setdefault(a, set()).add(b)
                 edges.setdefault((a, b), f'{rel}:{line_no} includes "{inc}"')
     for component in find_cycles(folder_graph):
-        cycle = shortest_cycle(folder_graph, set(component))
-        steps = ''.join(f'\n    {edges[(a, b)]}' for a, b in zip(cycle, cycle[1:] + cycle[:1]))
-        errors.append('folders include each other in a cycle: ' + ' -> '.join(cycle + cycle[:1]) + steps)
+        # One shortest cycle through each folder of the component that no
+        # cycle shown so far passes, so that every tangle gets named.
+        members, covered = set(component), set()
+        for start in component:
+            if start in covered:
+                continue
+            cycle = shortest_cycle(folder_graph, members, start)
+            covered.update(cycle)
+            steps = ''.join(f'\n    {edges[(a, b)]}' for a, b in zip(cycle, cycle[1:] + cycle[:1]))
+            errors.append('folders include each other in a cycle: ' + ' -> '.join(cycle + cycle[:1]) + steps)
     return errors
 
 

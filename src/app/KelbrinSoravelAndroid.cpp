@@ -22,7 +22,8 @@
 #include <QGuiApplication>
 #include <QNetworkInformation>
 
-KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent) : TabbedViewNavigatorApplication(parent) {
+KelbrinSoravelAndroid::KelbrinSoravelAndroid(QWidget* parent)
+    : TabbedViewNavigatorApplication(parent), m_services(std::make_unique<ReaderServices>()) {
     setObjectName(QStringLiteral("KelbrinSoravelAndroid"));
     Density::setApplicationDpi(APPLICATION_DPI);
     StyleManager::setStyle(QStringLiteral("global"), QStringLiteral("backgroundColor"), BACKGROUND_COLOR);

@@ -4,6 +4,7 @@
 // minimum time of 2000 ms and layout sizes given at 160 dpi. It has no
 // behaviour of its own: every lifecycle event goes to AppEventHandler.
 #include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "readerlibrary/shell/ReaderServices.h"
 #include <memory>
 
 class MultiDpiImageSource;
@@ -18,6 +19,8 @@ public:
     explicit KelbrinSoravelAndroid(QWidget* parent = nullptr);
     ~KelbrinSoravelAndroid() override;
 
+    ReaderServices* services() const { return m_services.get(); }
+
     ViewNavigator* navHome = nullptr;
     ViewNavigator* navStoreView = nullptr;
     ViewNavigator* navLibraryView = nullptr;
@@ -30,6 +33,9 @@ public:
     void followRuntimeEvents();
 
 private:
+    // Made first, so that the tabs and their screens find the services.
+    std::unique_ptr<ReaderServices> m_services;
+
     static MultiDpiImageSource* tabIcon(const QString& name);
     ViewNavigator* addTab(const QString& labelKey, const QString& iconName, ViewNavigator::ViewFactory first,
                           const QVariant& firstData = {});

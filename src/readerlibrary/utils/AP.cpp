@@ -50,6 +50,18 @@ AP* AP::i() {
 QString AP::publicProbeUrl() { return probeUrlSetting(); }
 void AP::setPublicProbeUrl(const QString& url) { probeUrlSetting() = url; }
 
+// True while the instance belongs to the service owner rather than to i().
+static bool& ownedByOwner() {
+    static bool owned = false;
+    return owned;
+}
+
+std::unique_ptr<AP> AP::createOwned() {
+    auto ap = std::make_unique<AP>(SingletonEnforcer());
+    ownedByOwner() = true;
+    return ap;
+}
+
 AP::AP(SingletonEnforcer) {
     AP*& instance = instanceSlot();
     if (instance) throw std::logic_error("AP is a singleton: use AP::i()");
@@ -82,10 +94,14 @@ AP::AP(SingletonEnforcer) {
 }
 
 AP::~AP() {
-    if (instanceSlot() == this) instanceSlot() = nullptr;
+    if (instanceSlot() == this) {
+        instanceSlot() = nullptr;
+        ownedByOwner() = false;
+    }
 }
 
 void AP::resetForTests() {
+    if (ownedByOwner()) return;  // the owner destroys its own instance
     delete instanceSlot();
     instanceSlot() = nullptr;
 }

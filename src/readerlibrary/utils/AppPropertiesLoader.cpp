@@ -10,10 +10,8 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AppPropsLocalization.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/push/GCMService.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/ResourceDownloader.h"
-#include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QDir>
@@ -248,7 +246,7 @@ void AppPropertiesLoader::handleAnswer(AP* ap, const HttpResult& result) {
     if (oldPortal) oldPortal->deleteLater();
 
     // 6. Push service (Android).
-    if (C::isAndroid() && !ap->googleSenderId.isEmpty()) ap->cm = GCMService::getInstance();
+    if (C::isAndroid() && !ap->googleSenderId.isEmpty()) pushServiceWanted().dispatch(ap);
 
     // 7. Rating prompt.
     if (ap->enableAppRatings && RatingPrompt::instance()->isSupported()) {
@@ -260,10 +258,17 @@ void AppPropertiesLoader::handleAnswer(AP* ap, const HttpResult& result) {
     // 8-10.
     ap->appPropertiesSet = true;
     ap->appPropertiesUpdated.dispatch();
-    if (hooks().loadCatalogue)
-        hooks().loadCatalogue();
-    else
-        Pubstore::i()->loadPublist();
+    catalogueLoadWanted().dispatch();
+}
+
+Signal<>& AppPropertiesLoader::catalogueLoadWanted() {
+    static Signal<> s;
+    return s;
+}
+
+Signal<AP*>& AppPropertiesLoader::pushServiceWanted() {
+    static Signal<AP*> s;
+    return s;
 }
 
 void AppPropertiesLoader::apply(AP* ap, const QJsonObject& root) {

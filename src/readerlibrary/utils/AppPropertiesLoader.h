@@ -7,10 +7,12 @@
 // activation repeats the whole sequence.
 //
 // The work that belongs to other parts runs through their own classes
-// (ResourceDownloader, CustomWatermarkDownloader, Pubstore); a test may
-// replace each step with a hook:
+// (ResourceDownloader, CustomWatermarkDownloader); a test may replace the
+// downloads with a hook. The catalogue load and the push service are asked
+// for by signal; the service owner connects them:
 //
-//   AppPropertiesLoader::hooks().loadCatalogue = [&] { ++loads; };
+//   AppPropertiesLoader::catalogueLoadWanted().add([store] { store->loadPublist(); });
+#include "platform/core/Signal.h"
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -39,10 +41,15 @@ public:
         // Makes the annotation importer (once per process) when sharing is on;
         // no importer is made while this is not installed.
         std::function<void(AP*)> createAnnotationImporter;
-        // Loads the catalogue with its defaults.
-        std::function<void()> loadCatalogue;
     };
     static Hooks& hooks();
+
+    // The last step of the sequence: the catalogue is to be loaded with its
+    // defaults.
+    static Signal<>& catalogueLoadWanted();
+    // The push service is to be started (Android with a sender id); the
+    // listener sets ap->cm.
+    static Signal<AP*>& pushServiceWanted();
 
     // Handles one answer (completion or failure) as the request does.
     static void handleAnswer(AP* ap, const HttpResult& result);

@@ -78,7 +78,8 @@ struct ConfigFixture {
     // The steps that belong to other parts are recorded, not run.
     void installHooks() {
         resourceDownloads = 0;
-        AppPropertiesLoader::hooks().loadCatalogue = [this] { ++catalogueLoads; };
+        AppPropertiesLoader::catalogueLoadWanted().removeAll();
+        AppPropertiesLoader::catalogueLoadWanted().add([this] { ++catalogueLoads; });
         AppPropertiesLoader::hooks().startResourceDownload = [this](AppPropertiesLoader::Resource,
                                                                     std::function<void(bool)> done) {
             ++resourceDownloads;

@@ -1,0 +1,50 @@
+#include "readerlibrary/shell/ReaderServices.h"
+
+#include "platform/core/Log.h"
+#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/push/GCMService.h"
+#include "readerlibrary/shell/CatalogueAlerts.h"
+#include "readerlibrary/shell/DownloadAlerts.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AppPropertiesLoader.h"
+
+ReaderServices::ReaderServices(QObject* parent) : QObject(parent) {
+    m_ap = AP::createOwned();
+    m_pubstore = std::make_unique<Pubstore>();
+    Pubstore* store = m_pubstore.get();
+    m_downloads = std::make_unique<DownloadManager>([store] { return store->ownedPubs(); });
+    m_catalogueAlerts = std::make_unique<CatalogueAlerts>(store);
+    m_downloadAlerts = std::make_unique<DownloadAlerts>(m_downloads.get());
+    connectCatalogueAndQueue();
+    connectConfiguration();
+}
+
+ReaderServices::~ReaderServices() {
+    AppPropertiesLoader::catalogueLoadWanted().removeAll(this);
+    AppPropertiesLoader::pushServiceWanted().removeAll(this);
+    m_downloadAlerts.reset();
+    m_catalogueAlerts.reset();
+    m_downloads.reset();
+    m_pubstore.reset();
+    m_ap.reset();
+}
+
+// The catalogue asks for downloads; the queue tells the catalogue which
+// issues it now owns or has replaced by a newer edition.
+void ReaderServices::connectCatalogueAndQueue() {
+    Pubstore* store = m_pubstore.get();
+    DownloadManager* queue = m_downloads.get();
+    connect(store, &Pubstore::downloadRequested, queue, &DownloadManager::downloadPub);
+    connect(store, &Pubstore::stopDownloadRequested, queue, &DownloadManager::stopDownloadingPub);
+    connect(queue, &DownloadManager::ownedIssueAdded, store, &Pubstore::addOwnedPub);
+    connect(queue, &DownloadManager::olderEditionRemoved, store, &Pubstore::pubDeleted);
+}
+
+// The last step of the server's app properties loads the catalogue; on
+// Android with a sender id it also starts the push service.
+void ReaderServices::connectConfiguration() {
+    Pubstore* store = m_pubstore.get();
+    AppPropertiesLoader::catalogueLoadWanted().add([store] { store->loadPublist(); }, this);
+    AppPropertiesLoader::pushServiceWanted().add([](AP* ap) { ap->cm = GCMService::getInstance(); }, this);
+}
