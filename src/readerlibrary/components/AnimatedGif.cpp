@@ -1,6 +1,6 @@
 #include "readerlibrary/components/AnimatedGif.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/components/BinaryLoad.h"
+#include "readerlibrary/utils/BinaryLoad.h"
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QMovie>

@@ -1,4 +1,4 @@
-#include "readerlibrary/components/BinaryLoad.h"
+#include "readerlibrary/utils/BinaryLoad.h"
 #include "platform/core/HttpRequest.h"
 #include <QFile>
 #include <QPointer>
