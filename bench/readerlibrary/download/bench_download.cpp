@@ -72,7 +72,7 @@ double readerDownload() {
     });
     QElapsedTimer t;
     t.start();
-    DownloadManager::downloadPub(pub);
+    DownloadManager::i()->downloadPub(pub);
     loop.exec();
     const double ms = t.nsecsElapsed() / 1e6;
     if (pub->status() != DownloadStatus::COMPLETED) std::fprintf(stderr, "reader download failed\n");

@@ -170,8 +170,8 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
     // Every flag shows or hides its control at once.
     listen(this, PropertyChangeEvent::Type, [this](Event&) { applyFlags(); }, this);
     // The downloads button shows while the download queue is not empty.
-    auto followQueue = [this] { showDownloads.set(!DownloadManager::downloaders().isEmpty()); };
-    DownloadManager::changed().add(followQueue, this);
+    auto followQueue = [this] { showDownloads.set(!DownloadManager::i()->downloaders().isEmpty()); };
+    connect(DownloadManager::i(), &DownloadManager::queueChanged, this, followQueue);
     followQueue();
     applyFlags();
 

@@ -471,7 +471,7 @@ void AppEventHandler::onShowPubDetails(Event& e) {
     }, popup);
     listen(popup, PubEvent::DOWNLOAD_PUB, [](Event& ev) {
         ev.stopPropagation();
-        if (auto* pe = dynamic_cast<PubEvent*>(&ev)) DownloadManager::downloadPub(pe->pub);
+        if (auto* pe = dynamic_cast<PubEvent*>(&ev)) DownloadManager::i()->downloadPub(pe->pub);
     }, popup);
     QPointer<PublicationDetails> guard = popup;
     popup->closed.add([guard](bool commit, const QVariant& data) {

@@ -3,7 +3,6 @@
 //   download_runner <publisher base URL> <storage dir> <catalogue dir> <issue index>
 #include "DownloadFixture.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/events/DownloadStoppedEvent.h"
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
@@ -26,6 +25,6 @@ int main(int argc, char** argv) {
         if (change.property() == QLatin1String("status") && pub->status() == DownloadStatus::COMPLETED)
             QCoreApplication::quit();
     });
-    DownloadManager::downloadPub(pub);
+    DownloadManager::i()->downloadPub(pub);
     return app.exec();
 }

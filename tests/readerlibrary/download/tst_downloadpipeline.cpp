@@ -11,7 +11,6 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/events/DownloadStoppedEvent.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
@@ -24,6 +23,7 @@
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
+#include "readerlibrary/shell/DownloadAlerts.h"
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -82,6 +82,7 @@ private:
     QString m_storage;
     QMap<QString, QMap<QString, QByteArray>> m_reference;   // guid -> expected issue folder
     RecordingAlertPresenter* m_alerts = nullptr;
+    DownloadManager* m_queue = nullptr;
 
     PubPtr issue(int index) {
         return DownloadFixture::issueModel(m_publisher.baseUrl(),
@@ -212,21 +213,28 @@ private slots:
         QVERIFY(m_publisher.clearFaults());
         QVERIFY(m_publisher.clearLog());
         m_alerts->alerts.clear();
+        // The queue wired to the catalogue and the alerts as the owner does it.
+        m_queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this);
+        connect(m_queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
+        connect(m_queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
+        new DownloadAlerts(m_queue, m_queue);
     }
 
     void cleanup() {
         // A copy: every stop takes its downloader out of the queue.
-        const QList<PublicationDownloader*> queued = DownloadManager::downloaders();
-        for (auto* d : queued) DownloadManager::stopDownloadingPub(d->pub);
+        const QList<PublicationDownloader*> queued = m_queue->downloaders();
+        for (auto* d : queued) m_queue->stopDownloadingPub(d->pub);
         SwfWorkerManager::instance()->stopWorker();
         FreeSpace::setProbe({});
         QTest::qWait(50);
+        delete m_queue;
+        m_queue = nullptr;
     }
 
     void downloadsDemoEdition() {
         PubPtr pub = issue(0);
         IssueWatch watch(pub, this);
-        DownloadManager::downloadPub(pub);
+        m_queue->downloadPub(pub);
         QVERIFY(waitForStatus(pub, DownloadStatus::COMPLETED));
         QCOMPARE(watch.statuses, (QStringList{"queued", "starting", "downloading", "completed"}));
         QVERIFY(std::is_sorted(watch.percents.begin(), watch.percents.end()));
@@ -234,7 +242,7 @@ private slots:
         QVERIFY(watch.readySeen);
         QVERIFY(watch.readyHadMovie);
         QVERIFY(watch.readyWasOwned);
-        QVERIFY(DownloadManager::downloaders().isEmpty());
+        QVERIFY(m_queue->downloaders().isEmpty());
         verifyComplete(pub);
         verifyNothingOutside({pub});
 
@@ -276,7 +284,7 @@ private slots:
         // not on the device.
         QVERIFY(m_publisher.clearLog());
         PubPtr again = issue(0);
-        DownloadManager::downloadPub(again);
+        m_queue->downloadPub(again);
         QVERIFY(waitForStatus(again, DownloadStatus::COMPLETED));
         QCOMPARE(requestsFor(".gzip"), 0);
         QCOMPARE(requestsFor("chunk_page_0001_000.bin"), 0);
@@ -296,12 +304,12 @@ private slots:
         }, this);
         // Slow chunks keep A in its group phase long enough to pause it.
         QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind::Hang, "*/chunk_page_0004_000.bin", 1, 500, -1, 1500}));
-        DownloadManager::downloadPub(a);
-        DownloadManager::downloadPub(b);
+        m_queue->downloadPub(a);
+        m_queue->downloadPub(b);
         QCOMPARE(b->status(), DownloadStatus::QUEUED);
-        QCOMPARE(DownloadManager::downloaders().size(), 2);
+        QCOMPARE(m_queue->downloaders().size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor("chunk_page_0004_000.bin") == 1, 20000);
-        DownloadManager::pauseDownloadPub(a);
+        m_queue->pauseDownloadPub(a);
         QCOMPARE(a->status(), DownloadStatus::PAUSED);
         // The group in flight ends; no further group starts, nor does B.
         QTest::qWait(2500);
@@ -312,7 +320,7 @@ private slots:
         QCOMPARE(b->status(), DownloadStatus::QUEUED);
         QVERIFY(a->percent_downloaded() > 0 && a->percent_downloaded() < 100);
         // Resume goes on with the next group without fetching the finished one again.
-        DownloadManager::downloadPub(a);
+        m_queue->downloadPub(a);
         QCOMPARE(a->status(), DownloadStatus::DOWNLOADING);
         QVERIFY(waitForStatus(b, DownloadStatus::COMPLETED, 90000));
         QCOMPARE(order, (QStringList{"a", "b"}));
@@ -326,14 +334,14 @@ private slots:
     void stopResetsAndStartsNext() {
         PubPtr a = issue(0), b = issue(1);
         QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind::Hang, "*/chunk_page_0002_000.bin", 1, 500, -1, 0}));
-        DownloadManager::downloadPub(a);
-        DownloadManager::downloadPub(b);
+        m_queue->downloadPub(a);
+        m_queue->downloadPub(b);
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor("chunk_page_0002_000.bin") == 1, 20000);
         QVERIFY(a->percent_downloaded() > 0);
-        DownloadManager::stopDownloadingPub(a);
+        m_queue->stopDownloadingPub(a);
         QCOMPARE(a->status(), QString());
         QCOMPARE(a->percent_downloaded(), 0);
-        QVERIFY(!DownloadManager::getDownloaderForPub(a));
+        QVERIFY(!m_queue->getDownloaderForPub(a));
         QCOMPARE(b->status(), DownloadStatus::STARTING);
         QVERIFY(m_publisher.clearFaults());
         QVERIFY(waitForStatus(b, DownloadStatus::COMPLETED));
@@ -373,9 +381,9 @@ private slots:
         const QString faulty = pub->guid() + "/chunks/" + chunk;
         QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind(kind), "*/" + faulty, times, 500, afterBytes, 0}));
         int stalled = 0;
-        DownloadManager::downloadPub(pub);
-        DownloadManager::downloadPub(next);
-        listen(DownloadManager::getDownloaderForPub(pub), PublicationDownloader::STALLED, [&](Event&) { ++stalled; }, this);
+        m_queue->downloadPub(pub);
+        m_queue->downloadPub(next);
+        connect(m_queue->getDownloaderForPub(pub), &PublicationDownloader::stalled, this, [&] { ++stalled; });
         if (completes) {
             QVERIFY(waitForStatus(pub, DownloadStatus::COMPLETED));
             verifyComplete(pub);
@@ -384,13 +392,13 @@ private slots:
             QVERIFY(waitForStatus(pub, DownloadStatus::DOWNLOAD_ERROR, 90000));
             QCOMPARE(stalled, 1);
             QVERIFY(pub->percent_downloaded() < 100);
-            QVERIFY(DownloadManager::getDownloaderForPub(pub));
+            QVERIFY(m_queue->getDownloaderForPub(pub));
             QVERIFY(waitForStatus(next, DownloadStatus::COMPLETED));
             QCOMPARE(pub->status(), DownloadStatus::DOWNLOAD_ERROR);
             QVERIFY(m_alerts->alerts.isEmpty());
             // The user's retry runs the failed group again.
             QVERIFY(m_publisher.clearFaults());
-            DownloadManager::downloadPub(pub);
+            m_queue->downloadPub(pub);
             QVERIFY(waitForStatus(pub, DownloadStatus::COMPLETED));
             verifyComplete(pub);
         }
@@ -405,8 +413,8 @@ private slots:
         DownloadManifestLoader::setIdleTimeoutMs(500);
         QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind::Hang, "*.gzip", -1, 500, -1, 0}));
         PubPtr pub = issue(0);
-        DownloadManager::downloadPub(pub);
-        QTRY_VERIFY_WITH_TIMEOUT(!DownloadManager::getDownloaderForPub(pub), 5000);
+        m_queue->downloadPub(pub);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_queue->getDownloaderForPub(pub), 5000);
         QCOMPARE(pub->status(), QString());
         QCOMPARE(m_alerts->alerts.size(), 1);
         QCOMPARE(m_alerts->alerts.first().message, QString("This publication is not available on android"));
@@ -427,9 +435,9 @@ private slots:
         });
         GroupDownloader::setUnzipDelayMs(10);
         PubPtr pub = issue(0);
-        DownloadManager::downloadPub(pub);
+        m_queue->downloadPub(pub);
         if (atStart) {
-            QTRY_VERIFY_WITH_TIMEOUT(!DownloadManager::getDownloaderForPub(pub), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_queue->getDownloaderForPub(pub), 10000);
             QCOMPARE(pub->status(), QString());
             QTRY_VERIFY(!QFileInfo::exists(pub->downloadManifest()));
         } else {
@@ -461,7 +469,7 @@ private slots:
 
         PubPtr pub = issue(0);
         QVERIFY(QFileInfo::exists(pub->downloadManifest()));   // on the device, unfinished
-        DownloadManager::downloadPub(pub);
+        m_queue->downloadPub(pub);
         QVERIFY(waitForStatus(pub, DownloadStatus::COMPLETED));
         QCOMPARE(requestsFor(".gzip"), 0);
         QCOMPARE(requestsFor("chunk_page_0001_000.bin"), 0);

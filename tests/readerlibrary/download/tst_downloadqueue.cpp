@@ -5,6 +5,7 @@
 // deleter and the report's parameters.
 #include "platform/core/AesCbc.h"
 #include "platform/core/EventDispatcher.h"
+#include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "TestHttpServer.h"
 #include "readerlibrary/events/PubEvent.h"
@@ -21,6 +22,7 @@
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
+#include "readerlibrary/shell/DownloadAlerts.h"
 #include "platform/core/Zip.h"
 #include <QTemporaryDir>
 #include <QWidget>
@@ -60,7 +62,19 @@ struct FakeIssue {
         QList<QByteArray> chunks;
     };
     QList<Group> groups;
-    qint64 chunkSize = 100;
+    // The manifest's chunk size; 0: the length of the chunks, every group's
+    // chunks but its last being one chunk long.
+    qint64 chunkSize = 0;
+    qint64 effectiveChunkSize() const {
+        if (chunkSize > 0) return chunkSize;
+        qint64 size = 0;
+        for (const Group& g : groups)
+            for (int c = 0; c + 1 < g.chunks.size(); ++c) size = qMax<qint64>(size, g.chunks[c].size());
+        if (size == 0)
+            for (const Group& g : groups)
+                for (const QByteArray& c : g.chunks) size = qMax<qint64>(size, c.size());
+        return size;
+    }
 
     void zipGroup(const QString& element, const QStringList& names, const QList<QPair<QString, QByteArray>>& entries,
                   int pieces = 1) {
@@ -75,7 +89,7 @@ struct FakeIssue {
     }
     QString chunkName(int g, int c) const { return QString("chunks/c_%1_%2.bin").arg(g).arg(c); }
     QByteArray manifest() const {
-        QByteArray xml = "<DownloadManifest PublicationChunkSize=\"" + QByteArray::number(chunkSize) + "\">";
+        QByteArray xml = "<DownloadManifest PublicationChunkSize=\"" + QByteArray::number(effectiveChunkSize()) + "\">";
         for (int g = 0; g < groups.size(); ++g) {
             xml += "<" + groups[g].element.toUtf8() + " ChunkCount=\"" + QByteArray::number(groups[g].chunks.size()) + "\">";
             for (const QString& n : groups[g].fileNames) xml += "<FileName>" + n.toHtmlEscaped().toUtf8() + "</FileName>";
@@ -128,6 +142,7 @@ private:
     QString m_storage;
     std::unique_ptr<TestHttpServer> m_server;
     RecordingAlertPresenter* m_alerts = nullptr;
+    DownloadManager* m_queue = nullptr;
 
     FakeIssue issue(int n) {
         FakeIssue i;
@@ -158,15 +173,24 @@ private slots:
         AP::i()->autoOpenPub = false;
         AP::i()->viewingPublication = false;
         m_alerts->alerts.clear();
+        // The queue wired to the catalogue and the alerts as the owner does it.
+        m_queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this);
+        connect(m_queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
+        connect(m_queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
+        new DownloadAlerts(m_queue, m_queue);
     }
 
     void cleanup() {
         // A copy: every stop takes its downloader out of the queue.
-        const QList<PublicationDownloader*> queued = DownloadManager::downloaders();
-        for (auto* d : queued) DownloadManager::stopDownloadingPub(d->pub);
+        const QList<PublicationDownloader*> queued = m_queue->downloaders();
+        for (auto* d : queued) m_queue->stopDownloadingPub(d->pub);
         SwfWorkerManager::instance()->stopWorker();
         IncrementDownLoadCount::zoneSource = {};
         QTest::qWait(20);
+        delete m_queue;
+        m_queue = nullptr;
+        // The stores are written while their folder still exists.
+        LocalStore::flushAll();
     }
 
     // The head still fetching its manifest is resumed again by every new
@@ -180,34 +204,35 @@ private slots:
         b.serve(*m_server);
         PubPtr pa = a.model(*m_server), pb = b.model(*m_server), paCopy = a.model(*m_server);
         QList<int> lengths;
-        const int id = DownloadManager::changed().add([&] { lengths << int(DownloadManager::downloaders().size()); });
+        const auto id = connect(m_queue, &DownloadManager::queueChanged, this,
+                                [&] { lengths << int(m_queue->downloaders().size()); });
 
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QCOMPARE(pa->status(), DownloadStatus::STARTING);
-        DownloadManager::downloadPub(pb);
+        m_queue->downloadPub(pb);
         QCOMPARE(pb->status(), DownloadStatus::QUEUED);
         QCOMPARE(pa->status(), DownloadStatus::STARTING);
-        DownloadManager::downloadPub(paCopy);
-        QCOMPARE(DownloadManager::downloaders().size(), 2);
-        QCOMPARE(DownloadManager::getDownloaderForPub(paCopy), DownloadManager::getDownloaderForPub(pa));
+        m_queue->downloadPub(paCopy);
+        QCOMPARE(m_queue->downloaders().size(), 2);
+        QCOMPARE(m_queue->getDownloaderForPub(paCopy), m_queue->getDownloaderForPub(pa));
 
-        DownloadManager::pauseDownloadPub(pa);
+        m_queue->pauseDownloadPub(pa);
         QCOMPARE(pa->status(), DownloadStatus::PAUSED);
         // A stop request for an issue that is not queued resumes the head.
-        DownloadManager::stopDownloadingPub(issue(3).model(*m_server));
+        m_queue->stopDownloadingPub(issue(3).model(*m_server));
         QCOMPARE(pa->status(), DownloadStatus::STARTING);
         QCOMPARE(pb->status(), DownloadStatus::QUEUED);
-        DownloadManager::pauseDownloadPub(pa);
+        m_queue->pauseDownloadPub(pa);
 
         QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED));
         QCOMPARE(pa->status(), DownloadStatus::COMPLETED);   // the pause ended with the manifest
         QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.guid + ".gzip").toUtf8()), 1);
         QTRY_COMPARE(reports(), 4);   // one start and one finish each
         QCOMPARE(fileBytes(pa->pathToFolder() + "/media/a.bin"), QByteArray("A1A2"));
-        DownloadManager::changed().remove(id);
+        disconnect(id);
         QCOMPARE(lengths.first(), 1);
         QCOMPARE(lengths.last(), 0);
-        QVERIFY(DownloadManager::downloaders().isEmpty());
+        QVERIFY(m_queue->downloaders().isEmpty());
     }
 
     // Pausing the only running download leaves the others waiting; the next
@@ -225,16 +250,16 @@ private slots:
         slow.delayMs = 800;
         m_server->route(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8(), slow);
         PubPtr pa = a.model(*m_server), pb = b.model(*m_server);
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::DOWNLOADING));
         QTRY_VERIFY(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8()) == 1);
-        DownloadManager::pauseDownloadPub(pa);
+        m_queue->pauseDownloadPub(pa);
         // The group in flight ends; nothing follows it.
         QTRY_COMPARE_WITH_TIMEOUT(fileBytes(pa->pathToFolder() + "/media/a2.bin"), QByteArray("A2"), 10000);
         QTest::qWait(300);
         QCOMPARE(pa->status(), DownloadStatus::PAUSED);
         QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(2, 0)).toUtf8()), 0);
-        DownloadManager::downloadPub(pb);
+        m_queue->downloadPub(pb);
         QCOMPARE(pa->status(), DownloadStatus::DOWNLOADING);
         QCOMPARE(pb->status(), DownloadStatus::QUEUED);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
@@ -255,7 +280,7 @@ private slots:
             auto& c = static_cast<PropertyChangeEvent&>(e);
             if (c.property() == "percent_downloaded") percents << c.newValue().toInt();
         }, this);
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QCOMPARE(percents, (QList<int>{33, 66, 100}));
         QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(0, 0)).toUtf8()), 0);
@@ -284,7 +309,7 @@ private slots:
         PubPtr pa = a.model(*m_server);
         writeBytes(pa->pathToFolder() + "/page_001/page_001s.swf", "m");
         writeBytes(pa->pathToFolder() + "/page_002/page_002s.swf", "m");
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QCOMPARE(pa->percent_downloaded(), 100);
         QTRY_COMPARE(reports(), 2);   // start and finish
@@ -309,7 +334,7 @@ private slots:
             QVERIFY(pa->status() == DownloadStatus::DOWNLOADING);
             QVERIFY(Pubstore::i()->ownedPubs().contains(pa));
         }, this);
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QCOMPARE(views, 1);
         QVERIFY(pa->is_ready_to_view());
@@ -334,7 +359,7 @@ private slots:
         writeBytes(old->pathToFolder() + "/index.xml", "<Issue/>");
         writeBytes(old->downloadManifest(), "<DownloadManifest/>");
         Pubstore::i()->addOwnedPub(old);
-        DownloadManager::downloadPub(fresh);
+        m_queue->downloadPub(fresh);
         QVERIFY(waitForStatus(fresh, DownloadStatus::COMPLETED));
         QVERIFY(!QFileInfo::exists(old->pathToFolder()));
         QVERIFY(!QFileInfo::exists(old->downloadManifest()));
@@ -351,7 +376,7 @@ private slots:
         a.fileGroup({"media\\ok.bin"}, {"OK"});
         a.serve(*m_server);
         PubPtr pa = a.model(*m_server);
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QCOMPARE(fileBytes(pa->pathToFolder() + "/media/ok.bin"), QByteArray("OK"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter("escape").size(), 0);
@@ -376,7 +401,7 @@ private slots:
         writeBytes(m_dir->path() + "/outside.mp4", "NO");
         PubPtr pa = a.model(QUrl::fromLocalFile(folder + "/" + a.guid + ".gzip").toString());
         pa->setIssueTag("Imported");
-        DownloadManager::downloadPub(pa);
+        m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QCOMPARE(fileBytes(pa->pathToFolder() + "/index.xml"), index);
         QTRY_COMPARE(fileBytes(pa->pathToFolder() + "/media/video.mp4"), QByteArray("VIDEO"));

@@ -60,7 +60,8 @@ private slots:
         ViewTransition::setDefaultDuration(0);
     }
     void cleanup() {
-        for (auto* d : DownloadManager::downloaders()) DownloadManager::stopDownloadingPub(d->pub);
+        const QList<PublicationDownloader*> queued = DownloadManager::i()->downloaders();
+        for (auto* d : queued) DownloadManager::i()->stopDownloadingPub(d->pub);
         AppBar::makeDownloadsCallout = {};
         AppBar::makeBookshelfSettingsCallout = {};
         PopUpManager::removeAll();
@@ -156,15 +157,15 @@ private slots:
         pub->setName(QStringLiteral("Kelbrin 1/2027"));
         pub->setGuid(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001"));
         pub->setUrl(QStringLiteral("http://127.0.0.1:9/issues/0A1B2C3D.zip"));
-        DownloadManager::downloadPub(pub);
-        QCOMPARE(DownloadManager::downloaders().size(), 1);
+        DownloadManager::i()->downloadPub(pub);
+        QCOMPARE(DownloadManager::i()->downloaders().size(), 1);
         QVERIFY(first.showDownloads);
         QVERIFY(second.showDownloads);
         QVERIFY(!first.downloadsBtn->isHidden());
         AppBar later;  // made while the queue holds a download
         QVERIFY(later.showDownloads);
-        DownloadManager::stopDownloadingPub(pub);
-        QVERIFY(DownloadManager::downloaders().isEmpty());
+        DownloadManager::i()->stopDownloadingPub(pub);
+        QVERIFY(DownloadManager::i()->downloaders().isEmpty());
         QVERIFY(!first.showDownloads);
         QVERIFY(!later.showDownloads);
         QVERIFY(first.downloadsBtn->isHidden());

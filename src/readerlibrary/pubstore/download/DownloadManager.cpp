@@ -1,88 +1,154 @@
 #include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
-#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
+#include <QCoreApplication>
 
 namespace {
 const QString kTag = QStringLiteral("DownloadManager");
+QPointer<DownloadManager> g_current;
 
-QList<PublicationDownloader*>& queue() {
-    static QList<PublicationDownloader*> q;
-    return q;
+// The issue model's queue-state field (None, Waiting, Running, Failed), where
+// the model has it.
+template <typename Pub>
+void setModelQueueState(Pub& pub, int state) {
+    if constexpr (requires(Pub& p) { p.setQueueState(decltype(p.queueState())(0)); })
+        pub.setQueueState(decltype(pub.queueState())(state));
 }
-
-// The catalogue reaches the queue through its link; set up before main().
-const bool g_installed = [] {
-    DownloadManager::install();
-    return true;
-}();
+// The model's own "stop downloading" request reaches the queue, where the
+// model has it.
+template <typename Pub, typename Fn>
+void onStopRequested(Pub* pub, QObject* context, Fn fn) {
+    if constexpr (requires { &Pub::stopDownloadRequested; })
+        QObject::connect(pub, &Pub::stopDownloadRequested, context, fn);
+}
+constexpr int kQueueNone = 0, kQueueWaiting = 1, kQueueRunning = 2, kQueueFailed = 3;
 }  // namespace
 
-void DownloadManager::install() {
-    DownloadQueueLink::isQueued = [](int id) { return getDownloaderForId(id) != nullptr; };
-    DownloadQueueLink::stopDownloadingPub = [](const std::shared_ptr<PublicationModel>& pub) { stopDownloadingPub(pub); };
-    DownloadQueueLink::downloadPub = [](const std::shared_ptr<PublicationModel>& pub) { downloadPub(pub); };
+DownloadManager::DownloadManager(std::function<QList<PubPtr>()> ownedIssues, QObject* parent)
+    : QObject(parent), m_ownedIssues(std::move(ownedIssues)) {
+    qRegisterMetaType<DownloadError>();
+    g_current = this;
 }
 
-Signal<>& DownloadManager::changed() {
-    static Signal<> s;
-    return s;
+DownloadManager::~DownloadManager() {
+    const QList<PublicationDownloader*> queued = m_queue;
+    m_queue.clear();
+    for (PublicationDownloader* d : queued) {
+        d->disconnect(this);
+        d->stop();
+        delete d;
+    }
 }
 
-const QList<PublicationDownloader*>& DownloadManager::downloaders() { return queue(); }
+DownloadManager* DownloadManager::i() {
+    if (!g_current) new DownloadManager({}, QCoreApplication::instance());
+    return g_current;
+}
 
-PublicationDownloader* DownloadManager::getDownloaderForId(int id) {
-    for (PublicationDownloader* d : queue())
+PublicationDownloader* DownloadManager::getDownloaderForId(int id) const {
+    for (PublicationDownloader* d : m_queue)
         if (d->pub->id() == id) return d;
     return nullptr;
 }
 
-PublicationDownloader* DownloadManager::getDownloaderForPub(const std::shared_ptr<PublicationModel>& pub) {
+PublicationDownloader* DownloadManager::getDownloaderForPub(const PubPtr& pub) const {
     return pub ? getDownloaderForId(pub->id()) : nullptr;
 }
 
-int DownloadManager::activeDownloads() {
+bool DownloadManager::isQueued(int id) const {
+    const PublicationDownloader* d = getDownloaderForId(id);
+    return d && slotOf(d) != Slot::Failed;
+}
+
+DownloadManager::Slot DownloadManager::slotOf(const PublicationDownloader* d) const {
+    if (m_slots.value(d, Slot::Waiting) == Slot::Failed) return Slot::Failed;
+    return d->isRunning() ? Slot::Running : Slot::Waiting;
+}
+
+int DownloadManager::activeDownloads() const {
     int n = 0;
-    for (PublicationDownloader* d : queue())
-        if (d->pub->status() == DownloadStatus::DOWNLOADING) ++n;
+    for (PublicationDownloader* d : m_queue)
+        if (slotOf(d) == Slot::Running) ++n;
     return n;
 }
 
-void DownloadManager::downloadPub(const std::shared_ptr<PublicationModel>& pub) {
+void DownloadManager::setSlot(PublicationDownloader* d, Slot slot) {
+    m_slots.insert(d, slot);
+    writeQueueState(d, slot == Slot::Failed ? kQueueFailed : kQueueWaiting);
+}
+
+void DownloadManager::writeQueueState(PublicationDownloader* d, int state) {
+    if (state == kQueueWaiting && slotOf(d) == Slot::Running) state = kQueueRunning;
+    setModelQueueState(*d->pub, state);
+}
+
+void DownloadManager::downloadPub(const PubPtr& pub) {
     if (!pub) return;
     Log::info(kTag, QStringLiteral("downloadPub %1").arg(pub->name()));
     if (PublicationDownloader* d = getDownloaderForPub(pub)) {
+        setSlot(d, Slot::Waiting);
         d->resume();
+        for (PublicationDownloader* q : m_queue) writeQueueState(q, slotOf(q) == Slot::Failed ? kQueueFailed : kQueueWaiting);
         return;
     }
     createNewDownload(pub);
 }
 
-void DownloadManager::createNewDownload(const std::shared_ptr<PublicationModel>& pub) {
-    auto* d = new PublicationDownloader(pub);
-    listen(d, PublicationDownloader::COMPLETE, [d](Event&) {
+void DownloadManager::createNewDownload(const PubPtr& pub) {
+    auto* d = new PublicationDownloader(pub, m_ownedIssues);
+    connect(d, &PublicationDownloader::completed, this, [this, d] {
         remove(d);
         d->deleteLater();
         startNextDownload();
     });
     // A download that failed for good no longer counts as running; the next
     // one starts while it waits for the user's retry.
-    listen(d, PublicationDownloader::STALLED, [](Event&) { startNextDownload(); });
-    queue().append(d);
-    changed().dispatch();
+    connect(d, &PublicationDownloader::stalled, this, [this, d](DownloadError error, const QString&) {
+        setSlot(d, Slot::Failed);
+        if (error == DownloadError::OutOfSpace) emit outOfSpace(d->pub);
+        startNextDownload();
+    });
+    // A download that cannot start (no manifest) leaves the queue.
+    connect(d, &PublicationDownloader::failed, this, [this, d](DownloadError error, const QString& message) {
+        const PubPtr pub = d->pub;
+        if (m_queue.contains(d)) {
+            remove(d);
+            d->stop();
+            d->deleteLater();
+        }
+        emit downloadFailed(pub, error, message);
+        startNextDownload();
+    });
+    // The issue's files are gone; it leaves the queue.
+    connect(d, &PublicationDownloader::outOfSpace, this, [this, d] {
+        const PubPtr pub = d->pub;
+        remove(d);
+        d->deleteLater();
+        emit outOfSpace(pub);
+        startNextDownload();
+    });
+    connect(d, &PublicationDownloader::ownedIssueAdded, this, &DownloadManager::ownedIssueAdded);
+    connect(d, &PublicationDownloader::olderEditionRemoved, this, &DownloadManager::olderEditionRemoved);
+    connect(d, &PublicationDownloader::issueReadable, this, &DownloadManager::issueReadable);
+    connect(d, &PublicationDownloader::runningChanged, this, [this, d] {
+        if (m_queue.contains(d)) writeQueueState(d, slotOf(d) == Slot::Failed ? kQueueFailed : kQueueWaiting);
+    });
+    onStopRequested(pub.get(), d, [this, pub] { stopDownloadingPub(pub); });
+    m_queue.append(d);
+    setSlot(d, Slot::Waiting);
+    emit queueChanged();
     startNextDownload();
 }
 
-void DownloadManager::pauseDownloadPub(const std::shared_ptr<PublicationModel>& pub) {
+void DownloadManager::pauseDownloadPub(const PubPtr& pub) {
     if (!pub) return;
     Log::info(kTag, QStringLiteral("pauseDownloadPub %1").arg(pub->name()));
     if (PublicationDownloader* d = getDownloaderForPub(pub)) d->pause();
 }
 
-void DownloadManager::stopDownloadingPub(const std::shared_ptr<PublicationModel>& pub) {
+void DownloadManager::stopDownloadingPub(const PubPtr& pub) {
     if (!pub) return;
     Log::info(kTag, QStringLiteral("stopDownloadingPub %1").arg(pub->name()));
     PublicationDownloader* d = getDownloaderForPub(pub);
@@ -100,14 +166,19 @@ void DownloadManager::stopDownloadingPub(const std::shared_ptr<PublicationModel>
 }
 
 void DownloadManager::remove(PublicationDownloader* d) {
-    if (queue().removeOne(d)) changed().dispatch();
+    if (!m_queue.removeOne(d)) return;
+    d->disconnect(this);
+    m_slots.remove(d);
+    setModelQueueState(*d->pub, kQueueNone);
+    emit queueChanged();
 }
 
 void DownloadManager::startNextDownload() {
     if (activeDownloads() != 0) return;
-    for (PublicationDownloader* d : queue()) {
-        if (d->pub->status() == DownloadStatus::DOWNLOAD_ERROR) continue;
+    for (PublicationDownloader* d : m_queue) {
+        if (slotOf(d) == Slot::Failed) continue;
         d->resume();
-        return;
+        break;
     }
+    for (PublicationDownloader* d : m_queue) writeQueueState(d, slotOf(d) == Slot::Failed ? kQueueFailed : kQueueWaiting);
 }

@@ -1,45 +1,83 @@
 #pragma once
 // The download queue: one PublicationDownloader per issue whose download was
 // requested and has neither completed nor been stopped, in request order.
-// Queued downloads start one at a time: whenever nothing is "downloading",
-// the first downloader of the queue that has not failed is resumed. A request
-// for an issue that already has a downloader resumes that one at once.
-// Downloaders are found by the issue's id.
+// Queued downloads start one at a time: whenever none is running, the first
+// downloader of the queue that has not failed is resumed. A request for an
+// issue that already has a downloader resumes that one at once. Downloaders
+// are found by the issue's id. The queue keeps its own running / waiting /
+// failed state per downloader and writes it to the issues it holds.
 //
-//   DownloadManager::downloadPub(pub);
-//   DownloadManager::changed().add([] { refresh(DownloadManager::downloaders().size()); });
+// Built once by the owner of the services, which connects its signals to
+// the catalogue (ownedIssueAdded, olderEditionRemoved) and to the shell
+// (downloadFailed, outOfSpace, issueReadable):
+//
+//   auto* queue = new DownloadManager([store] { return store->ownedPubs(); }, owner);
+//   connect(queue, &DownloadManager::ownedIssueAdded, store, &Pubstore::addOwnedPub);
+//   queue->downloadPub(pub);
 //
 // UI thread only.
-#include "platform/core/Signal.h"
+#include "readerlibrary/pubstore/download/DownloadError.h"
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
 #include <memory>
 
 class PublicationDownloader;
 class PublicationModel;
 
-class DownloadManager {
+class DownloadManager : public QObject {
+    Q_OBJECT
 public:
-    DownloadManager() = delete;
+    using PubPtr = std::shared_ptr<PublicationModel>;
+    // What the queue holds a downloader as.
+    enum class Slot { Waiting, Running, Failed };
 
-    static void downloadPub(const std::shared_ptr<PublicationModel>& pub);
-    static void pauseDownloadPub(const std::shared_ptr<PublicationModel>& pub);
-    static void stopDownloadingPub(const std::shared_ptr<PublicationModel>& pub);
-    static PublicationDownloader* getDownloaderForPub(const std::shared_ptr<PublicationModel>& pub);
-    static PublicationDownloader* getDownloaderForId(int id);
+    // ownedIssues: the owned issues, searched for an older edition of an issue.
+    explicit DownloadManager(std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr);
+    ~DownloadManager() override;
 
+    // The queue the owner built (the last one constructed and still alive);
+    // made on first use when there is none.
+    static DownloadManager* i();
+
+    PublicationDownloader* getDownloaderForPub(const PubPtr& pub) const;
+    PublicationDownloader* getDownloaderForId(int id) const;
     // The queue, head first.
-    static const QList<PublicationDownloader*>& downloaders();
-    // Announced after every change of downloaders().
-    static Signal<>& changed();
+    const QList<PublicationDownloader*>& downloaders() const { return m_queue; }
+    // The number of queued downloaders that are running.
+    int activeDownloads() const;
+    Slot slotOf(const PublicationDownloader* d) const;
 
-    // The number of queued downloaders whose issue is "downloading".
-    static int activeDownloads();
+public slots:
+    void downloadPub(const PubPtr& pub);
+    void pauseDownloadPub(const PubPtr& pub);
+    void stopDownloadingPub(const PubPtr& pub);
+    // True while the queue holds a downloader for an issue with this id that
+    // has not failed.
+    bool isQueued(int id) const;
 
-    // Connects the catalogue's link to the queue (done on first use as well).
-    static void install();
+signals:
+    void ownedIssueAdded(const PubPtr& pub);
+    void olderEditionRemoved(const PubPtr& pub);
+    // message: the alert text for the user, localized.
+    void downloadFailed(const PubPtr& pub, DownloadError error, const QString& message);
+    void outOfSpace(const PubPtr& pub);
+    // The issue can be opened (its first page movie is in place).
+    void issueReadable(const PubPtr& pub);
+    // After every change of downloaders().
+    void queueChanged();
 
 private:
-    static void createNewDownload(const std::shared_ptr<PublicationModel>& pub);
-    static void startNextDownload();
-    static void remove(PublicationDownloader* downloader);
+    void createNewDownload(const PubPtr& pub);
+    void startNextDownload();
+    void remove(PublicationDownloader* downloader);
+    void setSlot(PublicationDownloader* d, Slot slot);
+    void writeQueueState(PublicationDownloader* d, int state);
+
+    std::function<QList<PubPtr>()> m_ownedIssues;
+    QList<PublicationDownloader*> m_queue;
+    QHash<const PublicationDownloader*, Slot> m_slots;
 };

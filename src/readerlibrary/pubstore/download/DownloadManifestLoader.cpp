@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include "readerlibrary/pubstore/download/PublicationDownloader.h"
 
 namespace {
 const QString kTag = QStringLiteral("DownloadManifestLoader");
@@ -15,6 +18,18 @@ const QString kTag = QStringLiteral("DownloadManifestLoader");
 QString g_keyHex = QStringLiteral("dc83a84a211a19f9a510d7cce16b10ead740aa7213ba28ec10101fa428799670");
 QString g_ivHex = QStringLiteral("e0cf25c621f36f671d1b933d20477d77");
 int g_idleTimeoutMs = 30000;
+int g_deadlineMs = 180000;
+bool g_keyFromAccount = false;
+
+// The groups a manifest may list chunks in.
+int countChunks(const QDomElement& root) {
+    int n = 0;
+    for (QDomElement group = root.firstChildElement(); !group.isNull(); group = group.nextSiblingElement())
+        for (QDomElement c = group.firstChildElement(QStringLiteral("Chunk")); !c.isNull();
+             c = c.nextSiblingElement(QStringLiteral("Chunk")))
+            if (++n > PublicationDownloader::MAX_CHUNKS) return n;
+    return n;
+}
 
 QByteArray readBounded(const QString& path, QString* error, bool* tooLarge = nullptr) {
     QFile f(path);
@@ -36,14 +51,20 @@ QString DownloadManifestLoader::manifestIvHex() { return g_ivHex; }
 void DownloadManifestLoader::setManifestKey(const QString& keyHex, const QString& ivHex) {
     g_keyHex = keyHex;
     g_ivHex = ivHex;
+    g_keyFromAccount = true;
 }
+QString DownloadManifestLoader::manifestKeySource() {
+    return g_keyFromAccount ? QStringLiteral("account file") : QStringLiteral("built-in default");
+}
+int DownloadManifestLoader::deadlineMs() { return g_deadlineMs; }
+void DownloadManifestLoader::setDeadlineMs(int ms) { g_deadlineMs = ms; }
 int DownloadManifestLoader::idleTimeoutMs() { return g_idleTimeoutMs; }
 void DownloadManifestLoader::setIdleTimeoutMs(int ms) { g_idleTimeoutMs = ms; }
 
 DownloadManifestLoader::DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent)
     : QObject(parent), m_issueUrl(issueUrl), m_markerFile(markerFile), m_key(g_keyHex), m_iv(g_ivHex) {}
 
-DownloadManifestLoader::~DownloadManifestLoader() = default;
+DownloadManifestLoader::~DownloadManifestLoader() { m_parse.waitForFinished(); }
 
 QUrl DownloadManifestLoader::manifestUrl(const QString& issueUrl) {
     QString address = issueUrl;
@@ -74,13 +95,14 @@ void DownloadManifestLoader::fetch() {
         Timer::once(0, this, [this, url] {
             QString error;
             const QByteArray body = readBounded(url.toLocalFile(), &error);
-            if (!error.isEmpty()) return fail(error, false);
+            if (!error.isEmpty()) return fail(DownloadError::ManifestUnavailable, error, false);
             store(body);
         });
         return;
     }
     m_request = new HttpRequest(this);
     m_request->setIdleTimeout(g_idleTimeoutMs);
+    m_request->setDeadline(g_deadlineMs);
     m_request->setMaxBodySize(MAX_MANIFEST_BYTES);
     connect(m_request, &HttpRequest::finished, this, [this](const HttpResult& result) {
         m_request->deleteLater();
@@ -88,7 +110,7 @@ void DownloadManifestLoader::fetch() {
         if (!result.ok()) {
             const QString text = result.errorText.isEmpty() ? QStringLiteral("HTTP status %1").arg(result.status)
                                                             : result.errorText;
-            return fail(text, false);
+            return fail(DownloadError::ManifestUnavailable, text, false);
         }
         store(result.body);
     });
@@ -96,36 +118,69 @@ void DownloadManifestLoader::fetch() {
 }
 
 void DownloadManifestLoader::store(const QByteArray& cipher) {
+    Log::info(kTag, QStringLiteral("Decrypting the manifest with the manifest key of the %1").arg(manifestKeySource()));
     const AesResult plain = AesCbc::decrypt(cipher, m_key, m_iv, AesCbc::Padding::None);
-    if (!plain.ok) return fail(QStringLiteral("Cannot decrypt the manifest: %1").arg(plain.error), false);
+    if (!plain.ok)
+        return fail(DownloadError::ManifestUnreadable,
+                    QStringLiteral("Cannot decrypt the manifest (wrong manifest key or IV?): %1").arg(plain.error), false);
     QDir().mkpath(QFileInfo(m_markerFile).absolutePath());
     QSaveFile file(m_markerFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(plain.data) != plain.data.size() || !file.commit())
-        return fail(QStringLiteral("Cannot store the manifest %1: %2").arg(m_markerFile, file.errorString()), false);
-    read();
+        return fail(DownloadError::WriteFailed,
+                    QStringLiteral("Cannot store the manifest %1: %2").arg(m_markerFile, file.errorString()), false);
+    read(true);
 }
 
-void DownloadManifestLoader::read() {
-    QString error;
-    bool tooLarge = false;
-    const QByteArray bytes = readBounded(m_markerFile, &error, &tooLarge);
-    // A marker file too large to be a manifest can never be read: it goes, so
-    // that the next download fetches the manifest again.
-    if (!error.isEmpty()) return fail(error, tooLarge);
-    const QString text = manifestText(bytes);
-    QString depthError;
-    if (!XmlLimits::depthWithin(text, XmlLimits::MAX_DEPTH, &depthError))
-        return fail(QStringLiteral("Manifest is not readable XML: ") + depthError, true);
-    QDomDocument doc;
-    QString parseError;
-    int line = 0;
-    if (!doc.setContent(text, &parseError, &line) || doc.documentElement().isNull())
-        return fail(QStringLiteral("Manifest is not readable XML (line %1: %2)").arg(line).arg(parseError), true);
+void DownloadManifestLoader::read(bool justDecrypted) {
+    const QString marker = m_markerFile;
+    // Parsed on a pool thread: a huge manifest must not hold the interface.
+    // Only values cross back; the document is handed over, not shared.
+    // `this` outlives the run (the destructor waits for it); the queued report
+    // is dropped when the loader is gone by the time it arrives.
+    m_parse = QtConcurrent::run([this, marker, justDecrypted] {
+        QString error;
+        bool tooLarge = false;
+        DownloadError kind = DownloadError::None;
+        QDomDocument doc;
+        const QByteArray bytes = readBounded(marker, &error, &tooLarge);
+        if (!error.isEmpty()) {
+            kind = tooLarge ? DownloadError::ManifestUnreadable : DownloadError::ManifestUnavailable;
+        } else {
+            const QString text = manifestText(bytes);
+            QString depthError;
+            QString parseError;
+            int line = 0;
+            if (!XmlLimits::depthWithin(text, XmlLimits::MAX_DEPTH, &depthError)) {
+                kind = DownloadError::ManifestUnreadable;
+                error = QStringLiteral("Manifest is not readable XML: ") + depthError;
+            } else if (!doc.setContent(text, &parseError, &line) || doc.documentElement().isNull()) {
+                kind = DownloadError::ManifestUnreadable;
+                error = QStringLiteral("Manifest is not readable XML (line %1: %2)").arg(line).arg(parseError);
+            } else if (const int chunks = countChunks(doc.documentElement()); chunks > PublicationDownloader::MAX_CHUNKS) {
+                kind = DownloadError::TooLarge;
+                error = QStringLiteral("The manifest lists more than %1 chunks").arg(PublicationDownloader::MAX_CHUNKS);
+                doc = QDomDocument();
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, justDecrypted, kind, error, doc] { onParsed(justDecrypted, kind, error, doc); },
+            Qt::QueuedConnection);
+    });
+}
+
+void DownloadManifestLoader::onParsed(bool justDecrypted, DownloadError error, const QString& text,
+                                      const QDomDocument& doc) {
+    if (error == DownloadError::ManifestUnreadable && justDecrypted)
+        Log::warn(kTag, QStringLiteral("The decrypted manifest is not readable: wrong manifest key or IV? (the key of the %1 is in use)")
+                            .arg(manifestKeySource()));
+    // A marker file that is no manifest can never be read: it goes, so that
+    // the next download fetches the manifest again.
+    if (error != DownloadError::None) return fail(error, text, error != DownloadError::ManifestUnavailable);
     if (delegate) delegate->onManifestLoaded(doc);
 }
 
-void DownloadManifestLoader::fail(const QString& text, bool deleteMarker) {
+void DownloadManifestLoader::fail(DownloadError error, const QString& text, bool deleteMarker) {
     if (deleteMarker) QFile::remove(m_markerFile);
     Log::warn(kTag, text);
-    if (delegate) delegate->onManifestError(text);
+    if (delegate) delegate->onManifestFailure(error, text);
 }

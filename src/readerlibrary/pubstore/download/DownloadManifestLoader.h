@@ -4,7 +4,14 @@
 // from the content server (the issue URL with ".gzip" for ".zip"), decrypted
 // with AES-CBC under the manifest key and initialisation vector (settings),
 // stored as the marker file and read back. The answer goes to the delegate.
+// The request has an idle time-out and an overall deadline; the manifest is
+// parsed on a pool thread and the document handed to the delegate on the
+// thread that asked. Which key is in use (account file or built-in default)
+// is logged, never the key; a manifest that decrypts to no readable XML is
+// logged as a likely wrong key or IV.
+#include "readerlibrary/pubstore/download/DownloadError.h"
 #include <QDomDocument>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -18,6 +25,11 @@ public:
     virtual ~DownloadManifestLoaderDelegate() = default;
     virtual void onManifestLoaded(const QDomDocument& manifest) = 0;
     virtual void onManifestError(const QString& text) = 0;
+    // The failure with its kind; by default only the text goes on.
+    virtual void onManifestFailure(DownloadError error, const QString& text) {
+        Q_UNUSED(error);
+        onManifestError(text);
+    }
 };
 
 class DownloadManifestLoader : public QObject {
@@ -42,23 +54,31 @@ public:
     // digits), shared with the content server. Default: the demo publisher's.
     static QString manifestKeyHex();
     static QString manifestIvHex();
+    // Set from the account file; until then the built-in default is used.
     static void setManifestKey(const QString& keyHex, const QString& ivHex);
+    // "account file" or "built-in default".
+    static QString manifestKeySource();
 
     // Milliseconds without any transfer after which the manifest request fails.
     static int idleTimeoutMs();
     static void setIdleTimeoutMs(int ms);
+    // Milliseconds after which the manifest request fails however much still moves.
+    static int deadlineMs();
+    static void setDeadlineMs(int ms);
     // Upper bound of a manifest, encrypted or stored.
     static constexpr qint64 MAX_MANIFEST_BYTES = 16 * 1024 * 1024;
 
 private:
     void fetch();
     void store(const QByteArray& cipher);
-    void read();
-    void fail(const QString& text, bool deleteMarker);
+    void read(bool justDecrypted = false);
+    void onParsed(bool justDecrypted, DownloadError error, const QString& text, const QDomDocument& doc);
+    void fail(DownloadError error, const QString& text, bool deleteMarker);
 
     QString m_issueUrl;
     QString m_markerFile;
     QString m_key;
     QString m_iv;
     HttpRequest* m_request = nullptr;
+    QFuture<void> m_parse;
 };

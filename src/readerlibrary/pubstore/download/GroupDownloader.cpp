@@ -4,13 +4,40 @@
 #include "platform/core/Timer.h"
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 const QString kTag = QStringLiteral("GroupDownloader");
 int g_idleTimeoutMs = 30000;
 int g_unzipDelayMs = 0;
+int g_deadlineBaseMs = 120000;
+qint64 g_deadlineMinBytesPerSecond = 4096;
 constexpr int kChunkRetries = 4;
+
+DownloadError errorOf(const HttpResult& result) {
+    switch (result.failure) {
+    case HttpResult::Failure::None: return DownloadError::ServerAnswer;  // a complete answer, not 2xx
+    case HttpResult::Failure::TooLarge: return DownloadError::DamagedChunk;
+    case HttpResult::Failure::Decoding: return DownloadError::ServerAnswer;
+    default: return DownloadError::Network;
+    }
+}
 }  // namespace
+
+void GroupDownloader::setDeadline(int baseMs, qint64 minBytesPerSecond) {
+    g_deadlineBaseMs = baseMs;
+    g_deadlineMinBytesPerSecond = qMax<qint64>(1, minBytesPerSecond);
+}
+
+int GroupDownloader::chunkDeadlineMs(qint64 chunkSize) {
+    if (g_deadlineBaseMs <= 0) return 0;
+    const qint64 ms = qint64(g_deadlineBaseMs) + qMax<qint64>(0, chunkSize) * 1000 / g_deadlineMinBytesPerSecond;
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+QString GroupDownloader::partFile(const GroupInfo& job) {
+    return job.isUnzip ? job.writeFile : job.writeFile + QStringLiteral(".part");
+}
 
 int GroupDownloader::idleTimeoutMs() { return g_idleTimeoutMs; }
 void GroupDownloader::setIdleTimeoutMs(int ms) { g_idleTimeoutMs = ms; }
@@ -25,10 +52,10 @@ void GroupDownloader::download(const GroupInfo& job) {
     groupInfo = job;
     _currentChunkIndex = 0;
     QDir().mkpath(QFileInfo(job.writeFile).absolutePath());
-    m_file.setFileName(job.writeFile);
+    m_file.setFileName(partFile(job));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString text = QStringLiteral("Cannot write %1: %2").arg(job.writeFile, m_file.errorString());
-        Timer::once(0, this, [this, text] { fail(text); });
+        const QString text = QStringLiteral("Cannot write %1: %2").arg(partFile(job), m_file.errorString());
+        Timer::once(0, this, [this, text] { fail(DownloadError::WriteFailed, text); });
         return;
     }
     nextChunk();
@@ -49,7 +76,30 @@ void GroupDownloader::cancel() {
         unzipper->deleteLater();
         unzipper = nullptr;
     }
-    if (m_file.isOpen()) m_file.close();
+    if (m_file.isOpen()) {
+        m_file.close();
+        if (!groupInfo.isUnzip) dropPartFile();
+    }
+}
+
+void GroupDownloader::dropPartFile() {
+    if (!groupInfo.writeFile.isEmpty()) QFile::remove(partFile(groupInfo));
+}
+
+// Every chunk but the group's last is exactly one chunk long, the last no
+// longer, and none is empty.
+bool GroupDownloader::checkChunkLength(qint64 length, QString* error) const {
+    const bool last = _currentChunkIndex == groupInfo.chunklist.size() - 1;
+    if (length <= 0) {
+        *error = QStringLiteral("empty chunk");
+        return false;
+    }
+    if (groupInfo.chunkSize <= 0) return true;
+    if (length > groupInfo.chunkSize || (!last && length != groupInfo.chunkSize)) {
+        *error = QStringLiteral("chunk of %1 bytes, the chunk size is %2").arg(length).arg(groupInfo.chunkSize);
+        return false;
+    }
+    return true;
 }
 
 void GroupDownloader::nextChunk() {
@@ -91,6 +141,21 @@ void GroupDownloader::fetchChunk() {
     const QUrl url(QUrl::fromPercentEncoding(raw.toUtf8()), QUrl::TolerantMode);
     m_chunkStart = m_file.pos();
     m_writeError.clear();
+    const QString scheme = url.scheme().toLower();
+    if (url.isLocalFile() && !groupInfo.allowLocalFiles) {
+        Timer::once(0, this, [this, raw] {
+            if (m_cancelled) return;
+            fail(DownloadError::RefusedUrl, QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
+        });
+        return;
+    }
+    if (!url.isLocalFile() && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        Timer::once(0, this, [this, raw] {
+            if (m_cancelled) return;
+            fail(DownloadError::RefusedUrl, QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
+        });
+        return;
+    }
     if (url.isLocalFile()) {
         Timer::once(0, this, [this, url] {
             if (m_cancelled) return;
@@ -119,13 +184,26 @@ void GroupDownloader::fetchChunk() {
         });
         connect(loader, &HttpRequest::finished, this, &GroupDownloader::onChunkFinished);
     }
+    // The bytes are used as sent; an answer longer than a chunk is cut off.
+    loader->setIdentityEncoding(true);
+    loader->setMaxStreamSize(groupInfo.chunkSize > 0 ? groupInfo.chunkSize : -1);
+    loader->setDeadline(chunkDeadlineMs(groupInfo.chunkSize));
     loader->setIdleTimeout(g_idleTimeoutMs);
     loader->get(url);
 }
 
 void GroupDownloader::onChunkFinished(const HttpResult& result) {
     if (m_cancelled) return;
-    const bool ok = result.ok() && m_writeError.isEmpty();
+    bool ok = result.ok() && m_writeError.isEmpty();
+    // A 2xx answer whose bytes could not be written, or a failed request.
+    DownloadError error = ok ? DownloadError::None : (result.ok() ? DownloadError::WriteFailed : errorOf(result));
+    if (ok) {
+        m_file.flush();
+        if (!checkChunkLength(m_file.pos() - m_chunkStart, &m_writeError)) {
+            ok = false;
+            error = DownloadError::DamagedChunk;
+        }
+    }
     if (ok) {
         ++_currentChunkIndex;
         if (delegate) delegate->onChunkDownloaded();
@@ -147,7 +225,8 @@ void GroupDownloader::onChunkFinished(const HttpResult& result) {
         return;
     }
     m_file.close();
-    fail(text);
+    dropPartFile();
+    fail(error, text);
 }
 
 void GroupDownloader::fileComplete() {
@@ -157,6 +236,16 @@ void GroupDownloader::fileComplete() {
         return;
     }
     cleanUp();
+    // The complete file replaces the previous one only now.
+    const QString part = partFile(groupInfo);
+    if (QFileInfo::exists(groupInfo.writeFile) && !QFile::remove(groupInfo.writeFile)) {
+        QFile::remove(part);
+        return fail(DownloadError::WriteFailed, QStringLiteral("Cannot replace %1").arg(groupInfo.writeFile));
+    }
+    if (!QFile::rename(part, groupInfo.writeFile)) {
+        QFile::remove(part);
+        return fail(DownloadError::WriteFailed, QStringLiteral("Cannot move %1 into place").arg(groupInfo.writeFile));
+    }
     if (delegate) delegate->onGroupComplete();
 }
 
@@ -175,9 +264,9 @@ void GroupDownloader::startUnzip() {
     });
 }
 
-void GroupDownloader::fail(const QString& text) {
+void GroupDownloader::fail(DownloadError error, const QString& text) {
     Log::warn(kTag, QStringLiteral("Group failed: %1").arg(text));
-    if (delegate) delegate->onError(text);
+    if (delegate) delegate->onFailure(error, text);
 }
 
 void GroupDownloader::cleanUp() {
@@ -206,12 +295,16 @@ void GroupDownloader::onComplete() {
     if (delegate) delegate->onGroupComplete();
 }
 
-void GroupDownloader::onError(const QString& text) {
-    if (retryCounter > 0) {
+void GroupDownloader::onError(const QString& text) { onUnzipFailure(DownloadError::DamagedArchive, text); }
+
+void GroupDownloader::onUnzipFailure(DownloadError error, const QString& text) {
+    // Only a damaged archive may unpack on a later try (a file still being
+    // flushed); no space or a limit stays as it is.
+    if (error == DownloadError::DamagedArchive && retryCounter > 0) {
         --retryCounter;
         startUnzip();
         return;
     }
     cleanUp();
-    fail(text);
+    fail(error, text);
 }

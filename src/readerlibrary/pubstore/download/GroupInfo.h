@@ -23,4 +23,10 @@ public:
     QString type;
     QString writeFile;
     QString issueFolder;
+    // The manifest's PublicationChunkSize: every chunk but the group's last is
+    // exactly this long, the last no longer. 0: unknown (only empty chunks fail).
+    qint64 chunkSize = 0;
+    // Chunks may be file URLs (an issue imported from a folder); otherwise
+    // only http and https chunks are fetched.
+    bool allowLocalFiles = false;
 };

@@ -44,14 +44,18 @@ struct Archive {
 
 // Streams one entry into its destination; returns an error text or "".
 QString writeEntry(zip_t* zip, zip_uint64_t index, quint64 declaredSize, const QString& destination,
-                   const std::atomic_bool& cancelled) {
+                   const std::atomic_bool& cancelled, DownloadError* kind) {
+    *kind = DownloadError::WriteFailed;
     if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
         return QStringLiteral("Cannot create the folder of %1").arg(destination);
     if (QFileInfo(destination).isDir()) return QStringLiteral("%1 is a folder").arg(destination);
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2").arg(destination, out.errorString());
     zip_file_t* in = zip_fopen_index(zip, index, 0);
-    if (!in) return damaged(QString::fromUtf8(zip_strerror(zip)));
+    if (!in) {
+        *kind = DownloadError::DamagedArchive;
+        return damaged(QString::fromUtf8(zip_strerror(zip)));
+    }
     QByteArray buffer(kReadBuffer, Qt::Uninitialized);
     QString error;
     quint64 written = 0;
@@ -63,6 +67,7 @@ QString writeEntry(zip_t* zip, zip_uint64_t index, quint64 declaredSize, const Q
         const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
         if (n < 0) {
             error = damaged(QString::fromUtf8(zip_file_strerror(in)));
+            *kind = DownloadError::DamagedArchive;
             break;
         }
         if (n == 0) break;
@@ -70,6 +75,7 @@ QString writeEntry(zip_t* zip, zip_uint64_t index, quint64 declaredSize, const Q
         written += quint64(n);
         if (written > declaredSize) {
             error = damaged(QStringLiteral("entry larger than declared"));
+            *kind = DownloadError::DamagedArchive;
             break;
         }
         if (out.write(buffer.constData(), n) != n) {
@@ -78,6 +84,10 @@ QString writeEntry(zip_t* zip, zip_uint64_t index, quint64 declaredSize, const Q
         }
     }
     zip_fclose(in);
+    if (error.isEmpty() && written != declaredSize) {
+        error = damaged(QStringLiteral("entry shorter than declared"));
+        *kind = DownloadError::DamagedArchive;
+    }
     if (!error.isEmpty()) {
         out.cancelWriting();
         return error;
@@ -109,7 +119,8 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
     // the queued reports are dropped if it has gone by the time they arrive.
     m_job = QtConcurrent::run([this, shared, archiveFile, root, allowed] {
         auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
-        auto fail = [&](const QString& text) { post([this, text] { onFinished(text); }); };
+        auto failAs = [&](DownloadError kind, const QString& text) { post([this, kind, text] { onFinished(kind, text); }); };
+        auto fail = [&](const QString& text) { failAs(DownloadError::DamagedArchive, text); };
 
         QFileInfo info(archiveFile);
         if (!info.exists()) return fail(QStringLiteral("File not found: %1").arg(archiveFile));
@@ -120,18 +131,34 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
         if (!archive.zip) return fail(damaged(zipErrorText(code)));
 
         const zip_int64_t count = zip_get_num_entries(archive.zip, 0);
+        if (count > MAX_ENTRIES) {
+            const QString text = QStringLiteral("%1 holds %2 entries, more than the %3 of any group")
+                                     .arg(archiveFile).arg(count).arg(MAX_ENTRIES);
+            Log::warn(kTag, text);
+            return failAs(DownloadError::TooLarge, text);
+        }
         quint64 total = 0;
         QList<quint64> sizes;
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
             if (zip_stat_index(archive.zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
                 return fail(damaged(QString::fromUtf8(zip_strerror(archive.zip))));
+            // Deflated data never unpacks to more than MAX_RATIO times its size
+            // in a real issue; a bomb is refused before anything is written.
+            if ((st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD) &&
+                st.comp_method != ZIP_CM_STORE &&
+                st.size > quint64(RATIO_ALLOWANCE) + st.comp_size * quint64(MAX_RATIO)) {
+                const QString text = QStringLiteral("Entry %1 unpacks to %2 bytes from %3")
+                                         .arg(QString::fromUtf8(st.name)).arg(st.size).arg(st.comp_size);
+                Log::warn(kTag, text);
+                return failAs(DownloadError::TooLarge, text);
+            }
             sizes.append(st.size);
             total = st.size > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
                                                                           : total + st.size;
         }
         const qint64 free = FreeSpace::bytesAvailable(root);
-        if (free >= 0 && total > quint64(free)) return fail(OUT_OF_SPACE);
+        if (free >= 0 && total > quint64(free)) return failAs(DownloadError::OutOfSpace, OUT_OF_SPACE);
 
         // Page movies go last: a group whose movies are all on the device is
         // taken as complete by a later run, so its other files must be there.
@@ -158,15 +185,16 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
                 Log::warn(kTag, QStringLiteral("Skipped entry %1: %2").arg(name, dest.refusal));
                 continue;
             }
-            const QString error = writeEntry(archive.zip, i, sizes.at(i), dest.destination, shared->cancelled);
+            DownloadError kind = DownloadError::None;
+            const QString error = writeEntry(archive.zip, i, sizes.at(i), dest.destination, shared->cancelled, &kind);
             if (shared->cancelled) return;
-            if (!error.isEmpty()) return fail(error);
+            if (!error.isEmpty()) return failAs(kind, error);
             if (ZipEntryPath::isPageMovie(dest.destination)) {
                 const QString path = QDir::toNativeSeparators(dest.destination);
                 post([this, path] { onEntryWritten(path); });
             }
         }
-        post([this] { onFinished(QString()); });
+        post([this] { onFinished(DownloadError::None, QString()); });
     });
 }
 
@@ -175,13 +203,13 @@ void GroupUnzipper::onEntryWritten(const QString& path) {
     delegate->swfUnzipped(path);
 }
 
-void GroupUnzipper::onFinished(const QString& error) {
+void GroupUnzipper::onFinished(DownloadError kind, const QString& error) {
     if (m_done) return;
     m_done = true;
-    if (!error.isEmpty()) Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
+    if (kind != DownloadError::None) Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
     if (!delegate) return;
-    if (error.isEmpty())
+    if (kind == DownloadError::None)
         delegate->onComplete();
     else
-        delegate->onError(error);
+        delegate->onUnzipFailure(kind, error);
 }

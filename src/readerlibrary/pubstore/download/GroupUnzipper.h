@@ -7,7 +7,11 @@
 // the archive file into their destination (temporary file, then rename), so
 // neither the archive nor a whole entry is ever held in memory; the reports
 // arrive on the thread that called unzip(). Page movies are written after
-// the group's other files.
+// the group's other files. A group of more than MAX_ENTRIES entries, or a
+// deflated entry that unpacks to more than MAX_RATIO times its compressed
+// size (plus a small allowance), is refused as too large; a stored entry must
+// be exactly its declared size.
+#include "readerlibrary/pubstore/download/DownloadError.h"
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -21,6 +25,11 @@ public:
     virtual void swfUnzipped(const QString& nativePath) = 0;
     virtual void onComplete() = 0;
     virtual void onError(const QString& text) = 0;
+    // The failure with its kind; by default only the text goes on.
+    virtual void onUnzipFailure(DownloadError error, const QString& text) {
+        Q_UNUSED(error);
+        onError(text);
+    }
 };
 
 class GroupUnzipper : public QObject {
@@ -31,6 +40,11 @@ public:
     static inline const QString NOT_A_ZIP = QStringLiteral("Not a zip archive");
     static inline const QString TOO_SHORT = QStringLiteral("File too short to be a zip file");
     static inline const QString OUT_OF_SPACE = QStringLiteral("OUT_OF_SPACE");
+
+    // Far above any publisher's group.
+    static constexpr qint64 MAX_ENTRIES = 50000;
+    static constexpr qint64 MAX_RATIO = 200;
+    static constexpr qint64 RATIO_ALLOWANCE = 64 * 1024;
 
     explicit GroupUnzipper(QObject* parent = nullptr);
     // Stops the unpack after the piece being written and waits for it.
@@ -52,7 +66,7 @@ private:
         std::atomic_bool cancelled{false};
     };
     void onEntryWritten(const QString& path);
-    void onFinished(const QString& error);
+    void onFinished(DownloadError kind, const QString& error);
 
     QString m_issueFolder;
     QString _zipFile;

@@ -1,8 +1,6 @@
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -17,11 +15,10 @@ const QString kTag = QStringLiteral("IncrementDownLoadCount");
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 }  // namespace
 
-QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub) {
+QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub, bool autoDownload) {
     const AP* ap = AP::i();
     const bool android = C::isAndroid();
     const int percent = pub.percent_downloaded();
-    PublicationDownloader* downloader = DownloadManager::getDownloaderForId(pub.id());
     const ZoneFix fix = zoneSource ? zoneSource() : ZoneFix{};
 
     QUrlQuery q;
@@ -39,14 +36,14 @@ QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub) {
     add(QStringLiteral("device_name"), android ? ap->deviceName : QStringLiteral("desktop"));
     add(QStringLiteral("os_name"), ap->osNameAndVersion);
     add(QStringLiteral("isAndroidApp"), boolText(android));
-    add(QStringLiteral("auto_download"), boolText(downloader && downloader->isAutoDownload));
+    add(QStringLiteral("auto_download"), boolText(autoDownload));
     add(QStringLiteral("zone_id"), fix.zoneId);
     add(QStringLiteral("latitude"), fix.position ? QString::number(fix.position->x(), 'g', 12) : QStringLiteral("500"));
     add(QStringLiteral("longitude"), fix.position ? QString::number(fix.position->y(), 'g', 12) : QStringLiteral("500"));
     return q;
 }
 
-void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationModel>& pub) {
+void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationModel>& pub, bool autoDownload) {
     if (!pub) return;
     QUrl url(AP::i()->incrementDownloadUrl);
     if (!url.isValid() || url.isEmpty()) {
@@ -54,7 +51,7 @@ void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationMod
         return;
     }
     QUrlQuery query(url);
-    for (const auto& item : parameters(*pub).queryItems(QUrl::FullyEncoded)) query.addQueryItem(item.first, item.second);
+    for (const auto& item : parameters(*pub, autoDownload).queryItems(QUrl::FullyEncoded)) query.addQueryItem(item.first, item.second);
     url.setQuery(query);
 
     auto* request = new HttpRequest(QCoreApplication::instance());

@@ -23,8 +23,9 @@ public:
     // Filled in by the zone manager; unset means no zone and no position.
     static inline std::function<ZoneFix()> zoneSource;
 
-    static void incrementCount(const std::shared_ptr<PublicationModel>& pub);
+    // autoDownload: the download was started by the reader, not the user.
+    static void incrementCount(const std::shared_ptr<PublicationModel>& pub, bool autoDownload = false);
 
     // The query parameters of a report for the issue, as sent now.
-    static QUrlQuery parameters(const PublicationModel& pub);
+    static QUrlQuery parameters(const PublicationModel& pub, bool autoDownload = false);
 };

@@ -1,20 +1,15 @@
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
-#include "platform/core/EventDispatcher.h"
 #include "platform/core/FileOps.h"
 #include "readerlibrary/pubstore/download/FreeSpace.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
-#include "readerlibrary/events/DownloadStoppedEvent.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 #include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
-#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,9 +18,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
+#include <QLoggingCategory>
 #include <limits>
-#include "readerlibrary/pubstore/Pubstore.h"
-#include <QWidget>
+
+Q_LOGGING_CATEGORY(lcDownload, "reader.download")
 
 namespace {
 const QString kTag = QStringLiteral("PublicationDownloader");
@@ -40,9 +36,6 @@ template <typename Analytics = AnalyticsEvent>
 void sendIssueDownload(const PublicationModel& pub) {
     if constexpr (requires { Analytics::issueDownload(pub); }) Analytics::issueDownload(pub);
 }
-bool isDamagedArchive(const QString& text) {
-    return text.contains(GroupUnzipper::NOT_A_ZIP) || text.contains(GroupUnzipper::TOO_SHORT);
-}
 QStringList childTexts(const QDomElement& group, const QString& name) {
     QStringList texts;
     for (QDomElement e = group.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
@@ -51,8 +44,9 @@ QStringList childTexts(const QDomElement& group, const QString& name) {
 }
 }  // namespace
 
-PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> pub, QObject* parent)
-    : QObject(parent), pub(std::move(pub)) {
+PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> pub,
+                                             std::function<QList<PubPtr>()> ownedIssues, QObject* parent)
+    : QObject(parent), pub(std::move(pub)), m_ownedIssues(std::move(ownedIssues)) {
     this->pub->setStatus(DownloadStatus::QUEUED);
 }
 
@@ -76,9 +70,9 @@ void PublicationDownloader::download(bool automatic) {
     isAutoDownload = automatic;
     pub->setStatus(DownloadStatus::STARTING);
     m_startPhase = true;
-    IncrementDownLoadCount::incrementCount(pub);
+    IncrementDownLoadCount::incrementCount(pub, isAutoDownload);
 
-    const auto owned = Pubstore::i()->ownedPubs();
+    const QList<PubPtr> owned = m_ownedIssues ? m_ownedIssues() : QList<PubPtr>();
     for (qsizetype i = owned.size() - 1; i >= 0; --i) {
         const auto& other = owned.at(i);
         if (!other || other == pub || other->id() != pub->id()) continue;
@@ -86,7 +80,7 @@ void PublicationDownloader::download(bool automatic) {
         if (other->edition_id() == pub->edition_id()) continue;
         Log::info(kTag, QStringLiteral("Removing the older edition of %1").arg(pub->name()));
         m_olderEdition = other;
-        Pubstore::i()->pubDeleted(other);   // takes it out of the owned issues
+        emit olderEditionRemoved(other);   // the catalogue takes it out of the owned issues
         // The new edition starts once the older one is gone, and also when its
         // files could not be removed: a failed removal must not hold the queue.
         const auto olderGone = [this] {
@@ -104,9 +98,21 @@ void PublicationDownloader::download(bool automatic) {
     continueStart();
 }
 
+bool PublicationDownloader::isFetchableIssueUrl(const PublicationModel& issue) {
+    const QUrl url(issue.url());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
+    return url.isLocalFile() && issue.issue_tag() == QLatin1String("Imported");
+}
+
 void PublicationDownloader::continueStart() {
     if (!pub->hasSafeGuid()) {
-        onManifestError(QStringLiteral("The issue has no usable file name"));
+        failStart(DownloadError::NoFileName, QStringLiteral("The issue has no usable file name"));
+        return;
+    }
+    if (!isFetchableIssueUrl(*pub)) {
+        failStart(DownloadError::RefusedUrl,
+                  QStringLiteral("Refused the address of %1: only http and https issues are downloaded").arg(pub->name()));
         return;
     }
     downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this);
@@ -123,6 +129,12 @@ void PublicationDownloader::onManifestLoaded(const QDomDocument& manifest) {
 }
 
 void PublicationDownloader::onManifestError(const QString& text) {
+    failStart(DownloadError::ManifestUnavailable, text);
+}
+
+void PublicationDownloader::onManifestFailure(DownloadError error, const QString& text) { failStart(error, text); }
+
+void PublicationDownloader::failStart(DownloadError error, const QString& text) {
     if (downloadManifestLoader) {
         downloadManifestLoader->delegate = nullptr;
         downloadManifestLoader->deleteLater();
@@ -130,10 +142,10 @@ void PublicationDownloader::onManifestError(const QString& text) {
     }
     m_startPhase = false;
     Log::warn(kTag, QStringLiteral("Manifest of %1 failed: %2").arg(pub->name(), text));
-    auto keep = pub;
-    DownloadManager::stopDownloadingPub(keep);
-    if (!m_ended) endSteps(true);   // not in the queue: end here
-    C::showAlert(QStringLiteral("This publication is not available on android"), RM::s(QStringLiteral("general.error")));
+    QPointer<PublicationDownloader> self(this);
+    // The queue takes the download out and stops it; the text is the alert's.
+    emit failed(error, QStringLiteral("This publication is not available on android"));
+    if (self && !m_ended) endSteps(true);   // not in a queue: end here
 }
 
 // Group phase ------------------------------------------------------------
@@ -180,7 +192,7 @@ bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
                 Log::warn(kTag, QStringLiteral("%1 lists %2 chunks, ChunkCount says %3")
                                     .arg(kind.element).arg(count).arg(group.attribute(QStringLiteral("ChunkCount"))));
             if (totalChunks > MAX_CHUNKS - count) {
-                *error = QStringLiteral("The manifest lists too many chunks");
+                *error = QStringLiteral("The manifest lists more than %1 chunks").arg(MAX_CHUNKS);
                 return false;
             }
             totalChunks += count;
@@ -207,7 +219,10 @@ bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
             }
             QStringList urls;
             for (const QString& chunk : chunks) urls.append(base + chunk);
-            groupsInfo.append(GroupInfo(urls, target, kind.unzip, kind.type, folder));
+            GroupInfo job(urls, target, kind.unzip, kind.type, folder);
+            job.chunkSize = m_chunkSize;
+            job.allowLocalFiles = QUrl(pub->url()).isLocalFile() && isFetchableIssueUrl(*pub);
+            groupsInfo.append(job);
         }
     }
     return true;
@@ -226,7 +241,8 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     QDir().mkpath(pub->pathToFolder());
     if (!buildJobs(root, &error)) {
         groupsInfo.clear();
-        onManifestError(error);
+        Log::warn(kTag, QStringLiteral("%1: %2").arg(pub->name(), error));
+        failStart(DownloadError::TooLarge, error);
         return;
     }
     m_countedChunks = QVector<int>(groupsInfo.size(), 0);
@@ -243,15 +259,16 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
                                                                                : m_chunkSize * totalChunks;
     const qint64 free = FreeSpace::bytesAvailable(Runtime::storageDirectory());
     if (free >= 0 && needed > free) {
-        outOfSpace();
+        noSpaceForIssue();
         return;
     }
 
     updatePercent();
     const double exact = totalChunks > 0 ? chunksDownloadedCounter * 100.0 / totalChunks : 0;
-    DownloadProgressEvent progress(exact);
-    dispatchEvent(this, progress);
-    if (m_ended) return;
+    QPointer<PublicationDownloader> self(this);
+    emit progress(exact);
+    emit runningChanged();
+    if (!self || m_ended) return;
 
     if (pub->download_start_time() == 0) pub->setDownloadStartTime(nowMs());
     retries = 3;
@@ -316,21 +333,19 @@ void PublicationDownloader::onGroupComplete() {
 
 void PublicationDownloader::onSwfUnzipped(const QString& nativePath) {
     if (!pub->is_ready_to_view()) {
-        Pubstore::i()->addOwnedPub(pub);
-        if (AP::i()->autoOpenPub && !AP::i()->viewingPublication) {
-            if (QObject* app = C::applicationWindow()) {
-                PubEvent view(pub, PubEvent::VIEW, true);
-                dispatchEvent(app, view);
-            }
-        }
+        emit ownedIssueAdded(pub);
+        pub->setIsReadyToView(true);
+        emit issueReadable(pub);
     }
     pub->setIsReadyToView(true);
     SwfWorkerManager::instance()->addJob(nativePath);
 }
 
-void PublicationDownloader::onError(const QString& text) {
+void PublicationDownloader::onError(const QString& text) { onFailure(DownloadError::Network, text); }
+
+void PublicationDownloader::onFailure(DownloadError error, const QString& text) {
     m_groupInFlight = false;
-    if (isDamagedArchive(text) && retries > 0) {
+    if (error == DownloadError::DamagedArchive && retries > 0) {
         --retries;
         Log::warn(kTag, QStringLiteral("Damaged archive in %1, downloading the group again: %2").arg(pub->name(), text));
         detachGroup();
@@ -341,9 +356,8 @@ void PublicationDownloader::onError(const QString& text) {
     detachGroup();
     // The issue shows that it stopped; a resume runs the group again.
     pub->setStatus(DownloadStatus::DOWNLOAD_ERROR);
-    if (text.contains(GroupUnzipper::OUT_OF_SPACE)) C::outOfSpaceAlert();
-    Event stalled(STALLED, false);
-    dispatchEvent(this, stalled);
+    m_stalled = true;
+    emit stalled(error, text);
 }
 
 // Control ----------------------------------------------------------------
@@ -352,13 +366,15 @@ void PublicationDownloader::pause() {
     if (m_ended) return;
     pub->setStatus(DownloadStatus::PAUSED);
     paused = true;
+    emit runningChanged();
 }
 
 void PublicationDownloader::resume() {
     if (m_groupsDropped || m_ended) return;
     if (!groupsInfo.isEmpty()) {
         // A retry after a failed group gives the group its budget again.
-        if (pub->status() == DownloadStatus::DOWNLOAD_ERROR) retries = 3;
+        if (m_stalled) retries = 3;
+        m_stalled = false;
         paused = false;
         pub->setStatus(DownloadStatus::DOWNLOADING);
         if (m_groupInFlight) return;
@@ -389,19 +405,22 @@ void PublicationDownloader::finish() {
         connect(onDemandImporter, &OnDemandAssetWalker::finished, onDemandImporter, &QObject::deleteLater);
         onDemandImporter->start();
     }
-    Event complete(COMPLETE, false);
-    dispatchEvent(this, complete);
-    IncrementDownLoadCount::incrementCount(pub);
+    QPointer<PublicationDownloader> self(this);
+    auto keep = pub;
+    emit completed();
+    IncrementDownLoadCount::incrementCount(keep, isAutoDownload);
+    if (!self) return;
     sendIssueDownload(*pub);
     endSteps(false);
 }
 
-void PublicationDownloader::outOfSpace() {
+void PublicationDownloader::noSpaceForIssue() {
     Log::warn(kTag, QStringLiteral("Not enough space for %1").arg(pub->name()));
     auto keep = pub;
+    QPointer<PublicationDownloader> self(this);
     endSteps(true);
     keep->deleteFromDevice();
-    C::outOfSpaceAlert();
+    if (self) emit outOfSpace();
 }
 
 void PublicationDownloader::endSteps(bool reset) {
@@ -422,8 +441,7 @@ void PublicationDownloader::endSteps(bool reset) {
         pub->setStatus(QString());
         pub->setPercentDownloaded(0);
     }
-    DownloadStoppedEvent stopped(DownloadStoppedEvent::STOPPED);
-    dispatchEvent(this, stopped);
+    emit stopped();
 }
 
 void PublicationDownloader::onOnDemandImportComplete() {
@@ -437,7 +455,7 @@ void PublicationDownloader::logMemory() const {
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("RssAnon:")) {
             const qint64 kb = line.mid(8).trimmed().split(' ').value(0).toLongLong();
-            Log::info(kTag, QStringLiteral("Private memory: %1 MB").arg(kb / 1024));
+            qCDebug(lcDownload) << "Private memory:" << kb / 1024 << "MB";
             return;
         }
     }

@@ -5,13 +5,17 @@
 // The issue becomes owned and readable with its first unpacked page movie;
 // every page movie is queued for its preview; at the end the issue is
 // "completed" and the finish is reported. Driven by DownloadManager through
-// resume(), pause() and stop().
+// resume(), pause() and stop(). Only http and https issue addresses are
+// fetched, and file addresses of an issue imported from a folder.
 //
-// Notices (not bubbling): PROGRESS (DownloadProgressEvent) when the group
-// phase begins, COMPLETE at the finish, STALLED when a group failed for good
-// (the issue then shows "download_error" until it is resumed), and
-// DownloadStoppedEvent::STOPPED at every end.
+// Reports (Qt signals): progress() when the group phase begins, completed()
+// at the finish, stalled() when a group failed for good (the issue then
+// shows "download_error" until it is resumed), failed() when the download
+// cannot start (no manifest), outOfSpace(), and stopped() at every end.
+// Errors are typed at every step; the retry of a damaged archive is decided
+// on the error, never on its text.
 #include "platform/core/Event.h"
+#include "readerlibrary/pubstore/download/DownloadError.h"
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include "readerlibrary/pubstore/download/GroupDownloader.h"
 #include "readerlibrary/pubstore/download/GroupInfo.h"
@@ -20,17 +24,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class PublicationModel;
-
-class DownloadProgressEvent : public Event {
-public:
-    static inline const QString PROGRESS = QStringLiteral("progress");
-    explicit DownloadProgressEvent(double percent) : Event(PROGRESS, false), percent(percent) {}
-    READER_EVENT_CLONE(DownloadProgressEvent)
-    double percent;   // out of 100
-};
 
 class PublicationDownloader : public QObject,
                               private DownloadManifestLoaderDelegate,
@@ -38,10 +35,10 @@ class PublicationDownloader : public QObject,
                               private OnDemandImporterDelegate {
     Q_OBJECT
 public:
-    static inline const QString COMPLETE = QStringLiteral("complete");
-    static inline const QString STALLED = QStringLiteral("downloadStalled");
-
-    explicit PublicationDownloader(std::shared_ptr<PublicationModel> pub, QObject* parent = nullptr);
+    using PubPtr = std::shared_ptr<PublicationModel>;
+    // ownedIssues: the owned issues, searched for an older edition.
+    explicit PublicationDownloader(std::shared_ptr<PublicationModel> pub,
+                                   std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr);
     ~PublicationDownloader() override;
 
     std::shared_ptr<PublicationModel> pub;
@@ -50,7 +47,7 @@ public:
     int totalChunks = 0;
     DownloadManifestLoader* downloadManifestLoader = nullptr;
     GroupDownloader* currentGroupDownloader = nullptr;
-    int retries = 3;
+    int retries = 3;   // downloads of a group whose archive is damaged
     QPointer<OnDemandImporter> onDemandImporter;
     bool paused = false;
     int _currentGroupIndex = 0;
@@ -64,9 +61,14 @@ public:
     // True while this download removes `older`, an older edition of its issue.
     bool isReplacing(const PublicationModel* older) const;
     bool hasEnded() const { return m_ended; }
+    // In the group phase and neither paused nor failed.
+    bool isRunning() const { return !groupsInfo.isEmpty() && !paused && !m_ended && !m_stalled; }
 
-    // Upper bound of the chunks of one manifest.
-    static constexpr int MAX_CHUNKS = 1000000;
+    // Upper bound of the chunks of one manifest, far above any real issue's.
+    static constexpr int MAX_CHUNKS = 200000;
+    // Whether an issue address may be fetched: http and https; a file address
+    // only for an issue imported from a folder.
+    static bool isFetchableIssueUrl(const PublicationModel& pub);
 
     // The page-group test: true when every page movie named in `fileNames`
     // exists below `issueFolder`.
@@ -75,30 +77,48 @@ public:
     // extension, without the last character.
     static QString pageMovieFolder(const QString& fileName);
 
+signals:
+    void progress(double percent);   // out of 100
+    void completed();
+    void stalled(DownloadError error, const QString& text);
+    // message: the alert text for the user, localized.
+    void failed(DownloadError error, const QString& message);
+    void outOfSpace();
+    void stopped();
+    void ownedIssueAdded(const PubPtr& pub);
+    void olderEditionRemoved(const PubPtr& pub);
+    void issueReadable(const PubPtr& pub);
+    void runningChanged();
+
 private:
     void continueStart();
+    void failStart(DownloadError error, const QString& text);
     void beginGroupPhase(const QDomDocument& manifest);
     bool buildJobs(const QDomElement& root, QString* error);
     void updatePercent();
     void nextGroup();
     void detachGroup();
     void finish();
-    void outOfSpace();
+    void noSpaceForIssue();
     void endSteps(bool reset);
     void logMemory() const;
 
     void onManifestLoaded(const QDomDocument& manifest) override;
     void onManifestError(const QString& text) override;
+    void onManifestFailure(DownloadError error, const QString& text) override;
     void onChunkDownloaded() override;
     void onGroupComplete() override;
     void onSwfUnzipped(const QString& nativePath) override;
     void onError(const QString& text) override;
+    void onFailure(DownloadError error, const QString& text) override;
     void onOnDemandImportComplete() override;
 
     bool m_startPhase = false;
     bool m_groupInFlight = false;
     bool m_groupsDropped = false;
     bool m_ended = false;
+    bool m_stalled = false;
+    std::function<QList<PubPtr>()> m_ownedIssues;
     qint64 m_chunkSize = 0;
     // Chunks counted per group job, so that a re-run counts none twice.
     QVector<int> m_countedChunks;
