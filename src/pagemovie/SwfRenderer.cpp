@@ -381,6 +381,71 @@ void applyQuality(Context& ctx, bool smooth) {
     ctx.p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+// Paths of more elements than this are filled band by band.
+constexpr int kBandedFillElements = 4096;
+// Device pixel rows per band.
+constexpr int kBandRows = 32;
+
+// Fills a path of very many edges in horizontal bands of whole device pixel
+// rows, each band with only the edges that cross it. Qt's rasterizer walks a
+// whole outline once for every band it splits it into when its cells
+// overflow, which for tens of thousands of edges costs far more than the
+// pixels. Outside its band each contour runs along the band's edge (no
+// area), so every row gets the same coverage as from the whole path.
+void fillBanded(QPainter& p, const QPainterPath& path, const QTransform& toDevice, const QBrush& brush,
+                const QRectF& cull) {
+    const int firstBand = std::max(0, int(std::floor(cull.top())) / kBandRows);
+    const int lastBand = std::max(firstBand, int(std::ceil(cull.bottom())) / kBandRows);
+    const int bandCount = lastBand - firstBand + 1;
+    std::vector<QPainterPath> bands(static_cast<size_t>(bandCount));
+    for (QPainterPath& band : bands) band.setFillRule(path.fillRule());
+    std::vector<char> started(static_cast<size_t>(bandCount));
+    auto put = [&](int band, const QPointF& from, const QPointF& to) {
+        QPainterPath& b = bands[size_t(band)];
+        if (!started[size_t(band)]) {
+            b.moveTo(from);
+            started[size_t(band)] = 1;
+        } else {
+            b.lineTo(from);
+        }
+        b.lineTo(to);
+    };
+    const QList<QPolygonF> contours = path.toSubpathPolygons(toDevice);
+    for (const QPolygonF& contour : contours) {
+        if (contour.size() < 2) continue;
+        std::fill(started.begin(), started.end(), 0);
+        const qsizetype n = contour.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF a = contour[i], b = contour[(i + 1) % n];
+            const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+            const int from = std::max(firstBand, int(std::floor(top / kBandRows)));
+            const int to = std::min(lastBand, int(std::floor(bottom / kBandRows)));
+            for (int band = from; band <= to; ++band) {
+                const double y0 = double(band) * kBandRows, y1 = y0 + kBandRows;
+                if (a.y() == b.y()) {
+                    put(band - firstBand, a, b);
+                    continue;
+                }
+                auto at = [&](double y) {
+                    const double t = (y - a.y()) / (b.y() - a.y());
+                    return QPointF(a.x() + (b.x() - a.x()) * t, y);
+                };
+                const QPointF start = a.y() < y0 ? at(y0) : a.y() > y1 ? at(y1) : a;
+                const QPointF end = b.y() < y0 ? at(y0) : b.y() > y1 ? at(y1) : b;
+                put(band - firstBand, start, end);
+            }
+        }
+        for (int band = 0; band < bandCount; ++band)
+            if (started[size_t(band)]) bands[size_t(band)].closeSubpath();
+    }
+    QBrush deviceBrush = brush;
+    deviceBrush.setTransform(brush.transform() * toDevice);
+    p.setWorldTransform(QTransform());
+    for (const QPainterPath& band : bands)
+        if (!band.isEmpty()) p.fillPath(band, deviceBrush);
+    p.setWorldTransform(toDevice);
+}
+
 void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
     if (!visible(frame.toDevice.mapRect(shape.bounds), frame.cull)) return;
     QPainter& p = ctx.p;
@@ -398,7 +463,10 @@ void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
             if (!makeBrush(ctx, shape.fills[size_t(d.style)], frame.color, d.bounds, &brush, &smooth))
                 continue;
             applyQuality(ctx, smooth);
-            p.fillPath(d.path, brush);
+            if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
+                fillBanded(p, d.path, frame.toDevice, brush, frame.cull);
+            else
+                p.fillPath(d.path, brush);
         } else {
             if (size_t(d.style) >= shape.lines.size()) continue;
             const SwfLineStyle& ls = shape.lines[size_t(d.style)];

@@ -185,6 +185,8 @@ private slots:
     void bitmapFills_data();
     void bitmapFills();
     void curvedEdge();
+    void shapeOfManyEdges_data();
+    void shapeOfManyEdges();
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
@@ -532,6 +534,64 @@ void TestPageMovie::curvedEdge() {
     CHECK_PICTURE(QStringLiteral("curved-edge"), img, expected, ImageBudget());
     CHECK_PIXEL(img, 50, 20, QColor(0, 0, 160), 4);
     CHECK_PIXEL(img, 15, 40, Qt::white, 4);
+}
+
+void TestPageMovie::shapeOfManyEdges_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("winding");
+    QTest::newRow("even-odd at 1") << 1.0 << false;
+    QTest::newRow("even-odd at 2.7") << 2.7 << false;
+    QTest::newRow("nonzero at 1.3") << 1.3 << true;
+}
+
+void TestPageMovie::shapeOfManyEdges() {
+    // Nested wavy rings of 4,800 curved edges in one fill: with the even-odd
+    // rule every other ring is a hole, with the nonzero rule (all rings run
+    // the same way) the whole is filled. The picture is that of the same
+    // curves filled by QPainter.
+    QFETCH(double, scale);
+    QFETCH(bool, winding);
+    const int size = 200;
+    SwfBuilder b(size, size);
+    SwfShapeWriter s(4);
+    s.setWinding(winding);
+    s.style(-1, s.solid(QColor(40, 90, 140)), -1);
+    QPainterPath expectedPath;
+    expectedPath.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+    const int rings = 12, segments = 400;
+    for (int r = 0; r < rings; ++r) {
+        auto at = [&](double a) {
+            const double radius = (12 + r * 7) * (1 + 0.05 * std::sin(a * 13 + r));
+            return QPoint(int(std::lround((100 + radius * std::cos(a)) * 20)),
+                          int(std::lround((100 + radius * std::sin(a)) * 20)));
+        };
+        const QPoint start = at(0);
+        s.moveTo(start.x(), start.y());
+        expectedPath.moveTo(QPointF(start) / 20);
+        for (int i = 0; i < segments; ++i) {
+            const double a0 = 2 * M_PI * i / segments, a1 = 2 * M_PI * (i + 1) / segments;
+            const QPoint c = at((a0 + a1) / 2) * 2 - (at(a0) + at(a1)) / 2;
+            const QPoint end = i + 1 == segments ? start : at(a1);
+            s.curveTo(c.x(), c.y(), end.x(), end.y());
+            expectedPath.quadTo(QPointF(c) / 20, QPointF(end) / 20);
+        }
+    }
+    b.shape(1, s);
+    b.place(1, 1);
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage img = draw(movie, scale);
+    const int side = int(std::floor(size * scale));
+    const QImage expected = painted(side, side, [&](QPainter& p) {
+        p.scale(scale, scale);
+        p.fillPath(expectedPath, QColor(40, 90, 140));
+    });
+    CHECK_PICTURE(QStringLiteral("many-edges-%1").arg(QTest::currentDataTag()), img, expected, ImageBudget());
+    // A ring of colour and, with the even-odd rule, a hole inside it.
+    CHECK_PIXEL(img, int(100 * scale), int((100 + 15.5) * scale), QColor(40, 90, 140), 8);
+    CHECK_PIXEL(img, int(100 * scale), int((100 + 22.5) * scale),
+                winding ? QColor(40, 90, 140) : QColor(Qt::white), 8);
 }
 
 void TestPageMovie::fillStylesOnBothSidesOfEdges() {
