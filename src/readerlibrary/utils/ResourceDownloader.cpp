@@ -21,11 +21,21 @@ qint64 g_maxUnpackedBytes = ResourceDownloader::MAX_UNPACKED_BYTES;
 
 LocalStore* rzstore() { return LocalStore::named(QStringLiteral("rzstore")); }
 
+// The answer's ETag: that of its last "ETag" header. A header sent more than
+// once arrives joined with ", ", so the last entry of that list is taken; a
+// comma inside a quoted tag does not separate entries.
 QByteArray etagOf(const HttpResult& r) {
-    QByteArray last;
-    for (const auto& [name, value] : r.headers)
-        if (name.compare("etag", Qt::CaseInsensitive) == 0) last = value;
-    return last;
+    const QList<QByteArray> values = r.headerValues("etag");
+    const QByteArray joined = values.isEmpty() ? QByteArray() : values.last();
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < joined.size(); ++i) {
+        if (joined[i] == '"')
+            quoted = !quoted;
+        else if (joined[i] == ',' && !quoted)
+            start = i + 1;
+    }
+    return joined.mid(start).trimmed();
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {

@@ -45,6 +45,7 @@ class TestResources : public QObject {
     TestHttpServer m_server;
     QByteArray m_zip;
     QByteArray m_etag = "\"v1\"";
+    QList<QByteArray> m_moreEtags;  // further "ETag" headers after m_etag
     int m_status = 200;
 
     // Runs one check of the help bundle; returns whether it installed.
@@ -92,6 +93,7 @@ private slots:
             r.status = m_status;
             r.body = m_status == 200 ? m_zip : QByteArray("not found");
             if (!m_etag.isEmpty()) r.addHeader("etag", m_etag);
+            for (const QByteArray& more : m_moreEtags) r.addHeader("ETag", more);
             return r;
         });
     }
@@ -109,6 +111,7 @@ private slots:
         m_zip = makeZip({{"help/", {}}, {"help/index.html", "first"}, {"help/css/site.css", "body{}"},
                          {"__MACOSX/help/._index.html", "junk"}, {"help/.hidden", "h"}, {"top.txt", "top"}});
         m_etag = "\"v1\"";
+        m_moreEtags.clear();
         m_status = 200;
         m_server.clearRequests();
     }
@@ -143,6 +146,27 @@ private slots:
         QCOMPARE(helpFile("index.html"), QString("second"));
         QVERIFY(helpFile("css/site.css").isEmpty());  // the old bundle is replaced whole
         QCOMPARE(storedEtag(), QByteArray("\"v2\""));
+    }
+
+    void theLastOfRepeatedEtagsIsKept_data() {
+        QTest::addColumn<QList<QByteArray>>("more");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("one") << QList<QByteArray>{} << QByteArray("\"v1\"");
+        QTest::newRow("two") << QList<QByteArray>{"\"v2\""} << QByteArray("\"v2\"");
+        QTest::newRow("three, weak") << QList<QByteArray>{"W/\"v2\"", "W/\"v3\""} << QByteArray("W/\"v3\"");
+        QTest::newRow("comma inside the last") << QList<QByteArray>{"\"v2, v3\""} << QByteArray("\"v2, v3\"");
+    }
+    void theLastOfRepeatedEtagsIsKept() {
+        QFETCH(QList<QByteArray>, more);
+        QFETCH(QByteArray, kept);
+        m_moreEtags = more;
+        QVERIFY(downloadHelp());
+        QCOMPARE(storedEtag(), kept);
+        // The same answer again is unchanged: only the check is made.
+        m_server.clearRequests();
+        QVERIFY(!downloadHelp());
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(m_server.requests().first().method, QByteArray("HEAD"));
     }
 
     void withoutEtagTheFileNameIsKept() {
