@@ -13,7 +13,6 @@
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/CategoryModel.h"
-#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
 #include "readerlibrary/pubstore/models/GenreModel.h"
 #include "readerlibrary/pubstore/models/PickerModel.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
@@ -86,9 +85,6 @@ void dropSingletons() {
     AP::resetForTests();
     AppPropertiesLoader::resetForTests();
     LocalStore::resetAllForTests();
-    DownloadQueueLink::isQueued = {};
-    DownloadQueueLink::downloadPub = {};
-    DownloadQueueLink::stopDownloadingPub = {};
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -109,7 +105,6 @@ public:
         dropSingletons();
         resetReaderTestEnvironment(m_storage.path(), p.appDir.path());
         installAppPropertiesHooks();
-        installQueueLinks();
     }
     ~FreshReader() {
         QCoreApplication::processEvents();
@@ -127,19 +122,12 @@ public:
         SecretStore::setBackend(SecretStore::Backend::KeyFile);
         Colors::resetForTests();
         installAppPropertiesHooks();
-        installQueueLinks();
     }
 
 private:
-    // The catalogue's requests to the download queue are recorded, not run.
-    void installQueueLinks() {
-        DownloadQueueLink::isQueued = [this](int id) { return m_queued.contains(id); };
-        DownloadQueueLink::downloadPub = [this](const std::shared_ptr<PublicationModel>& p) { m_queued.insert(p->id()); };
-        DownloadQueueLink::stopDownloadingPub = [this](const std::shared_ptr<PublicationModel>& p) { m_queued.remove(p->id()); };
-    }
-
+    // The catalogue's requests to the download queue are signals that no
+    // queue listens to here: nothing is downloaded.
     QTemporaryDir m_storage;
-    QSet<int> m_queued;
 };
 
 bool isInside(const QString& path, const QString& folder) {
@@ -150,29 +138,20 @@ bool isInside(const QString& path, const QString& folder) {
 
 // ---- publist ------------------------------------------------------------------
 
-// Walks the tree without recursion (a parser that let deep nesting through
-// must not crash the check) and tests the parser's own bounds.
-void checkPublistTree(const PublistElement& root) {
-    struct Item {
-        const PublistElement* element;
-        int depth;
-    };
-    std::vector<Item> stack{{&root, 0}};
-    qsizetype elements = 0;
-    while (!stack.empty()) {
-        const Item item = stack.back();
-        stack.pop_back();
-        if (item.depth > PublistParser::MAX_DEPTH + 1) fault("publist tree deeper than MAX_DEPTH");
-        if (++elements > PublistParser::MAX_ELEMENTS + 1) fault("publist tree larger than MAX_ELEMENTS");
-        for (const auto& [name, value] : item.element->attributes)
-            if (value.size() > PublistParser::MAX_ATTRIBUTE_LENGTH) fault("publist attribute longer than MAX_ATTRIBUTE_LENGTH");
-        for (const PublistElement& child : item.element->children) stack.push_back({&child, item.depth + 1});
-    }
-}
-
-void checkEntityList(const std::vector<const PublistElement*>& list, const char* name) {
-    for (const PublistElement* e : list)
-        if (!e || e->name != QLatin1String(name)) fault("publist entity list holds an element of another name");
+// The parser's own bounds on what it hands out.
+void checkPublistEntries(const PublistDocument& doc) {
+    if (qsizetype(doc.publications.size()) > PublistParser::MAX_ISSUES) fault("publist holds more than MAX_ISSUES issues");
+    const qsizetype entries = qsizetype(doc.publications.size() + doc.categories.size() + doc.genres.size() +
+                                        doc.pickers.size());
+    if (entries > PublistParser::MAX_ELEMENTS) fault("publist larger than MAX_ELEMENTS");
+    for (const auto* list : {&doc.publications, &doc.categories, &doc.genres, &doc.pickers})
+        for (const PublistEntry& e : *list)
+            for (const QString* text : {&e.name, &e.description, &e.url, &e.issue_tag, &e.date, &e.keywords,
+                                        &e.periodical_id, &e.edition_id, &e.issue_id, &e.display_type, &e.image})
+                if (text->size() > PublistParser::MAX_ATTRIBUTE_LENGTH)
+                    fault("publist attribute longer than MAX_ATTRIBUTE_LENGTH");
+    for (const PublistEntry& e : doc.publications)
+        if (!e.url.isEmpty() && !PublistParser::isWebUrl(e.url)) fault("publist issue url that is not a web address");
 }
 
 // A stored catalogue the answers are merged into: three issues on the
@@ -251,19 +230,14 @@ public:
 int publistFuzzOne(const uint8_t* data, size_t size) {
     processSetUp();
     const PublistDocument doc = PublistParser::parse(bytesOf(data, size));
-    if (!doc.root) fault("publist document without a root");
     if (!doc.wellFormed) {
         if (doc.error.isEmpty()) fault("unreadable publist without an error text");
         return 0;
     }
-    checkPublistTree(*doc.root);
-    checkEntityList(doc.publications, "publication");
-    checkEntityList(doc.categories, "category");
-    checkEntityList(doc.genres, "genre");
-    checkEntityList(doc.pickers, "picker");
+    checkPublistEntries(doc);
 
-    for (const PublistElement* e : doc.publications) {
-        PublicationModel pub(*e);
+    for (const PublistEntry& e : doc.publications) {
+        PublicationModel pub(e);
         if (pub.guid().size() > 36) fault("issue guid longer than 36 characters");
         if (pub.hasSafeGuid() && !isInside(pub.pathToFolder(), Runtime::storageDirectory()))
             fault("issue folder outside the storage directory");
@@ -272,9 +246,9 @@ int publistFuzzOne(const uint8_t* data, size_t size) {
         (void)pub.baseURL();
         (void)pub.showcaseURL();
     }
-    for (const PublistElement* e : doc.categories) (void)CategoryModel(*e).name();
-    for (const PublistElement* e : doc.genres) (void)GenreModel(*e).name();
-    for (const PublistElement* e : doc.pickers) (void)PickerModel(*e).name();
+    for (const PublistEntry& e : doc.categories) (void)CategoryModel(e).name();
+    for (const PublistEntry& e : doc.genres) (void)GenreModel(e).name();
+    for (const PublistEntry& e : doc.pickers) (void)PickerModel(e).name();
     return 0;
 }
 

@@ -22,6 +22,7 @@
 
 namespace {
 constexpr int ISSUES = 10'000;
+Pubstore* g_store = nullptr;
 
 QByteArray generatePublist(int issues) {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<publist>\n";
@@ -73,19 +74,19 @@ void BM_PlainStreamParse(benchmark::State& state) {
 void BM_LoadPublistFresh(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Pubstore::i()->setEntityMap({});
+        g_store->setEntityMap({});
         state.ResumeTiming();
-        Pubstore::i()->processAnswer(publist(), QStringLiteral("bench-fresh"), QStringLiteral("pw"));
-        benchmark::DoNotOptimize(Pubstore::i()->allPubs().size());
+        g_store->processAnswer(publist(), QStringLiteral("bench-fresh"), QStringLiteral("pw"));
+        benchmark::DoNotOptimize(g_store->allPubs().size());
     }
 }
 
 // A later load: every entity is merged into the map it already has.
 void BM_LoadPublistMerge(benchmark::State& state) {
-    Pubstore::i()->processAnswer(publist(), QStringLiteral("bench-merge"), QStringLiteral("pw"));
+    g_store->processAnswer(publist(), QStringLiteral("bench-merge"), QStringLiteral("pw"));
     for (auto _ : state) {
-        Pubstore::i()->processAnswer(publist(), QStringLiteral("bench-merge"), QStringLiteral("pw"));
-        benchmark::DoNotOptimize(Pubstore::i()->allPubs().size());
+        g_store->processAnswer(publist(), QStringLiteral("bench-merge"), QStringLiteral("pw"));
+        benchmark::DoNotOptimize(g_store->allPubs().size());
     }
 }
 
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     Runtime::setStorageDirectory(storage.path());
     SecretStore::setBackend(SecretStore::Backend::KeyFile);
     C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
-    Pubstore::i();
+    auto store = std::make_unique<Pubstore>();
+    g_store = store.get();
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
                 std::printf("ratio %s / BM_PlainStreamParse = %.2f\n", name, reporter.times[name] / plain);
         }
     }
-    Pubstore::resetForTests();
+    g_store = nullptr;
+    store.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "platform/core/HttpRequest.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/GenreModel.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
@@ -11,30 +10,37 @@
 #include "readerlibrary/pubstore/owned/OwnedPubs.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"
-#include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
+#include <QFutureWatcher>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 
 namespace {
 const QString TAG = QStringLiteral("Pubstore");
 Pubstore* g_instance = nullptr;
+// The instance i() made itself when none was installed.
+Pubstore* g_madeByI = nullptr;
 constexpr qint64 MAX_PUBLIST_BYTES = 64 * 1024 * 1024;
 
 LocalStore* entitiesStore() { return LocalStore::named(Pubstore::ENTITIES_STORE); }
 LocalStore* rzstore() { return LocalStore::named(QStringLiteral("rzstore")); }
 
-// Fields of an issue whose changes must reach the disk soon.
-bool isLocalStateField(const QString& name) {
-    static const QSet<QString> fields{
-        QStringLiteral("favorite"),           QStringLiteral("last_page_viewed"),
-        QStringLiteral("download_finish_time"), QStringLiteral("download_start_time"),
-        QStringLiteral("percent_downloaded"), QStringLiteral("is_ready_to_view"),
-        QStringLiteral("status"),             QStringLiteral("newEditionAvailable"),
-        QStringLiteral("useLowResImage")};
-    return fields.contains(name);
+// The entity tag of an answer: its first ETag header. Qt joins repeated
+// headers with ", ", so of a joined text only the first tag is kept (a
+// quoted tag may itself hold ", ").
+QString firstEtag(const QList<QByteArray>& values) {
+    if (values.isEmpty()) return {};
+    const QByteArray v = values.first().trimmed();
+    const qsizetype open = v.startsWith("W/\"") ? 2 : v.startsWith('"') ? 0 : -1;
+    if (open >= 0) {
+        const qsizetype close = v.indexOf('"', open + 1);
+        if (close > open) return QString::fromUtf8(v.left(close + 1));
+    }
+    const qsizetype comma = v.indexOf(", ");
+    return QString::fromUtf8(comma >= 0 ? v.left(comma) : v);
 }
 
 QString encodedQuery(const QList<QPair<QString, QString>>& items) {
@@ -49,15 +55,17 @@ QString encodedQuery(const QList<QPair<QString, QString>>& items) {
 }  // namespace
 
 Pubstore* Pubstore::i() {
-    if (!g_instance) g_instance = new Pubstore(SingletonEnforcer{});
+    if (!g_instance) g_madeByI = new Pubstore();
     return g_instance;
 }
 
 Pubstore* Pubstore::existing() { return g_instance; }
 
+void Pubstore::setInstance(Pubstore* store) { g_instance = store; }
+
 void Pubstore::resetForTests() {
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_madeByI;
+    g_madeByI = nullptr;
 }
 
 void Pubstore::registerRecordClasses() {
@@ -71,8 +79,8 @@ void Pubstore::registerRecordClasses() {
         LocalStore::registerClassAlias<PickerModel>(QStringLiteral("PickerModelAlias"));
 }
 
-Pubstore::Pubstore(SingletonEnforcer) {
-    if (g_instance) throw std::logic_error("Pubstore is reached through Pubstore::i()");
+Pubstore::Pubstore(Settings settings, QObject* parent) : QObject(parent), m_settings(settings) {
+    if (!g_instance) g_instance = this;
     registerRecordClasses();
     m_owned = std::make_unique<OwnedPubs>(this);
     ContainerBase::setEntityLookup([this](int id) { return m_entityMap.value(id); });
@@ -114,7 +122,11 @@ void Pubstore::watchServerReachability() {
     }, this);
 }
 
-Pubstore::~Pubstore() { ContainerBase::setEntityLookup({}); }
+Pubstore::~Pubstore() {
+    ContainerBase::setEntityLookup({});
+    if (g_instance == this) g_instance = nullptr;
+    if (g_madeByI == this) g_madeByI = nullptr;
+}
 
 QString Pubstore::currentUsername() const { return LastLoginStore::username(); }
 
@@ -164,17 +176,37 @@ void Pubstore::storeEntityMap() {
 }
 
 void Pubstore::watchLocalState(const IEntityPtr& entity) {
-    auto pub = std::dynamic_pointer_cast<PublicationModel>(entity);
-    if (!pub || pub->property("pubstoreWatched").toBool()) return;
-    pub->setProperty("pubstoreWatched", true);
-    std::weak_ptr<PublicationModel> weak = pub;
-    listen(pub.get(), PropertyChangeEvent::Type, [this, weak](Event& e) {
-        const auto& change = static_cast<PropertyChangeEvent&>(e);
-        if (!isLocalStateField(change.property())) return;
-        auto p = weak.lock();
-        if (!p || m_entityMap.value(p->id()) != p) return;
-        scheduleStateFlush(change.property() == QLatin1String("status"));
-    }, this);
+    if (auto* pub = dynamic_cast<PublicationModel*>(entity.get())) watchIssue(pub);
+}
+
+void Pubstore::watchIssue(PublicationModel* pub) {
+    // Unique connections: an issue is watched once however often it is met.
+    connect(pub, &PublicationModel::localStateChanged, this, &Pubstore::onLocalStateChanged, Qt::UniqueConnection);
+    connect(pub, &PublicationModel::filesDeleted, this, &Pubstore::onIssueFilesDeleted, Qt::UniqueConnection);
+    connect(pub, &PublicationModel::onDemandContentDeletionRequested, this, &Pubstore::onIssueOnDemandDeletion,
+            Qt::UniqueConnection);
+}
+
+bool Pubstore::isMapped(const PublicationModel* pub) const {
+    const auto it = m_entityMap.constFind(pub->id());
+    return it != m_entityMap.cend() && it->get() == static_cast<const IEntity*>(pub);
+}
+
+void Pubstore::onLocalStateChanged(LocalStateField field) {
+    auto* pub = qobject_cast<PublicationModel*>(sender());
+    if (!pub || !isMapped(pub)) return;
+    scheduleStateFlush(field == LocalStateField::Status);
+}
+
+void Pubstore::onIssueFilesDeleted() {
+    auto* pub = qobject_cast<PublicationModel*>(sender());
+    if (PublicationModelPtr self = pub ? pub->weak_from_this().lock() : nullptr) pubDeleted(self);
+}
+
+void Pubstore::onIssueOnDemandDeletion() {
+    auto* pub = qobject_cast<PublicationModel*>(sender());
+    if (PublicationModelPtr self = pub ? pub->weak_from_this().lock() : nullptr)
+        emit onDemandContentDeletionRequested(self);
 }
 
 void Pubstore::scheduleStateFlush(bool now) {
@@ -226,6 +258,8 @@ void Pubstore::loadPublist(bool useEtag, const QString& username, const QString&
     if (!m_http) {
         m_http = new HttpRequest(this);
         m_http->setMaxBodySize(MAX_PUBLIST_BYTES);
+        m_http->setIdleTimeout(m_settings.idleTimeoutMs);
+        m_http->setDeadline(m_settings.deadlineMs);
         connect(m_http, &HttpRequest::responseStatus, this, &Pubstore::onResponseStatus);
         connect(m_http, &HttpRequest::finished, this, &Pubstore::onFinished);
     }
@@ -234,16 +268,14 @@ void Pubstore::loadPublist(bool useEtag, const QString& username, const QString&
     m_http->get(url, headers);
 }
 
-void Pubstore::onResponseStatus(int status, const HttpHeaders& headers) {
+void Pubstore::onResponseStatus(int status, const HttpHeaders&) {
     if (status < 200 || status > 299) return;
-    for (const auto& [name, value] : headers) {
-        if (name.toLower() != "etag") continue;
-        QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
-        etags.insert(m_requestUser, QString::fromUtf8(value));
-        rzstore()->setValue(KEY_ETAG, etags);
-        rzstore()->flush();
-        break;
-    }
+    const QList<QByteArray> values = m_http->responseHeaderValues(QByteArrayLiteral("etag"));
+    if (values.isEmpty()) return;
+    QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
+    etags.insert(m_requestUser, firstEtag(values));
+    rzstore()->setValue(KEY_ETAG, etags);
+    rzstore()->flush();
 }
 
 void Pubstore::restoreRequestEtag() {
@@ -257,17 +289,17 @@ void Pubstore::restoreRequestEtag() {
     rzstore()->flush();
 }
 
+void Pubstore::endRequest() {
+    m_requestInFlight = false;
+    m_requestPassword.clear();
+}
+
 void Pubstore::onFinished(const HttpResult& result) {
     const QString user = m_requestUser;
     const QString password = m_requestPassword;
-    m_requestPassword.clear();
-    struct EndOfRequest {
-        bool& inFlight;
-        ~EndOfRequest() { inFlight = false; }
-    } endOfRequest{m_requestInFlight};
-
     if (!result.ok()) restoreRequestEtag();
     if (!result.ok() || result.body.isEmpty()) {
+        endRequest();
         // The error text names the request URL, which carries the password: not logged.
         Log::info(TAG, QStringLiteral("publist not loaded (status %1, failure %2); using the stored catalogue")
                            .arg(result.status)
@@ -276,11 +308,30 @@ void Pubstore::onFinished(const HttpResult& result) {
         finishLoad();
         return;
     }
-    processAnswer(result.body, user, password);
+    if (result.body.size() < m_settings.backgroundParseBytes) {
+        processAnswer(result.body, user, password);
+        endRequest();
+        return;
+    }
+    // A large answer is read on a worker thread: it gets only the bytes and
+    // hands back plain data; the models are touched here, on the UI thread.
+    auto* watcher = new QFutureWatcher<PublistDocument>(this);
+    m_parsing = watcher;
+    connect(watcher, &QFutureWatcher<PublistDocument>::finished, this, [this, watcher, user, password] {
+        watcher->deleteLater();
+        if (m_parsing == watcher) m_parsing = nullptr;
+        processDocument(watcher->result(), user, password);
+        endRequest();
+    });
+    const QByteArray body = result.body;
+    watcher->setFuture(QtConcurrent::run([body] { return PublistParser::parse(body); }));
 }
 
 void Pubstore::processAnswer(const QByteArray& body, const QString& user, const QString& password) {
-    const PublistDocument doc = PublistParser::parse(body);
+    processDocument(PublistParser::parse(body), user, password);
+}
+
+void Pubstore::processDocument(const PublistDocument& doc, const QString& user, const QString& password) {
     if (!doc.wellFormed) {
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
         restoreRequestEtag();
@@ -289,10 +340,19 @@ void Pubstore::processAnswer(const QByteArray& body, const QString& user, const 
         return;
     }
     if (doc.isErrorAnswer) {
-        C::showAlert(doc.reason, RM::s(QStringLiteral("general.error")));
         setPubsLoading(false);
+        const QString message =
+            doc.reason.isEmpty() ? RM::s(QStringLiteral("pubstore.catalogueRefused")) : doc.reason;
+        emit catalogueLoadRefused(CatalogueRefusal::ErrorAnswer, message);
         return;
     }
+    if (doc.droppedIssues > 0)
+        Log::warn(TAG, QStringLiteral("publist holds more than %1 issues; %2 dropped")
+                           .arg(PublistParser::MAX_ISSUES)
+                           .arg(doc.droppedIssues));
+    if (doc.refusedUrls > 0)
+        Log::warn(TAG, QStringLiteral("%1 issue url(s) of the publist are not web addresses; those issues keep no url")
+                           .arg(doc.refusedUrls));
     LastLoginStore::store(user, password);
     useUserMap(user);
     mergePublist(doc);
@@ -325,34 +385,46 @@ void Pubstore::dropGeneratedContainers() {
 void Pubstore::mergePublist(const PublistDocument& doc) {
     dropGeneratedContainers();
     EntityMap next;
-    auto process = [&](const std::vector<const PublistElement*>& elements, auto make) {
-        for (const PublistElement* el : elements) {
-            const int id = el->intAttribute(u"id");
-            IEntityPtr existing = next.contains(id) ? next.value(id) : m_entityMap.value(id);
+    bool changed = false;
+    auto process = [&](const std::vector<PublistEntry>& entries, auto make) {
+        for (const PublistEntry& entry : entries) {
+            const int id = entry.id;
+            auto inNext = next.find(id);
+            IEntityPtr existing = inNext != next.end() ? inNext.value() : m_entityMap.value(id);
             if (existing) {
-                if (auto pub = std::dynamic_pointer_cast<PublicationModel>(existing)) {
-                    if (!pub->issue_id().isEmpty() && pub->issue_id() == el->attribute(u"issue_id") &&
-                        pub->edition_id() != el->attribute(u"edition_id"))
-                        replaceWithNewEdition(pub);
+                if (auto* pub = dynamic_cast<PublicationModel*>(existing.get())) {
+                    if (!pub->issue_id().isEmpty() && pub->issue_id() == entry.issue_id &&
+                        pub->edition_id() != entry.edition_id) {
+                        replaceWithNewEdition(std::static_pointer_cast<PublicationModel>(existing));
+                        changed = true;
+                    }
                 }
-                existing->updateFromXml(*el);
+                changed |= existing->updateFromEntry(entry);
             } else {
-                existing = make(*el);
+                existing = make(entry);
                 watchLocalState(existing);
+                changed = true;
             }
             next.insert(id, existing);
         }
     };
-    process(doc.publications, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<PublicationModel>(e); });
-    process(doc.categories, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<CategoryModel>(e); });
-    process(doc.genres, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<GenreModel>(e); });
-    process(doc.pickers, [](const PublistElement& e) -> IEntityPtr { return std::make_shared<PickerModel>(e); });
+    process(doc.publications, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<PublicationModel>(e); });
+    process(doc.categories, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<CategoryModel>(e); });
+    process(doc.genres, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<GenreModel>(e); });
+    process(doc.pickers, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<PickerModel>(e); });
+    // The same entities as before, none of them changed: the stored map
+    // already says all of it, and is not written again.
+    if (!changed && next.size() == m_entityMap.size() && next == m_entityMap &&
+        entitiesStore()->contains(m_mapUser)) {
+        m_entityMap = std::move(next);
+        return;
+    }
     setEntityMap(next);
 }
 
 void Pubstore::replaceWithNewEdition(const PublicationModelPtr& pub) {
     const QString oldGuid = pub->guid();
-    if (DownloadQueueLink::stopDownloadingPub) DownloadQueueLink::stopDownloadingPub(pub);
+    emit stopDownloadRequested(pub);
     pub->setNewEditionAvailable(true);
     pub->setStatus(QStringLiteral(""));
     pub->setIsReadyToView(false);
@@ -427,7 +499,6 @@ void Pubstore::buildShowcase() {
 }
 
 void Pubstore::resumeUnfinishedDownloads() {
-    if (!DownloadQueueLink::downloadPub) return;
     const QList<PublicationModelPtr> pubs = m_allPubs;
     for (const auto& pub : pubs) {
         const QString s = pub->status();
@@ -436,15 +507,18 @@ void Pubstore::resumeUnfinishedDownloads() {
         const bool unfinished = s == DownloadStatus::QUEUED || s == DownloadStatus::DOWNLOADING ||
                                 s == DownloadStatus::PAUSED || s == DownloadStatus::STARTING ||
                                 s == DownloadStatus::DOWNLOAD_ERROR || (p >= 1 && p <= 99);
-        if (unfinished && pub->hasSafeGuid()) DownloadQueueLink::downloadPub(pub);
+        if (unfinished && pub->hasSafeGuid()) emit downloadRequested(pub);
     }
 }
 
 // ---------------------------------------------------------------- owned issues
 
-const QList<PublicationModelPtr>& Pubstore::ownedPubs() const { return m_owned->list(); }
+QList<PublicationModelPtr> Pubstore::ownedPubs() const { return m_owned->list(); }
 void Pubstore::searchForDownloadedPubs() { m_owned->searchForDownloadedPubs(); }
-void Pubstore::addOwnedPub(const PublicationModelPtr& pub) { m_owned->addOwnedPub(pub); }
+void Pubstore::addOwnedPub(const PublicationModelPtr& pub) {
+    if (pub) watchIssue(pub.get());
+    m_owned->addOwnedPub(pub);
+}
 void Pubstore::pubDeleted(const PublicationModelPtr& pub) { m_owned->pubDeleted(pub); }
 void Pubstore::addImportedPub(const QString& folder) { m_owned->addImportedPub(folder); }
 void Pubstore::checkAutoDelete() { m_owned->checkAutoDelete(); }

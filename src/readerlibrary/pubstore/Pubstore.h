@@ -10,10 +10,19 @@
 //   Pubstore::i()->loadPublist();                       // conditional, with the ETag
 //   Pubstore::i()->loadPublist(false, name, password);  // a login
 //
-// One request at a time; a call while one runs is dropped. An error answer
-// (root attribute error="true") shows its reason in an alert and changes
-// nothing; a failed request, a not-modified answer or an unreadable publist
-// keeps the stored map and rebuilds the lists from it.
+// One request at a time; a call while one runs is dropped. The request has an
+// idle time-out and an overall deadline (Settings); a request that runs out
+// of either is a failed one. An error answer (root attribute error="true")
+// emits catalogueLoadRefused with its reason and changes nothing; a failed
+// request, a not-modified answer or an unreadable publist keeps the stored
+// map and rebuilds the lists from it. A large answer is read on a worker
+// thread; the merge runs on the UI thread.
+//
+// The catalogue never calls the download queue: it asks through
+// downloadRequested / stopDownloadRequested / onDemandContentDeletionRequested,
+// and the owner connects the queue's notices to addOwnedPub / pubDeleted.
+//
+// The owner makes the instance and installs it (setInstance); i() returns it.
 //
 // UI thread only.
 #include "platform/core/Bindable.h"
@@ -39,15 +48,28 @@ struct PublistDocument;
 
 using EntityMap = QMap<int, IEntityPtr>;
 
+// Why the server refused to hand out the catalogue.
+enum class CatalogueRefusal {
+    ErrorAnswer,  // the answer's root says error="true" (a wrong login, an expired subscription ...)
+};
+
+// How the catalogue service loads (Pubstore's constructor).
+struct PubstoreSettings {
+    // Milliseconds without any transfer, and in all, after which the
+    // catalogue request fails.
+    int idleTimeoutMs = 30'000;
+    int deadlineMs = 120'000;
+    // Answers at least this long are read on a worker thread.
+    qsizetype backgroundParseBytes = 256 * 1024;
+};
+
 class Pubstore : public QObject {
     Q_OBJECT
-    class SingletonEnforcer {
-        friend class Pubstore;
-        SingletonEnforcer() = default;
-    };
 
 public:
-    static inline const QString IMPORTED_PUB_TAG = QStringLiteral("Imported");
+    using Settings = PubstoreSettings;
+
+    static inline const QString IMPORTED_PUB_TAG = PublicationModel::IMPORTED_PUB_TAG;
     static inline const QString ENTITIES_STORE = QStringLiteral("entities");
     static inline const QString KEY_ETAG = QStringLiteral("etag");
     static inline const QString KEY_AUTO_DELETE = QStringLiteral("autoDeleteValue");
@@ -55,24 +77,31 @@ public:
     // How long local state changes of issues wait before the entity store is written.
     static constexpr int STATE_FLUSH_DELAY_MS = 1000;
 
-    // The one instance, made on first use (AP's publication server monitor
-    // should exist by then).
+    // The installed instance. Without one, one is made and kept here (code
+    // that runs before any owner, such as a tool).
     static Pubstore* i();
-    // The instance if it was made, else nullptr.
+    // The installed instance, else nullptr.
     static Pubstore* existing();
+    // Installs the instance that i() returns (nullptr: none). A Pubstore
+    // installs itself when none is installed, and uninstalls itself when it
+    // is destroyed.
+    static void setInstance(Pubstore* store);
     // Registers the stored-record aliases of the catalogue models (idempotent).
     static void registerRecordClasses();
-    // Destroys the instance (tests).
+    // Destroys the instance that i() made itself, if any.
     static void resetForTests();
 
-    explicit Pubstore(SingletonEnforcer);
+    // AP's publication server monitor should exist by then.
+    explicit Pubstore(Settings settings = {}, QObject* parent = nullptr);
     ~Pubstore() override;
+    const Settings& settings() const { return m_settings; }
 
     // Requests the publist. Empty username/password stand for those of "lastLogin".
     void loadPublist(bool useEtag = true, const QString& username = {}, const QString& password = {});
 
     // Handles the text of a publist answer for that user as a load does: an
-    // error answer, or the merge, the lists and pubstoreUpdated.
+    // error answer, or the merge, the lists and pubstoreUpdated. Reads it on
+    // the calling thread, whatever its size.
     void processAnswer(const QByteArray& body, const QString& username, const QString& password);
 
     // The current user's entity map (the live objects).
@@ -96,11 +125,8 @@ public:
 
     // Owned issues (the issues on the device).
     static inline const QString OWNED_PUBS_PROPERTY = QStringLiteral("ownedPubs");
-    const QList<PublicationModelPtr>& ownedPubs() const;
     Signal<> ownedPubsUpdated;
     void searchForDownloadedPubs();
-    void addOwnedPub(const PublicationModelPtr& pub);
-    void pubDeleted(const PublicationModelPtr& pub);
     void addImportedPub(const QString& folder);
     void checkAutoDelete();
     PublicationModelPtr getLatestPub() const;
@@ -112,10 +138,37 @@ public:
 
     OwnedPubs* owned() const { return m_owned.get(); }
 
+public slots:
+    QList<PublicationModelPtr> ownedPubs() const;
+    // An issue that is now on the device (a finished download).
+    void addOwnedPub(const PublicationModelPtr& pub);
+    // An issue whose files are gone.
+    void pubDeleted(const PublicationModelPtr& pub);
+
+signals:
+    // The issue is to be downloaded (resumed, or queued anew).
+    void downloadRequested(const PublicationModelPtr& pub);
+    // The issue's download is to leave the queue and stop.
+    void stopDownloadRequested(const PublicationModelPtr& pub);
+    // The issue's on-demand media are to be removed (asked by the issue).
+    void onDemandContentDeletionRequested(const PublicationModelPtr& pub);
+    // The server refused the catalogue; message is what the user is shown
+    // (the server's reason, or a localized text when it gave none).
+    void catalogueLoadRefused(CatalogueRefusal reason, const QString& message);
+
+private slots:
+    void onLocalStateChanged(LocalStateField field);
+    void onIssueFilesDeleted();
+    void onIssueOnDemandDeletion();
+
 private:
     friend class OwnedPubs;
     void onResponseStatus(int status, const QList<QPair<QByteArray, QByteArray>>& headers);
     void onFinished(const HttpResult& result);
+    void processDocument(const PublistDocument& doc, const QString& username, const QString& password);
+    void endRequest();
+    // The issue's notices reach the catalogue (once per issue).
+    void watchIssue(PublicationModel* pub);
     void restoreRequestEtag();
     void finishLoad();
     void useUserMap(const QString& username);
@@ -130,10 +183,13 @@ private:
     void dropGeneratedContainers();
     void resumeUnfinishedDownloads();
     void watchLocalState(const IEntityPtr& entity);
+    // True when the issue is the current map's entry for its id.
+    bool isMapped(const PublicationModel* pub) const;
     void scheduleStateFlush(bool now);
     void watchServerReachability();
     void setPubsLoading(bool v);
 
+    Settings m_settings;
     EntityMap m_entityMap;
     QString m_mapUser;
     bool m_mapLoaded = false;
@@ -151,8 +207,9 @@ private:
     // when the answer's body could not be used.
     std::optional<QString> m_etagBeforeRequest;
     bool m_requestInFlight = false;
+    // The answer being read on a worker thread (deleted with the service).
+    QObject* m_parsing = nullptr;
     QSet<int> m_generatedIds;
-    QSet<const QObject*> m_watched;
     QTimer m_stateFlush;
     std::weak_ptr<PublicationModel> m_openPub;
     QPointer<PubServerReachability> m_watchedMonitor;

@@ -1,6 +1,6 @@
 #include "readerlibrary/pubstore/StorefrontImageCache.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/components/BinaryLoad.h"
+#include "readerlibrary/utils/BinaryLoad.h"
 
 ImageContentCache::ImageContentCache(int maxEntries, int maxActive, QObject* parent)
     : QObject(parent), maxCacheEntries(maxEntries), maxActiveRequests(maxActive) {
@@ -21,25 +21,36 @@ void ImageContentCache::load(const QString& source, QObject* context, Done done)
         return;
     }
     Request r{source, context, context != nullptr, std::move(done)};
-    if (m_active < maxActiveRequests) start(std::move(r));
+    if (auto running = m_loading.find(source); running != m_loading.end()) running->append(std::move(r));
+    else if (m_active < maxActiveRequests) start(std::move(r));
     else m_queue.append(std::move(r));
 }
 
 void ImageContentCache::start(Request r) {
     ++m_active;
-    auto shared = std::make_shared<Request>(std::move(r));
-    m_fetch(shared->source, this, [this, shared](bool ok, const QByteArray& bytes, const QString& error) {
+    const QString source = r.source;
+    QList<Request>& waiting = m_loading[source];
+    waiting.append(std::move(r));
+    // Requests of the same source still queued join this load.
+    for (qsizetype i = 0; i < m_queue.size();) {
+        if (m_queue[i].source == source) waiting.append(m_queue.takeAt(i));
+        else ++i;
+    }
+    m_fetch(source, this, [this, source](bool ok, const QByteArray& bytes, const QString& error) {
         --m_active;
+        const QList<Request> waiting = m_loading.take(source);
         QImage img;
         QString err = error;
         if (ok) {
             img = QImage::fromData(bytes);
-            if (img.isNull()) err = QStringLiteral("not a picture: ") + shared->source;
-            else store(shared->source, img);
+            if (img.isNull()) err = QStringLiteral("not a picture: ") + source;
+            else store(source, img);
         }
         if (img.isNull()) Log::info(QStringLiteral("StorefrontImageCache"), QStringLiteral("load failed: ") + err);
-        const bool contextAlive = !shared->hasContext || shared->context;
-        if (contextAlive && shared->done) shared->done(img, img.isNull() ? err : QString());
+        for (const Request& r : waiting) {
+            const bool contextAlive = !r.hasContext || r.context;
+            if (contextAlive && r.done) r.done(img, img.isNull() ? err : QString());
+        }
         startNext();
     });
 }
@@ -48,10 +59,14 @@ void ImageContentCache::startNext() {
     while (m_active < maxActiveRequests && !m_queue.isEmpty()) {
         Request r = m_queue.takeFirst();
         if (r.hasContext && !r.context) continue;  // the asking control is gone
-        // Asked twice while waiting: the second may now find it held.
+        // Asked twice while waiting: the second may now find it held, or loading.
         if (m_index.contains(r.source)) {
             touch(r.source);
             if (r.done) r.done(m_lru.front().second, {});
+            continue;
+        }
+        if (auto running = m_loading.find(r.source); running != m_loading.end()) {
+            running->append(std::move(r));
             continue;
         }
         start(std::move(r));
@@ -76,6 +91,7 @@ void ImageContentCache::store(const QString& source, const QImage& img) {
 void ImageContentCache::clearQueue() { m_queue.clear(); }
 
 void ImageContentCache::removeAll() {
+    // Running loads still answer their requests.
     m_queue.clear();
     m_lru.clear();
     m_index.clear();

@@ -2,6 +2,8 @@
 // The one cache of cover pictures shared by the store's container renderers:
 // at most 100 pictures held (the one used longest ago gives way) and at most
 // two loads under way at once, the other requests waiting in the order asked.
+// A picture asked for again while it loads is not fetched twice: the one load
+// answers every request (with the picture, or with the failure).
 //
 //   StorefrontImageCache::getInstance()->cache->load(pub->bookshelfURL, this,
 //       [](const QImage& img, const QString& error) { ... });
@@ -33,9 +35,10 @@ public:
     const bool enableQueueing = true;
     const bool enableCaching = true;
 
-    // Answers at once (inside the call) when the picture is held; otherwise
-    // starts the load when fewer than two run, else queues the request. The
-    // answer is dropped when the asking control (context) is gone.
+    // Answers at once (inside the call) when the picture is held; joins the
+    // load of that source when one runs; otherwise starts the load when fewer
+    // than two run, else queues the request. The answer is dropped when the
+    // asking control (context) is gone.
     void load(const QString& source, QObject* context, Done done);
     // Drops every request still waiting; held pictures and running loads stay.
     void clearQueue();
@@ -67,6 +70,8 @@ private:
     std::list<std::pair<QString, QImage>> m_lru;  // most recently used first
     QHash<QString, std::list<std::pair<QString, QImage>>::iterator> m_index;
     QList<Request> m_queue;
+    // The requests each running load answers, by source.
+    QHash<QString, QList<Request>> m_loading;
     int m_active = 0;
     Fetch m_fetch;
 };

@@ -1,11 +1,12 @@
 #pragma once
 // Per-test set-up of the catalogue tests: a fresh storage directory, fresh
-// singletons and stores, a recorded download queue and recorded alerts.
+// singletons and stores, a catalogue service made per test with a recorded
+// download queue, and recorded alerts.
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/device/SecretStore.h"
 #include "readerlibrary/pubstore/Pubstore.h"
-#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
+#include "readerlibrary/shell/CatalogueAlerts.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/utils/C.h"
@@ -18,33 +19,33 @@
 #include <QTest>
 #include <memory>
 
-// What the catalogue asked of the download queue.
+// What the catalogue asked of the download queue; a requested issue counts
+// as queued until it is stopped.
 struct RecordedQueue {
-    QList<int> downloads;     // ids handed to downloadPub, in order
-    QList<int> stops;         // ids handed to stopDownloadingPub
-    QSet<int> queued;         // ids that count as queued (downloadPub adds)
+    QList<int> downloads;  // ids of downloadRequested, in order
+    QList<int> stops;      // ids of stopDownloadRequested
 
-    void install() {
-        DownloadQueueLink::isQueued = [this](int id) { return queued.contains(id); };
-        DownloadQueueLink::downloadPub = [this](const std::shared_ptr<PublicationModel>& p) {
+    void attach(Pubstore* store) {
+        QObject::connect(store, &Pubstore::downloadRequested, store, [this](const PublicationModelPtr& p) {
             downloads.append(p->id());
-            queued.insert(p->id());
-        };
-        DownloadQueueLink::stopDownloadingPub = [this](const std::shared_ptr<PublicationModel>& p) {
+            p->setQueueState(QueueState::Waiting);
+        });
+        QObject::connect(store, &Pubstore::stopDownloadRequested, store, [this](const PublicationModelPtr& p) {
             stops.append(p->id());
-            queued.remove(p->id());
-        };
-    }
-    static void uninstall() {
-        DownloadQueueLink::isQueued = {};
-        DownloadQueueLink::downloadPub = {};
-        DownloadQueueLink::stopDownloadingPub = {};
+            p->setQueueState(QueueState::None);
+        });
     }
 };
 
 struct PubstoreFixture {
     std::unique_ptr<QTemporaryDir> storage;
     RecordedQueue queue;
+    // Whether a store made by store() gets the recorded queue.
+    bool attachQueue = true;
+    std::unique_ptr<Pubstore> pubstore;
+    std::unique_ptr<CatalogueAlerts> catalogueAlerts;
+    // What catalogueLoadRefused said, in order.
+    QList<QPair<CatalogueRefusal, QString>> refusals;
 
     void setUp() {
         tearDown();
@@ -56,18 +57,35 @@ struct PubstoreFixture {
         C::resetForTests();
         C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
         queue = RecordedQueue{};
-        queue.install();
+        attachQueue = true;
+        refusals.clear();
+    }
+    // The catalogue service of the test, made on first use with the recorded
+    // queue and the shell's alerts attached.
+    Pubstore* store(const Pubstore::Settings& settings = {}) {
+        if (pubstore) return pubstore.get();
+        pubstore = std::make_unique<Pubstore>(settings);
+        Pubstore::setInstance(pubstore.get());
+        if (attachQueue) queue.attach(pubstore.get());
+        QObject::connect(pubstore.get(), &Pubstore::catalogueLoadRefused, pubstore.get(),
+                         [this](CatalogueRefusal r, const QString& m) { refusals.append({r, m}); });
+        catalogueAlerts = std::make_unique<CatalogueAlerts>(pubstore.get());
+        return pubstore.get();
+    }
+    void dropStore() {
+        catalogueAlerts.reset();
+        pubstore.reset();
+        Pubstore::resetForTests();
     }
     void tearDown() {
-        Pubstore::resetForTests();
+        dropStore();
         AP::resetForTests();
         LocalStore::resetAllForTests();
-        RecordedQueue::uninstall();
     }
     // A restart: the objects go without writing anything, the files stay.
     void restartWithoutFlush() {
         LocalStore::resetAllForTests();
-        Pubstore::resetForTests();
+        dropStore();
         AP::resetForTests();
         LocalStore::resetAllForTests();
     }

@@ -20,7 +20,7 @@ PublistDocument parse(const QByteArray& xml) { return PublistParser::parse(xml);
 std::shared_ptr<PublicationModel> pubFrom(const QByteArray& attributes) {
     const PublistDocument doc = parse("<publist><publication " + attributes + "/></publist>");
     if (doc.publications.empty()) return nullptr;
-    return std::make_shared<PublicationModel>(*doc.publications.front());
+    return std::make_shared<PublicationModel>(doc.publications.front());
 }
 
 std::shared_ptr<PublicationModel> pubAt(int id, const QString& date, const QString& name = {}) {
@@ -204,6 +204,7 @@ private slots:
             ++deleted;
             QCOMPARE(static_cast<PubEvent&>(e).pub, pub);
         }, this);
+        connect(pub.get(), &PublicationModel::stopDownloadRequested, this, [&] { fx.queue.stops.append(pub->id()); });
         pub->deleteFromDevice();
         QCOMPARE(deleted, 1);
         QVERIFY(!pub->favorite());
@@ -331,7 +332,7 @@ private slots:
             "<publist><category id='1' name='It&amp;#39;s &amp;#39;x&amp;#39;' preview_limit='-4'>"
             "<entity id='7'/><group><publication id='5'/></group><entity id='5'/></category></publist>");
         QVERIFY(doc.wellFormed);
-        CategoryModel cat(*doc.categories.front());
+        CategoryModel cat(doc.categories.front());
         QCOMPARE(cat.entityIds(), (QList<int>{7, 5}));
         QCOMPARE(cat.name(), QString("It's &#39;x&#39;"));
         QCOMPARE(cat.preview_limit(), 0);
@@ -452,10 +453,132 @@ private slots:
         const PublistDocument doc = parse(xml);
         QCOMPARE(doc.wellFormed, wellFormed);
         QCOMPARE(int(doc.publications.size()), publications);
-        for (const PublistElement* e : doc.publications) {
-            PublicationModel pub(*e);
+        for (const PublistEntry& e : doc.publications) {
+            PublicationModel pub(e);
             QVERIFY(pub.dateObject().isValid());
         }
+    }
+
+    // Only web addresses are kept as issue urls; the issue itself stays.
+    void issueUrlsMustBeWebAddresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("http") << issueUrl(1) << true;
+        QTest::newRow("https upper case") << issueUrl(2).replace("http:", "HTTPS:") << true;
+        QTest::newRow("file") << "file:///var/issues/a/a.zip" << false;
+        QTest::newRow("file upper case") << "FILE:/var/issues/a/a.zip" << false;
+        QTest::newRow("ftp") << "ftp://cdn.example/a/a.zip" << false;
+        QTest::newRow("drive letter") << "C:\\issues\\a.zip" << false;
+        QTest::newRow("bare path") << "/var/issues/a/a.zip" << false;
+        QTest::newRow("http in the middle") << "x-http://cdn.example/a.zip" << false;
+    }
+    void issueUrlsMustBeWebAddresses() {
+        QFETCH(QString, url);
+        QFETCH(bool, kept);
+        const PublistDocument doc = parse("<publist><publication id='4' name='N' url='" + url.toUtf8() +
+                                          "'/><publication id='5'/></publist>");
+        QVERIFY(doc.wellFormed);
+        QCOMPARE(int(doc.publications.size()), 2);
+        QCOMPARE(doc.publications.front().url, kept ? url : QString());
+        QCOMPARE(doc.publications.front().name, QString("N"));
+        QCOMPARE(doc.refusedUrls, kept ? 0 : 1);
+        PublicationModel pub(doc.publications.front());
+        QCOMPARE(pub.hasSafeGuid(), kept);
+    }
+
+    // A catalogue with more issues than any publisher's keeps the first ones.
+    void issueCountIsBounded() {
+        QByteArray xml = "<publist>";
+        const int count = int(PublistParser::MAX_ISSUES) + 3;
+        xml.reserve(count * 24);
+        for (int i = 1; i <= count; ++i) xml += "<publication id='" + QByteArray::number(i) + "'/>";
+        xml += "<category id='0'><entity id='7'/></category></publist>";
+        const PublistDocument doc = parse(xml);
+        QVERIFY(doc.wellFormed);
+        QCOMPARE(qsizetype(doc.publications.size()), PublistParser::MAX_ISSUES);
+        QCOMPARE(doc.publications.back().id, int(PublistParser::MAX_ISSUES));
+        QCOMPARE(doc.droppedIssues, qsizetype(3));
+        QCOMPARE(int(doc.categories.size()), 1);
+        QCOMPARE(doc.categories.front().memberIds, QList<int>{7});
+    }
+
+    // Members of nested containers belong to every container around them.
+    void nestedContainerMembers() {
+        const PublistDocument doc = parse(
+            "<publist><picker id='1'><entity id='10'/><category id='2'><publication id='5'/><entity id='6'/>"
+            "</category><entity id='6'/></picker><genre id='3'><entity id='5'/></genre></publist>");
+        QVERIFY(doc.wellFormed);
+        QCOMPARE(doc.pickers.front().memberIds, (QList<int>{10, 6, 5}));
+        QCOMPARE(doc.categories.front().memberIds, (QList<int>{6, 5}));
+        QCOMPARE(doc.genres.front().memberIds, QList<int>{5});
+        QCOMPARE(int(doc.publications.size()), 1);
+    }
+
+    // Each local-state field announces its real changes with its own value.
+    void localStateChanges_data() {
+        QTest::addColumn<int>("field");
+        QTest::newRow("favorite") << int(LocalStateField::Favorite);
+        QTest::newRow("last page") << int(LocalStateField::LastPageViewed);
+        QTest::newRow("finish") << int(LocalStateField::DownloadFinishTime);
+        QTest::newRow("start") << int(LocalStateField::DownloadStartTime);
+        QTest::newRow("percent") << int(LocalStateField::PercentDownloaded);
+        QTest::newRow("ready") << int(LocalStateField::IsReadyToView);
+        QTest::newRow("status") << int(LocalStateField::Status);
+        QTest::newRow("new edition") << int(LocalStateField::NewEditionAvailable);
+        QTest::newRow("low res") << int(LocalStateField::UseLowResImage);
+    }
+    void localStateChanges() {
+        QFETCH(int, field);
+        PublicationModel pub;
+        QList<int> seen;
+        connect(&pub, &PublicationModel::localStateChanged, this, [&](LocalStateField f) { seen << int(f); });
+        const std::function<void()> set[] = {
+            [&] { pub.setFavorite(true); },
+            [&] { pub.setLastPageViewed("News:2"); },
+            [&] { pub.setDownloadFinishTime(5); },
+            [&] { pub.setDownloadStartTime(5); },
+            [&] { pub.setPercentDownloaded(40); },
+            [&] { pub.setIsReadyToView(true); },
+            [&] { pub.setStatus(DownloadStatus::DOWNLOADING); },
+            [&] { pub.setNewEditionAvailable(true); },
+            [&] { pub.setUseLowResImage(true); },
+        };
+        set[field]();
+        set[field]();  // the same value again: no change
+        QCOMPARE(seen, QList<int>{field});
+        // Publist fields are not local state.
+        pub.setName("Other");
+        pub.setUrl(issueUrl(1));
+        QCOMPARE(seen, QList<int>{field});
+    }
+
+    void queueState() {
+        PublicationModel pub;
+        int notices = 0;
+        connect(&pub, &PublicationModel::queueStateChanged, this, [&] { ++notices; });
+        QCOMPARE(pub.queueState(), QueueState::None);
+        QVERIFY(!pub.isDownloading());
+        const std::pair<QueueState, bool> steps[] = {{QueueState::Waiting, true}, {QueueState::Running, true},
+                                                     {QueueState::Failed, false}, {QueueState::None, false}};
+        for (const auto& [state, downloading] : steps) {
+            pub.setQueueState(state);
+            QCOMPARE(pub.isDownloading(), downloading);
+        }
+        pub.setQueueState(QueueState::None);
+        QCOMPARE(notices, 4);
+    }
+
+    // Deleting an issue asks for its on-demand media and its download to go,
+    // and tells when the files are gone.
+    void deleteAsksInsteadOfCalling() {
+        auto pub = pubFrom("id='5' url='" + issueUrl(5).toUtf8() + "'");
+        QStringList order;
+        connect(pub.get(), &PublicationModel::onDemandContentDeletionRequested, this, [&] { order << "ondemand"; });
+        connect(pub.get(), &PublicationModel::stopDownloadRequested, this, [&] { order << "stop"; });
+        connect(pub.get(), &PublicationModel::filesDeleted, this, [&] { order << "deleted"; });
+        listen(pub.get(), PubEvent::PUB_DELETED, [&](Event&) { order << "event"; }, this);
+        pub->deleteFromDevice();
+        QCOMPARE(order, (QStringList{"ondemand", "stop", "deleted", "event"}));
     }
 
     void errorAnswer() {

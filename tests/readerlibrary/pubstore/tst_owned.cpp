@@ -40,7 +40,7 @@ class TestOwned : public QObject {
     Pubstore* makeStore() {
         AP::i()->loginScript = server.url("/getPublications.php").toString();
         LastLoginStore::store("reader", "secret");
-        Pubstore* store = Pubstore::i();
+        Pubstore* store = fx.store();
         scans = 0;
         store->ownedPubsUpdated.add([this] { ++scans; }, this);
         return store;
@@ -148,7 +148,7 @@ private slots:
         a->setStatus(DownloadStatus::DOWNLOADING);
         a->setPercentDownloaded(0);
         a->setNewEditionAvailable(true);
-        fx.queue.queued.insert(1);
+        a->setQueueState(QueueState::Running);
         fx.placeIssue(uuid(1));
         store->searchForDownloadedPubs();
         QTRY_COMPARE(scans, 2);

@@ -9,6 +9,7 @@
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -37,6 +38,9 @@ class TestPubstore : public QObject {
     QByteArray body;       // what the test server answers
     int status = 200;
     QByteArray etag;       // the test server's ETag header, none when empty
+    QList<QByteArray> moreEtags;  // further ETag headers of the same answer
+    TestHttpResponse stalled;     // the answer given instead while useStalled
+    bool useStalled = false;
     int updates = 0;
 
     QString account() const { return DemoPublisher::settings().value("accountName").toString(); }
@@ -49,7 +53,7 @@ class TestPubstore : public QObject {
         ap->loginScript = publistUrl.toString();
         ap->appStoreID = "com.kelbrin.soravel";
         if (LastLoginStore::username().isEmpty()) LastLoginStore::store(account(), accountPassword());
-        Pubstore* store = Pubstore::i();
+        Pubstore* store = fx.store();
         updates = 0;
         store->pubstoreUpdated.add([this] { ++updates; }, this);
         return store;
@@ -81,8 +85,10 @@ private slots:
         QVERIFY2(demo.start(), qPrintable(demo.errorString()));
         QVERIFY(server.listen());
         server.route("/getPublications.php", [this](const TestHttpRequestRecord&) {
+            if (useStalled) return stalled;
             TestHttpResponse r = TestHttpResponse::text(body, status, "text/xml");
             if (!etag.isEmpty()) r.addHeader("ETag", etag);
+            for (const QByteArray& more : moreEtags) r.addHeader("ETag", more);
             return r;
         });
     }
@@ -92,6 +98,8 @@ private slots:
         server.clearRequests();
         status = 200;
         etag.clear();
+        moreEtags.clear();
+        useStalled = false;
         body.clear();
     }
     void cleanup() { fx.tearDown(); }
@@ -177,8 +185,133 @@ private slots:
         QVERIFY(load(store));
         QCOMPARE(fx.alerts().size(), 1);
         QCOMPARE(fx.alerts().first().message, QString("Abo abgelaufen & gesperrt"));
+        QCOMPARE(fx.refusals.size(), 1);
+        QCOMPARE(fx.refusals.first().first, CatalogueRefusal::ErrorAnswer);
+        QCOMPARE(fx.refusals.first().second, QString("Abo abgelaufen & gesperrt"));
         QCOMPARE(updates, 0);
         QVERIFY(!store->pubsLoading());
+    }
+
+    // A refusal without a reason still tells the user something readable.
+    void errorWithoutReasonHasALocalizedMessage() {
+        body = "<publist error=\"true\"/>";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QCOMPARE(fx.refusals.size(), 1);
+        QCOMPARE(fx.refusals.first().second, RM::s("pubstore.catalogueRefused"));
+        QVERIFY(fx.refusals.first().second != "pubstore.catalogueRefused");
+        QCOMPARE(fx.alerts().size(), 1);
+        QCOMPARE(fx.alerts().first().message, fx.refusals.first().second);
+    }
+
+    // The answer's ETag is its first ETag header, also when the header
+    // comes more than once (and then reaches the reader joined).
+    void etagIsTheFirstHeader_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QList<QByteArray>>("more");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("one") << QByteArray("\"a1\"") << QList<QByteArray>{} << "\"a1\"";
+        QTest::newRow("two") << QByteArray("\"a1\"") << QList<QByteArray>{"\"b2\""} << "\"a1\"";
+        QTest::newRow("weak with comma") << QByteArray("W/\"a, 1\"") << QList<QByteArray>{"\"b2\"", "\"c3\""}
+                                         << "W/\"a, 1\"";
+        QTest::newRow("unquoted") << QByteArray("a1") << QList<QByteArray>{"b2"} << "a1";
+    }
+    void etagIsTheFirstHeader() {
+        QFETCH(QByteArray, first);
+        QFETCH(QList<QByteArray>, more);
+        QFETCH(QString, kept);
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        etag = first;
+        moreEtags = more;
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QCOMPARE(LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString(), kept);
+        QVERIFY(load(store));
+        QCOMPARE(server.requests().last().header("If-None-Match"), kept.toUtf8());
+    }
+
+    // A request that stalls, or drips past its deadline, ends as a failed
+    // load: the previous catalogue and ETag stay, and the next refresh runs.
+    void stalledRequestTimesOut_data() {
+        QTest::addColumn<int>("stallAfter");
+        QTest::addColumn<int>("dripMs");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("no answer") << -1 << 0 << 5000;
+        QTest::newRow("body stops") << 20 << 0 << 0;
+        QTest::newRow("drip past the deadline") << -1 << 100 << 0;
+    }
+    void stalledRequestTimesOut() {
+        QFETCH(int, stallAfter);
+        QFETCH(int, dripMs);
+        QFETCH(int, delayMs);
+        Pubstore::Settings settings;
+        settings.idleTimeoutMs = 400;
+        settings.deadlineMs = 1500;
+        fx.store(settings);
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        etag = "\"one\"";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        stalled = TestHttpResponse::text(publist(publication(2, "2026-02-01 00:00:00")), 200, "text/xml");
+        stalled.addHeader("ETag", "\"two\"");
+        stalled.stallAfter = stallAfter;
+        stalled.dripIntervalMs = dripMs;
+        stalled.delayMs = delayMs;
+        useStalled = true;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(load(store, false));
+        QVERIFY(clock.elapsed() < 4000);
+        QCOMPARE(updates, 2);
+        QCOMPARE(idsOf(store->allPubs()), QList<int>{1});
+        QCOMPARE(LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString(), QString("\"one\""));
+        useStalled = false;
+        body = publist(publication(3, "2026-03-01 00:00:00"));
+        QVERIFY(load(store, false));
+        QCOMPARE(idsOf(store->allPubs()), QList<int>{3});
+    }
+
+    // Issue addresses other than http and https are never kept from the
+    // catalogue; the rest of the catalogue works as before.
+    void nonWebIssueUrlsAreDropped() {
+        body = publist(publication(1, "2026-01-01 00:00:00") +
+                       "<publication id='2' name='Local' url='file:///etc/passwd/x.zip' date='2026-02-01 00:00:00'/>"
+                       "<publication id='3' url='FILE:" + fx.path("x/x.zip").toUtf8() + "' date='2026-03-01 00:00:00'/>");
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QCOMPARE(store->allPubs().size(), 3);
+        auto one = std::dynamic_pointer_cast<PublicationModel>(store->entity(1));
+        QCOMPARE(one->guid(), uuid(1));
+        for (int id : {2, 3}) {
+            auto pub = std::dynamic_pointer_cast<PublicationModel>(store->entity(id));
+            QVERIFY(pub);
+            QCOMPARE(pub->url(), QString(""));
+            QVERIFY(!pub->hasSafeGuid());
+        }
+        QCOMPARE(std::dynamic_pointer_cast<PublicationModel>(store->entity(2))->name(), QString("Local"));
+    }
+
+    // A large answer is read away from the UI thread; the result is the
+    // same, and a service that goes while it is read takes nothing down.
+    void largeAnswerIsReadInTheBackground() {
+        Pubstore::Settings settings;
+        settings.backgroundParseBytes = 1;
+        fx.store(settings);
+        QByteArray pubs;
+        for (int i = 1; i <= 50; ++i) pubs += publication(i, "2026-01-01 00:00:00");
+        body = publist(pubs + "<category id='100'><entity id='2'/><entity id='1'/></category>");
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QCOMPARE(store->allPubs().size(), 50);
+        QCOMPARE(store->entity(100) ? std::dynamic_pointer_cast<ContainerBase>(store->entity(100))->entityIds()
+                                    : QList<int>{},
+                 (QList<int>{2, 1}));
+        QCOMPARE(updates, 1);
+        store->loadPublist(false);
+        QTRY_VERIFY(server.requestCount("/getPublications.php") == 2);
+        QTest::qWait(20);
+        fx.dropStore();
+        QTest::qWait(200);
     }
 
     void secondCallWhileLoadingIsDropped() {
@@ -511,10 +644,9 @@ private slots:
 
         fx.restartWithoutFlush();
         fx.queue = RecordedQueue{};
-        fx.queue.install();
         RecordedQueue* queue = &fx.queue;
         // With no queue at all, the scan alone must not call it complete.
-        DownloadQueueLink::downloadPub = {};
+        fx.attachQueue = false;
         store = testStore();
         QVERIFY(load(store));
         QVERIFY(waitForScan(store));
@@ -523,7 +655,7 @@ private slots:
         QCOMPARE(back->status(), state);
         QVERIFY(back->status() != DownloadStatus::COMPLETED);
 
-        queue->install();
+        queue->attach(store);
         QVERIFY(load(store));
         QCOMPARE(queue->downloads, QList<int>{1});
     }

@@ -139,6 +139,47 @@ private slots:
         QCOMPARE(fetch.requests, 4);
     }
 
+    // Renderers asking for a picture that is still loading share the one
+    // load, whether they asked while it ran or waited behind other loads; a
+    // failed load tells each of them.
+    void oneLoadAnswersEveryRendererOfASource_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("loaded") << true;
+        QTest::newRow("failed") << false;
+    }
+    void oneLoadAnswersEveryRendererOfASource() {
+        QFETCH(bool, ok);
+        ImageContentCache cache(100, 2);
+        ManualFetch fetch;
+        fetch.install(cache);
+        QObject first, second, third;
+        QList<QPair<bool, QString>> answers;  // picture or not, error
+        auto record = [&answers](const QImage& img, const QString& e) { answers.append({!img.isNull(), e}); };
+        cache.load(QStringLiteral("http://covers/a.jpg"), &first, record);
+        cache.load(QStringLiteral("http://covers/b.jpg"), nullptr, {});
+        cache.load(QStringLiteral("http://covers/c.jpg"), nullptr, {});  // waits
+        cache.load(QStringLiteral("http://covers/a.jpg"), &second, record);
+        cache.load(QStringLiteral("http://covers/c.jpg"), &third, record);  // waits behind, then joins
+        QCOMPARE(fetch.requests, 2);
+        fetch.complete(1);  // b: c starts
+        QCOMPARE(fetch.started, (QStringList{"http://covers/a.jpg", "http://covers/b.jpg", "http://covers/c.jpg"}));
+        QCOMPARE(cache.queuedRequests(), 0);
+        fetch.complete(0, ok);  // a
+        QCOMPARE(answers.size(), 2);
+        for (const auto& [picture, error] : answers) {
+            QCOMPARE(picture, ok);
+            QCOMPARE(error, ok ? QString() : QStringLiteral("404"));
+        }
+        QCOMPARE(cache.contains(QStringLiteral("http://covers/a.jpg")), ok);
+        fetch.complete(0);  // c answers both of its requests
+        QCOMPARE(answers.size(), 3);
+        QCOMPARE(fetch.requests, 3);
+        QCOMPARE(cache.activeRequests(), 0);
+        // After the failure, a new request loads again.
+        cache.load(QStringLiteral("http://covers/a.jpg"), nullptr, {});
+        QCOMPARE(fetch.requests, ok ? 3 : 4);
+    }
+
     void failuresReachTheControlAndStoreNothing() {
         ImageContentCache cache(100, 2);
         ManualFetch fetch;

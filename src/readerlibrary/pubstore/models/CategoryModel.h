@@ -7,7 +7,7 @@ class CategoryModel : public ContainerBase {
     Q_OBJECT
 public:
     CategoryModel() = default;
-    explicit CategoryModel(const PublistElement& element) { updateFromXml(element); }
+    explicit CategoryModel(const PublistEntry& entry) { updateFromEntry(entry); }
 
     // Selected month 1..12, 0 for the whole year, -1 before createAvailableDates().
     int currentMonth() const { return m_currentMonth; }

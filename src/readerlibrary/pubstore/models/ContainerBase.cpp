@@ -2,10 +2,9 @@
 
 #include "readerlibrary/pubstore/models/EntityFunctions.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
-#include "readerlibrary/pubstore/models/PublistElement.h"
+#include "readerlibrary/pubstore/models/PublistParser.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -31,27 +30,15 @@ ContainerBase::~ContainerBase() = default;
 
 void ContainerBase::setEntityLookup(EntityLookup l) { lookup() = std::move(l); }
 
-void ContainerBase::updateFromXml(const PublistElement& e) {
-    setId(e.intAttribute(u"id"));
-    setName(unescapeApostrophe(e.attribute(u"name")));
-    setDescription(unescapeApostrophe(e.attribute(u"description")));
-    setPreviewLimit(std::max(0, e.intAttribute(u"preview_limit")));
-    setDisplayType(e.attribute(u"display_type"));
-    setImage(e.attribute(u"image"));
-
-    std::vector<const PublistElement*> members;
-    e.collectDescendants(u"entity", members);
-    e.collectDescendants(u"publication", members);
-    QList<int> ids;
-    QSet<int> seen;
-    for (const PublistElement* m : members) {
-        const int id = m->intAttribute(u"id");
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            ids.append(id);
-        }
-    }
-    setEntityIds(ids);
+bool ContainerBase::updateFromEntry(const PublistEntry& e) {
+    bool changed = m_id.set(e.id);
+    changed |= m_name.set(unescapeApostrophe(e.name));
+    changed |= m_description.set(unescapeApostrophe(e.description));
+    changed |= m_preview_limit.set(std::max(0, e.preview_limit));
+    changed |= m_display_type.set(e.display_type);
+    changed |= m_image.set(e.image);
+    changed |= m_entityIds.set(e.memberIds);
+    return changed;
 }
 
 QList<IEntityPtr> ContainerBase::entities() const {

@@ -25,7 +25,7 @@ public:
     QString description() const override { return m_description; }
     void setDescription(const QString& v) override { m_description.set(v); }
     QObject* asObject() override { return this; }
-    void updateFromXml(const PublistElement& element) override;
+    bool updateFromEntry(const PublistEntry& entry) override;
 
     QString image() const { return m_image; }
     void setImage(const QString& v) { m_image.set(v); }

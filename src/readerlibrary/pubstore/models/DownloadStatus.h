@@ -1,5 +1,6 @@
 #pragma once
 // The texts of PublicationModel::status(); "" means no download is under way.
+// And the download queue's state of an issue (PublicationModel::queueState()).
 #include <QString>
 
 class DownloadStatus {
@@ -13,3 +14,7 @@ public:
     static inline const QString STOPPED = QStringLiteral("stopped");
     static inline const QString PAUSING = QStringLiteral("pausing");
 };
+
+// None: not in the queue. Waiting, Running: held by the queue. Failed: the
+// queue gave up on it (it counts as not queued).
+enum class QueueState { None, Waiting, Running, Failed };

@@ -6,6 +6,6 @@ class GenreModel : public ContainerBase {
     Q_OBJECT
 public:
     GenreModel() = default;
-    explicit GenreModel(const PublistElement& element) { updateFromXml(element); }
+    explicit GenreModel(const PublistEntry& entry) { updateFromEntry(entry); }
 };
 using GenreModelPtr = std::shared_ptr<GenreModel>;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-struct PublistElement;
+struct PublistEntry;
 class QObject;
 
 class IEntity : public StorableRecord {
@@ -17,8 +17,8 @@ public:
     virtual void setName(const QString& name) = 0;
     virtual QString description() const = 0;
     virtual void setDescription(const QString& description) = 0;
-    // Sets the entity from one element of the publist.
-    virtual void updateFromXml(const PublistElement& element) = 0;
+    // Sets the entity from its entry of the publist; true when any field changed.
+    virtual bool updateFromEntry(const PublistEntry& entry) = 0;
     // The object on which the entity's change notices are dispatched.
     virtual QObject* asObject() = 0;
 };

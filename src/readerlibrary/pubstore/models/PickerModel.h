@@ -6,6 +6,6 @@ class PickerModel : public ContainerBase {
     Q_OBJECT
 public:
     PickerModel() = default;
-    explicit PickerModel(const PublistElement& element) { updateFromXml(element); }
+    explicit PickerModel(const PublistEntry& entry) { updateFromEntry(entry); }
 };
 using PickerModelPtr = std::shared_ptr<PickerModel>;

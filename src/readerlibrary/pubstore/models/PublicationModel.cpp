@@ -4,12 +4,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/Pubstore.h"
-#include "readerlibrary/pubstore/download/OnDemandDeleter.h"
-#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
-#include "readerlibrary/pubstore/models/PublistElement.h"
+#include "readerlibrary/pubstore/models/PublistParser.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,31 +79,43 @@ PublicationModel::PublicationModel() {
     m_date.store(dateToString(now));
 }
 
-PublicationModel::PublicationModel(const PublistElement& element) : PublicationModel() { updateFromXml(element); }
+PublicationModel::PublicationModel(const PublistEntry& entry) : PublicationModel() { updateFromEntry(entry); }
 
 PublicationModel::PublicationModel(const QVariantMap& record) : PublicationModel() { updateFromObj(record); }
 
 PublicationModel::~PublicationModel() = default;
 
-void PublicationModel::updateFromXml(const PublistElement& e) {
-    setId(e.intAttribute(u"id"));
-    setName(e.attribute(u"name"));
-    setDescription(e.attribute(u"description"));
-    setUrl(e.attribute(u"url"));
-    setIssueTag(e.attribute(u"issue_tag"));
-    setIsShowcase(e.attribute(u"is_showcase") == QLatin1String("1"));
-    setDate(e.hasAttribute(u"display_date") ? e.attribute(u"display_date") : e.attribute(u"date"));
-    // A date of another form keeps the previous instant (the moment the issue was made).
-    const QDateTime parsed = dateFromString(date());
-    if (parsed.isValid()) setDateObject(parsed);
-    setKeywords(e.attribute(u"keywords"));
-    setPeriodicalId(e.attribute(u"periodical_id"));
-    setEditionId(e.attribute(u"edition_id"));
-    setIssueId(e.attribute(u"issue_id"));
-    setGuid(IssueFileNames::guidFromUrl(url()));
+bool PublicationModel::updateFromEntry(const PublistEntry& e) {
+    bool changed = m_id.set(e.id);
+    changed |= m_name.set(e.name);
+    changed |= m_description.set(e.description);
+    const bool newUrl = m_url.set(e.url);
+    changed |= newUrl;
+    changed |= m_issue_tag.set(e.issue_tag);
+    changed |= m_is_showcase.set(e.is_showcase);
+    if (m_date.set(e.date)) {
+        changed = true;
+        // A date of another form keeps the previous instant (the moment the issue was made).
+        const QDateTime parsed = dateFromString(date());
+        if (parsed.isValid()) changed |= m_dateObject.set(parsed);
+    }
+    changed |= m_keywords.set(e.keywords);
+    changed |= m_periodical_id.set(e.periodical_id);
+    changed |= m_edition_id.set(e.edition_id);
+    changed |= m_issue_id.set(e.issue_id);
+    if (newUrl || guid().isEmpty()) changed |= m_guid.set(IssueFileNames::guidFromUrl(url()));
+    return changed;
 }
 
-void PublicationModel::setPercentDownloaded(int v) { m_percent_downloaded.set(std::clamp(v, 0, 100)); }
+void PublicationModel::setPercentDownloaded(int v) {
+    changed(m_percent_downloaded.set(std::clamp(v, 0, 100)), LocalStateField::PercentDownloaded);
+}
+
+void PublicationModel::setQueueState(QueueState state) {
+    if (state == m_queueState) return;
+    m_queueState = state;
+    emit queueStateChanged();
+}
 
 void PublicationModel::updateFromObj(const QVariantMap& r) {
     for (auto it = r.cbegin(); it != r.cend(); ++it) {
@@ -181,7 +190,7 @@ QString PublicationModel::downloadManifest() const {
 }
 
 bool PublicationModel::isDownloading() const {
-    return DownloadQueueLink::isQueued && DownloadQueueLink::isQueued(id());
+    return m_queueState == QueueState::Waiting || m_queueState == QueueState::Running;
 }
 
 QString PublicationModel::baseURL() const {
@@ -224,8 +233,7 @@ QString PublicationModel::showcaseURL() const {
 
 void PublicationModel::deleteFromDevice() {
     deleteOnDemandContentOnly();
-    if (PublicationModelPtr self = weak_from_this().lock(); self && DownloadQueueLink::stopDownloadingPub)
-        DownloadQueueLink::stopDownloadingPub(self);
+    emit stopDownloadRequested();
     // An unsafe guid names no file of ours: only the local state is reset.
     IssueStorage::removeIssueFiles(guid(), this, [this](bool ok) {
         if (ok) finishDelete();
@@ -245,30 +253,14 @@ void PublicationModel::finishDelete() {
     setFavorite(false);
     setIsReadyToView(false);
     PublicationModelPtr self = weak_from_this().lock();
-    if (auto* store = Pubstore::existing(); store && self) store->pubDeleted(self);
+    emit filesDeleted();
     PubEvent e(self, PubEvent::PUB_DELETED, false);
     EventDispatcher::dispatch(this, e);
 }
 
 void PublicationModel::deleteOnDemandContentOnly() {
-    PublicationModelPtr self = weak_from_this().lock();
-    if (!self || !hasSafeGuid()) return;
-    // A deleter still running is detached: it runs on and reports to no one.
-    if (m_onDemandDeleter) m_onDemandDeleter->delegate = nullptr;
-    // Not a child of the issue: the deleter holds the issue while it runs.
-    auto* deleter = new OnDemandDeleter(self, dispatcher());
-    deleter->delegate = this;
-    m_onDemandDeleter = deleter;
-    deleter->start();
-}
-
-void PublicationModel::onOnDemandDeleterCompleted() {
-    if (m_onDemandDeleter) {
-        m_onDemandDeleter->delegate = nullptr;
-        m_onDemandDeleter->deleteLater();
-        m_onDemandDeleter = nullptr;
-    }
-    Log::info(TAG, QStringLiteral("onOnDemandDeleterCompleted()"));
+    if (!hasSafeGuid()) return;
+    emit onDemandContentDeletionRequested();
 }
 
 int PublicationModel::dateSorter(const PublicationModel& a, const PublicationModel& b) {
@@ -336,7 +328,7 @@ void PublicationModel::createFromFolder(const QString& folder, std::function<voi
             {QStringLiteral("guid"), guid},
             {QStringLiteral("name"), head.name},
             {QStringLiteral("id"), randomId()},
-            {QStringLiteral("issue_tag"), Pubstore::IMPORTED_PUB_TAG},
+            {QStringLiteral("issue_tag"), IMPORTED_PUB_TAG},
             {QStringLiteral("description"), IMPORTED_DESCRIPTION},
             {QStringLiteral("url"), QUrl::fromPercentEncoding(QUrl::fromLocalFile(dir + QLatin1Char('/') + guid + QStringLiteral(".gzip")).toEncoded())},
             {QStringLiteral("periodical_id"), QStringLiteral("")},

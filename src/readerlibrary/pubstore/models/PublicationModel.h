@@ -21,7 +21,7 @@
 // Issues are shared as std::shared_ptr<PublicationModel>; the catalogue keeps
 // one object per id. UI thread only.
 #include "platform/core/Bindable.h"
-#include "readerlibrary/pubstore/download/OnDemandAssets.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/IEntity.h"
 #include <QDateTime>
 #include <QObject>
@@ -34,20 +34,30 @@
 class PublicationModel;
 using PublicationModelPtr = std::shared_ptr<PublicationModel>;
 
-class OnDemandDeleter;
+// The fields of an issue's local state, each announced by localStateChanged().
+enum class LocalStateField {
+    Favorite,
+    LastPageViewed,
+    DownloadFinishTime,
+    DownloadStartTime,
+    PercentDownloaded,
+    IsReadyToView,
+    Status,
+    NewEditionAvailable,
+    UseLowResImage,
+};
 
-class PublicationModel : public QObject,
-                         public IEntity,
-                         public OnDemandDeleterDelegate,
-                         public std::enable_shared_from_this<PublicationModel> {
+class PublicationModel : public QObject, public IEntity, public std::enable_shared_from_this<PublicationModel> {
     Q_OBJECT
 public:
     static inline const QString IMPORTED_DESCRIPTION = QStringLiteral("This project was imported for preview purposes");
+    // The issue_tag of an issue imported from a folder.
+    static inline const QString IMPORTED_PUB_TAG = QStringLiteral("Imported");
 
     // Every field at its initial value (the form used when a stored map is read back).
     PublicationModel();
-    // From a publist "publication" element.
-    explicit PublicationModel(const PublistElement& element);
+    // From a publist "publication" entry.
+    explicit PublicationModel(const PublistEntry& entry);
     // From a record of named values (see updateFromObj).
     explicit PublicationModel(const QVariantMap& record);
     ~PublicationModel() override;
@@ -59,7 +69,7 @@ public:
     void setName(const QString& v) override { m_name.set(v); }
     QString description() const override { return m_description; }
     void setDescription(const QString& v) override { m_description.set(v); }
-    void updateFromXml(const PublistElement& element) override;
+    bool updateFromEntry(const PublistEntry& entry) override;
     QObject* asObject() override { return this; }
 
     // Publist attributes.
@@ -94,16 +104,22 @@ public:
     QString status() const { return m_status; }  // a DownloadStatus text, "" when not downloading
     bool newEditionAvailable() const { return m_newEditionAvailable; }
     bool useLowResImage() const { return m_useLowResImage; }
-    void setFavorite(bool v) { m_favorite.set(v); }
-    void setLastPageViewed(const QString& v) { m_last_page_viewed.set(v); }
-    void setDownloadFinishTime(qint64 v) { m_download_finish_time.set(v); }
-    void setDownloadStartTime(qint64 v) { m_download_start_time.set(v); }
+    void setFavorite(bool v) { changed(m_favorite.set(v), LocalStateField::Favorite); }
+    void setLastPageViewed(const QString& v) { changed(m_last_page_viewed.set(v), LocalStateField::LastPageViewed); }
+    void setDownloadFinishTime(qint64 v) { changed(m_download_finish_time.set(v), LocalStateField::DownloadFinishTime); }
+    void setDownloadStartTime(qint64 v) { changed(m_download_start_time.set(v), LocalStateField::DownloadStartTime); }
     // Clamped to 0..100.
     void setPercentDownloaded(int v);
-    void setIsReadyToView(bool v) { m_is_ready_to_view.set(v); }
-    void setStatus(const QString& v) { m_status.set(v); }
-    void setNewEditionAvailable(bool v) { m_newEditionAvailable.set(v); }
-    void setUseLowResImage(bool v) { m_useLowResImage.set(v); }
+    void setIsReadyToView(bool v) { changed(m_is_ready_to_view.set(v), LocalStateField::IsReadyToView); }
+    void setStatus(const QString& v) { changed(m_status.set(v), LocalStateField::Status); }
+    void setNewEditionAvailable(bool v) {
+        changed(m_newEditionAvailable.set(v), LocalStateField::NewEditionAvailable);
+    }
+    void setUseLowResImage(bool v) { changed(m_useLowResImage.set(v), LocalStateField::UseLowResImage); }
+
+    // The download queue's state of this issue, written by the queue.
+    QueueState queueState() const { return m_queueState; }
+    void setQueueState(QueueState state);
 
     // Sets every field named in the record through its setter (with change
     // notices); other names are ignored. Nothing is derived.
@@ -117,7 +133,8 @@ public:
     // "<storage directory>/<guid>" and "<storage directory>/<guid>.xml"; "" for an unsafe guid.
     QString pathToFolder() const;
     QString downloadManifest() const;
-    // True while the download queue holds a downloader for this issue's id.
+    // True while the download queue holds a downloader for this issue
+    // (queueState() Waiting or Running).
     bool isDownloading() const;
     // url up to and including its last "/".
     QString baseURL() const;
@@ -128,17 +145,20 @@ public:
     QString bookshelfURL() const;
     QString showcaseURL() const;
 
-    // Removes the marker file and the folder, then resets the local state,
-    // drops the issue from the owned issues and dispatches PubEvent::PUB_DELETED
-    // on itself. An issue without files (or with an unsafe guid) is reset and
-    // announced before the call returns.
+    // Asks for the removal of the on-demand media and for the end of any
+    // download (onDemandContentDeletionRequested, stopDownloadRequested),
+    // removes the marker file and the folder, then resets the local state,
+    // emits filesDeleted() (the catalogue drops the issue from the owned
+    // issues) and dispatches PubEvent::PUB_DELETED on itself. An issue without
+    // files (or with an unsafe guid) is reset and announced before the call
+    // returns.
     void deleteFromDevice();
     // Announced when deleteFromDevice() could not remove the issue's files;
     // the issue then keeps its state, and no "pubDeleted" follows.
     Signal<> deleteFailed;
-    // Starts removing the issue's on-demand media only; the other files stay.
+    // Asks for the removal of the issue's on-demand media only (the download
+    // side does it); the other files stay.
     void deleteOnDemandContentOnly();
-    void onOnDemandDeleterCompleted() override;
 
     // Newest first: 0 for equal instants, -1 when a is later than b, else 1.
     static int dateSorter(const PublicationModel& a, const PublicationModel& b);
@@ -164,8 +184,22 @@ public:
     QVariantMap toStored() const override;
     void fromStored(const QVariantMap& fields) override;
 
+signals:
+    // A real change of one local-state field (after its PropertyChangeEvent).
+    void localStateChanged(LocalStateField field);
+    void queueStateChanged();
+    // The issue's download is to leave the queue and stop.
+    void stopDownloadRequested();
+    // The issue's on-demand media are to be removed.
+    void onDemandContentDeletionRequested();
+    // deleteFromDevice() removed the issue's files and reset its state.
+    void filesDeleted();
+
 private:
     void finishDelete();
+    void changed(bool real, LocalStateField field) {
+        if (real) emit localStateChanged(field);
+    }
 
     Bindable<int> m_id{this, QStringLiteral("id")};
     Bindable<QString> m_name{this, QStringLiteral("name")};
@@ -191,7 +225,6 @@ private:
     Bindable<bool> m_newEditionAvailable{this, QStringLiteral("newEditionAvailable")};
     Bindable<bool> m_useLowResImage{this, QStringLiteral("useLowResImage")};
 
-    // The running on-demand deleter (not a stored field).
-    QPointer<OnDemandDeleter> m_onDemandDeleter;
-
+    // Not a stored field: the queue sets it again after a restart.
+    QueueState m_queueState = QueueState::None;
 };

@@ -5,7 +5,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubstore/Pubstore.h"
-#include "readerlibrary/pubstore/models/DownloadQueueLink.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
@@ -20,9 +19,7 @@
 namespace {
 const QString TAG = QStringLiteral("Pubstore");
 
-bool isQueued(const PublicationModelPtr& pub) {
-    return DownloadQueueLink::isQueued && DownloadQueueLink::isQueued(pub->id());
-}
+bool isQueued(const PublicationModelPtr& pub) { return pub->isDownloading(); }
 
 // A status of a download that did not finish ("download_error": a group
 // failed for good and the download waits for a retry).
@@ -179,7 +176,8 @@ void OwnedPubs::addImportedPub(const QString& folder) {
         QList<PublicationModelPtr> next = list();
         next.append(pub);
         setList(next);
-        if (DownloadQueueLink::downloadPub) DownloadQueueLink::downloadPub(pub);
+        m_store->watchIssue(pub.get());
+        emit m_store->downloadRequested(pub);
         m_store->ownedPubsUpdated.dispatch();
     });
 }
@@ -232,5 +230,5 @@ void OwnedPubs::autoDownload() {
     if (!AP::i()->autoDownload) return;
     const PublicationModelPtr latest = m_store->getLatestPub();
     if (!latest || latest->percent_downloaded() != 0 || !latest->hasSafeGuid()) return;
-    if (DownloadQueueLink::downloadPub) DownloadQueueLink::downloadPub(latest);
+    emit m_store->downloadRequested(latest);
 }
