@@ -79,31 +79,44 @@ PublicationModel::PublicationModel() {
     m_date.store(dateToString(now));
 }
 
-PublicationModel::PublicationModel(const PublistEntry& entry) : PublicationModel() { updateFromEntry(entry); }
+PublicationModel::PublicationModel(const PublistEntry& entry) {
+    // A new object has no listeners yet: the fields are stored without notices.
+    assignFromEntry(entry, false);
+    if (!m_dateObject.get().isValid()) m_dateObject.store(QDateTime::currentDateTimeUtc());
+}
 
 PublicationModel::PublicationModel(const QVariantMap& record) : PublicationModel() { updateFromObj(record); }
 
 PublicationModel::~PublicationModel() = default;
 
-bool PublicationModel::updateFromEntry(const PublistEntry& e) {
-    bool changed = m_id.set(e.id);
-    changed |= m_name.set(e.name);
-    changed |= m_description.set(e.description);
-    const bool newUrl = m_url.set(e.url);
+namespace {
+template <typename T>
+bool put(Bindable<T>& field, const T& value, bool announce) {
+    return announce ? field.set(value) : field.store(value);
+}
+}  // namespace
+
+bool PublicationModel::updateFromEntry(const PublistEntry& e) { return assignFromEntry(e, true); }
+
+bool PublicationModel::assignFromEntry(const PublistEntry& e, bool announce) {
+    bool changed = put(m_id, e.id, announce);
+    changed |= put(m_name, e.name, announce);
+    changed |= put(m_description, e.description, announce);
+    const bool newUrl = put(m_url, e.url, announce);
     changed |= newUrl;
-    changed |= m_issue_tag.set(e.issue_tag);
-    changed |= m_is_showcase.set(e.is_showcase);
-    if (m_date.set(e.date)) {
+    changed |= put(m_issue_tag, e.issue_tag, announce);
+    changed |= put(m_is_showcase, e.is_showcase, announce);
+    if (put(m_date, e.date, announce)) {
         changed = true;
         // A date of another form keeps the previous instant (the moment the issue was made).
         const QDateTime parsed = dateFromString(date());
-        if (parsed.isValid()) changed |= m_dateObject.set(parsed);
+        if (parsed.isValid()) changed |= put(m_dateObject, parsed, announce);
     }
-    changed |= m_keywords.set(e.keywords);
-    changed |= m_periodical_id.set(e.periodical_id);
-    changed |= m_edition_id.set(e.edition_id);
-    changed |= m_issue_id.set(e.issue_id);
-    if (newUrl || guid().isEmpty()) changed |= m_guid.set(IssueFileNames::guidFromUrl(url()));
+    changed |= put(m_keywords, e.keywords, announce);
+    changed |= put(m_periodical_id, e.periodical_id, announce);
+    changed |= put(m_edition_id, e.edition_id, announce);
+    changed |= put(m_issue_id, e.issue_id, announce);
+    if (newUrl || guid().isEmpty()) changed |= put(m_guid, IssueFileNames::guidFromUrl(url()), announce);
     return changed;
 }
 
@@ -284,20 +297,39 @@ QString PublicationModel::dateToString(const QDateTime& dt) {
 }
 
 QDateTime PublicationModel::dateFromString(const QString& text) {
-    const QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.size() < 2) return {};
-    const QStringList ymd = pieces[0].split(QLatin1Char('-'));
-    const QStringList hms = pieces[1].split(QLatin1Char(':'));
-    if (ymd.size() != 3 || hms.size() != 3) return {};
+    // "yyyy-MM-dd HH:mm:ss": integers separated by '-', then spaces, then ':'
+    // (each possibly signed); whatever follows the time after a space is ignored.
+    const QStringView t(text);
+    const QStringView trimmedStart = t.mid(std::find_if(t.begin(), t.end(), [](QChar c) { return c != u' '; }) - t.begin());
+    const qsizetype gap = trimmedStart.indexOf(u' ');
+    if (gap < 0) return {};
+    QStringView rest = trimmedStart.mid(gap);
+    while (rest.startsWith(u' ')) rest = rest.mid(1);
+    if (rest.isEmpty()) return {};
+    const qsizetype end = rest.indexOf(u' ');
+    const QStringView day = trimmedStart.left(gap);
+    const QStringView time = end < 0 ? rest : rest.left(end);
     int v[6];
-    bool ok = true;
-    for (int i = 0; i < 3 && ok; ++i) v[i] = ymd[i].toInt(&ok);
-    for (int i = 0; i < 3 && ok; ++i) v[3 + i] = hms[i].toInt(&ok);
-    if (!ok) return {};
+    auto read = [](QStringView part, QChar sep, int* out) {
+        int n = 0;
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = part.indexOf(sep, from);
+            const QStringView piece = at < 0 ? part.mid(from) : part.mid(from, at - from);
+            if (n == 3) return false;
+            bool ok = false;
+            out[n++] = piece.toInt(&ok);
+            if (!ok) return false;
+            if (at < 0) break;
+            from = at + 1;
+        }
+        return n == 3;
+    };
+    if (!read(day, u'-', v) || !read(time, u':', v + 3)) return {};
     const QDate d(v[0], v[1], v[2]);
-    const QTime t(v[3], v[4], v[5]);
-    if (!d.isValid() || !t.isValid()) return {};
-    return QDateTime(d, t, Qt::UTC);
+    const QTime tm(v[3], v[4], v[5]);
+    if (!d.isValid() || !tm.isValid()) return {};
+    return QDateTime(d, tm, Qt::UTC);
 }
 
 int PublicationModel::randomId() {

@@ -197,6 +197,7 @@ signals:
 
 private:
     void finishDelete();
+    bool assignFromEntry(const PublistEntry& entry, bool announce);
     void changed(bool real, LocalStateField field) {
         if (real) emit localStateChanged(field);
     }
