@@ -36,22 +36,34 @@ void readIssue(const QXmlStreamAttributes& attrs, PublistEntry& e, PublistDocume
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringView n = a.name();
         const QStringView v = a.value();
-        if (n == u"id") e.id = PublistParser::toInt(v);
-        else if (n == u"name") e.name = cut(v);
-        else if (n == u"description") e.description = cut(v);
+        if (n == u"id")
+            e.id = PublistParser::toInt(v);
+        else if (n == u"name")
+            e.name = cut(v);
+        else if (n == u"description")
+            e.description = cut(v);
         else if (n == u"url") {
-            if (PublistParser::isWebUrl(v)) e.url = cut(v);
-            else if (!v.isEmpty()) ++doc.refusedUrls;
-        } else if (n == u"issue_tag") e.issue_tag = cut(v);
-        else if (n == u"is_showcase") e.is_showcase = v == u"1";
-        else if (n == u"date") date = v;
+            if (PublistParser::isWebUrl(v))
+                e.url = cut(v);
+            else if (!v.isEmpty())
+                ++doc.refusedUrls;
+        } else if (n == u"issue_tag")
+            e.issue_tag = cut(v);
+        else if (n == u"is_showcase")
+            e.is_showcase = v == u"1";
+        else if (n == u"date")
+            date = v;
         else if (n == u"display_date") {
             displayDate = v;
             hasDisplayDate = true;
-        } else if (n == u"keywords") e.keywords = cut(v);
-        else if (n == u"periodical_id") e.periodical_id = cut(v);
-        else if (n == u"edition_id") e.edition_id = cut(v);
-        else if (n == u"issue_id") e.issue_id = cut(v);
+        } else if (n == u"keywords")
+            e.keywords = cut(v);
+        else if (n == u"periodical_id")
+            e.periodical_id = cut(v);
+        else if (n == u"edition_id")
+            e.edition_id = cut(v);
+        else if (n == u"issue_id")
+            e.issue_id = cut(v);
     }
     e.date = cut(hasDisplayDate ? displayDate : date);
 }
@@ -60,12 +72,18 @@ void readContainer(const QXmlStreamAttributes& attrs, PublistEntry& e) {
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringView n = a.name();
         const QStringView v = a.value();
-        if (n == u"id") e.id = PublistParser::toInt(v);
-        else if (n == u"name") e.name = cut(v);
-        else if (n == u"description") e.description = cut(v);
-        else if (n == u"preview_limit") e.preview_limit = PublistParser::toInt(v);
-        else if (n == u"display_type") e.display_type = cut(v);
-        else if (n == u"image") e.image = cut(v);
+        if (n == u"id")
+            e.id = PublistParser::toInt(v);
+        else if (n == u"name")
+            e.name = cut(v);
+        else if (n == u"description")
+            e.description = cut(v);
+        else if (n == u"preview_limit")
+            e.preview_limit = PublistParser::toInt(v);
+        else if (n == u"display_type")
+            e.display_type = cut(v);
+        else if (n == u"image")
+            e.image = cut(v);
     }
 }
 
@@ -96,7 +114,8 @@ int PublistParser::toInt(QStringView text) {
 }
 
 bool PublistParser::isWebUrl(QStringView url) {
-    return url.startsWith(u"http://", Qt::CaseInsensitive) || url.startsWith(u"https://", Qt::CaseInsensitive);
+    return url.startsWith(u"http://", Qt::CaseInsensitive) ||
+           url.startsWith(u"https://", Qt::CaseInsensitive);
 }
 
 PublistDocument PublistParser::parse(const QByteArray& xml) {
@@ -128,13 +147,16 @@ PublistDocument PublistParser::parse(const QByteArray& xml) {
             if (!sawRoot) {
                 sawRoot = true;
                 for (const QXmlStreamAttribute& a : attrs) {
-                    if (a.name() == u"error") doc.isErrorAnswer = a.value() == u"true";
-                    else if (a.name() == u"reason") doc.reason = cut(a.value());
+                    if (a.name() == u"error")
+                        doc.isErrorAnswer = a.value() == u"true";
+                    else if (a.name() == u"reason")
+                        doc.reason = cut(a.value());
                 }
             }
             const Kind kind = kindOf(name);
             const bool isPublication = kind == Kind::Publication;
-            if (!open.empty() && (isPublication || name == u"entity")) members.push_back({idOf(attrs), isPublication});
+            if (!open.empty() && (isPublication || name == u"entity"))
+                members.push_back({idOf(attrs), isPublication});
 
             int openedIndex = -1;
             if (isPublication) {
