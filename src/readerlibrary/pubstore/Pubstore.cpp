@@ -7,7 +7,7 @@
 #include "readerlibrary/pubstore/models/GenreModel.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
 #include "readerlibrary/pubstore/models/PublistParser.h"
-#include "readerlibrary/pubstore/owned/OwnedPubs.h"
+#include "readerlibrary/pubstore/OwnedPubs.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/utils/RM.h"

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/pubstore/download/OnDemandDeleter.h"
 #include "readerlibrary/push/GCMService.h"
 #include "readerlibrary/shell/CatalogueAlerts.h"
 #include "readerlibrary/shell/DownloadAlerts.h"
@@ -39,6 +40,13 @@ void ReaderServices::connectCatalogueAndQueue() {
     connect(store, &Pubstore::stopDownloadRequested, queue, &DownloadManager::stopDownloadingPub);
     connect(queue, &DownloadManager::ownedIssueAdded, store, &Pubstore::addOwnedPub);
     connect(queue, &DownloadManager::olderEditionRemoved, store, &Pubstore::pubDeleted);
+    // Deleting an issue's on-demand media walks its manifests for the assets;
+    // the walker holds the issue while it runs and goes when it is done.
+    connect(store, &Pubstore::onDemandContentDeletionRequested, this, [this](const PublicationModelPtr& pub) {
+        auto* deleter = new OnDemandDeleter(pub, this);
+        connect(deleter, &OnDemandAssetWalker::finished, deleter, &QObject::deleteLater);
+        deleter->start();
+    });
 }
 
 // The last step of the server's app properties loads the catalogue; on

@@ -1,4 +1,4 @@
-#include "readerlibrary/pubstore/owned/OwnedPubs.h"
+#include "readerlibrary/pubstore/OwnedPubs.h"
 
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalStore.h"
