@@ -41,9 +41,13 @@ FileResult copyTree(const QString& from, const QString& to) {
     if (!src.isDir()) {
         QFile f(from);
         if (!f.copy(to)) return failure(from, QStringLiteral("Cannot copy %1 to %2: %3").arg(from, to, f.errorString()));
+        // The copy takes the original's permissions; it is the user's alone.
+        if (!QFile::setPermissions(to, FileOps::PRIVATE_FILE))
+            return failure(from, QStringLiteral("Cannot make %1 private").arg(to));
         return success(from);
     }
-    if (!QDir().mkpath(to)) return failure(from, QStringLiteral("Cannot create folder %1").arg(to));
+    if (!FileOps::makePrivatePath(to))
+        return failure(from, QStringLiteral("Cannot create folder %1").arg(to));
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
@@ -71,7 +75,7 @@ FileResult withReplacedDestination(const QString& from, const QString& to, bool 
         removeAny(aside);
         if (!QFile::rename(to, aside)) return failure(from, QStringLiteral("Cannot replace %1").arg(to));
     }
-    QDir().mkpath(QFileInfo(to).absolutePath());
+    FileOps::makePrivatePath(QFileInfo(to).absolutePath());
     FileResult r = op();
     if (!aside.isEmpty()) {
         if (r.ok) {
@@ -84,6 +88,17 @@ FileResult withReplacedDestination(const QString& from, const QString& to, bool 
     return r;
 }
 }  // namespace
+
+bool FileOps::makePrivatePath(const QString& path) {
+    const QFileInfo fi(path);
+    if (fi.isDir()) return true;
+    if (fi.exists() || fi.isSymLink()) return false;
+    const QString absolute = fi.absoluteFilePath();
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute && !makePrivatePath(parent)) return false;
+    // Made by someone else in the meantime counts too.
+    return QDir().mkdir(absolute, PRIVATE_FOLDER) || QFileInfo(absolute).isDir();
+}
 
 FileResult FileOps::copyNow(const QString& from, const QString& to, bool overwrite) {
     return withReplacedDestination(from, to, overwrite, [&] {

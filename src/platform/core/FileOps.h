@@ -10,8 +10,11 @@
 //   });
 //
 // Failures are reported, never thrown; error texts name the path concerned.
-// Paths are local file paths.
+// Paths are local file paths. What the reader stores is its user's alone:
+// folders these operations create are readable by the user only (0700), and
+// so are the files they copy (0600).
 #include <QDateTime>
+#include <QFileDevice>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,6 +65,15 @@ public:
     // Free bytes for a non-privileged user on the volume holding path (or its
     // nearest existing parent).
     static void freeSpace(const QString& path, QObject* context, std::function<void(const FreeSpaceResult&)> done);
+
+    // Permissions of the folders and files the reader creates.
+    static constexpr QFileDevice::Permissions PRIVATE_FOLDER =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    static constexpr QFileDevice::Permissions PRIVATE_FILE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // Creates a folder and its missing parents, each readable by the user
+    // only; true when the folder exists afterwards. Existing folders keep
+    // their permissions.
+    static bool makePrivatePath(const QString& path);
 
     // The same queries, synchronously, for code already off the UI thread.
     static qint64 freeSpaceNow(const QString& path);   // -1 when unknown

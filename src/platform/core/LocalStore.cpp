@@ -1,4 +1,5 @@
 #include "platform/core/LocalStore.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include <QCborArray>
@@ -306,12 +307,15 @@ bool LocalStore::write(const QByteArray& bytes) {
     // The stores' folder is made on demand, the storage directory is not:
     // a store whose storage directory went away (a test's) is not recreated.
     const QFileInfo folder(QFileInfo(m_path).absolutePath());
-    if (!folder.isDir() && !(QFileInfo(folder.absolutePath()).isDir() && QDir().mkdir(folder.absoluteFilePath()))) {
+    if (!folder.isDir() && !(QFileInfo(folder.absolutePath()).isDir() &&
+                             QDir().mkdir(folder.absoluteFilePath(), FileOps::PRIVATE_FOLDER))) {
         Log::error(kTag, QStringLiteral("Store %1 cannot be written: no folder %2").arg(m_name, folder.absoluteFilePath()));
         return false;
     }
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    // A store is the user's alone; a new file would otherwise be readable by all.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(FileOps::PRIVATE_FILE) ||
+        file.write(bytes) != bytes.size()) {
         Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(m_name, file.errorString()));
         file.cancelWriting();
         return false;

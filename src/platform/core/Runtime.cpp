@@ -1,4 +1,5 @@
 #include "platform/core/Runtime.h"
+#include "platform/core/FileOps.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
@@ -59,7 +60,8 @@ QString Runtime::storageDirectory() {
     QString dir = settings().storageDirectory ? *settings().storageDirectory
                                               : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty()) dir = QDir::home().filePath(QStringLiteral(".kelbrin"));
-    QDir().mkpath(dir);
+    // Created for the user only: it holds the account's stores and issues.
+    FileOps::makePrivatePath(dir);
     return dir;
 }
 

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QtTest>
 #include "platform/core/FileOps.h"
 
@@ -7,6 +8,10 @@ void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+int modeOf(const QString& path) {
+    struct stat st {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 QByteArray read(const QString& path) {
     QFile f(path);
@@ -55,6 +60,41 @@ private slots:
         r = await<FileResult>([&](auto done) { FileOps::copy(tmp.filePath("src/a.txt"), tmp.filePath("dst/a.txt"), this, done, true); });
         QVERIFY(r.ok);
         QCOMPARE(read(tmp.filePath("dst/a.txt")), QByteArray("A2"));
+    }
+    // Copies, and the folders made for them, are readable by the user only,
+    // whatever the originals' permissions.
+    void copiesArePrivate_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void copiesArePrivate() {
+        QFETCH(bool, folder);
+        QTemporaryDir tmp;
+        write(tmp.filePath("src/a.txt"), "A");
+        write(tmp.filePath("src/sub/b.txt"), "B");
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(tmp.filePath("src/a.txt"), open));
+        QVERIFY(QFile::setPermissions(tmp.filePath("src/sub/b.txt"), open));
+        QVERIFY(QFile::setPermissions(tmp.filePath("src/sub"), open | QFileDevice::ExeOwner |
+                                                                   QFileDevice::ExeGroup |
+                                                                   QFileDevice::ExeOther));
+        const QString from = tmp.filePath(folder ? "src" : "src/a.txt");
+        const QString to = tmp.filePath(folder ? "new/dst" : "new/dst/a.txt");
+        const mode_t previous = umask(022);
+        auto r = await<FileResult>([&](auto done) { FileOps::copy(from, to, this, done); });
+        umask(previous);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(modeOf(tmp.filePath("new")), 0700);
+        QCOMPARE(modeOf(tmp.filePath("new/dst")), 0700);
+        QCOMPARE(modeOf(tmp.filePath("new/dst/a.txt")), 0600);
+        QCOMPARE(read(tmp.filePath("new/dst/a.txt")), QByteArray("A"));
+        if (folder) {
+            QCOMPARE(modeOf(tmp.filePath("new/dst/sub")), 0700);
+            QCOMPARE(modeOf(tmp.filePath("new/dst/sub/b.txt")), 0600);
+        }
+        QCOMPARE(modeOf(tmp.filePath("src/a.txt")), 0644);  // the original is left as it was
     }
     void moveReplacesOnlyWhenAsked() {
         QTemporaryDir tmp;

@@ -1,7 +1,8 @@
-#include <QtTest>
+#include <sys/stat.h>
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QtTest>
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 
@@ -59,6 +60,31 @@ private slots:
     void cleanup() {
         LocalStore::resetAllForTests();
         delete m_dir;
+    }
+
+    // Store files and their folder are the user's alone, also when a file
+    // from before was readable by all.
+    void storeFilesArePrivate() {
+        auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        const mode_t previous = umask(022);
+        LocalStore* store = LocalStore::named("private");
+        store->setValue("k", "v");
+        const bool flushed = store->flush();
+        umask(previous);
+        QVERIFY(flushed);
+        const QString path = QDir(m_dir->path()).filePath("localstores/private.store");
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(QFileInfo(path).absolutePath()), 0700);
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        store->setValue("k", "w");
+        QVERIFY(store->flush());
+        QCOMPARE(modeOf(path), 0600);
+        restart();
+        QCOMPARE(LocalStore::named("private")->value("k").toString(), QString("w"));
     }
 
     void recordComesBackAsItsClassAfterRestart() {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QtTest>
 #include "platform/core/Runtime.h"
 
@@ -38,6 +39,20 @@ private slots:
         QCOMPARE(Runtime::storageDirectory(), dir);
         QVERIFY(QFileInfo(dir).isDir());
         QCOMPARE(Runtime::storagePath("a.xml"), dir + "/a.xml");
+    }
+    // Created for the user only, whatever the process's umask lets through.
+    void storageDirectoryIsPrivate() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath("store/here");
+        Runtime::setStorageDirectory(dir);
+        const mode_t previous = umask(022);
+        Runtime::storageDirectory();
+        umask(previous);
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(dir).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        QCOMPARE(stat(QFile::encodeName(tmp.filePath("store")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
     void dpiClasses_data() {
         QTest::addColumn<int>("dpi");
