@@ -46,7 +46,12 @@ QString ButtonBarButton::stateName() const {
 
 void ButtonBarButton::updateState() { m_skin->setCurrentState(stateName()); }
 
-QSize ButtonBarButton::sizeHint() const { return QSize(Density::px(80), Density::px(56)); }
+QSize ButtonBarButton::sizeHint() const { return QSize(Density::px(80), Density::px(56)).expandedTo(minimumSizeHint()); }
+
+QSize ButtonBarButton::minimumSizeHint() const {
+    const QSize m = m_skin->minimumSize();
+    return QSize(Density::px(m.width()), Density::px(m.height()));
+}
 
 void ButtonBarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);

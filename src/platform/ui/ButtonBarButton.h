@@ -29,6 +29,8 @@ public:
     QString stateName() const;
 
     QSize sizeHint() const override;
+    // The skin's minimum size.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -5,6 +5,7 @@
 // and colours when it is made.
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -41,5 +42,8 @@ public:
 
     // Border behind icon and label; the default fills nothing.
     virtual void drawBorder(QPainter& painter, const QRect& rect);
+    // The smallest size of the button in layout pixels: layouts never make
+    // the button smaller. None by default.
+    virtual QSize minimumSize() const { return {0, 0}; }
     void paint(QPainter& painter, const QRect& rect) override;
 };

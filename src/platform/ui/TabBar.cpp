@@ -43,6 +43,8 @@ void TabBar::setTabText(int index, const QString& text) {
 }
 
 void TabBar::rebuild() {
+    layout()->setContentsMargins(0, m_skin->rowsAboveTop, 0, 0);
+    updateGeometry();
     qDeleteAll(m_buttons);
     m_buttons.clear();
     const int n = int(m_tabs.size());
@@ -70,9 +72,11 @@ void TabBar::setSelectedIndex(int index) {
     selectionChanged.dispatch(old, index);
 }
 
-QSize TabBar::sizeHint() const { return QSize(Density::px(320), Density::px(56)); }
+QSize TabBar::sizeHint() const { return QSize(Density::px(320), Density::px(56) + m_skin->rowsAboveTop); }
 
 void TabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    m_skin->drawBackground(p, size());
+    const int above = m_skin->rowsAboveTop;
+    p.translate(0, above);
+    m_skin->drawBackground(p, QSize(width(), height() - above));
 }

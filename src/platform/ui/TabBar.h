@@ -17,11 +17,16 @@ public:
     // The skin of the tab at index of count tabs: a single tab and the first
     // take the first factory, the last the last one, the others the middle one.
     std::unique_ptr<ButtonBarButtonSkin> makeButtonSkin(int index, int count) const;
-    // Background of the bar, painted below the buttons.
+    // Background of the bar, painted below the buttons. size and the painter's
+    // origin are those of the bar's top edge, below the rows above it.
     virtual void drawBackground(QPainter& painter, const QSize& size);
 
     ButtonSkinFactory firstButton, middleButton, lastButton;
     quint32 backgroundColor = 0x424242;
+    // Pixel rows just above the bar's top edge that drawBackground() paints
+    // (at y -1, -2 ...), such as a line along the top. The TabBar widget keeps
+    // them above its buttons.
+    int rowsAboveTop = 0;
 };
 
 class TabBar : public QWidget {

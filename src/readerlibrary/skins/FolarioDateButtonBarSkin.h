@@ -26,7 +26,8 @@ public:
     static constexpr quint32 CHROME_COLOR = 0xE0E0E0;
     static constexpr int DEFAULT_CORNER_RADIUS = 2;
 
-    static QSize minimumSize() { return {21, 31}; }
+    // A segment is never laid out smaller, however narrow the bar.
+    QSize minimumSize() const override { return {21, 31}; }
     double cornerRadius() const { return m_cornerRadius; }
     bool fillShown() const;
     quint32 labelColor() const;

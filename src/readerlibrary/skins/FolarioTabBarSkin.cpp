@@ -9,13 +9,13 @@ FolarioTabBarSkin::FolarioTabBarSkin() {
     // The last tab wears the first tab's skin.
     lastButton = [] { return std::make_unique<FolarioTabBarFirstButtonSkin>(); };
     middleButton = [] { return std::make_unique<FolarioTabBarMiddleButtonSkin>(); };
+    rowsAboveTop = 1;
 }
 
 void FolarioTabBarSkin::drawBackground(QPainter& p, const QSize& size) {
     TabBarSkin::drawBackground(p, size);
-    // The grey line along the top edge: the bar's own top pixel row, since a
-    // widget cannot paint above itself.
-    p.fillRect(QRect(0, 0, size.width(), 1), QColor::fromRgb(TOP_LINE_COLOR));
+    // The grey line along the top edge: the pixel row just above the bar.
+    p.fillRect(QRect(0, -1, size.width(), 1), QColor::fromRgb(TOP_LINE_COLOR));
 }
 
 QString FolarioTabBarButtonSkinBase::pictureName(const QString& kind, const QString& slot) {
@@ -61,7 +61,4 @@ void FolarioTabBarButtonSkinBase::commitCurrentState() {
         host());
 }
 
-void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) {
-    // The bar's grey line keeps the top pixel row.
-    borderForState().draw(p, rect.adjusted(0, 1, 0, 0));
-}
+void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) { borderForState().draw(p, rect); }

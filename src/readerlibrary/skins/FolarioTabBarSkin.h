@@ -1,7 +1,8 @@
 #pragma once
 // The skins of the application's tab bar. The bar skin makes the first and the
 // last tab with FolarioTabBarFirstButtonSkin and the tabs between with
-// FolarioTabBarMiddleButtonSkin, and draws a grey line along the bar's top.
+// FolarioTabBarMiddleButtonSkin, and draws a grey line in the pixel row just
+// above the bar's top edge (a row the bar keeps above its tabs).
 // A button skin draws a border picture chosen by its state and by the theme
 // in force when the skin was made, and colours the tab's label: the brand
 // colour while selected, the main text colour otherwise.

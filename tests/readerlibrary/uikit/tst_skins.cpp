@@ -13,6 +13,7 @@
 #include "readerlibrary/skins/FolarioToggleSwitchSkin.h"
 #include "readerlibrary/skins/TextColor.h"
 #include "platform/ui/ToggleSwitch.h"
+#include <QLayout>
 #include <QMovie>
 #include <QtTest>
 
@@ -120,6 +121,48 @@ private slots:
         AP::i()->appPropertiesUpdated.dispatch();
         QCOMPARE(bar.button(2)->labelColor(), quint32(0x123456));
         QCOMPARE(bar.button(0)->labelColor(), Colors::MAIN_TEXT_COLOR.get());
+    }
+
+    // The grey line lies in the pixel row just above the tabs; the tabs are
+    // drawn whole below it.
+    void tabBarLineLiesAboveTheTabs() {
+        TabBar bar;
+        makeTabs(bar, 3);
+        bar.setSelectedIndex(1);
+        bar.resize(300, bar.sizeHint().height());
+        bar.layout()->activate();
+        const QImage image = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, 0), qRgb(0x98, 0x98, 0x98));
+        for (int i = 0; i < bar.count(); ++i) {
+            ButtonBarButton* tab = bar.button(i);
+            QCOMPARE(tab->geometry().top(), 1);
+            QCOMPARE(tab->geometry().bottom(), bar.height() - 1);
+            const QImage own = tab->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(image.copy(tab->geometry()), own);
+            QVERIFY(own.pixel(own.width() / 2, 0) != qRgb(0x98, 0x98, 0x98));
+        }
+    }
+
+    // However narrow the bar, no segment gets smaller than 21 x 31.
+    void dateBarSegmentsKeepTheirMinimumSize() {
+        TabBar bar;
+        bar.setSkin(std::make_unique<FolarioDateButtonBarSkin>());
+        bar.setTabs({{"Jan", nullptr}, {"Feb", nullptr}, {"Mar", nullptr}, {"Apr", nullptr}, {"May", nullptr}});
+        bar.setSelectedIndex(2);
+        bar.resize(40, 20);
+        bar.layout()->activate();
+        const QImage image = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < bar.count(); ++i) {
+            ButtonBarButton* segment = bar.button(i);
+            QCOMPARE(segment->minimumSizeHint(), QSize(21, 31));
+            QVERIFY2(segment->width() >= 21 && segment->height() >= 31,
+                     qPrintable(QStringLiteral("segment %1: %2 x %3").arg(i).arg(segment->width()).arg(segment->height())));
+            // Each segment shows its own colour above its label.
+            const quint32 expected = i == 2 ? FolarioDateButtonBarSegmentSkin::FILL_COLOR
+                                            : FolarioDateButtonBarSegmentSkin::CHROME_COLOR;
+            QCOMPARE(image.pixel(segment->geometry().center().x(), segment->geometry().top() + 4) & 0xFFFFFF, expected);
+        }
     }
 
     void dateBarSegments_data() {
