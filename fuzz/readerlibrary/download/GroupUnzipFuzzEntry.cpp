@@ -14,6 +14,11 @@
 namespace {
 const QString kGuid = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD");
 
+// Strictly below folder (both absolute and cleaned).
+bool isInside(const QString& path, const QString& folder) {
+    return path.startsWith(folder + QLatin1Char('/')) && path.size() > folder.size() + 1;
+}
+
 [[noreturn]] void fault(const char* what, const QString& detail = {}) {
     std::fprintf(stderr, "group unzip fault: %s %s\n", what, qPrintable(detail));
     std::abort();
@@ -60,7 +65,7 @@ int groupUnzipFuzzOne(const uint8_t* data, size_t size) {
     }
     if (outcome.outcomes != 1) fault("more than one outcome");
     for (const QString& swf : outcome.swfs) {
-        if (!ZipEntryPath::isInside(swf, issue) || !QFileInfo(swf).isFile()) fault("page movie not in place", swf);
+        if (!isInside(swf, issue) || !QFileInfo(swf).isFile()) fault("page movie not in place", swf);
         if (!ZipEntryPath::isPageMovie(swf)) fault("reported file is no page movie", swf);
     }
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -68,7 +73,7 @@ int groupUnzipFuzzOne(const uint8_t* data, size_t size) {
     while (it.hasNext()) {
         const QString path = it.next();
         if (path == storage || path == issue) continue;
-        if (!ZipEntryPath::isInside(path, issue)) fault("file outside the issue folder", path);
+        if (!isInside(path, issue)) fault("file outside the issue folder", path);
         if (QFileInfo(path).isSymLink()) fault("link written", path);
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 const QString kTag = QStringLiteral("Zip");
@@ -40,10 +41,10 @@ bool ZipReader::fail(const QString& text) {
     return false;
 }
 
-bool ZipReader::open(const QString& path) {
+bool ZipReader::open(const QString& path, bool checkConsistency) {
     close();
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0), &code);
     if (!m_zip) return fail(QStringLiteral("Cannot open zip archive %1: %2").arg(path, libzipError(code)));
     m_error.clear();
     return true;
@@ -94,6 +95,7 @@ QList<ZipEntry> ZipReader::entries() const {
         if (st.valid & ZIP_STAT_COMP_SIZE) e.compressedSize = qint64(st.comp_size);
         if (st.valid & ZIP_STAT_MTIME) e.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
         if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) e.encrypted = st.encryption_method != ZIP_EM_NONE;
+        if (st.valid & ZIP_STAT_COMP_METHOD) e.stored = st.comp_method == ZIP_CM_STORE;
         e.isDir = e.name.endsWith(QLatin1Char('/'));
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -111,6 +113,7 @@ QList<ZipEntry> ZipReader::entries() const {
 }
 
 bool ZipReader::extract(qint64 index, QIODevice* out) {
+    m_writeFailed = false;
     if (!m_zip) return fail(QStringLiteral("No archive open"));
     zip_stat_t st;
     zip_stat_init(&st);
@@ -135,6 +138,7 @@ bool ZipReader::extract(qint64 index, QIODevice* out) {
             break;
         }
         if (out->write(chunk.constData(), got) != got) {
+            m_writeFailed = true;
             ok = fail(QStringLiteral("Cannot write entry %1: %2").arg(entryName(m_zip, index), out->errorString()));
             break;
         }
@@ -244,22 +248,58 @@ bool ZipWriter::close() {
 
 // ---------------------------------------------------------------- unzip
 
-bool isSafeZipEntryName(const QString& name) {
-    if (name.isEmpty() || name.contains(QChar(0)) || name.contains(QLatin1Char('\\'))) return false;
-    if (name.startsWith(QLatin1Char('/'))) return false;
+QString normaliseZipEntryName(const QString& entryName, ZipNames names, QString* refusal) {
+    auto refuse = [&](const QString& why) {
+        if (refusal) *refusal = why;
+        return QString();
+    };
+    QString name = entryName;
+    if (name.isEmpty()) return refuse(QStringLiteral("empty name"));
+    if (name.contains(QChar(0))) return refuse(QStringLiteral("control character in name"));
+    if (names == ZipNames::Publisher) {
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (name.startsWith(QLatin1Char('/'))) name.remove(0, 1);
+        if (name.isEmpty()) return refuse(QStringLiteral("empty name"));
+    } else if (name.contains(QLatin1Char('\\'))) {
+        return refuse(QStringLiteral("backslash in name"));
+    }
+    if (name.startsWith(QLatin1Char('/'))) return refuse(QStringLiteral("absolute path"));
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (drive.match(name).hasMatch()) return false;
+    if (drive.match(name).hasMatch()) return refuse(QStringLiteral("drive or volume prefix"));
     const QStringList segments = name.split(QLatin1Char('/'));
     for (const QString& s : segments)
-        if (s == QLatin1String("..")) return false;
-    return true;
+        if (s == QLatin1String("..")) return refuse(QStringLiteral("'..' segment"));
+    return name;
 }
+
+bool isSafeZipEntryName(const QString& name) { return !normaliseZipEntryName(name, ZipNames::Strict).isEmpty(); }
 
 namespace {
 bool isInside(const QString& root, const QString& path) {
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+bool isStrictlyInside(const QString& folder, const QString& path) { return path != folder && isInside(folder, path); }
+}  // namespace
+
+ZipEntryTarget resolveZipEntry(const QString& name, const QString& root, const QString& allowedFolder, ZipNames names) {
+    ZipEntryTarget t;
+    const QString relative = normaliseZipEntryName(name, names, &t.refusal);
+    if (relative.isEmpty()) return t;
+    if (relative.endsWith(QLatin1Char('/'))) {
+        t.refusal = QStringLiteral("folder entry");
+        return t;
+    }
+    const QString destination = QDir::cleanPath(QDir(root).absolutePath() + QLatin1Char('/') + relative);
+    if (!isStrictlyInside(QDir::cleanPath(QDir(allowedFolder).absolutePath()), destination)) {
+        t.refusal = QStringLiteral("outside the target folder");
+        return t;
+    }
+    t.destination = destination;
+    return t;
+}
+
+namespace {
 bool resolvesInside(const QString& root, QString path) {
     while (!QFileInfo::exists(path)) {
         if (QFileInfo(path).isSymLink()) return false;  // a dangling link
@@ -271,8 +311,9 @@ bool resolvesInside(const QString& root, QString path) {
     return !real.isEmpty() && isInside(root, real);
 }
 
-UnzipResult unzipFailed(UnzipResult r, const QString& text) {
+UnzipResult unzipFailed(UnzipResult r, UnzipResult::Failure failure, const QString& text) {
     r.ok = false;
+    r.failure = failure;
     r.error = text;
     Log::warn(kTag, text);
     return r;
@@ -285,26 +326,62 @@ void skip(UnzipResult& r, const QString& name, const QString& why) {
 }  // namespace
 
 UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const UnzipOptions& options) {
+    using F = UnzipResult::Failure;
     UnzipResult r;
-    if (!QDir().mkpath(folder)) return unzipFailed(r, QStringLiteral("Cannot create folder %1").arg(folder));
+    if (!QDir().mkpath(folder)) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty()) return unzipFailed(r, QStringLiteral("Cannot resolve folder %1").arg(folder));
+    if (root.isEmpty()) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot resolve folder %1").arg(folder));
+    QString allowed = root;
+    if (!options.allowedFolder.isEmpty()) {
+        allowed = QFileInfo(options.allowedFolder).canonicalFilePath();
+        if (allowed.isEmpty()) allowed = QDir::cleanPath(QDir(options.allowedFolder).absolutePath());
+    }
 
     ZipReader reader;
-    if (!reader.open(zipPath)) return unzipFailed(r, reader.errorString());
-    const QList<ZipEntry> entries = reader.entries();
-    if (entries.size() != reader.entryCount())
-        return unzipFailed(r, QStringLiteral("Cannot read the entry list of %1").arg(zipPath));
+    if (!reader.open(zipPath, options.checkConsistency)) return unzipFailed(r, F::Damaged, reader.errorString());
+    const QList<ZipEntry> listed = reader.entries();
+    if (listed.size() != reader.entryCount())
+        return unzipFailed(r, F::Damaged, QStringLiteral("Cannot read the entry list of %1").arg(zipPath));
+    if (options.maxEntries >= 0 && listed.size() > options.maxEntries)
+        return unzipFailed(r, F::TooLarge, QStringLiteral("%1 holds %2 entries, more than %3")
+                                               .arg(zipPath).arg(listed.size()).arg(options.maxEntries));
+    qint64 total = 0;
+    for (const ZipEntry& e : listed) {
+        // Compressed data that unpacks far beyond any real file's ratio is a
+        // bomb; nothing of the archive is written.
+        if (options.maxRatio >= 0 && !e.stored && e.compressedSize >= 0 &&
+            e.size > options.ratioAllowance + e.compressedSize * options.maxRatio)
+            return unzipFailed(r, F::TooLarge, QStringLiteral("Entry %1 unpacks to %2 bytes from %3")
+                                                   .arg(e.name).arg(e.size).arg(e.compressedSize));
+        total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max() : total + e.size;
+    }
 
-    qint64 free = options.freeSpaceOverride >= 0 ? options.freeSpaceOverride : FileOps::freeSpaceNow(root);
+    qint64 free = options.freeSpaceOverride >= 0 ? options.freeSpaceOverride
+                  : options.freeSpace          ? options.freeSpace(root)
+                                               : FileOps::freeSpaceNow(root);
+    if (options.requireTotalSpace && free >= 0 && total > free)
+        return unzipFailed(r, F::OutOfSpace, QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)")
+                                                 .arg(zipPath).arg(total).arg(free));
+
+    QList<ZipEntry> entries;
+    QList<ZipEntry> last;
+    for (const ZipEntry& e : listed) {
+        const bool late = options.writeLast && options.writeLast(normaliseZipEntryName(e.name, options.names));
+        (late ? last : entries).append(e);
+    }
+    entries += last;
+
     qint64 done = 0;
     for (const ZipEntry& e : entries) {
-        if (options.cancel && options.cancel->load()) return unzipFailed(r, QStringLiteral("Unpacking %1 cancelled").arg(zipPath));
+        if (options.cancel && options.cancel->load())
+            return unzipFailed(r, F::Cancelled, QStringLiteral("Unpacking %1 cancelled").arg(zipPath));
         if (options.onProgress) options.onProgress(done, entries.size());
         ++done;
 
-        if (!isSafeZipEntryName(e.name)) {
-            skip(r, e.name, QStringLiteral("unsafe name"));
+        QString why;
+        QString relative = normaliseZipEntryName(e.name, options.names, &why);
+        if (relative.isEmpty()) {
+            skip(r, e.name, QStringLiteral("unsafe name (%1)").arg(why));
             continue;
         }
         if (e.isSymlink || e.isSpecial) {
@@ -315,30 +392,32 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
             skip(r, e.name, QStringLiteral("encrypted entry"));
             continue;
         }
-        QString relative = QDir::cleanPath(e.name);
+        const bool isDir = e.isDir || relative.endsWith(QLatin1Char('/'));
+        relative = QDir::cleanPath(relative);
         if (options.stripTopFolder) {
             const int slash = relative.indexOf(QLatin1Char('/'));
             if (slash < 0) {
-                if (!e.isDir) skip(r, e.name, QStringLiteral("outside the top folder"));
+                if (!isDir) skip(r, e.name, QStringLiteral("outside the top folder"));
                 continue;
             }
             relative = relative.mid(slash + 1);
         }
         if (relative.isEmpty() || relative == QLatin1String(".")) continue;
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + relative);
-        if (!isInside(root, target) || target == root) {
+        if (!isStrictlyInside(allowed, target)) {
+            if (isDir && isInside(target, allowed)) continue;  // a folder above the allowed one
             skip(r, e.name, QStringLiteral("outside the target folder"));
             continue;
         }
-        const QString parent = e.isDir ? target : QFileInfo(target).absolutePath();
+        const QString parent = isDir ? target : QFileInfo(target).absolutePath();
         // A link already lying in the folder must not lead the entry out of
         // it: the nearest existing folder must resolve inside the root.
         if (!resolvesInside(root, parent)) {
             skip(r, e.name, QStringLiteral("its folder leads outside the target folder"));
             continue;
         }
-        if (!QDir().mkpath(parent)) return unzipFailed(r, QStringLiteral("Cannot create folder %1").arg(parent));
-        if (e.isDir) continue;
+        if (!QDir().mkpath(parent)) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(parent));
+        if (isDir) continue;
         const QFileInfo existing(target);
         if (existing.isSymLink() || existing.isDir()) {
             skip(r, e.name, QStringLiteral("a link or folder of that name is in the way"));
@@ -346,16 +425,17 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
         }
         if (free >= 0 && e.size > free) {
             skip(r, e.name, QStringLiteral("not enough free space"));
-            return unzipFailed(r, QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)").arg(e.name).arg(e.size).arg(free));
+            return unzipFailed(r, F::OutOfSpace, QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)").arg(e.name).arg(e.size).arg(free));
         }
 
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly)) return unzipFailed(r, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        if (!out.open(QIODevice::WriteOnly))
+            return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         if (!reader.extract(e.index, &out)) {
             out.cancelWriting();
-            return unzipFailed(r, reader.errorString());
+            return unzipFailed(r, reader.lastFailureWasWrite() ? F::WriteFailed : F::Damaged, reader.errorString());
         }
-        if (!out.commit()) return unzipFailed(r, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        if (!out.commit()) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         if (free >= 0) free -= e.size;
         r.bytesWritten += e.size;
         r.written.append(target);

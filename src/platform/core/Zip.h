@@ -5,14 +5,16 @@
 // Entries are streamed: no call holds a whole archive or entry in memory
 // unless it asks for the bytes (ZipReader::readEntry, bounded by maxBytes).
 //
-// unzipToFolder() resolves each entry against the canonical target folder and
-// skips (and logs with the tag "[Zip]") every entry that is not a plain
-// relative name inside it: absolute names ("/x", "\\x"), drive letters
-// ("C:x"), ".." segments, backslashes used as separators, symbolic links and
-// other special entries. An entry whose size would exceed the free space of
-// the target volume is skipped as well. Files are written to a temporary
-// name and renamed into place when complete, so no half entry is left under
-// its own name.
+// One rule (resolveZipEntry) decides whether an entry name is safe and where
+// it goes; one unpack loop (unzipToFolder) serves every caller. It resolves
+// each entry against the canonical target folder and skips (and logs with the
+// tag "[Zip]") every entry that is not a plain relative name inside it:
+// absolute names ("/x", "\\x"), drive letters ("C:x"), ".." segments,
+// backslashes used as separators (unless the names are the publisher's),
+// symbolic links and other special entries. An entry whose size would exceed
+// the free space of the target volume ends the unpack. Files are written to a
+// temporary name and renamed into place when complete, so no half entry is
+// left under its own name.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -34,6 +36,7 @@ struct ZipEntry {
     bool isSymlink = false;   // a Unix symbolic link entry
     bool isSpecial = false;   // another non-regular Unix file type (device, fifo ...)
     bool encrypted = false;
+    bool stored = true;       // kept uncompressed (its size is its compressed size)
     QDateTime modified;
 };
 
@@ -44,7 +47,9 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    bool open(const QString& path);
+    // checkConsistency: also refuse archives whose central directory and
+    // local headers disagree (libzip's consistency check).
+    bool open(const QString& path, bool checkConsistency = false);
     // Reads from an archive in memory (the bytes are copied).
     bool openBytes(const QByteArray& bytes);
     void close();
@@ -58,13 +63,45 @@ public:
     bool extract(qint64 index, QIODevice* out);
     // One entry's bytes; fails when it is larger than maxBytes.
     bool readEntry(qint64 index, QByteArray* out, qint64 maxBytes = 64 * 1024 * 1024);
+    // Whether the last failed extract() failed writing to its device (rather
+    // than reading the archive).
+    bool lastFailureWasWrite() const { return m_writeFailed; }
 
 private:
     bool fail(const QString& text);
     zip* m_zip = nullptr;
     QByteArray m_buffer;  // backing store of openBytes
     QString m_error;
+    bool m_writeFailed = false;
 };
+
+// How entry names are read.
+enum class ZipNames {
+    // Plain relative names with "/" separators; a leading separator or any
+    // backslash refuses the entry.
+    Strict,
+    // The publisher's issue archives: "\" and "/" both separate folders, and
+    // one leading separator (the storage root) is dropped.
+    Publisher,
+};
+
+struct ZipEntryTarget {
+    QString destination;  // absolute, cleaned path; empty when refused
+    QString refusal;      // why the entry is refused; empty when accepted
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// The entry name as a relative path with "/" separators (a folder entry keeps
+// its trailing "/"); empty, with the reason in refusal, when the name is
+// unsafe in itself: empty, NUL, absolute, a drive or volume prefix, a ".."
+// segment, or (Strict) a backslash.
+QString normaliseZipEntryName(const QString& name, ZipNames names = ZipNames::Strict, QString* refusal = nullptr);
+
+// Where an entry may be written: the normalised name resolved from root must
+// lie strictly inside allowedFolder (root itself or a folder below it; both
+// absolute, pass canonical paths). Folder entries are refused.
+ZipEntryTarget resolveZipEntry(const QString& name, const QString& root, const QString& allowedFolder,
+                               ZipNames names = ZipNames::Strict);
 
 class ZipWriter {
 public:
@@ -102,10 +139,31 @@ struct UnzipOptions {
     std::atomic<bool>* cancel = nullptr;
     // When >= 0, used as the free space of the target volume (tests).
     qint64 freeSpaceOverride = -1;
+    // Measures the free space of the target volume instead of the system call.
+    std::function<qint64(const QString& folder)> freeSpace;
+    // Fail before writing anything when all entries together do not fit.
+    bool requireTotalSpace = false;
+    ZipNames names = ZipNames::Strict;
+    // Entries must land inside this folder (the target folder or below it);
+    // empty: the target folder.
+    QString allowedFolder;
+    // Entries (by normalised name) written after all others.
+    std::function<bool(const QString& name)> writeLast;
+    // More entries than this fail the unpack as too large (-1: no bound).
+    qint64 maxEntries = -1;
+    // A compressed entry that unpacks to more than maxRatio times its
+    // compressed size plus ratioAllowance fails the unpack as too large,
+    // before anything is written (-1: no bound).
+    qint64 maxRatio = -1;
+    qint64 ratioAllowance = 0;
+    // Open with libzip's consistency check.
+    bool checkConsistency = false;
 };
 
 struct UnzipResult {
+    enum class Failure { None, Damaged, OutOfSpace, TooLarge, WriteFailed, Cancelled };
     bool ok = false;          // archive read, every acceptable entry written
+    Failure failure = Failure::None;
     QString error;            // why not ok
     QStringList written;      // absolute paths of the files written
     QStringList skipped;      // entry names refused by the safety rules

@@ -1,15 +1,20 @@
 #include "readerlibrary/workers/UnzipWorker.h"
 #include "platform/core/Log.h"
 #include "platform/core/Zip.h"
-#include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include "readerlibrary/workers/Workers.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QString kTag = QStringLiteral("UnzipWorker");
+
+// A page movie: the text after the file name's last "." is exactly "swf".
+bool isPageMovie(const QString& path) {
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && name.mid(dot + 1) == QLatin1String("swf");
+}
 
 QVariantMap answer(const QString& event, const QString& payload, const QString& filePath) {
     return {{QStringLiteral("event"), event}, {QStringLiteral("payload"), payload},
@@ -30,38 +35,19 @@ void UnzipWorker::onMessage(const QVariantMap& message, WorkerContext& ctx) {
         ctx.send(answer(QStringLiteral("error"), QStringLiteral("file not found"), archivePath));
         return;
     }
-    ZipReader reader;
-    if (!reader.open(archivePath)) {
-        ctx.send(answer(QStringLiteral("error"), reader.errorString(), archivePath));
+    // The shared unpack: the publisher's entry names, every entry inside the
+    // target folder.
+    UnzipOptions options;
+    options.names = ZipNames::Publisher;
+    options.onFileWritten = [&](const QString& path) {
+        if (isPageMovie(path))
+            ctx.send(answer(QStringLiteral("swfUnzipped"), QStringLiteral("swf unzipped"), QDir::toNativeSeparators(path)));
+    };
+    const UnzipResult result = unzipToFolder(archivePath, m_target, options);
+    if (!result.ok) {
+        ctx.send(answer(QStringLiteral("error"), result.error, archivePath));
         return;
     }
-    for (const ZipEntry& entry : reader.entries()) {
-        if (entry.isDir || entry.isSymlink || entry.isSpecial) continue;
-        const ZipEntryPath::Resolved dest = ZipEntryPath::resolve(entry.name, m_target, m_target);
-        if (!dest.ok()) {
-            Log::warn(kTag, QStringLiteral("Skipped entry %1: %2").arg(entry.name, dest.refusal));
-            continue;
-        }
-        QDir().mkpath(QFileInfo(dest.destination).absolutePath());
-        QSaveFile out(dest.destination);
-        QString error;
-        if (!out.open(QIODevice::WriteOnly))
-            error = out.errorString();
-        else if (!reader.extract(entry.index, &out)) {
-            error = reader.errorString();
-            out.cancelWriting();
-        }
-        else if (!out.commit())
-            error = out.errorString();
-        if (!error.isEmpty()) {
-            ctx.send(answer(QStringLiteral("error"), error, archivePath));
-            return;
-        }
-        if (ZipEntryPath::isPageMovie(dest.destination))
-            ctx.send(answer(QStringLiteral("swfUnzipped"), QStringLiteral("swf unzipped"),
-                            QDir::toNativeSeparators(dest.destination)));
-    }
-    reader.close();
     QFile::remove(archivePath);
     ctx.send(answer(QStringLiteral("complete"), QStringLiteral("unzip complete"), archivePath));
 }

@@ -131,21 +131,108 @@ private slots:
         QCOMPARE(filesBelow(tmp.path()), QStringList({"deep/out/good.txt", "deep/out/later/ok.txt", "h.zip"}));
         QVERIFY(!QFile::exists("/abs") && !QFile::exists("/tmp/kelbrin-zip-escape"));
     }
-    void safeNames_data() {
+    // The one rule for entry names: whether a name is safe in itself, and
+    // where it is written (relative to the root; "" refused). Strict names
+    // land anywhere below the root; the publisher's names only inside the
+    // issue folder GUID below the storage root.
+    void entryRule_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("publisher");
         QTest::addColumn<bool>("safe");
-        QTest::newRow("plain") << "a.swf" << true;
-        QTest::newRow("nested") << "0A1B/1/page.swf" << true;
-        QTest::newRow("dots in name") << "a..b/..c" << true;
-        QTest::newRow("dot segment") << "./a" << true;
-        QTest::newRow("folder") << "dir/" << true;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("nul") << QString("a") + QChar(0) + "b" << false;
-        QTest::newRow("dotdot") << ".." << false;
+        QTest::addColumn<QString>("destination");
+        const QString g = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD");
+        // Odd but safe names.
+        QTest::newRow("plain") << "a.swf" << false << true << "a.swf";
+        QTest::newRow("nested") << "0A1B/1/page.swf" << false << true << "0A1B/1/page.swf";
+        QTest::newRow("dots in name") << "a..b/..c" << false << true << "a..b/..c";
+        QTest::newRow("dot segment") << "./a" << false << true << "a";
+        QTest::newRow("spaces and unicode") << "a b/ü €.txt" << false << true << "a b/ü €.txt";
+        QTest::newRow("folder") << "dir/" << false << true << "";
+        // Unsafe in themselves.
+        QTest::newRow("empty") << "" << false << false << "";
+        QTest::newRow("nul") << QString("a") + QChar(0) + "b" << false << false << "";
+        QTest::newRow("dotdot") << ".." << false << false << "";
+        QTest::newRow("dot dot") << "../x" << false << false << "";
+        QTest::newRow("dot dot inside") << "a/../../x" << false << false << "";
+        QTest::newRow("dot dot at end") << "a/.." << false << false << "";
+        QTest::newRow("absolute") << "/abs" << false << false << "";
+        QTest::newRow("absolute deep") << "/tmp/kelbrin-zip-escape" << false << false << "";
+        QTest::newRow("drive letter") << "C:\\x" << false << false << "";
+        QTest::newRow("drive letter slash") << "c:/x" << false << false << "";
+        QTest::newRow("backslash traversal") << "a\\..\\..\\x" << false << false << "";
+        QTest::newRow("backslash absolute") << "\\x" << false << false << "";
+        QTest::newRow("backslash as separator") << "a\\b.txt" << false << false << "";
+        // The publisher's names: both separators, one leading one dropped.
+        QTest::newRow("p backslashes") << g + "\\1\\page1.swf" << true << true << g + "/1/page1.swf";
+        QTest::newRow("p slashes") << g + "/1/page1.swf" << true << true << g + "/1/page1.swf";
+        QTest::newRow("p leading backslash") << "\\" + g + "\\index.xml" << true << true << g + "/index.xml";
+        QTest::newRow("p leading slash") << "/" + g + "/index.xml" << true << true << g + "/index.xml";
+        QTest::newRow("p two leading slashes") << "//etc/passwd" << true << false << "";
+        QTest::newRow("p absolute backslash") << "\\\\server\\share\\x" << true << false << "";
+        QTest::newRow("p drive letter") << "C:\\x\\y.swf" << true << false << "";
+        QTest::newRow("p drive relative") << "c:evil.swf" << true << false << "";
+        QTest::newRow("p dotdot out") << g + "\\..\\..\\evil.txt" << true << false << "";
+        QTest::newRow("p dotdot inside") << g + "/1/../2/a.jpg" << true << false << "";
+        QTest::newRow("p dotdot backslash") << "..\\evil.txt" << true << false << "";
+        QTest::newRow("p other issue") << "OTHER-GUID/page.swf" << true << true << "";
+        QTest::newRow("p storage top") << "rzstore.store" << true << true << "";
+        QTest::newRow("p issue folder itself") << g << true << true << "";
+        QTest::newRow("p sibling with the same prefix") << g + "-x/a.txt" << true << true << "";
+        QTest::newRow("p folder entry") << g + "/1/" << true << true << "";
+        QTest::newRow("p empty") << "" << true << false << "";
     }
-    void safeNames() {
+    void entryRule() {
         QFETCH(QString, name);
-        QTEST(isSafeZipEntryName(name), "safe");
+        QFETCH(bool, publisher);
+        QFETCH(bool, safe);
+        QFETCH(QString, destination);
+        const QString root = QStringLiteral("/s/storage");
+        const ZipNames names = publisher ? ZipNames::Publisher : ZipNames::Strict;
+        const QString allowed = publisher ? root + "/0A1B2C3D-0000-4000-8000-00000000ABCD" : root;
+        QCOMPARE(!normaliseZipEntryName(name, names).isEmpty(), safe);
+        if (!publisher) QCOMPARE(isSafeZipEntryName(name), safe);
+        const ZipEntryTarget t = resolveZipEntry(name, root, allowed, names);
+        if (destination.isEmpty()) {
+            QVERIFY2(!t.ok(), qPrintable(t.destination));
+            QVERIFY(t.destination.isEmpty());
+        } else {
+            QVERIFY2(t.ok(), qPrintable(t.refusal));
+            QCOMPARE(t.destination, root + QLatin1Char('/') + destination);
+        }
+    }
+
+    // A deflated entry far beyond any real ratio fails the unpack before
+    // anything is written; stored and ordinary entries unpack.
+    void compressionRatioBound_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("1 MiB of zeros") << QByteArray(1024 * 1024, '\0') << false;
+        QByteArray text;
+        for (int i = 0; i < 5000; ++i) text += "entry line " + QByteArray::number(i) + "\n";
+        QTest::newRow("text") << text << true;
+        QTest::newRow("small zeros within the allowance") << QByteArray(4000, '\0') << true;
+    }
+    void compressionRatioBound() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ok);
+        QTemporaryDir tmp;
+        ZipWriter w;
+        QVERIFY(w.open(tmp.filePath("r.zip")));
+        QVERIFY(w.addBytes("first.txt", "first"));
+        QVERIFY(w.addBytes("data.bin", bytes));
+        QVERIFY(w.close());
+        UnzipOptions options;
+        options.maxRatio = 200;
+        options.ratioAllowance = 64 * 1024;
+        if (!ok) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[Zip\\] Entry data.bin unpacks to"));
+        const UnzipResult u = unzipToFolder(tmp.filePath("r.zip"), tmp.filePath("out"), options);
+        QCOMPARE(u.ok, ok);
+        if (ok) {
+            QCOMPARE(filesBelow(tmp.filePath("out")), QStringList({"data.bin", "first.txt"}));
+        } else {
+            QCOMPARE(u.failure, UnzipResult::Failure::TooLarge);
+            QVERIFY(filesBelow(tmp.filePath("out")).isEmpty());
+        }
     }
     void linkAlreadyInTheFolderIsNotFollowed() {
         QTemporaryDir tmp;

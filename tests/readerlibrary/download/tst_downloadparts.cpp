@@ -1,5 +1,5 @@
-// The pieces of the download pipeline on their own: where zip entries may
-// land, the group unzipper, the chunk-group downloader against a local HTTP
+// The pieces of the download pipeline on their own (where zip entries may
+// land is tested with the zip rule in platform/core): the group unzipper, the chunk-group downloader against a local HTTP
 // server with failing, broken and hanging answers, the manifest loader and
 // the unzip worker program.
 #include "platform/core/AesCbc.h"
@@ -10,6 +10,7 @@
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include "readerlibrary/pubstore/download/GroupDownloader.h"
 #include "readerlibrary/pubstore/download/GroupUnzipper.h"
+#include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include "readerlibrary/workers/Workers.h"
 #include <QDirIterator>
@@ -45,9 +46,14 @@ struct RecordingUnzipDelegate : GroupUnzipperDelegate {
     QStringList swfs;
     int completes = 0;
     QStringList errors;
+    QList<DownloadError> kinds;
     void swfUnzipped(const QString& p) override { swfs.append(p); }
     void onComplete() override { ++completes; }
     void onError(const QString& t) override { errors.append(t); }
+    void onUnzipFailure(DownloadError e, const QString& t) override {
+        kinds.append(e);
+        onError(t);
+    }
     bool done() const { return completes + errors.size() > 0; }
 };
 
@@ -56,10 +62,15 @@ struct RecordingGroupDelegate : GroupDownloaderDelegate {
     int completes = 0;
     QStringList swfs;
     QStringList errors;
+    QList<DownloadError> kinds;
     void onChunkDownloaded() override { ++chunks; }
     void onGroupComplete() override { ++completes; }
     void onSwfUnzipped(const QString& p) override { swfs.append(p); }
     void onError(const QString& t) override { errors.append(t); }
+    void onFailure(DownloadError e, const QString& t) override {
+        kinds.append(e);
+        onError(t);
+    }
     bool done() const { return completes + errors.size() > 0; }
 };
 
@@ -72,6 +83,11 @@ struct RecordingManifestDelegate : DownloadManifestLoaderDelegate {
         ++loaded;
     }
     void onManifestError(const QString& t) override { errors.append(t); }
+    QList<DownloadError> kinds;
+    void onManifestFailure(DownloadError e, const QString& t) override {
+        kinds.append(e);
+        onManifestError(t);
+    }
     bool done() const { return loaded + errors.size() > 0; }
 };
 
@@ -102,38 +118,6 @@ private slots:
         QDir().mkpath(m_issue);
         GroupDownloader::setIdleTimeoutMs(30000);
         GroupDownloader::setUnzipDelayMs(100);
-    }
-
-    void entryPath_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("destination");   // relative to storage; "" = refused
-        QTest::newRow("backslashes") << kGuid + "\\1\\page1.swf" << kGuid + "/1/page1.swf";
-        QTest::newRow("slashes") << kGuid + "/1/page1.swf" << kGuid + "/1/page1.swf";
-        QTest::newRow("leading backslash") << "\\" + kGuid + "\\index.xml" << kGuid + "/index.xml";
-        QTest::newRow("leading slash") << "/" + kGuid + "/index.xml" << kGuid + "/index.xml";
-        QTest::newRow("two leading slashes") << "//etc/passwd" << "";
-        QTest::newRow("absolute backslash") << "\\\\server\\share\\x" << "";
-        QTest::newRow("drive letter") << "C:\\x\\y.swf" << "";
-        QTest::newRow("drive relative") << "c:evil.swf" << "";
-        QTest::newRow("dotdot out") << kGuid + "\\..\\..\\evil.txt" << "";
-        QTest::newRow("dotdot inside") << kGuid + "/1/../2/a.jpg" << "";
-        QTest::newRow("dotdot backslash") << "..\\evil.txt" << "";
-        QTest::newRow("other issue") << "OTHER-GUID/page.swf" << "";
-        QTest::newRow("storage top") << "rzstore.store" << "";
-        QTest::newRow("issue folder itself") << kGuid << "";
-        QTest::newRow("folder entry") << kGuid + "/1/" << "";
-        QTest::newRow("empty") << "" << "";
-    }
-    void entryPath() {
-        QFETCH(QString, name);
-        QFETCH(QString, destination);
-        const auto r = ZipEntryPath::resolve(name, m_storage, m_issue);
-        if (destination.isEmpty()) {
-            QVERIFY2(!r.ok(), qPrintable(r.destination));
-        } else {
-            QVERIFY2(r.ok(), qPrintable(r.refusal));
-            QCOMPARE(r.destination, m_storage + QLatin1Char('/') + destination);
-        }
     }
 
     void pageMovieName_data() {
@@ -189,6 +173,55 @@ private slots:
         QStringList expected = {"storage/" + kGuid + "/1/page1.jpg", "storage/" + kGuid + "/1/page1.swf",
                                 "storage/" + kGuid + "/2/page2.SWF", "storage/" + kGuid + "/group.zip"};
         QCOMPARE(filesBelow(m_dir->path()), expected);
+    }
+
+    // A deflated entry far larger than its compressed size, or a group of
+    // more entries than any issue has, is refused before anything is written.
+    void unzipRefusesBombs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("deflated zeros") << "bomb";
+        QTest::newRow("too many entries") << "entries";
+    }
+    void unzipRefusesBombs() {
+        QFETCH(QString, kind);
+        const QString archive = m_issue + "/bomb.zip";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        QVERIFY(w.addBytes(kGuid + "/a.txt", "first"));
+        if (kind == "bomb") {
+            QVERIFY(w.addBytes(kGuid + "/zeros.bin", QByteArray(8 * 1024 * 1024, '\0')));
+        } else {
+            for (qint64 i = 0; i < GroupUnzipper::MAX_ENTRIES; ++i) QVERIFY(w.addBytes(kGuid + "/e/" + QString::number(i), "x"));
+        }
+        QVERIFY(w.close());
+        RecordingUnzipDelegate d;
+        GroupUnzipper unzipper;
+        unzipper.delegate = &d;
+        unzipper.setIssueFolder(m_issue);
+        unzipper.unzip(archive);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 60000);
+        QCOMPARE(d.completes, 0);
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::TooLarge});
+        QCOMPARE(filesBelow(m_issue), QStringList{"bomb.zip"});
+    }
+
+    // Compressible data of a real issue (text at about 10:1) unpacks.
+    void unzipKeepsOrdinaryRatios() {
+        const QString archive = m_issue + "/text.zip";
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i) text += "line " + QByteArray::number(i % 97) + " of a page text\n";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        QVERIFY(w.addBytes(kGuid + "/index.xml", text));
+        QVERIFY(w.close());
+        RecordingUnzipDelegate d;
+        GroupUnzipper unzipper;
+        unzipper.delegate = &d;
+        unzipper.setIssueFolder(m_issue);
+        unzipper.unzip(archive);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(fileBytes(m_issue + "/index.xml"), text);
     }
 
     void unzipEmptyArchiveCompletes() {
@@ -323,8 +356,108 @@ private slots:
         QCOMPARE(calls, 2);
     }
 
-    // A zip group is joined, unpacked, reported and its archive removed; the
-    // unpack budget is what the last chunk left.
+    // Answers a hostile or broken server gives for a chunk in the middle of a
+    // media-file group. Every one is retried like a failed chunk and ends the
+    // group in an error; the media file keeps its previous content and no
+    // part of the failed group is left behind.
+    void hostileChunks_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("truncated, matching length") << "truncated" << int(DownloadError::DamagedChunk);
+        QTest::newRow("bytes appended") << "appended" << int(DownloadError::DamagedChunk);
+        QTest::newRow("length shorter than sent") << "shortLength" << int(DownloadError::DamagedChunk);
+        QTest::newRow("204 answer") << "204" << int(DownloadError::DamagedChunk);
+        QTest::newRow("2xx with empty body") << "empty" << int(DownloadError::DamagedChunk);
+        QTest::newRow("oversized, announced") << "oversized" << int(DownloadError::DamagedChunk);
+        QTest::newRow("oversized, unannounced") << "oversizedNoLength" << int(DownloadError::DamagedChunk);
+        QTest::newRow("gzip bomb 20 MiB") << "gzip20" << int(DownloadError::ServerAnswer);
+        QTest::newRow("gzip bomb 100 MiB") << "gzip100" << int(DownloadError::ServerAnswer);
+        QTest::newRow("slow drip") << "drip" << int(DownloadError::Network);
+    }
+    void hostileChunks() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        constexpr int kChunk = 1000;
+        GroupDownloader::setIdleTimeoutMs(400);
+        GroupDownloader::setDeadline(700, qint64(1) << 40);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpResponse bad = TestHttpResponse::text(QByteArray(kChunk, 'B'));
+        if (kind == "truncated") bad.body.truncate(600);
+        if (kind == "appended") bad.body += "0123456789";
+        if (kind == "shortLength") bad.contentLength = 500;
+        if (kind == "204") bad = TestHttpResponse::text({}, 204);
+        if (kind == "empty") bad.body.clear();
+        if (kind == "oversized") bad.body = QByteArray(50 * 1024 * 1024, 'O');
+        if (kind == "oversizedNoLength") {
+            bad.body = QByteArray(5 * 1024 * 1024, 'O');
+            bad.omitContentLength = true;
+        }
+        if (kind == "gzip20") bad = TestHttpResponse::gzip(QByteArray(20 * 1024 * 1024, '\0'));
+        if (kind == "gzip100") bad = TestHttpResponse::gzip(QByteArray(100 * 1024 * 1024, '\0'));
+        if (kind == "drip") bad.dripIntervalMs = 150;   // inside the idle time-out, past the deadline
+        server.route("/h/0.bin", TestHttpResponse::text(QByteArray(kChunk, 'A')));
+        server.route("/h/1.bin", bad);
+        server.route("/h/2.bin", TestHttpResponse::text(QByteArray(300, 'C')));
+        GroupInfo job({server.url("/h/0.bin").toString(), server.url("/h/1.bin").toString(),
+                       server.url("/h/2.bin").toString()},
+                      m_issue + "/media/file.mp4", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        job.chunkSize = kChunk;
+        writeBytes(job.writeFile, "OLD");
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 30000);
+        QCOMPARE(d.completes, 0);
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError(error)});
+        QCOMPARE(server.requestCount("/h/1.bin"), 5);
+        QCOMPARE(server.requestCount("/h/2.bin"), 0);
+        QCOMPARE(fileBytes(job.writeFile), QByteArray("OLD"));
+        QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"file.mp4"});
+        // Chunk requests ask for the bytes as stored.
+        QCOMPARE(server.requests().first().header("accept-encoding"), QByteArray("identity"));
+        GroupDownloader::setDeadline(120000, 4096);
+    }
+
+    // The last chunk may be shorter than the chunk size; the complete file
+    // replaces the previous one.
+    void chunkSizeRule() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/k/0.bin", TestHttpResponse::text("AAAA"));
+        server.route("/k/1.bin", TestHttpResponse::text("BB"));
+        GroupInfo job({server.url("/k/0.bin").toString(), server.url("/k/1.bin").toString()},
+                      m_issue + "/media/k.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        job.chunkSize = 4;
+        writeBytes(job.writeFile, "OLD");
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(fileBytes(job.writeFile), QByteArray("AAAABB"));
+        QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"k.bin"});
+    }
+
+    // Only an issue imported from a folder reads chunks from files.
+    void localChunksOnlyWhenAllowed() {
+        const QString source = m_dir->path() + "/outside.txt";
+        writeBytes(source, "SECRET");
+        GroupInfo job({QUrl::fromLocalFile(source).toString()}, m_issue + "/media/copy.bin", false,
+                      GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        RecordingGroupDelegate d;
+        GroupDownloader g;
+        g.delegate = &d;
+        g.download(job);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::RefusedUrl});
+        QVERIFY(!QFileInfo::exists(job.writeFile));
+        QVERIFY(!QFileInfo::exists(GroupDownloader::partFile(job)));
+    }
+
+    // A zip group is joined, unpacked, reported and its archive removed.
     void zipGroupUnpacks() {
         TestHttpServer server;
         QVERIFY(server.listen());
@@ -444,6 +577,62 @@ private slots:
         QTRY_VERIFY(d.done());
         QCOMPARE(d.errors.size(), 1);
         QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // A manifest that decrypts to no XML is logged as a likely wrong key;
+    // which key source is in use is logged, never the key.
+    void manifestUnderAnotherKeyIsLoggedAsSuch() {
+        const QByteArray plain = "<DownloadManifest PublicationChunkSize=\"10\"/>" + QByteArray(3, '\0');
+        const AesResult cipher = AesCbc::encrypt(plain, QString(64, 'a'), QString(32, 'b'), AesCbc::Padding::None);
+        QVERIFY(cipher.ok);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/c/K.gzip", TestHttpResponse::text(cipher.data));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Manifest key in use: (account file|built-in default)$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("wrong manifest key or IV\\?"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Manifest is not readable XML"));
+        RecordingManifestDelegate d;
+        DownloadManifestLoader loader(server.url("/c/K.zip").toString(), m_storage + "/K.xml");
+        loader.delegate = &d;
+        loader.getManifest();
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ManifestUnreadable});
+        QVERIFY(!QFileInfo::exists(m_storage + "/K.xml"));
+    }
+
+    // A manifest of more chunks than any issue has fails as too large.
+    void manifestWithTooManyChunks() {
+        QByteArray xml = "<DownloadManifest PublicationChunkSize=\"10\"><PageGroup>";
+        for (int i = 0; i <= PublicationDownloader::MAX_CHUNKS; ++i) xml += "<Chunk>c</Chunk>";
+        xml += "</PageGroup></DownloadManifest>";
+        const QString marker = m_storage + "/M.xml";
+        writeBytes(marker, xml);
+        RecordingManifestDelegate d;
+        DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/M.zip"), marker);
+        loader.delegate = &d;
+        loader.getManifest();
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 60000);
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::TooLarge});
+    }
+
+    // A server that drips the manifest one byte at a time, never idle for
+    // long, fails at the deadline.
+    void manifestDripFailsAtTheDeadline() {
+        DownloadManifestLoader::setIdleTimeoutMs(400);
+        DownloadManifestLoader::setDeadlineMs(800);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpResponse drip = TestHttpResponse::text(QByteArray(64, 'x'));
+        drip.dripIntervalMs = 100;
+        server.route("/c/D.gzip", drip);
+        RecordingManifestDelegate d;
+        DownloadManifestLoader loader(server.url("/c/D.zip").toString(), m_storage + "/D.xml");
+        loader.delegate = &d;
+        loader.getManifest();
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 4000);
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ManifestUnavailable});
+        DownloadManifestLoader::setIdleTimeoutMs(30000);
+        DownloadManifestLoader::setDeadlineMs(180000);
     }
 
     void manifestMarkerNotXmlIsDeleted_data() {

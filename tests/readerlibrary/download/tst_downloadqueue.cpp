@@ -384,6 +384,66 @@ private slots:
         QVERIFY(!QFileInfo::exists("/etc/escape3.bin"));
     }
 
+    // A media-file group whose middle chunk comes back short fails after its
+    // retries; the issue shows the failure without its file, and the queue
+    // goes on with the next issue.
+    void damagedChunkFailsAndQueueMovesOn() {
+        FakeIssue a = issue(1), b = issue(2);
+        a.fileGroup({"media/a.mp4"}, {"AAAA", "BBBB", "CC"});
+        b.fileGroup({"media/b.mp4"}, {"DDDD", "E"});
+        a.serve(*m_server);
+        b.serve(*m_server);
+        m_server->route(("/i/" + a.guid + "/" + a.chunkName(0, 1)).toUtf8(), TestHttpResponse::text("BB"));
+        PubPtr pa = a.model(*m_server), pb = b.model(*m_server);
+        QList<DownloadError> failures;
+        connect(m_queue, &DownloadManager::downloadFailed, this,
+                [&](const PubPtr&, DownloadError e, const QString&) { failures << e; });
+        m_queue->downloadPub(pa);
+        m_queue->downloadPub(pb);
+        QVERIFY(waitForStatus(pa, DownloadStatus::DOWNLOAD_ERROR));
+        QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED));
+        QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(0, 1)).toUtf8()), 5);
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/a.mp4"));
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/a.mp4.part"));
+        QCOMPARE(fileBytes(pb->pathToFolder() + "/media/b.mp4"), QByteArray("DDDDE"));
+        QVERIFY(m_queue->getDownloaderForPub(pa));
+        QVERIFY(!m_queue->isQueued(pa->id()));   // failed: waits for the user's retry
+        QVERIFY(failures.isEmpty());
+    }
+
+    // An issue address from the catalogue that is not http or https is
+    // refused before anything is read; the failure is reported with its kind.
+    void nonHttpIssueAddressesAreRefused_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("file") << "file";
+        QTest::newRow("ftp") << "ftp";
+        QTest::newRow("data") << "data";
+    }
+    void nonHttpIssueAddressesAreRefused() {
+        QFETCH(QString, scheme);
+        FakeIssue a = issue(1);
+        a.fileGroup({"media/stolen.txt"}, {"x"});
+        const QString folder = m_dir->path() + "/local/" + a.guid;
+        a.layOut(folder);
+        QString url = QUrl::fromLocalFile(folder + "/" + a.guid + ".zip").toString();
+        if (scheme == "ftp") url = "ftp://127.0.0.1/" + a.guid + ".zip";
+        if (scheme == "data") url = "data:text/plain,abc";
+        PubPtr pa = a.model(url);   // not tagged as imported
+        QList<DownloadError> failures;
+        connect(m_queue, &DownloadManager::downloadFailed, this,
+                [&](const PubPtr& pub, DownloadError e, const QString&) {
+                    QCOMPARE(pub, pa);
+                    failures << e;
+                });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused the address"));
+        m_queue->downloadPub(pa);
+        QTRY_COMPARE(failures, QList<DownloadError>{DownloadError::RefusedUrl});
+        QVERIFY(!m_queue->getDownloaderForPub(pa));
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/stolen.txt"));
+        QVERIFY(!QFileInfo::exists(pa->downloadManifest()));
+        QCOMPARE(m_alerts->alerts.size(), 1);
+    }
+
     // An issue imported from a folder is read from there, chunks included,
     // and its on-demand assets are copied in once the download has finished.
     void importedIssueCopiesOnDemandAssets() {

@@ -118,7 +118,7 @@ void DownloadManifestLoader::fetch() {
 }
 
 void DownloadManifestLoader::store(const QByteArray& cipher) {
-    Log::info(kTag, QStringLiteral("Decrypting the manifest with the manifest key of the %1").arg(manifestKeySource()));
+    Log::info(kTag, QStringLiteral("Manifest key in use: %1").arg(manifestKeySource()));
     const AesResult plain = AesCbc::decrypt(cipher, m_key, m_iv, AesCbc::Padding::None);
     if (!plain.ok)
         return fail(DownloadError::ManifestUnreadable,
@@ -171,7 +171,7 @@ void DownloadManifestLoader::read(bool justDecrypted) {
 void DownloadManifestLoader::onParsed(bool justDecrypted, DownloadError error, const QString& text,
                                       const QDomDocument& doc) {
     if (error == DownloadError::ManifestUnreadable && justDecrypted)
-        Log::warn(kTag, QStringLiteral("The decrypted manifest is not readable: wrong manifest key or IV? (the key of the %1 is in use)")
+        Log::warn(kTag, QStringLiteral("The decrypted manifest is not readable: wrong manifest key or IV? (manifest key in use: %1)")
                             .arg(manifestKeySource()));
     // A marker file that is no manifest can never be read: it goes, so that
     // the next download fetches the manifest again.

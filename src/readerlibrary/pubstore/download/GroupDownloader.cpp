@@ -51,6 +51,7 @@ GroupDownloader::~GroupDownloader() { cancel(); }
 void GroupDownloader::download(const GroupInfo& job) {
     groupInfo = job;
     _currentChunkIndex = 0;
+    unzipRetryCounter = kChunkRetries;
     QDir().mkpath(QFileInfo(job.writeFile).absolutePath());
     m_file.setFileName(partFile(job));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -145,6 +146,8 @@ void GroupDownloader::fetchChunk() {
     if (url.isLocalFile() && !groupInfo.allowLocalFiles) {
         Timer::once(0, this, [this, raw] {
             if (m_cancelled) return;
+            m_file.close();
+            dropPartFile();
             fail(DownloadError::RefusedUrl, QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
         });
         return;
@@ -152,6 +155,8 @@ void GroupDownloader::fetchChunk() {
     if (!url.isLocalFile() && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         Timer::once(0, this, [this, raw] {
             if (m_cancelled) return;
+            m_file.close();
+            dropPartFile();
             fail(DownloadError::RefusedUrl, QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
         });
         return;
@@ -300,8 +305,8 @@ void GroupDownloader::onError(const QString& text) { onUnzipFailure(DownloadErro
 void GroupDownloader::onUnzipFailure(DownloadError error, const QString& text) {
     // Only a damaged archive may unpack on a later try (a file still being
     // flushed); no space or a limit stays as it is.
-    if (error == DownloadError::DamagedArchive && retryCounter > 0) {
-        --retryCounter;
+    if (error == DownloadError::DamagedArchive && unzipRetryCounter > 0) {
+        --unzipRetryCounter;
         startUnzip();
         return;
     }

@@ -3,8 +3,8 @@
 // the group's file as it streams in; a zip-archive group is then unpacked by a
 // GroupUnzipper. Chunks of an issue imported from a folder are file URLs and
 // are read from disk; any other group fetches only http and https chunks.
-// Each chunk is tried up to five times; what is left of the last chunk's
-// budget is the budget of the unpack attempts. A chunk is good only when it is
+// Each chunk is tried up to five times; the unpack of a damaged archive is
+// tried up to five times on a budget of its own. A chunk is good only when it is
 // as long as the manifest's chunk size says (the last no longer, none empty);
 // a longer answer is cut off as it streams. Requests ask for the identity
 // encoding, have an idle time-out and an overall deadline scaled by the chunk
@@ -47,7 +47,8 @@ public:
     // Ends the transfer and the unpack at once; nothing more is written.
     void cancel();
 
-    int retryCounter = 4;
+    int retryCounter = 4;         // further tries of the current chunk
+    int unzipRetryCounter = 4;    // further tries of the unpack
 
     // Milliseconds without any transfer after which a chunk request fails.
     static int idleTimeoutMs();

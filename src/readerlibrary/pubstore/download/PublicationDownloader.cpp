@@ -102,7 +102,7 @@ bool PublicationDownloader::isFetchableIssueUrl(const PublicationModel& issue) {
     const QUrl url(issue.url());
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
-    return url.isLocalFile() && issue.issue_tag() == QLatin1String("Imported");
+    return url.isLocalFile() && issue.issue_tag() == PublicationModel::IMPORTED_PUB_TAG;
 }
 
 void PublicationDownloader::continueStart() {
@@ -398,7 +398,7 @@ void PublicationDownloader::finish() {
     pub->setPercentDownloaded(100);
     pub->setDownloadFinishTime(nowMs());
     pub->setIsReadyToView(true);
-    if (C::isDesktop() && pub->issue_tag() == QLatin1String("Imported")) {
+    if (C::isDesktop() && pub->issue_tag() == PublicationModel::IMPORTED_PUB_TAG) {
         // The copies outlive this downloader, which leaves the queue now.
         onDemandImporter = new OnDemandImporter(pub, QCoreApplication::instance());
         onDemandImporter->delegate = this;
@@ -419,8 +419,9 @@ void PublicationDownloader::noSpaceForIssue() {
     auto keep = pub;
     QPointer<PublicationDownloader> self(this);
     endSteps(true);
-    keep->deleteFromDevice();
+    // Reported before the files go: their removal takes the issue out of the queue.
     if (self) emit outOfSpace();
+    keep->deleteFromDevice();
 }
 
 void PublicationDownloader::endSteps(bool reset) {
