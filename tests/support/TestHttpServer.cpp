@@ -1,11 +1,11 @@
 #include "TestHttpServer.h"
 
+#include <zlib.h>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
-#include <zlib.h>
 
 namespace {
 QByteArray reasonFor(int status) {
@@ -132,7 +132,8 @@ void TestHttpServer::answer(QTcpSocket* socket, const TestHttpRequestRecord& req
         for (const auto& h : resp.headers) out += h.first + ": " + h.second + "\r\n";
         if (!resp.omitContentLength)
             out += "Content-Length: " +
-                   QByteArray::number(resp.contentLength >= 0 ? resp.contentLength : resp.body.size()) + "\r\n";
+                   QByteArray::number(resp.contentLength >= 0 ? resp.contentLength : resp.body.size()) +
+                   "\r\n";
         out += "Connection: close\r\n\r\n";
         if (resp.dripIntervalMs > 0 && method != "HEAD") {
             guard->write(out);

@@ -124,7 +124,8 @@ void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& header
         req.setRawHeader(h.first, h.second);
         if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0) hasContentType = true;
     }
-    if (m_identityEncoding) req.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    if (m_identityEncoding)
+        req.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     if (method == Method::Post && !hasContentType)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
 
@@ -161,7 +162,8 @@ bool HttpRequest::refusesEncoding() {
     announceStatus();
     if (self && m_reply)
         fail(HttpResult::Failure::Decoding,
-             QStringLiteral("answer encoded as \"%1\" although identity was asked for").arg(QString::fromLatin1(encoding)));
+             QStringLiteral("answer encoded as \"%1\" although identity was asked for")
+                 .arg(QString::fromLatin1(encoding)));
     return true;
 }
 
@@ -210,7 +212,8 @@ void HttpRequest::onReadyRead() {
     if (chunk.isEmpty()) return;
     if (!m_collectBody && m_maxStreamSize >= 0) {
         if (chunk.size() > m_maxStreamSize - m_streamed) {
-            fail(HttpResult::Failure::TooLarge, QStringLiteral("response body longer than %1 bytes").arg(m_maxStreamSize));
+            fail(HttpResult::Failure::TooLarge,
+                 QStringLiteral("response body longer than %1 bytes").arg(m_maxStreamSize));
             return;
         }
         m_streamed += chunk.size();
@@ -262,7 +265,9 @@ void HttpRequest::onIdle() {
 }
 
 void HttpRequest::onDeadline() {
-    if (m_reply) fail(HttpResult::Failure::Deadline, QStringLiteral("no complete answer within %1 ms").arg(m_deadlineMs));
+    if (m_reply)
+        fail(HttpResult::Failure::Deadline,
+             QStringLiteral("no complete answer within %1 ms").arg(m_deadlineMs));
 }
 
 void HttpRequest::abort() {

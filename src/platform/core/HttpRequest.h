@@ -126,7 +126,9 @@ public:
     // Every value of a response header of the last request, in the order
     // received (see HttpResult::headerValues); valid from responseStatus()
     // until the next request starts.
-    QList<QByteArray> responseHeaderValues(const QByteArray& name) const { return m_result.headerValues(name); }
+    QList<QByteArray> responseHeaderValues(const QByteArray& name) const {
+        return m_result.headerValues(name);
+    }
 
     // "application/x-www-form-urlencoded" body of name/value pairs.
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);

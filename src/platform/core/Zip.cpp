@@ -1,18 +1,18 @@
 #include "platform/core/Zip.h"
-#include "platform/core/AsyncRelay.h"
-#include "platform/core/FileOps.h"
-#include "platform/core/Log.h"
+#include <sys/stat.h>
+#include <zip.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <zip.h>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include "platform/core/AsyncRelay.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
 
 namespace {
 const QString kTag = QStringLiteral("Zip");
@@ -44,7 +44,8 @@ bool ZipReader::fail(const QString& text) {
 bool ZipReader::open(const QString& path, bool checkConsistency) {
     close();
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0), &code);
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0),
+                     &code);
     if (!m_zip) return fail(QStringLiteral("Cannot open zip archive %1: %2").arg(path, libzipError(code)));
     m_error.clear();
     return true;
@@ -272,17 +273,22 @@ QString normaliseZipEntryName(const QString& entryName, ZipNames names, QString*
     return name;
 }
 
-bool isSafeZipEntryName(const QString& name) { return !normaliseZipEntryName(name, ZipNames::Strict).isEmpty(); }
+bool isSafeZipEntryName(const QString& name) {
+    return !normaliseZipEntryName(name, ZipNames::Strict).isEmpty();
+}
 
 namespace {
 bool isInside(const QString& root, const QString& path) {
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-bool isStrictlyInside(const QString& folder, const QString& path) { return path != folder && isInside(folder, path); }
+bool isStrictlyInside(const QString& folder, const QString& path) {
+    return path != folder && isInside(folder, path);
+}
 }  // namespace
 
-ZipEntryTarget resolveZipEntry(const QString& name, const QString& root, const QString& allowedFolder, ZipNames names) {
+ZipEntryTarget resolveZipEntry(const QString& name, const QString& root, const QString& allowedFolder,
+                               ZipNames names) {
     ZipEntryTarget t;
     const QString relative = normaliseZipEntryName(name, names, &t.refusal);
     if (relative.isEmpty()) return t;
@@ -328,9 +334,11 @@ void skip(UnzipResult& r, const QString& name, const QString& why) {
 UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const UnzipOptions& options) {
     using F = UnzipResult::Failure;
     UnzipResult r;
-    if (!QDir().mkpath(folder)) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(folder));
+    if (!QDir().mkpath(folder))
+        return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty()) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot resolve folder %1").arg(folder));
+    if (root.isEmpty())
+        return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot resolve folder %1").arg(folder));
     QString allowed = root;
     if (!options.allowedFolder.isEmpty()) {
         allowed = QFileInfo(options.allowedFolder).canonicalFilePath();
@@ -338,35 +346,47 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
     }
 
     ZipReader reader;
-    if (!reader.open(zipPath, options.checkConsistency)) return unzipFailed(r, F::Damaged, reader.errorString());
+    if (!reader.open(zipPath, options.checkConsistency))
+        return unzipFailed(r, F::Damaged, reader.errorString());
     const QList<ZipEntry> listed = reader.entries();
     if (listed.size() != reader.entryCount())
         return unzipFailed(r, F::Damaged, QStringLiteral("Cannot read the entry list of %1").arg(zipPath));
     if (options.maxEntries >= 0 && listed.size() > options.maxEntries)
-        return unzipFailed(r, F::TooLarge, QStringLiteral("%1 holds %2 entries, more than %3")
-                                               .arg(zipPath).arg(listed.size()).arg(options.maxEntries));
+        return unzipFailed(r, F::TooLarge,
+                           QStringLiteral("%1 holds %2 entries, more than %3")
+                               .arg(zipPath)
+                               .arg(listed.size())
+                               .arg(options.maxEntries));
     qint64 total = 0;
     for (const ZipEntry& e : listed) {
         // Compressed data that unpacks far beyond any real file's ratio is a
         // bomb; nothing of the archive is written.
         if (options.maxRatio >= 0 && !e.stored && e.compressedSize >= 0 &&
             e.size > options.ratioAllowance + e.compressedSize * options.maxRatio)
-            return unzipFailed(r, F::TooLarge, QStringLiteral("Entry %1 unpacks to %2 bytes from %3")
-                                                   .arg(e.name).arg(e.size).arg(e.compressedSize));
-        total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max() : total + e.size;
+            return unzipFailed(r, F::TooLarge,
+                               QStringLiteral("Entry %1 unpacks to %2 bytes from %3")
+                                   .arg(e.name)
+                                   .arg(e.size)
+                                   .arg(e.compressedSize));
+        total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                    : total + e.size;
     }
 
     qint64 free = options.freeSpaceOverride >= 0 ? options.freeSpaceOverride
-                  : options.freeSpace          ? options.freeSpace(root)
-                                               : FileOps::freeSpaceNow(root);
+                  : options.freeSpace            ? options.freeSpace(root)
+                                                 : FileOps::freeSpaceNow(root);
     if (options.requireTotalSpace && free >= 0 && total > free)
-        return unzipFailed(r, F::OutOfSpace, QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)")
-                                                 .arg(zipPath).arg(total).arg(free));
+        return unzipFailed(r, F::OutOfSpace,
+                           QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)")
+                               .arg(zipPath)
+                               .arg(total)
+                               .arg(free));
 
     QList<ZipEntry> entries;
     QList<ZipEntry> last;
     for (const ZipEntry& e : listed) {
-        const bool late = options.writeLast && options.writeLast(normaliseZipEntryName(e.name, options.names));
+        const bool late =
+            options.writeLast && options.writeLast(normaliseZipEntryName(e.name, options.names));
         (late ? last : entries).append(e);
     }
     entries += last;
@@ -416,7 +436,8 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
             skip(r, e.name, QStringLiteral("its folder leads outside the target folder"));
             continue;
         }
-        if (!QDir().mkpath(parent)) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(parent));
+        if (!QDir().mkpath(parent))
+            return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(parent));
         if (isDir) continue;
         const QFileInfo existing(target);
         if (existing.isSymLink() || existing.isDir()) {
@@ -425,17 +446,25 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
         }
         if (free >= 0 && e.size > free) {
             skip(r, e.name, QStringLiteral("not enough free space"));
-            return unzipFailed(r, F::OutOfSpace, QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)").arg(e.name).arg(e.size).arg(free));
+            return unzipFailed(r, F::OutOfSpace,
+                               QStringLiteral("Not enough free space for %1 (%2 bytes, %3 free)")
+                                   .arg(e.name)
+                                   .arg(e.size)
+                                   .arg(free));
         }
 
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
-            return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+            return unzipFailed(r, F::WriteFailed,
+                               QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         if (!reader.extract(e.index, &out)) {
             out.cancelWriting();
-            return unzipFailed(r, reader.lastFailureWasWrite() ? F::WriteFailed : F::Damaged, reader.errorString());
+            return unzipFailed(r, reader.lastFailureWasWrite() ? F::WriteFailed : F::Damaged,
+                               reader.errorString());
         }
-        if (!out.commit()) return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        if (!out.commit())
+            return unzipFailed(r, F::WriteFailed,
+                               QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         if (free >= 0) free -= e.size;
         r.bytesWritten += e.size;
         r.written.append(target);

@@ -36,7 +36,7 @@ struct ZipEntry {
     bool isSymlink = false;   // a Unix symbolic link entry
     bool isSpecial = false;   // another non-regular Unix file type (device, fifo ...)
     bool encrypted = false;
-    bool stored = true;       // kept uncompressed (its size is its compressed size)
+    bool stored = true;  // kept uncompressed (its size is its compressed size)
     QDateTime modified;
 };
 
@@ -95,7 +95,8 @@ struct ZipEntryTarget {
 // its trailing "/"); empty, with the reason in refusal, when the name is
 // unsafe in itself: empty, NUL, absolute, a drive or volume prefix, a ".."
 // segment, or (Strict) a backslash.
-QString normaliseZipEntryName(const QString& name, ZipNames names = ZipNames::Strict, QString* refusal = nullptr);
+QString normaliseZipEntryName(const QString& name, ZipNames names = ZipNames::Strict,
+                              QString* refusal = nullptr);
 
 // Where an entry may be written: the normalised name resolved from root must
 // lie strictly inside allowedFolder (root itself or a folder below it; both

@@ -1,4 +1,5 @@
 #include "readerlibrary/shell/DownloadAlerts.h"
+#include <QWidget>
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/events/PubEvent.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
@@ -6,7 +7,6 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
-#include <QWidget>
 
 DownloadAlerts::DownloadAlerts(DownloadManager* queue, QObject* parent) : QObject(parent), m_queue(queue) {
     if (!queue) return;
@@ -14,7 +14,8 @@ DownloadAlerts::DownloadAlerts(DownloadManager* queue, QObject* parent) : QObjec
             [](const DownloadManager::PubPtr&, DownloadError, const QString& message) {
                 C::showAlert(message, RM::s(QStringLiteral("general.error")));
             });
-    connect(queue, &DownloadManager::outOfSpace, this, [](const DownloadManager::PubPtr&) { C::outOfSpaceAlert(); });
+    connect(queue, &DownloadManager::outOfSpace, this,
+            [](const DownloadManager::PubPtr&) { C::outOfSpaceAlert(); });
     // The issue opens by itself when its first page is in, as the settings ask.
     connect(queue, &DownloadManager::issueReadable, this, [](const DownloadManager::PubPtr& pub) {
         if (!AP::i()->autoOpenPub || AP::i()->viewingPublication) return;

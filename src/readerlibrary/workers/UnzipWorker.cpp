@@ -1,10 +1,10 @@
 #include "readerlibrary/workers/UnzipWorker.h"
-#include "platform/core/Log.h"
-#include "platform/core/Zip.h"
-#include "readerlibrary/workers/Workers.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "platform/core/Log.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/workers/Workers.h"
 
 namespace {
 const QString kTag = QStringLiteral("UnzipWorker");
@@ -41,7 +41,8 @@ void UnzipWorker::onMessage(const QVariantMap& message, WorkerContext& ctx) {
     options.names = ZipNames::Publisher;
     options.onFileWritten = [&](const QString& path) {
         if (isPageMovie(path))
-            ctx.send(answer(QStringLiteral("swfUnzipped"), QStringLiteral("swf unzipped"), QDir::toNativeSeparators(path)));
+            ctx.send(answer(QStringLiteral("swfUnzipped"), QStringLiteral("swf unzipped"),
+                            QDir::toNativeSeparators(path)));
     };
     const UnzipResult result = unzipToFolder(archivePath, m_target, options);
     if (!result.ok) {

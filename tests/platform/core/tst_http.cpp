@@ -141,13 +141,15 @@ private slots:
         QTest::newRow("no answer at all") << "stall" << 0 << int(HttpResult::Failure::TimedOut);
         QTest::newRow("body stops half-way") << "stallBody" << 200 << int(HttpResult::Failure::TimedOut);
         QTest::newRow("body over the bound") << "large" << 200 << int(HttpResult::Failure::TooLarge);
-        QTest::newRow("streamed body over the bound") << "largeStream" << 200 << int(HttpResult::Failure::TooLarge);
+        QTest::newRow("streamed body over the bound")
+            << "largeStream" << 200 << int(HttpResult::Failure::TooLarge);
         QTest::newRow("streamed body without a length over the bound")
             << "largeStreamUnannounced" << 200 << int(HttpResult::Failure::TooLarge);
         QTest::newRow("drip past the deadline") << "drip" << 200 << int(HttpResult::Failure::Deadline);
         QTest::newRow("gzip bomb") << "gzipBomb" << 200 << int(HttpResult::Failure::Decoding);
         QTest::newRow("broken gzip") << "gzipBroken" << 200 << int(HttpResult::Failure::Decoding);
-        QTest::newRow("encoded although identity asked") << "gzipIdentity" << 200 << int(HttpResult::Failure::Decoding);
+        QTest::newRow("encoded although identity asked")
+            << "gzipIdentity" << 200 << int(HttpResult::Failure::Decoding);
     }
     void failures() {
         QFETCH(QString, kind);

@@ -224,7 +224,8 @@ private slots:
         UnzipOptions options;
         options.maxRatio = 200;
         options.ratioAllowance = 64 * 1024;
-        if (!ok) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[Zip\\] Entry data.bin unpacks to"));
+        if (!ok)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[Zip\\] Entry data.bin unpacks to"));
         const UnzipResult u = unzipToFolder(tmp.filePath("r.zip"), tmp.filePath("out"), options);
         QCOMPARE(u.ok, ok);
         if (ok) {

@@ -1,13 +1,13 @@
 // Runs one issue download in a process of its own and prints its progress,
 // so that a test can kill the process in the middle of the download.
 //   download_runner <publisher base URL> <storage dir> <catalogue dir> <issue index>
-#include "DownloadFixture.h"
-#include "platform/core/Log.h"
-#include "platform/core/EventDispatcher.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include <QGuiApplication>
 #include <cstdio>
+#include "DownloadFixture.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -1,10 +1,14 @@
 // The pieces of the download pipeline on their own (where zip entries may
-// land is tested with the zip rule in platform/core): the group unzipper, the chunk-group downloader against a local HTTP
-// server with failing, broken and hanging answers, the manifest loader and
-// the unzip worker program.
+// land is tested with the zip rule in platform/core): the group unzipper, the chunk-group downloader against
+// a local HTTP server with failing, broken and hanging answers, the manifest loader and the unzip worker
+// program.
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include "TestHttpServer.h"
 #include "platform/core/AesCbc.h"
 #include "platform/core/Runtime.h"
-#include "TestHttpServer.h"
 #include "platform/core/Worker.h"
 #include "platform/core/Zip.h"
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
@@ -13,10 +17,6 @@
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include "readerlibrary/workers/Workers.h"
-#include <QDirIterator>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QtTest>
 
 namespace {
 const QString kGuid = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD");
@@ -191,7 +191,8 @@ private slots:
         if (kind == "bomb") {
             QVERIFY(w.addBytes(kGuid + "/zeros.bin", QByteArray(8 * 1024 * 1024, '\0')));
         } else {
-            for (qint64 i = 0; i < GroupUnzipper::MAX_ENTRIES; ++i) QVERIFY(w.addBytes(kGuid + "/e/" + QString::number(i), "x"));
+            for (qint64 i = 0; i < GroupUnzipper::MAX_ENTRIES; ++i)
+                QVERIFY(w.addBytes(kGuid + "/e/" + QString::number(i), "x"));
         }
         QVERIFY(w.close());
         RecordingUnzipDelegate d;
@@ -395,7 +396,7 @@ private slots:
         }
         if (kind == "gzip20") bad = TestHttpResponse::gzip(QByteArray(20 * 1024 * 1024, '\0'));
         if (kind == "gzip100") bad = TestHttpResponse::gzip(QByteArray(100 * 1024 * 1024, '\0'));
-        if (kind == "drip") bad.dripIntervalMs = 150;   // inside the idle time-out, past the deadline
+        if (kind == "drip") bad.dripIntervalMs = 150;  // inside the idle time-out, past the deadline
         server.route("/h/0.bin", TestHttpResponse::text(QByteArray(kChunk, 'A')));
         server.route("/h/1.bin", bad);
         server.route("/h/2.bin", TestHttpResponse::text(QByteArray(300, 'C')));
@@ -583,12 +584,14 @@ private slots:
     // which key source is in use is logged, never the key.
     void manifestUnderAnotherKeyIsLoggedAsSuch() {
         const QByteArray plain = "<DownloadManifest PublicationChunkSize=\"10\"/>" + QByteArray(3, '\0');
-        const AesResult cipher = AesCbc::encrypt(plain, QString(64, 'a'), QString(32, 'b'), AesCbc::Padding::None);
+        const AesResult cipher =
+            AesCbc::encrypt(plain, QString(64, 'a'), QString(32, 'b'), AesCbc::Padding::None);
         QVERIFY(cipher.ok);
         TestHttpServer server;
         QVERIFY(server.listen());
         server.route("/c/K.gzip", TestHttpResponse::text(cipher.data));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Manifest key in use: (account file|built-in default)$"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Manifest key in use: (account file|built-in default)$"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("wrong manifest key or IV\\?"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Manifest is not readable XML"));
         RecordingManifestDelegate d;

@@ -5,9 +5,16 @@
 // The expected issue folder is made independently of the reader: the chunk
 // files of each group are joined as they lie in the publisher's data folder
 // and unpacked with Info-ZIP's unzip.
-#include "platform/core/AesCbc.h"
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
 #include "DemoPublisher.h"
 #include "DownloadFixture.h"
+#include "platform/core/AesCbc.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
@@ -19,18 +26,11 @@
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
-#include "readerlibrary/shell/DownloadAlerts.h"
-#include <QCryptographicHash>
-#include <QDirIterator>
-#include <QDomDocument>
-#include <QImageReader>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
 
 namespace {
 using PubPtr = std::shared_ptr<PublicationModel>;
@@ -229,6 +229,8 @@ private slots:
         QTest::qWait(50);
         delete m_queue;
         m_queue = nullptr;
+        // The stores are written while their folder still exists.
+        LocalStore::flushAll();
     }
 
     void downloadsDemoEdition() {

@@ -3,11 +3,15 @@
 // present groups, readiness and auto-open, the older edition, hostile
 // media-file targets, imported issues with on-demand assets, the on-demand
 // deleter and the report's parameters.
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+#include "TestHttpServer.h"
 #include "platform/core/AesCbc.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
-#include "TestHttpServer.h"
+#include "platform/core/Zip.h"
 #include "readerlibrary/events/PubEvent.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
@@ -18,15 +22,11 @@
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
-#include "readerlibrary/shell/DownloadAlerts.h"
-#include "platform/core/Zip.h"
-#include <QTemporaryDir>
-#include <QWidget>
-#include <QtTest>
 
 namespace {
 using PubPtr = std::shared_ptr<PublicationModel>;
@@ -89,7 +89,8 @@ struct FakeIssue {
     }
     QString chunkName(int g, int c) const { return QString("chunks/c_%1_%2.bin").arg(g).arg(c); }
     QByteArray manifest() const {
-        QByteArray xml = "<DownloadManifest PublicationChunkSize=\"" + QByteArray::number(effectiveChunkSize()) + "\">";
+        QByteArray xml =
+            "<DownloadManifest PublicationChunkSize=\"" + QByteArray::number(effectiveChunkSize()) + "\">";
         for (int g = 0; g < groups.size(); ++g) {
             xml += "<" + groups[g].element.toUtf8() + " ChunkCount=\"" + QByteArray::number(groups[g].chunks.size()) + "\">";
             for (const QString& n : groups[g].fileNames) xml += "<FileName>" + n.toHtmlEscaped().toUtf8() + "</FileName>";
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/a.mp4.part"));
         QCOMPARE(fileBytes(pb->pathToFolder() + "/media/b.mp4"), QByteArray("DDDDE"));
         QVERIFY(m_queue->getDownloaderForPub(pa));
-        QVERIFY(!m_queue->isQueued(pa->id()));   // failed: waits for the user's retry
+        QVERIFY(!m_queue->isQueued(pa->id()));  // failed: waits for the user's retry
         QVERIFY(failures.isEmpty());
     }
 
@@ -428,7 +429,7 @@ private slots:
         QString url = QUrl::fromLocalFile(folder + "/" + a.guid + ".zip").toString();
         if (scheme == "ftp") url = "ftp://127.0.0.1/" + a.guid + ".zip";
         if (scheme == "data") url = "data:text/plain,abc";
-        PubPtr pa = a.model(url);   // not tagged as imported
+        PubPtr pa = a.model(url);  // not tagged as imported
         QList<DownloadError> failures;
         connect(m_queue, &DownloadManager::downloadFailed, this,
                 [&](const PubPtr& pub, DownloadError e, const QString&) {

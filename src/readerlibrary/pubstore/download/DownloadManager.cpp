@@ -1,9 +1,9 @@
 #include "readerlibrary/pubstore/download/DownloadManager.h"
+#include <QCoreApplication>
 #include "platform/core/Log.h"
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
-#include <QCoreApplication>
 
 namespace {
 const QString kTag = QStringLiteral("DownloadManager");
@@ -13,7 +13,7 @@ QPointer<DownloadManager> g_current;
 // the model has it.
 template <typename Pub>
 void setModelQueueState(Pub& pub, int state) {
-    if constexpr (requires(Pub& p) { p.setQueueState(decltype(p.queueState())(0)); })
+    if constexpr (requires(Pub & p) { p.setQueueState(decltype(p.queueState())(0)); })
         pub.setQueueState(decltype(pub.queueState())(state));
 }
 // The model's own "stop downloading" request reaches the queue, where the
@@ -90,7 +90,8 @@ void DownloadManager::downloadPub(const PubPtr& pub) {
     if (PublicationDownloader* d = getDownloaderForPub(pub)) {
         setSlot(d, Slot::Waiting);
         d->resume();
-        for (PublicationDownloader* q : m_queue) writeQueueState(q, slotOf(q) == Slot::Failed ? kQueueFailed : kQueueWaiting);
+        for (PublicationDownloader* q : m_queue)
+            writeQueueState(q, slotOf(q) == Slot::Failed ? kQueueFailed : kQueueWaiting);
         return;
     }
     createNewDownload(pub);
@@ -180,5 +181,6 @@ void DownloadManager::startNextDownload() {
         d->resume();
         break;
     }
-    for (PublicationDownloader* d : m_queue) writeQueueState(d, slotOf(d) == Slot::Failed ? kQueueFailed : kQueueWaiting);
+    for (PublicationDownloader* d : m_queue)
+        writeQueueState(d, slotOf(d) == Slot::Failed ? kQueueFailed : kQueueWaiting);
 }

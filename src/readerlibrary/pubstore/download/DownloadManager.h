@@ -16,7 +16,6 @@
 //   queue->downloadPub(pub);
 //
 // UI thread only.
-#include "readerlibrary/pubstore/download/DownloadError.h"
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -24,6 +23,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include "readerlibrary/pubstore/download/DownloadError.h"
 
 class PublicationDownloader;
 class PublicationModel;

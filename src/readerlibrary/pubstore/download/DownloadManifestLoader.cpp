@@ -1,15 +1,15 @@
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
-#include "platform/core/XmlLimits.h"
-#include "platform/core/AesCbc.h"
-#include "platform/core/HttpRequest.h"
-#include "platform/core/Log.h"
-#include "platform/core/Timer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include "platform/core/AesCbc.h"
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "platform/core/Timer.h"
+#include "platform/core/XmlLimits.h"
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 
 namespace {
@@ -121,13 +121,16 @@ void DownloadManifestLoader::store(const QByteArray& cipher) {
     Log::info(kTag, QStringLiteral("Manifest key in use: %1").arg(manifestKeySource()));
     const AesResult plain = AesCbc::decrypt(cipher, m_key, m_iv, AesCbc::Padding::None);
     if (!plain.ok)
-        return fail(DownloadError::ManifestUnreadable,
-                    QStringLiteral("Cannot decrypt the manifest (wrong manifest key or IV?): %1").arg(plain.error), false);
+        return fail(
+            DownloadError::ManifestUnreadable,
+            QStringLiteral("Cannot decrypt the manifest (wrong manifest key or IV?): %1").arg(plain.error),
+            false);
     QDir().mkpath(QFileInfo(m_markerFile).absolutePath());
     QSaveFile file(m_markerFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(plain.data) != plain.data.size() || !file.commit())
         return fail(DownloadError::WriteFailed,
-                    QStringLiteral("Cannot store the manifest %1: %2").arg(m_markerFile, file.errorString()), false);
+                    QStringLiteral("Cannot store the manifest %1: %2").arg(m_markerFile, file.errorString()),
+                    false);
     read(true);
 }
 
@@ -155,10 +158,13 @@ void DownloadManifestLoader::read(bool justDecrypted) {
                 error = QStringLiteral("Manifest is not readable XML: ") + depthError;
             } else if (!doc.setContent(text, &parseError, &line) || doc.documentElement().isNull()) {
                 kind = DownloadError::ManifestUnreadable;
-                error = QStringLiteral("Manifest is not readable XML (line %1: %2)").arg(line).arg(parseError);
-            } else if (const int chunks = countChunks(doc.documentElement()); chunks > PublicationDownloader::MAX_CHUNKS) {
+                error =
+                    QStringLiteral("Manifest is not readable XML (line %1: %2)").arg(line).arg(parseError);
+            } else if (const int chunks = countChunks(doc.documentElement());
+                       chunks > PublicationDownloader::MAX_CHUNKS) {
                 kind = DownloadError::TooLarge;
-                error = QStringLiteral("The manifest lists more than %1 chunks").arg(PublicationDownloader::MAX_CHUNKS);
+                error = QStringLiteral("The manifest lists more than %1 chunks")
+                            .arg(PublicationDownloader::MAX_CHUNKS);
                 doc = QDomDocument();
             }
         }
@@ -171,8 +177,11 @@ void DownloadManifestLoader::read(bool justDecrypted) {
 void DownloadManifestLoader::onParsed(bool justDecrypted, DownloadError error, const QString& text,
                                       const QDomDocument& doc) {
     if (error == DownloadError::ManifestUnreadable && justDecrypted)
-        Log::warn(kTag, QStringLiteral("The decrypted manifest is not readable: wrong manifest key or IV? (manifest key in use: %1)")
-                            .arg(manifestKeySource()));
+        Log::warn(
+            kTag,
+            QStringLiteral(
+                "The decrypted manifest is not readable: wrong manifest key or IV? (manifest key in use: %1)")
+                .arg(manifestKeySource()));
     // A marker file that is no manifest can never be read: it goes, so that
     // the next download fetches the manifest again.
     if (error != DownloadError::None) return fail(error, text, error != DownloadError::ManifestUnavailable);

@@ -9,13 +9,13 @@
 // thread that asked. Which key is in use (account file or built-in default)
 // is logged, never the key; a manifest that decrypts to no readable XML is
 // logged as a likely wrong key or IV.
-#include "readerlibrary/pubstore/download/DownloadError.h"
 #include <QDomDocument>
 #include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include "readerlibrary/pubstore/download/DownloadError.h"
 
 class HttpRequest;
 class PublicationModel;

@@ -1,10 +1,10 @@
 #include "readerlibrary/pubstore/download/GroupDownloader.h"
-#include "platform/core/HttpRequest.h"
-#include "platform/core/Log.h"
-#include "platform/core/Timer.h"
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
+#include "platform/core/HttpRequest.h"
+#include "platform/core/Log.h"
+#include "platform/core/Timer.h"
 
 namespace {
 const QString kTag = QStringLiteral("GroupDownloader");
@@ -16,10 +16,14 @@ constexpr int kChunkRetries = 4;
 
 DownloadError errorOf(const HttpResult& result) {
     switch (result.failure) {
-    case HttpResult::Failure::None: return DownloadError::ServerAnswer;  // a complete answer, not 2xx
-    case HttpResult::Failure::TooLarge: return DownloadError::DamagedChunk;
-    case HttpResult::Failure::Decoding: return DownloadError::ServerAnswer;
-    default: return DownloadError::Network;
+        case HttpResult::Failure::None:
+            return DownloadError::ServerAnswer;  // a complete answer, not 2xx
+        case HttpResult::Failure::TooLarge:
+            return DownloadError::DamagedChunk;
+        case HttpResult::Failure::Decoding:
+            return DownloadError::ServerAnswer;
+        default:
+            return DownloadError::Network;
     }
 }
 }  // namespace
@@ -31,7 +35,8 @@ void GroupDownloader::setDeadline(int baseMs, qint64 minBytesPerSecond) {
 
 int GroupDownloader::chunkDeadlineMs(qint64 chunkSize) {
     if (g_deadlineBaseMs <= 0) return 0;
-    const qint64 ms = qint64(g_deadlineBaseMs) + qMax<qint64>(0, chunkSize) * 1000 / g_deadlineMinBytesPerSecond;
+    const qint64 ms =
+        qint64(g_deadlineBaseMs) + qMax<qint64>(0, chunkSize) * 1000 / g_deadlineMinBytesPerSecond;
     return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
@@ -97,7 +102,8 @@ bool GroupDownloader::checkChunkLength(qint64 length, QString* error) const {
     }
     if (groupInfo.chunkSize <= 0) return true;
     if (length > groupInfo.chunkSize || (!last && length != groupInfo.chunkSize)) {
-        *error = QStringLiteral("chunk of %1 bytes, the chunk size is %2").arg(length).arg(groupInfo.chunkSize);
+        *error =
+            QStringLiteral("chunk of %1 bytes, the chunk size is %2").arg(length).arg(groupInfo.chunkSize);
         return false;
     }
     return true;
@@ -148,7 +154,8 @@ void GroupDownloader::fetchChunk() {
             if (m_cancelled) return;
             m_file.close();
             dropPartFile();
-            fail(DownloadError::RefusedUrl, QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
+            fail(DownloadError::RefusedUrl,
+                 QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
         });
         return;
     }
@@ -157,7 +164,8 @@ void GroupDownloader::fetchChunk() {
             if (m_cancelled) return;
             m_file.close();
             dropPartFile();
-            fail(DownloadError::RefusedUrl, QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
+            fail(DownloadError::RefusedUrl,
+                 QStringLiteral("Refused chunk address %1: not http or https").arg(raw));
         });
         return;
     }
@@ -201,7 +209,8 @@ void GroupDownloader::onChunkFinished(const HttpResult& result) {
     if (m_cancelled) return;
     bool ok = result.ok() && m_writeError.isEmpty();
     // A 2xx answer whose bytes could not be written, or a failed request.
-    DownloadError error = ok ? DownloadError::None : (result.ok() ? DownloadError::WriteFailed : errorOf(result));
+    DownloadError error =
+        ok ? DownloadError::None : (result.ok() ? DownloadError::WriteFailed : errorOf(result));
     if (ok) {
         m_file.flush();
         if (!checkChunkLength(m_file.pos() - m_chunkStart, &m_writeError)) {
@@ -249,7 +258,8 @@ void GroupDownloader::fileComplete() {
     }
     if (!QFile::rename(part, groupInfo.writeFile)) {
         QFile::remove(part);
-        return fail(DownloadError::WriteFailed, QStringLiteral("Cannot move %1 into place").arg(groupInfo.writeFile));
+        return fail(DownloadError::WriteFailed,
+                    QStringLiteral("Cannot move %1 into place").arg(groupInfo.writeFile));
     }
     if (delegate) delegate->onGroupComplete();
 }

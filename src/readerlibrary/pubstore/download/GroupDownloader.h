@@ -11,12 +11,12 @@
 // size, so that a server that stops answering or drips cannot hold the group.
 // A media file is written under a temporary name and moved into place only
 // when complete: a failed group leaves the previous file (or none).
-#include "readerlibrary/pubstore/download/DownloadError.h"
-#include "readerlibrary/pubstore/download/GroupInfo.h"
-#include "readerlibrary/pubstore/download/GroupUnzipper.h"
 #include <QFile>
 #include <QObject>
 #include <QPointer>
+#include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/pubstore/download/GroupInfo.h"
+#include "readerlibrary/pubstore/download/GroupUnzipper.h"
 
 class HttpRequest;
 struct HttpResult;
@@ -47,8 +47,8 @@ public:
     // Ends the transfer and the unpack at once; nothing more is written.
     void cancel();
 
-    int retryCounter = 4;         // further tries of the current chunk
-    int unzipRetryCounter = 4;    // further tries of the unpack
+    int retryCounter = 4;       // further tries of the current chunk
+    int unzipRetryCounter = 4;  // further tries of the unpack
 
     // Milliseconds without any transfer after which a chunk request fails.
     static int idleTimeoutMs();

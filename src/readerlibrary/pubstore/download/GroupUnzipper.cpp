@@ -1,12 +1,12 @@
 #include "readerlibrary/pubstore/download/GroupUnzipper.h"
-#include "readerlibrary/pubstore/download/FreeSpace.h"
-#include "platform/core/Log.h"
-#include "platform/core/Runtime.h"
-#include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include <QDir>
 #include <QFileInfo>
-#include "platform/core/Zip.h"
 #include <QtConcurrent/QtConcurrentRun>
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Zip.h"
+#include "readerlibrary/pubstore/download/FreeSpace.h"
+#include "readerlibrary/pubstore/download/ZipEntryPath.h"
 
 namespace {
 const QString kTag = QStringLiteral("GroupUnzipper");
@@ -16,12 +16,18 @@ QString damaged(const QString& detail) { return GroupUnzipper::NOT_A_ZIP + QStri
 
 DownloadError errorOf(UnzipResult::Failure failure) {
     switch (failure) {
-    case UnzipResult::Failure::None: return DownloadError::None;
-    case UnzipResult::Failure::Damaged: return DownloadError::DamagedArchive;
-    case UnzipResult::Failure::OutOfSpace: return DownloadError::OutOfSpace;
-    case UnzipResult::Failure::TooLarge: return DownloadError::TooLarge;
-    case UnzipResult::Failure::WriteFailed: return DownloadError::WriteFailed;
-    case UnzipResult::Failure::Cancelled: return DownloadError::None;
+        case UnzipResult::Failure::None:
+            return DownloadError::None;
+        case UnzipResult::Failure::Damaged:
+            return DownloadError::DamagedArchive;
+        case UnzipResult::Failure::OutOfSpace:
+            return DownloadError::OutOfSpace;
+        case UnzipResult::Failure::TooLarge:
+            return DownloadError::TooLarge;
+        case UnzipResult::Failure::WriteFailed:
+            return DownloadError::WriteFailed;
+        case UnzipResult::Failure::Cancelled:
+            return DownloadError::None;
     }
     return DownloadError::DamagedArchive;
 }
@@ -49,11 +55,16 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
     // the queued reports are dropped if it has gone by the time they arrive.
     m_job = QtConcurrent::run([this, shared, archiveFile, root, allowed] {
         auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
-        auto failAs = [&](DownloadError kind, const QString& text) { post([this, kind, text] { onFinished(kind, text); }); };
+        auto failAs = [&](DownloadError kind, const QString& text) {
+            post([this, kind, text] { onFinished(kind, text); });
+        };
 
         QFileInfo info(archiveFile);
-        if (!info.exists()) return failAs(DownloadError::DamagedArchive, QStringLiteral("File not found: %1").arg(archiveFile));
-        if (info.size() < 22) return failAs(DownloadError::DamagedArchive, TOO_SHORT + QStringLiteral(": ") + archiveFile);
+        if (!info.exists())
+            return failAs(DownloadError::DamagedArchive,
+                          QStringLiteral("File not found: %1").arg(archiveFile));
+        if (info.size() < 22)
+            return failAs(DownloadError::DamagedArchive, TOO_SHORT + QStringLiteral(": ") + archiveFile);
 
         UnzipOptions options;
         options.names = ZipNames::Publisher;
@@ -92,7 +103,8 @@ void GroupUnzipper::onEntryWritten(const QString& path) {
 void GroupUnzipper::onFinished(DownloadError kind, const QString& error) {
     if (m_done) return;
     m_done = true;
-    if (kind != DownloadError::None) Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
+    if (kind != DownloadError::None)
+        Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
     if (!delegate) return;
     if (kind == DownloadError::None)
         delegate->onComplete();

@@ -11,12 +11,12 @@
 // deflated entry that unpacks to more than MAX_RATIO times its compressed
 // size (plus a small allowance), is refused as too large; a stored entry must
 // be exactly its declared size.
-#include "readerlibrary/pubstore/download/DownloadError.h"
 #include <QFuture>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <memory>
+#include "readerlibrary/pubstore/download/DownloadError.h"
 
 class GroupUnzipperDelegate {
 public:

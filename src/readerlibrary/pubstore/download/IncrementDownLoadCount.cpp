@@ -1,14 +1,14 @@
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QUrl>
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
+#include "platform/core/XmlLimits.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/DeviceId.h"
-#include <QCoreApplication>
-#include "platform/core/XmlLimits.h"
-#include <QDomDocument>
-#include <QUrl>
 
 namespace {
 const QString kTag = QStringLiteral("IncrementDownLoadCount");
@@ -51,7 +51,8 @@ void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationMod
         return;
     }
     QUrlQuery query(url);
-    for (const auto& item : parameters(*pub, autoDownload).queryItems(QUrl::FullyEncoded)) query.addQueryItem(item.first, item.second);
+    for (const auto& item : parameters(*pub, autoDownload).queryItems(QUrl::FullyEncoded))
+        query.addQueryItem(item.first, item.second);
     url.setQuery(query);
 
     auto* request = new HttpRequest(QCoreApplication::instance());

@@ -1,25 +1,25 @@
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUuid>
+#include <limits>
 #include "platform/core/FileOps.h"
-#include "readerlibrary/pubstore/download/FreeSpace.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
 #include "readerlibrary/events/PubEvent.h"
+#include "readerlibrary/pubstore/download/FreeSpace.h"
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 #include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QUuid>
-#include <QLoggingCategory>
-#include <limits>
 
 Q_LOGGING_CATEGORY(lcDownload, "reader.download")
 
@@ -80,7 +80,7 @@ void PublicationDownloader::download(bool automatic) {
         if (other->edition_id() == pub->edition_id()) continue;
         Log::info(kTag, QStringLiteral("Removing the older edition of %1").arg(pub->name()));
         m_olderEdition = other;
-        emit olderEditionRemoved(other);   // the catalogue takes it out of the owned issues
+        emit olderEditionRemoved(other);  // the catalogue takes it out of the owned issues
         // The new edition starts once the older one is gone, and also when its
         // files could not be removed: a failed removal must not hold the queue.
         const auto olderGone = [this] {
@@ -112,7 +112,8 @@ void PublicationDownloader::continueStart() {
     }
     if (!isFetchableIssueUrl(*pub)) {
         failStart(DownloadError::RefusedUrl,
-                  QStringLiteral("Refused the address of %1: only http and https issues are downloaded").arg(pub->name()));
+                  QStringLiteral("Refused the address of %1: only http and https issues are downloaded")
+                      .arg(pub->name()));
         return;
     }
     downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this);
@@ -132,7 +133,9 @@ void PublicationDownloader::onManifestError(const QString& text) {
     failStart(DownloadError::ManifestUnavailable, text);
 }
 
-void PublicationDownloader::onManifestFailure(DownloadError error, const QString& text) { failStart(error, text); }
+void PublicationDownloader::onManifestFailure(DownloadError error, const QString& text) {
+    failStart(error, text);
+}
 
 void PublicationDownloader::failStart(DownloadError error, const QString& text) {
     if (downloadManifestLoader) {
@@ -145,7 +148,7 @@ void PublicationDownloader::failStart(DownloadError error, const QString& text) 
     QPointer<PublicationDownloader> self(this);
     // The queue takes the download out and stops it; the text is the alert's.
     emit failed(error, QStringLiteral("This publication is not available on android"));
-    if (self && !m_ended) endSteps(true);   // not in a queue: end here
+    if (self && !m_ended) endSteps(true);  // not in a queue: end here
 }
 
 // Group phase ------------------------------------------------------------

@@ -14,18 +14,18 @@
 // cannot start (no manifest), outOfSpace(), and stopped() at every end.
 // Errors are typed at every step; the retry of a damaged archive is decided
 // on the error, never on its text.
-#include "platform/core/Event.h"
-#include "readerlibrary/pubstore/download/DownloadError.h"
-#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
-#include "readerlibrary/pubstore/download/GroupDownloader.h"
-#include "readerlibrary/pubstore/download/GroupInfo.h"
-#include "readerlibrary/pubstore/download/OnDemandImporter.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
 #include <functional>
 #include <memory>
+#include "platform/core/Event.h"
+#include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/pubstore/download/GroupDownloader.h"
+#include "readerlibrary/pubstore/download/GroupInfo.h"
+#include "readerlibrary/pubstore/download/OnDemandImporter.h"
 
 class PublicationModel;
 
@@ -38,7 +38,8 @@ public:
     using PubPtr = std::shared_ptr<PublicationModel>;
     // ownedIssues: the owned issues, searched for an older edition.
     explicit PublicationDownloader(std::shared_ptr<PublicationModel> pub,
-                                   std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr);
+                                   std::function<QList<PubPtr>()> ownedIssues = {},
+                                   QObject* parent = nullptr);
     ~PublicationDownloader() override;
 
     std::shared_ptr<PublicationModel> pub;
@@ -47,7 +48,7 @@ public:
     int totalChunks = 0;
     DownloadManifestLoader* downloadManifestLoader = nullptr;
     GroupDownloader* currentGroupDownloader = nullptr;
-    int retries = 3;   // downloads of a group whose archive is damaged
+    int retries = 3;  // downloads of a group whose archive is damaged
     QPointer<OnDemandImporter> onDemandImporter;
     bool paused = false;
     int _currentGroupIndex = 0;
@@ -78,7 +79,7 @@ public:
     static QString pageMovieFolder(const QString& fileName);
 
 signals:
-    void progress(double percent);   // out of 100
+    void progress(double percent);  // out of 100
     void completed();
     void stalled(DownloadError error, const QString& text);
     // message: the alert text for the user, localized.

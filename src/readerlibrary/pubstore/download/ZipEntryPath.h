@@ -3,8 +3,8 @@
 // where they may be written is decided by the one rule of platform/core/Zip
 // (resolveZipEntry), read as the publisher writes them ("\" and "/" both
 // separate folders, one leading separator is dropped).
-#include "platform/core/Zip.h"
 #include <QString>
+#include "platform/core/Zip.h"
 
 class ZipEntryPath {
 public:
