@@ -46,7 +46,9 @@ QString ButtonBarButton::stateName() const {
 
 void ButtonBarButton::updateState() { m_skin->setCurrentState(stateName()); }
 
-QSize ButtonBarButton::sizeHint() const { return QSize(Density::px(80), Density::px(56)).expandedTo(minimumSizeHint()); }
+QSize ButtonBarButton::sizeHint() const {
+    return QSize(Density::px(80), Density::px(56)).expandedTo(minimumSizeHint());
+}
 
 QSize ButtonBarButton::minimumSizeHint() const {
     const QSize m = m_skin->minimumSize();

@@ -61,4 +61,6 @@ void FolarioTabBarButtonSkinBase::commitCurrentState() {
         host());
 }
 
-void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) { borderForState().draw(p, rect); }
+void FolarioTabBarButtonSkinBase::drawBorder(QPainter& p, const QRect& rect) {
+    borderForState().draw(p, rect);
+}

@@ -2,6 +2,7 @@
 // sources, resource bundles and the splash.
 #include "platform/ui/ButtonBarButton.h"
 #include "platform/ui/Callout.h"
+#include "platform/ui/Density.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/MultiDpiImageSource.h"
@@ -11,9 +12,12 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/StyleManager.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/ViewNavigator.h"
 #include <QElapsedTimer>
+#include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -332,6 +336,41 @@ private slots:
         QCOMPARE(b.skin()->currentState(), state);
         QCOMPARE(ButtonBarButtonSkin::isSelectedState(state), selected);
         QCOMPARE(ButtonBarButtonSkin::isDownState(state), down && enabled);
+    }
+
+    // A skin's minimum size holds in a bar too narrow for its buttons, and the
+    // rows a bar skin paints above its top edge are kept free of buttons.
+    void buttonBarSkinsSizesAndRowsAboveTheTop() {
+        struct SizedSkin : ButtonBarButtonSkin {
+            QSize minimumSize() const override { return {30, 40}; }
+            void drawBorder(QPainter& p, const QRect& r) override { p.fillRect(r, Qt::blue); }
+        };
+        struct LinedBar : TabBarSkin {
+            LinedBar() {
+                rowsAboveTop = 2;
+                firstButton = middleButton = lastButton = [] { return std::make_unique<SizedSkin>(); };
+            }
+            void drawBackground(QPainter& p, const QSize& size) override {
+                TabBarSkin::drawBackground(p, size);
+                p.fillRect(QRect(0, -2, size.width(), 2), Qt::red);
+            }
+        };
+        TabBar bar;
+        bar.setSkin(std::make_unique<LinedBar>());
+        bar.setTabs({{"a", nullptr}, {"b", nullptr}, {"c", nullptr}});
+        bar.resize(20, 10);
+        bar.layout()->activate();
+        QCOMPARE(bar.sizeHint().height(), Density::px(56) + 2);
+        const QImage image = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < bar.count(); ++i) {
+            ButtonBarButton* b = bar.button(i);
+            QCOMPARE(b->minimumSizeHint(), QSize(Density::px(30), Density::px(40)));
+            QVERIFY(b->width() >= Density::px(30));
+            QVERIFY(b->height() >= Density::px(40));
+            QCOMPARE(b->y(), 2);
+            QCOMPARE(image.pixel(b->geometry().center().x(), 1), qRgb(255, 0, 0));
+            QCOMPARE(image.pixel(b->geometry().center().x(), 2), qRgb(0, 0, 255));
+        }
     }
 
     void densitySourcePicksTheRunningSlot_data() {

@@ -132,8 +132,7 @@ private slots:
         bar.resize(300, bar.sizeHint().height());
         bar.layout()->activate();
         const QImage image = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (int x = 0; x < image.width(); ++x)
-            QCOMPARE(image.pixel(x, 0), qRgb(0x98, 0x98, 0x98));
+        for (int x = 0; x < image.width(); ++x) QCOMPARE(image.pixel(x, 0), qRgb(0x98, 0x98, 0x98));
         for (int i = 0; i < bar.count(); ++i) {
             ButtonBarButton* tab = bar.button(i);
             QCOMPARE(tab->geometry().top(), 1);
@@ -148,7 +147,8 @@ private slots:
     void dateBarSegmentsKeepTheirMinimumSize() {
         TabBar bar;
         bar.setSkin(std::make_unique<FolarioDateButtonBarSkin>());
-        bar.setTabs({{"Jan", nullptr}, {"Feb", nullptr}, {"Mar", nullptr}, {"Apr", nullptr}, {"May", nullptr}});
+        bar.setTabs(
+            {{"Jan", nullptr}, {"Feb", nullptr}, {"Mar", nullptr}, {"Apr", nullptr}, {"May", nullptr}});
         bar.setSelectedIndex(2);
         bar.resize(40, 20);
         bar.layout()->activate();
@@ -157,11 +157,15 @@ private slots:
             ButtonBarButton* segment = bar.button(i);
             QCOMPARE(segment->minimumSizeHint(), QSize(21, 31));
             QVERIFY2(segment->width() >= 21 && segment->height() >= 31,
-                     qPrintable(QStringLiteral("segment %1: %2 x %3").arg(i).arg(segment->width()).arg(segment->height())));
+                     qPrintable(QStringLiteral("segment %1: %2 x %3")
+                                    .arg(i)
+                                    .arg(segment->width())
+                                    .arg(segment->height())));
             // Each segment shows its own colour above its label.
             const quint32 expected = i == 2 ? FolarioDateButtonBarSegmentSkin::FILL_COLOR
                                             : FolarioDateButtonBarSegmentSkin::CHROME_COLOR;
-            QCOMPARE(image.pixel(segment->geometry().center().x(), segment->geometry().top() + 4) & 0xFFFFFF, expected);
+            QCOMPARE(image.pixel(segment->geometry().center().x(), segment->geometry().top() + 4) & 0xFFFFFF,
+                     expected);
         }
     }
 
