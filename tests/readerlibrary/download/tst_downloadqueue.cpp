@@ -263,9 +263,13 @@ private slots:
         m_queue->downloadPub(pb);
         QCOMPARE(pa->status(), DownloadStatus::DOWNLOADING);
         QCOMPARE(pb->status(), DownloadStatus::QUEUED);
+        QCOMPARE(pa->queueState(), QueueState::Running);
+        QCOMPARE(pb->queueState(), QueueState::Waiting);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED));
         QCOMPARE(m_server->requestCount(("/i/" + a.guid + "/" + a.chunkName(1, 0)).toUtf8()), 1);
+        QCOMPARE(pa->queueState(), QueueState::None);
+        QCOMPARE(pb->queueState(), QueueState::None);
     }
 
     // The percentage is cut to whole numbers; a page group of non-movies
@@ -409,7 +413,13 @@ private slots:
         QCOMPARE(fileBytes(pb->pathToFolder() + "/media/b.mp4"), QByteArray("DDDDE"));
         QVERIFY(m_queue->getDownloaderForPub(pa));
         QVERIFY(!m_queue->isQueued(pa->id()));  // failed: waits for the user's retry
+        QCOMPARE(pa->queueState(), QueueState::Failed);
+        QCOMPARE(pb->queueState(), QueueState::None);
         QVERIFY(failures.isEmpty());
+        // The user's retry runs the failed group again at once.
+        m_queue->downloadPub(pa);
+        QCOMPARE(pa->queueState(), QueueState::Running);
+        QVERIFY(m_queue->isQueued(pa->id()));
     }
 
     // An issue address from the catalogue that is not http or https is
