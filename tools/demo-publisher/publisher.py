@@ -34,6 +34,10 @@ APP_PROPERTIES_PATHS = ("/get_app_properties.php", "/properties")
 REPORT_PATHS = ("/increment_download_count.php", "/analytics/download")
 ZONES_PATH = "/fencer/list.php"
 AD_PATH = "/resources/storefront_ad.xml"
+# The diagnostics' ready tests (shop server, its database, the hub) and the report mail script.
+READY_TEST_PATHS = ("/zen-cart/bxplugin/readytest.php", "/zen-cart/bxplugin/sqlreadytest.php", "/test")
+MAIL_PATH = "/smtpmail.php"
+DIAGNOSTIC_EMAILS = " support@kelbrin.example,desk@kelbrin.example "
 # Folders and files of the data folder that are served as they are.
 STATIC_ROOTS = ("content", "resources", "portal", "help_us.zip", "help_de.zip")
 MAX_BODY = 1 << 20
@@ -79,6 +83,7 @@ class State:
         self.faults = []
         self.requests = []
         self.reports = []
+        self.mails = []
         self.etag_salt = 0
         self.late_edition = False
         self.release = threading.Event()
@@ -185,6 +190,7 @@ def app_properties(state):
         "watermark_url": host + "/resources/wm.png",
         "watermark_alpha_percent": "50",
         "content_server_download_test": host + "/content/probe.bin",
+        "diagnostic_email_list": DIAGNOSTIC_EMAILS,
         "periodical_properties": {
             "kelbrin-daily": {"force_portrait": "false", "hide_toolbars_initially": "false"},
             "kelbrin-weekend": {"force_portrait": "false", "hide_toolbars_initially": "true"},
@@ -369,10 +375,14 @@ class Handler(BaseHTTPRequestHandler):
                 with state.lock:
                     state.requests = []
                     state.reports = []
+                    state.mails = []
                 out = {"cleared": True}
             elif name == "reports" and method == "GET":
                 with state.lock:
                     out = list(state.reports)
+            elif name == "mails" and method == "GET":
+                with state.lock:
+                    out = list(state.mails)
             elif name == "etag" and method == "POST":
                 with state.lock:
                     state.etag_salt += 1
@@ -426,6 +436,17 @@ class Handler(BaseHTTPRequestHandler):
             return 200, {"Content-Type": "application/json", "Cache-Control": "no-cache"}, zones_json(state)
         if path == AD_PATH:
             return 200, xml, ad_xml(state)
+        if path in READY_TEST_PATHS:
+            ready = {"error": False, "test": path.rsplit("/", 1)[1], "note": "ready &=%+ for all"}
+            return 200, {"Content-Type": "application/json", "Cache-Control": "no-store"}, json.dumps(ready).encode()
+        if path == MAIL_PATH:
+            if method != "POST":
+                return 405, {"Content-Type": "text/plain; charset=utf-8"}, b"method not allowed"
+            with state.lock:
+                state.mails.append({"email": params.get("email", ""), "report": params.get("report", ""),
+                                    "time": time.time()})
+                del state.mails[:-MAX_LOG]
+            return 200, {"Content-Type": "text/plain; charset=utf-8"}, b"Mail sent"
         if method not in ("GET", "HEAD"):
             return 405, {"Content-Type": "text/plain; charset=utf-8"}, b"method not allowed"
         return self.static_file(path)
