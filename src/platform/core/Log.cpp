@@ -9,13 +9,14 @@ namespace Log {
 static QString line(const QString& tag, const QString& message) { return QStringLiteral("[%1] %2").arg(tag, message); }
 
 const QLoggingCategory& category(const char* name) {
-    // The worker threads log too, so the registry is guarded.
-    static QMutex mutex;
-    static std::map<std::string, std::unique_ptr<QLoggingCategory>> categories;
-    QMutexLocker lock(&mutex);
-    auto& slot = categories[name];
+    // The worker threads log too, so the registry is guarded. It is never
+    // destroyed: destructors of other statics still log at process exit.
+    static auto* mutex = new QMutex;
+    static auto* categories = new std::map<std::string, std::unique_ptr<QLoggingCategory>>;
+    QMutexLocker lock(mutex);
+    auto& slot = (*categories)[name];
     // QLoggingCategory keeps the name pointer: it points into the map's key.
-    if (!slot) slot = std::make_unique<QLoggingCategory>(categories.find(name)->first.c_str(), QtInfoMsg);
+    if (!slot) slot = std::make_unique<QLoggingCategory>(categories->find(name)->first.c_str(), QtInfoMsg);
     return *slot;
 }
 
