@@ -185,6 +185,9 @@ void AppEventHandler::preinitializeHandler() {
 void AppEventHandler::initializeHandler() {
     logStep(QStringLiteral("initializeHandler"));
     loadCustomStrings();
+    // The publisher's texts of the last installed bundle, before (and whether
+    // or not) the app properties name a new one.
+    AppPropsLocalization::applyInstalled();
     if (C::isAndroid()) determineIfPhone();
     Runtime::networkChange().add(&networkChangeHandler, g_app);
 }
