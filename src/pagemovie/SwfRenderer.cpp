@@ -1,5 +1,6 @@
 #include "pagemovie/SwfRenderer.h"
 
+#include "pagemovie/SwfCoverage.h"
 #include "pagemovie/SwfLimits.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@ struct Context {
     // Sprites being drawn, outermost first: a sprite inside itself is skipped.
     std::vector<quint16> sprites;
     qint64 elements = 0;  // path elements drawn so far
+    SwfCoverage& coverage;  // fills in solid colours
     bool exhausted() const {
         return steps > SwfLimits::kMaxDrawSteps || elements > SwfLimits::kMaxDrawElements;
     }
@@ -463,7 +465,11 @@ void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
             if (!makeBrush(ctx, shape.fills[size_t(d.style)], frame.color, d.bounds, &brush, &smooth))
                 continue;
             applyQuality(ctx, smooth);
-            if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
+            const QRect clip = frame.cull.toAlignedRect();
+            if (brush.style() == Qt::SolidPattern && SwfCoverage::suits(p, frame.toDevice) &&
+                SwfCoverage::pays(d.path, d.outlineLength, frame.toDevice, clip))
+                ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip);
+            else if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
                 fillBanded(p, d.path, frame.toDevice, brush, frame.cull);
             else
                 p.fillPath(d.path, brush);
@@ -769,7 +775,8 @@ void drawObject(Context& ctx, const SwfDisplayObject& obj, int age, const Frame&
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        Context inner{lp, ctx.movie, ctx.options, ctx.viewScale, ctx.steps, ctx.sprites, ctx.elements};
+        Context inner{lp,          ctx.movie,    ctx.options,  ctx.viewScale,
+                      ctx.steps,   ctx.sprites,  ctx.elements, ctx.coverage};
         Frame f = frame;
         f.toDevice = frame.toDevice * QTransform::fromTranslate(-area.left(), -area.top());
         f.cull = QRectF(QPointF(0, 0), area.size());
@@ -846,7 +853,9 @@ void SwfRenderer::render(QPainter& painter, const SwfMovie& movie, const QTransf
 
     painter.save();
     if (!clip.isEmpty()) painter.setClipRect(clip, Qt::IntersectClip);
-    Context ctx{painter, movie, options, 1, 0, {}};
+    // The fill buffers of this thread, kept for its next draws.
+    thread_local SwfCoverage coverage;
+    Context ctx{painter, movie, options, 1, 0, {}, 0, coverage};
     ctx.viewScale = std::sqrt(std::abs((movieToUser * world).determinant()));
     Frame frame;
     frame.toDevice = twipsToMovie * movieToUser * world;

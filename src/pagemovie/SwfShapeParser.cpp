@@ -238,6 +238,10 @@ public:
             SwfShapeDraw d;
             d.path = chainEdges(m_fillEdges[i], m_rule);
             d.bounds = d.path.controlPointRect();
+            for (const Edge& e : m_fillEdges[i])
+                d.outlineLength += e.curve ? double(std::abs(e.cx - e.x0) + std::abs(e.cy - e.y0) +
+                                                    std::abs(e.x1 - e.cx) + std::abs(e.y1 - e.cy))
+                                           : double(std::abs(e.x1 - e.x0) + std::abs(e.y1 - e.y0));
             d.style = m_fillBase + int(i);
             shape.draws.push_back(std::move(d));
         }

@@ -95,6 +95,9 @@ struct SwfShapeDraw {
     QRectF bounds;      // twips, including half the stroke width
     bool isLine = false;
     int style = 0;  // index into fills or lines of the shape
+    // Twips, the summed sides (|dx| + |dy|) of the outline's control
+    // polygon: about how many pixels an antialiased fill finds edges in.
+    double outlineLength = 0;
 };
 
 struct SwfCharacter {

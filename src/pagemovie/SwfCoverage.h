@@ -1,0 +1,57 @@
+#pragma once
+
+// Antialiased filling of paths in one solid colour for raster painters.
+// Every pixel gets the exact area of it that the path covers (with the
+// path's fill rule), as Qt's antialiasing rasterizer gives it, but in one
+// pass over the edges however many there are: Qt's rasterizer keeps the
+// cells of a pixel row in a list it walks for every new cell, and walks the
+// whole outline again for every band its small cell pool splits the path
+// into, so paths of many sub-paths side by side (a line of outlined
+// glyphs) or of many edges cost it far more than their pixels.
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QRect>
+#include <QTransform>
+
+#include <vector>
+
+class QPainter;
+
+class SwfCoverage {
+public:
+    // True when fill() draws as painter.fillPath would: a raster painter
+    // with antialiasing that composes source over destination.
+    static bool suits(const QPainter& painter, const QTransform& toDevice);
+
+    // True when fill() is likely to take less time for `path` than Qt's own
+    // fill: paths of a few edges over a large area are quicker there.
+    // `outlineLength` is the summed sides of its control polygon.
+    static bool pays(const QPainterPath& path, double outlineLength, const QTransform& toDevice,
+                     const QRect& clip);
+
+    // Fills `path` mapped by `toDevice` (to device pixels) with `color`,
+    // drawing only inside `clip` (device pixels). The painter's world
+    // transform is left as it was.
+    void fill(QPainter& painter, const QPainterPath& path, const QTransform& toDevice, const QColor& color,
+              const QRect& clip);
+
+private:
+    void addPath(const QPainterPath& path, const QTransform& m);
+    void addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
+    void addLine(double x0, double y0, double x1, double y1);
+    void addClippedLine(double x0, double y0, double x1, double y1);
+    void accumulate(double x0, double y0, double x1, double y1);
+    void draw(QPainter& painter, const QColor& color, bool oddEven);
+
+    // The band being drawn: device pixels [m_left, m_left + m_width) x
+    // [m_top, m_top + m_height). Cells hold the signed area each edge adds
+    // to a pixel and to the pixels right of it; a row's running sum is the
+    // covered area (times the winding) of each pixel.
+    int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    int m_stride = 0;
+    std::vector<float> m_cells;
+    std::vector<int> m_rowFirst, m_rowLast;  // cells touched in each row
+    QImage m_image;
+};
