@@ -1,0 +1,92 @@
+#pragma once
+// The diagnostics run: five tests in a fixed order (server reachability, the
+// shop server's two ready tests, the content server's download test, the
+// hub's ready test), one line state per test, and a plain-text report with a
+// few facts about the device, mailed through the server's "smtpmail.php" to
+// every address of the app property diagnostic_email_list.
+//
+//   DiagnosticsTest test;              // the lines follow lineChanged
+//   connect(&test, &DiagnosticsTest::done, ...);
+//   test.startTest();
+//
+// Step 0 starts the three server monitors and waits for their first results
+// (at most reachabilityTimeoutMs) before it judges them. A cancelled run
+// mails nothing, and answers that arrive after its end are ignored, also
+// when a new run has started since. UI thread only.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class HttpRequest;
+struct HttpResult;
+
+struct DiagnosticsSettings {
+    // Base addresses of the reference shop server (tests 1 and 2) and the
+    // hub server (test 4).
+    QString shopServerBase = QStringLiteral("https://shop.folario.example");
+    QString hubServerBase = QStringLiteral("https://hub.folario.example");
+    int reachabilityTimeoutMs = 10000;
+    int requestTimeoutMs = 30000;
+};
+
+class DiagnosticsTest : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString DIAGNOSTICTESTDONE = QStringLiteral("DIAGNOSTICTESTDONE");
+    enum Status { Reset = -1, Failed = 0, Running = 1, Passed = 2 };
+
+    using Settings = DiagnosticsSettings;
+
+    // One status line.
+    struct Line {
+        QString testName;
+        QString shownName;
+        std::optional<QString> pathName;  // none for the first test
+        Status status = Reset;
+    };
+
+    // The lines and their addresses are made here, once.
+    explicit DiagnosticsTest(const Settings& settings = {}, QObject* parent = nullptr);
+    ~DiagnosticsTest() override;
+
+    static const QStringList& testNames();
+    const QList<Line>& lines() const { return m_lines; }
+    bool running() const { return m_continue; }
+    int currentTestIndex() const { return m_index; }
+    const QString& detailedString() const { return m_report; }
+
+    void startTest();
+    void cancelTest();
+
+    // The addresses of diagnostic_email_list, trimmed, without empty ones.
+    static QStringList mailAddresses();
+
+signals:
+    void lineChanged(int index, DiagnosticsTest::Status status);
+    // A run ended by itself (not by cancel); the report is being mailed.
+    void done();
+    void mailAnswered(const QString& address, int status);
+
+private:
+    void setStatus(int index, Status s);
+    void stepZero(quint64 run);
+    void judgeStepZero(quint64 run);
+    void runTest(int n);
+    void onAnswer(quint64 run, int n, const HttpResult& r);
+    void finishRun();
+    void appendDeviceData();
+    void mailReport();
+    static QString now();
+
+    Settings m_settings;
+    QList<Line> m_lines;
+    QString m_report;
+    bool m_continue = false;
+    int m_index = 0;
+    quint64 m_run = 0;
+    int m_pendingMonitors = 0;
+    QPointer<HttpRequest> m_request;
+};
