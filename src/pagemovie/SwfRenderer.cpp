@@ -660,8 +660,13 @@ QPainterPath maskPath(Context& ctx, quint16 id, int time, int depth) {
     const SwfCharacter* c = ctx.movie.character(id);
     if (!c || depth > SwfLimits::kMaxRenderDepth) return {};
     switch (c->kind) {
-        case SwfCharacter::Shape:
-            return static_cast<const SwfShape*>(c)->maskPath;
+        case SwfCharacter::Shape: {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (const SwfShapeDraw& d : static_cast<const SwfShape*>(c)->draws)
+                if (!d.isLine) path.addPath(d.path);
+            return path;
+        }
         case SwfCharacter::Text: {
             QPainterPath path;
             path.setFillRule(Qt::WindingFill);
@@ -775,8 +780,8 @@ void drawObject(Context& ctx, const SwfDisplayObject& obj, int age, const Frame&
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        Context inner{lp,          ctx.movie,    ctx.options,  ctx.viewScale,
-                      ctx.steps,   ctx.sprites,  ctx.elements, ctx.coverage};
+        Context inner{lp,        ctx.movie,   ctx.options,  ctx.viewScale,
+                      ctx.steps, ctx.sprites, ctx.elements, ctx.coverage};
         Frame f = frame;
         f.toDevice = frame.toDevice * QTransform::fromTranslate(-area.left(), -area.top());
         f.cull = QRectF(QPointF(0, 0), area.size());

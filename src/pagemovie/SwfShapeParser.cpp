@@ -8,7 +8,6 @@
 #include "pagemovie/SwfParser.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -32,26 +31,67 @@ struct Edge {
     Edge reversed() const { return {x1, y1, cx, cy, x0, y0, curve}; }
 };
 
-struct PointKey {
-    qint64 x, y;
-    bool operator==(const PointKey& o) const { return x == o.x && y == o.y; }
-};
-
-struct PointKeyHash {
-    size_t operator()(const PointKey& k) const {
-        return std::hash<qint64>()(k.x * 1000003 ^ (k.y + 0x9e3779b97f4a7c15ll));
-    }
-};
-
+// Chains the edges end to start into contours. From each point the edge
+// taken next is the last one read that starts there and is not used yet.
+// The edges are sorted by start point once; each point's edges form a run
+// of that order, of which the first `runLeft` may still be unused.
 QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
     QPainterPath path;
     path.setFillRule(rule);
     if (edges.empty()) return path;
-    std::unordered_map<PointKey, std::vector<size_t>, PointKeyHash> byStart;
-    byStart.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) byStart[{edges[i].x0, edges[i].y0}].push_back(i);
-    std::vector<bool> used(edges.size(), false);
+    const size_t n = edges.size();
+    std::vector<quint32> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = quint32(i);
+    auto before = [&edges](quint32 a, quint32 b) {
+        const Edge& ea = edges[a];
+        const Edge& eb = edges[b];
+        if (ea.x0 != eb.x0) return ea.x0 < eb.x0;
+        if (ea.y0 != eb.y0) return ea.y0 < eb.y0;
+        return a < b;
+    };
+    std::sort(order.begin(), order.end(), before);
+    // For each run of one start point: where it begins and how many of its
+    // edges are still unused (those are its first ones, the later read last).
+    std::vector<quint32> runOf(n);  // edge -> its run
+    std::vector<quint32> runStart, runLeft;
+    for (size_t k = 0; k < n; ++k) {
+        const Edge& e = edges[order[k]];
+        if (k == 0 || e.x0 != edges[order[k - 1]].x0 || e.y0 != edges[order[k - 1]].y0) {
+            runStart.push_back(quint32(k));
+            runLeft.push_back(0);
+        }
+        ++runLeft.back();
+        runOf[order[k]] = quint32(runStart.size() - 1);
+    }
+    // The run starting at a point, or -1.
+    auto runAt = [&](qint64 x, qint64 y, size_t hint) -> qint64 {
+        // Most edges follow the one read before them.
+        if (hint < n && edges[hint].x0 == x && edges[hint].y0 == y) return runOf[hint];
+        size_t lo = 0, hi = runStart.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            const Edge& e = edges[order[runStart[mid]]];
+            if (e.x0 < x || (e.x0 == x && e.y0 < y))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == runStart.size()) return -1;
+        const Edge& e = edges[order[runStart[lo]]];
+        return e.x0 == x && e.y0 == y ? qint64(lo) : -1;
+    };
+    std::vector<char> used(n, 0);
+    auto take = [&](quint32 run) -> qint64 {
+        // Unused edges of the run are its first runLeft ones; drop used ones from the end.
+        while (runLeft[run] > 0 && used[order[runStart[run] + runLeft[run] - 1]]) --runLeft[run];
+        if (runLeft[run] == 0) return -1;
+        --runLeft[run];
+        return order[runStart[run] + runLeft[run]];
+    };
 
+    size_t curves = 0;
+    for (const Edge& e : edges) curves += e.curve;
+    path.reserve(int(std::min<size_t>(n + 2 * curves + 1, size_t(1) << 28)));
     auto add = [&path](const Edge& e) {
         if (e.curve)
             path.quadTo(double(e.cx), double(e.cy), double(e.x1), double(e.y1));
@@ -59,25 +99,24 @@ QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
             path.lineTo(double(e.x1), double(e.y1));
     };
 
-    for (size_t first = 0; first < edges.size(); ++first) {
+    for (size_t first = 0; first < n; ++first) {
         if (used[first]) continue;
-        used[first] = true;
+        used[first] = 1;
         const Edge& start = edges[first];
         path.moveTo(double(start.x0), double(start.y0));
         add(start);
-        PointKey at{start.x1, start.y1};
-        const PointKey origin{start.x0, start.y0};
-        while (!(at == origin)) {
-            auto it = byStart.find(at);
-            if (it == byStart.end()) break;
-            auto& candidates = it->second;
-            while (!candidates.empty() && used[candidates.back()]) candidates.pop_back();
-            if (candidates.empty()) break;
-            const size_t next = candidates.back();
-            candidates.pop_back();
-            used[next] = true;
-            add(edges[next]);
-            at = {edges[next].x1, edges[next].y1};
+        qint64 atX = start.x1, atY = start.y1;
+        size_t last = first;
+        while (atX != start.x0 || atY != start.y0) {
+            const qint64 run = runAt(atX, atY, last + 1);
+            if (run < 0) break;
+            const qint64 next = take(quint32(run));
+            if (next < 0) break;
+            used[size_t(next)] = 1;
+            add(edges[size_t(next)]);
+            atX = edges[size_t(next)].x1;
+            atY = edges[size_t(next)].y1;
+            last = size_t(next);
         }
         path.closeSubpath();
     }
@@ -381,15 +420,9 @@ void SwfParser::defineShape(SwfReader& r, int version) {
     // A shape cut short keeps the edges read so far.
     builder.endLayer(*shape);
 
-    QPainterPath mask;
-    mask.setFillRule(Qt::WindingFill);
     QRectF bounds;
-    for (const SwfShapeDraw& d : shape->draws) {
-        bounds = bounds.united(d.bounds);
-        if (!d.isLine) mask.addPath(d.path);
-    }
+    for (const SwfShapeDraw& d : shape->draws) bounds = bounds.united(d.bounds);
     shape->bounds = bounds;
-    shape->maskPath = mask;
     addCharacter(shape);
 }
 

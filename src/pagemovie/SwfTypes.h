@@ -114,7 +114,6 @@ struct SwfShape : SwfCharacter {
     std::vector<SwfFillStyle> fills;
     std::vector<SwfLineStyle> lines;
     std::vector<SwfShapeDraw> draws;
-    QPainterPath maskPath;  // union of the filled regions, for clip layers
 };
 
 struct SwfBitmap : SwfCharacter {
