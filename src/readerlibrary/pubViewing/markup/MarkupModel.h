@@ -1,6 +1,7 @@
 #pragma once
-// One interactive region of a page.
-// Holds the record's fields used so far; the issue-manifest reader fills it.
+// One interactive region of a page, from a `Markup` element of the issue
+// manifest. Holds the fields read so far.
+#include <QString>
 #include <memory>
 
 class AssetModel;
@@ -9,5 +10,6 @@ class PageModel;
 class MarkupModel {
 public:
     std::weak_ptr<PageModel> page;      // the page it lies on (owned by the page)
-    std::shared_ptr<AssetModel> asset;  // its asset, if it has one
+    QString assetRef;                   // the `Assetref` text
+    std::shared_ptr<AssetModel> asset;  // its asset, if the issue has one of that id
 };

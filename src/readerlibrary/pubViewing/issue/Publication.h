@@ -1,0 +1,125 @@
+#pragma once
+// The model of one downloaded issue while it is open in the viewer: built
+// from the issue folder's manifest ("index.xml", or the manifest of the
+// version chosen from "versions.xml"). initialize() loads it; afterwards
+// either `init` is sent once (everything below is filled) or `loadFailed`
+// with a localized text for the reader (the manifest is missing, unreadable,
+// not well-formed, nested too deep, or has no page that can be shown).
+//
+//   auto pub = Publication::create(pubmodel);
+//   pub->init.addOnce([=] { strip->changeSection(pub->sections.first().get(), 1); });
+//   pub->loadFailed.addOnce([=](const QString& text) { C::showAlert(text); close(); });
+//   pub->initialize();
+//
+// Every file named by the manifest is resolved inside the issue folder; a
+// name that leads out of it counts as missing and is logged. UI thread only.
+#include <QDomElement>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "platform/core/Signal.h"
+#include "readerlibrary/pubViewing/issue/Section.h"
+#include "readerlibrary/pubViewing/toc/TableOfContentsEntry.h"
+
+class AssetModel;
+class PublicationModel;
+
+// One entry of the issue's music list.
+struct MusicEntry {
+    QString name;
+    QString file;         // the asset's value, relative to the issue folder
+    QString filePath;     // that file inside the issue folder ("" when it would leave it)
+    QString page;         // PageInPub of the last page whose markup refers to it
+    QString displayName;  // that page's displayName attribute
+};
+
+// One `version` element of "versions.xml".
+struct IssueVersion {
+    QString projectName;
+    QString fileName;
+};
+
+class Publication : public QObject, public std::enable_shared_from_this<Publication> {
+    Q_OBJECT
+public:
+    static inline const QString CURRENT_SECTION_CHANGE = QStringLiteral("currentSectionChange");
+    // The largest manifest or version file read (bytes).
+    static constexpr qint64 MAX_MANIFEST_BYTES = 64 * 1024 * 1024;
+
+    // Asks the reader to pick one of the versions and answers with its index,
+    // or -1 for none (the first one is then opened).
+    using VersionChooser = std::function<void(const QList<IssueVersion>&, std::function<void(int)>)>;
+
+    static std::shared_ptr<Publication> create(std::shared_ptr<PublicationModel> pubmodel);
+    explicit Publication(std::shared_ptr<PublicationModel> pubmodel);
+    ~Publication() override;
+
+    // The picker the viewer offers for issues in several versions; without
+    // one the first version is opened.
+    void setVersionChooser(VersionChooser chooser) { m_chooser = std::move(chooser); }
+
+    // Starts loading (in the next turn of the event loop).
+    void initialize();
+    // Loads and processes the manifest of `version` (or "index.xml").
+    void prepareForViewing(const std::optional<IssueVersion>& version = std::nullopt);
+    SectionPtr getSection(const QString& name) const;
+
+    Signal<> init;
+    Signal<> noVersionSelected;
+    Signal<const QString&> loadFailed;
+
+    std::shared_ptr<PublicationModel> pubmodel() const { return m_pubmodel; }
+    int id() const;
+    QString name() const;
+    QString lastPageViewed() const;
+    void setLastPageViewed(const QString& address);
+    QString baseUrl() const;
+
+    bool initialized = false;
+    bool skipVersion = false;
+    QString pubFolder;
+    QString currentVersion;
+    QList<IssueVersion> versions;  // of "versions.xml", in document order
+    QList<SectionPtr> sections;
+    SectionPtr currentSection() const { return m_currentSection; }
+    void setCurrentSection(const SectionPtr& section);
+    int currentSpread = 0;
+    bool isArabic = false;
+    bool hasTableOfContents = false;
+    QList<TableOfContentsEntry> tableOfContents;
+    QHash<QString, QDomElement> sourcePageInfoMap;
+    int totalPages = 0;
+    QHash<QString, std::shared_ptr<AssetModel>> assetMap;
+    std::optional<QList<MusicEntry>> musicList;
+    QHash<QString, bool> pagePickerHighlightMap;
+    bool hasCovers = false;
+    bool enableEmailSharing = false;
+    bool numericPageNames = false;
+    QString folarioVersion, folarioName, pubDate, publisher, iocp, saveType;
+
+    // The page addressed by "section:page", or null.
+    PageModelPtr pageAt(const QString& address) const;
+
+signals:
+    // On Android the version picker has the shared scrim behind it; the
+    // shell shows and hides it.
+    void showScrimRequested();
+    void hideScrimRequested();
+
+private:
+    void readVersions();
+    void fail(const QString& logLine);
+    void processForViewing(const QDomDocument& doc);
+
+    std::shared_ptr<PublicationModel> m_pubmodel;
+    SectionPtr m_currentSection;
+    VersionChooser m_chooser;
+    bool m_started = false;
+    bool m_finished = false;
+};
+
+using PublicationPtr = std::shared_ptr<Publication>;

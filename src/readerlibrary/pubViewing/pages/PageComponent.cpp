@@ -1,0 +1,366 @@
+#include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include <QCursor>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include "pagemovie/SwfLoader.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "readerlibrary/events/ShowPageTextEvent.h"
+#include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/markup/AssetModel.h"
+#include "readerlibrary/pubViewing/markup/MarkupModel.h"
+#include "readerlibrary/pubViewing/pages/PagePictureItems.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/C.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
+
+namespace {
+const QString TAG = QStringLiteral("PageComponent");
+
+// Images larger than this are not decoded (a hostile preview cannot exhaust memory).
+constexpr int MAX_IMAGE_SIDE = 8192;
+
+QImage readImage(const QString& path) {
+    if (path.isEmpty()) return {};
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > MAX_IMAGE_SIDE || size.height() > MAX_IMAGE_SIDE)) {
+        Log::warn(TAG, QStringLiteral("picture too large, not shown: %1").arg(path));
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        Log::warn(TAG, QStringLiteral("picture cannot be loaded: %1 (%2)").arg(path, reader.errorString()));
+    return image;
+}
+
+AnalyticsPage analyticsPage(const PageModel& page) {
+    AnalyticsPage a;
+    auto pub = page.pub.lock();
+    auto section = page.section.lock();
+    if (pub && pub->pubmodel()) {
+        a.pubguid = pub->pubmodel()->guid();
+        a.issueName = pub->name();
+        a.currentVersion = pub->currentVersion;
+    }
+    if (section) a.sectionName = section->name;
+    a.pageInSection = page.pageInSection;
+    a.pageInPub = page.pageInPub;
+    return a;
+}
+
+QString stageOrientation() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s && s->size().width() > s->size().height() ? QStringLiteral("landscape")
+                                                       : QStringLiteral("portrait");
+}
+}  // namespace
+
+// The button that opens the page's text, at the top right corner of the page.
+class PageTextButton : public QGraphicsObject {
+public:
+    explicit PageTextButton(PageComponent* owner) : QGraphicsObject(owner), m_owner(owner) {
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setCursor(Qt::PointingHandCursor);
+        setZValue(100);
+    }
+    QRectF boundingRect() const override { return QRectF(0, 0, 56, 28); }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0, 0, 0, 150));
+        p->drawRoundedRect(boundingRect(), 6, 6);
+        p->setPen(Qt::white);
+        QFont f = p->font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        p->setFont(f);
+        p->drawText(boundingRect(), Qt::AlignCenter, QStringLiteral("TEXT"));
+    }
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
+        if (boundingRect().contains(e->pos())) m_owner->openPageText();
+    }
+
+private:
+    PageComponent* m_owner;
+};
+
+PageComponent::PageComponent(PageModelPtr page, int spreadIndex, QGraphicsItem* parent)
+    : QGraphicsObject(parent), m_page(std::move(page)), m_spreadIndex(spreadIndex) {
+    setFlag(QGraphicsItem::ItemHasNoContents);
+}
+
+PageComponent::~PageComponent() { SwfWorkerManager::instance()->pageProcessed.removeAll(this); }
+
+void PageComponent::setSize(double w, double h) {
+    if (!std::isfinite(w) || !std::isfinite(h)) return;
+    if (w == m_width && h == m_height) return;
+    prepareGeometryChange();
+    m_width = std::max(0.0, w);
+    m_height = std::max(0.0, h);
+}
+
+void PageComponent::calcPageDimensions() {
+    if (!m_page) return;
+    const QSizeF size = m_page->layoutSize();
+    m_ratio = std::min(m_width / size.width(), m_height / size.height());
+    if (!std::isfinite(m_ratio) || m_ratio < 0) m_ratio = 0;
+    m_imageWidth = size.width() * m_ratio;
+    m_imageHeight = size.height() * m_ratio;
+    m_xoffset = (m_width - m_imageWidth) / 2;
+    m_yoffset = (m_height - m_imageHeight) / 2;
+    m_fitted = true;
+    const QRectF rounded(std::round(m_xoffset), std::round(m_yoffset), std::round(m_imageWidth),
+                         std::round(m_imageHeight));
+    if (m_preview) m_preview->setBox(rounded);
+    if (m_vector) m_vector->setBox(imageBox());
+    placeLayerRoot();
+    if (m_pageTextButton) m_pageTextButton->setPos(m_xoffset + m_imageWidth - 64, m_yoffset + 8);
+}
+
+void PageComponent::placeLayerRoot() {
+    if (!m_layerRoot) return;
+    m_layerRoot->setTransform(QTransform::fromScale(m_ratio, m_ratio) *
+                              QTransform::fromTranslate(m_xoffset, m_yoffset));
+}
+
+void PageComponent::showbitmap(bool, bool) {
+    if (!m_page) return;
+    if (m_vector) m_vector->setVisible(false);
+    m_vectorWanted = false;
+    if (!m_preview) {
+        m_preview = new PreviewItem;
+        m_preview->setParentItem(this);
+        m_preview->setZValue(0);
+        m_preview->setBox(QRectF(std::round(m_xoffset), std::round(m_yoffset), std::round(m_imageWidth),
+                                 std::round(m_imageHeight)));
+    }
+    loadBitmap();
+}
+
+void PageComponent::loadBitmap() {
+    const bool previewExists = !m_page->previewFile.isEmpty() && QFileInfo::exists(m_page->previewFile);
+    if (!previewExists) {
+        if (!m_page->swfFile.isEmpty() && QFileInfo::exists(m_page->swfFile)) {
+            SwfWorkerManager* worker = SwfWorkerManager::instance();
+            worker->addJob(m_page->swfFile, true);
+            if (!m_waitingForPreview) {
+                m_waitingForPreview = true;
+                const QString wanted = QFileInfo(m_page->previewFile).fileName();
+                worker->pageProcessed.add(
+                    [this, wanted](const QString& fileName) {
+                        if (fileName != wanted || !m_waitingForPreview) return;
+                        m_waitingForPreview = false;
+                        SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+                        if (m_preview) showbitmap();
+                    },
+                    this);
+            }
+        }
+        if (!m_showingThumbnail || m_preview->image().isNull()) {
+            m_preview->setImage(readImage(m_page->thumbnailFile));
+            m_showingThumbnail = true;
+            emit pictureChanged();
+        }
+        return;
+    }
+    if (m_showingThumbnail || m_preview->image().isNull()) {
+        m_preview->setImage(readImage(m_page->previewFile));
+        m_showingThumbnail = false;
+        emit pictureChanged();
+    }
+}
+
+void PageComponent::showvector(bool) {
+    if (!m_page) return;
+    m_vectorWanted = true;
+    if (!m_vector) {
+        m_vector = new VectorPageItem;
+        m_vector->setParentItem(this);
+        m_vector->setZValue(1);
+        m_vector->setVisible(false);
+        m_vector->setBox(imageBox());
+    }
+    if (!m_loader) {
+        m_loader = new SwfLoader(this);
+        connect(m_loader, &SwfLoader::complete, this, [this] {
+            m_vector->setMovie(m_loader->movie());
+            if (m_vectorWanted) attachVector();
+        });
+        connect(m_loader, &SwfLoader::failed, this, [](const QString& error) {
+            Log::warn(TAG, QStringLiteral("page movie cannot be shown: %1").arg(error));
+        });
+    }
+    if (m_page->swfFile.isEmpty()) return;
+    if (m_loader->source() != m_page->swfFile && !m_loader->isLoading()) {
+        m_loader->load(m_page->swfFile);
+    } else if (m_loader->isLoaded()) {
+        if (!m_vector->movie()) m_vector->setMovie(m_loader->movie());
+        attachVector();
+    }
+}
+
+void PageComponent::attachVector() {
+    if (!m_vector || !m_vector->movie()) return;
+    m_vector->setVisible(true);
+    emit vectorAttached();
+}
+
+bool PageComponent::vectorShown() const { return m_vector && m_vector->isVisible() && m_vector->movie(); }
+bool PageComponent::previewLoaded() const { return m_preview && !m_preview->image().isNull(); }
+bool PageComponent::movieLoaded() const { return m_loader && m_loader->isLoaded(); }
+bool PageComponent::holdsImages() const { return previewLoaded() || movieLoaded(); }
+bool PageComponent::pageTextButtonShown() const { return m_pageTextButton && m_pageTextButton->isVisible(); }
+
+void PageComponent::showmarkups() {
+    if (!m_page) return;
+    for (auto& l : m_layers) l->setCurrent(true);
+}
+
+void PageComponent::removeMarkups() {
+    if (!m_page) return;
+    for (auto& l : m_layers) l->setCurrent(false);
+}
+
+void PageComponent::prepareForAnimation() {
+    removeMarkups();
+    showbitmap();
+}
+
+void PageComponent::prepareForZoom() {
+    showbitmap();
+    freezeWebViews();
+}
+
+void PageComponent::freezeWebViews() {
+    for (auto& l : m_layers) l->freeze();
+}
+
+void PageComponent::unfreezeWebViews() {
+    for (auto& l : m_layers) l->unfreeze();
+}
+
+void PageComponent::deleteCurrentAnnotations() {}
+
+bool PageComponent::doSingleClick(const QPointF& scenePoint) {
+    if (!m_page || !m_layerRoot || m_ratio <= 0) return false;
+    const QPointF inPage = m_layerRoot->mapFromScene(scenePoint);
+    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
+        if ((*it)->tap(inPage)) return true;
+    return false;
+}
+
+QList<PageLayer*> PageComponent::getAnnotationLayers() {
+    QList<PageLayer*> out;
+    if (!m_page) return out;
+    for (auto& l : m_layers)
+        if (l->kind() == PageLayer::Kind::Annotations) out.append(l.get());
+    return out;
+}
+
+QImage PageComponent::getSnapshot() const { return m_preview ? m_preview->image() : QImage(); }
+
+void PageComponent::addLayer(std::unique_ptr<PageLayer> layer) {
+    if (!layer || !layer->item()) return;
+    if (!m_layerRoot) {
+        m_layerRoot = new QGraphicsRectItem;  // an empty item holding the layers in page-image pixels
+        static_cast<QGraphicsRectItem*>(m_layerRoot)->setPen(Qt::NoPen);
+        m_layerRoot->setParentItem(this);
+        m_layerRoot->setZValue(10);
+        placeLayerRoot();
+    }
+    layer->item()->setParentItem(m_layerRoot);
+    layer->item()->setZValue(int(layer->kind()));
+    if (m_pageIsCurrent) layer->setCurrent(true);
+    m_layers.push_back(std::move(layer));
+}
+
+void PageComponent::removeLayers(PageLayer::Kind kind) {
+    m_layers.erase(std::remove_if(m_layers.begin(), m_layers.end(),
+                                  [kind](const auto& l) {
+                                      if (l->kind() != kind) return false;
+                                      if (l->item()) l->item()->setParentItem(nullptr);
+                                      return true;
+                                  }),
+                   m_layers.end());
+}
+
+QList<PageLayer*> PageComponent::layers() const {
+    QList<PageLayer*> out;
+    for (auto& l : m_layers) out.append(l.get());
+    return out;
+}
+
+void PageComponent::isCurrent(bool flag) {
+    if (!m_page) return;
+    setZValue(2);
+    m_startedViewing.start();
+    m_pageIsCurrent = true;
+    if (C::isDesktop())
+        showvector();
+    else
+        showbitmap(flag, true);
+    showmarkups();
+    if (m_page->isUsingPageText && !m_page->pageTextFile.isEmpty()) {
+        if (!m_pageTextButton) m_pageTextButton = new PageTextButton(this);
+        m_pageTextButton->setPos(m_xoffset + m_imageWidth - 64, m_yoffset + 8);
+        m_pageTextButton->setVisible(true);
+    }
+}
+
+void PageComponent::isOnDeck(bool flag) {
+    if (!m_page) return;
+    if (m_pageIsCurrent) reportViewingTime(true);
+    m_pageIsCurrent = false;
+    setZValue(1);
+    if (m_vector) m_vector->setVisible(false);
+    removeMarkups();
+    if (m_pageTextButton) m_pageTextButton->setVisible(false);
+    showbitmap(flag);
+}
+
+void PageComponent::unload() {
+    if (m_pageIsCurrent) reportViewingTime(false);
+    m_pageIsCurrent = false;
+    removeMarkups();
+    if (m_pageTextButton) m_pageTextButton->setVisible(false);
+    if (m_waitingForPreview) {
+        m_waitingForPreview = false;
+        SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+    }
+    delete m_preview;
+    m_preview = nullptr;
+    m_showingThumbnail = false;
+    if (m_loader) m_loader->unload();
+    delete m_loader;
+    m_loader = nullptr;
+    delete m_vector;
+    m_vector = nullptr;
+    m_vectorWanted = false;
+    setZValue(0);
+}
+
+void PageComponent::reportViewingTime(bool withSlideshows) {
+    if (!m_page || !m_startedViewing.isValid()) return;
+    const qint64 duration = m_startedViewing.elapsed();
+    const AnalyticsPage page = analyticsPage(*m_page);
+    AnalyticsEvent::pageViewed(page, duration, stageOrientation());
+    if (!withSlideshows) return;
+    for (const auto& m : m_page->markups)
+        if (m && m->asset && m->asset->type.toUpper() == QLatin1String("SLIDE-SHOW"))
+            AnalyticsEvent::slideShowLoaded(page, m->asset->name, duration);
+}
+
+void PageComponent::openPageText() {
+    if (!m_page || m_page->pageTextFile.isEmpty()) return;
+    ShowPageTextEvent e(m_page, C::getFileUrlFromNativePath(m_page->pageTextFile));
+    EventDispatcher::dispatch(this, e);
+}
