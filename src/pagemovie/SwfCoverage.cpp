@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Cells of one band at most; taller paths are drawn in several bands.
@@ -61,19 +62,65 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
     const QRect bounds = limited.toAlignedRect() & clip;
     if (bounds.isEmpty()) return;
     const int rowsPerBand = int(std::max<qint64>(1, kBandCells / (qint64(bounds.width()) + 2)));
-    for (int top = bounds.top(); top <= bounds.bottom(); top += rowsPerBand) {
-        m_left = bounds.left();
-        m_top = top;
-        m_width = bounds.width();
-        m_height = std::min(rowsPerBand, bounds.bottom() + 1 - top);
-        m_stride = m_width + 2;
-        const size_t cells = size_t(m_stride) * size_t(m_height);
-        if (m_cells.size() < cells) m_cells.resize(cells, 0.0f);  // the cells in use are zero
-        m_rowFirst.assign(size_t(m_height), INT_MAX);
-        m_rowLast.assign(size_t(m_height), -1);
+    const bool oddEven = path.fillRule() == Qt::OddEvenFill;
+    m_left = bounds.left();
+    m_width = bounds.width();
+    m_stride = m_width + 2;
+    if (rowsPerBand >= bounds.height()) {
+        startBand(bounds.top(), bounds.height());
         addPath(path, toDevice);
-        draw(painter, color, path.fillRule() == Qt::OddEvenFill);
+        draw(painter, color, oddEven);
+        return;
     }
+    // Taller than a band: the edges are flattened once and sorted into the
+    // bands they cross, each band then summing only its own.
+    m_top = bounds.top();
+    m_height = bounds.height();
+    m_lines.clear();
+    m_collect = true;
+    addPath(path, toDevice);
+    m_collect = false;
+    const int bands = (bounds.height() + rowsPerBand - 1) / rowsPerBand;
+    auto bandsOf = [&](const Line& l) {
+        const double top = std::min(l.y0, l.y1), bottom = std::max(l.y0, l.y1);
+        return std::pair<int, int>(std::clamp(int(top / rowsPerBand), 0, bands - 1),
+                                   std::clamp(int(bottom / rowsPerBand), 0, bands - 1));
+    };
+    m_bandStart.assign(size_t(bands) + 1, 0);
+    for (const Line& l : m_lines) {
+        const auto [first, last] = bandsOf(l);
+        for (int b = first; b <= last; ++b) ++m_bandStart[size_t(b) + 1];
+    }
+    for (int b = 0; b < bands; ++b) m_bandStart[size_t(b) + 1] += m_bandStart[size_t(b)];
+    m_bandLines.resize(m_bandStart[size_t(bands)]);
+    std::vector<size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const auto [first, last] = bandsOf(m_lines[i]);
+        for (int b = first; b <= last; ++b) m_bandLines[next[size_t(b)]++] = quint32(i);
+    }
+    for (int b = 0; b < bands; ++b) {
+        const int offset = b * rowsPerBand;
+        startBand(bounds.top() + offset, std::min(rowsPerBand, bounds.height() - offset));
+        for (size_t k = m_bandStart[size_t(b)]; k < m_bandStart[size_t(b) + 1]; ++k) {
+            const Line& l = m_lines[m_bandLines[k]];
+            addLine(l.x0, l.y0 - offset, l.x1, l.y1 - offset);
+        }
+        draw(painter, color, oddEven);
+    }
+    // A path of very many edges does not keep its lines' memory.
+    if (m_lines.size() > (size_t(1) << 18)) {
+        m_lines = {};
+        m_bandLines = {};
+    }
+}
+
+void SwfCoverage::startBand(int top, int height) {
+    m_top = top;
+    m_height = height;
+    const size_t cells = size_t(m_stride) * size_t(m_height);
+    if (m_cells.size() < cells) m_cells.resize(cells, 0.0f);  // the cells in use are zero
+    m_rowFirst.assign(size_t(m_height), INT_MAX);
+    m_rowLast.assign(size_t(m_height), -1);
 }
 
 void SwfCoverage::addPath(const QPainterPath& path, const QTransform& m) {
@@ -143,7 +190,10 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
 void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
     if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= m_height && y1 >= m_height)) return;
     if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return;
-    addClippedLine(x0, y0, x1, y1);
+    if (m_collect)
+        m_lines.push_back({x0, y0, x1, y1});
+    else
+        addClippedLine(x0, y0, x1, y1);
 }
 
 // Splits a line where it crosses the band's left and right sides; the parts
@@ -265,15 +315,21 @@ void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven) {
         if (out)
             for (; x < first && x <= right; ++x) out[x - left] = 0;
         float sum = 0;
+        quint32 pixel = 0;
         for (x = first; x <= last; ++x) {
-            sum += cells[x];
-            cells[x] = 0;
-            float v = std::abs(sum);
-            if (oddEven && v > 1) {
-                v -= 2 * std::floor(v * 0.5f);
-                if (v > 1) v = 2 - v;
+            // Between edges the cells are empty and the pixel repeats.
+            const float cell = cells[x];
+            if (cell != 0) {
+                sum += cell;
+                cells[x] = 0;
+                float v = std::abs(sum);
+                if (oddEven && v > 1) {
+                    v -= 2 * std::floor(v * 0.5f);
+                    if (v > 1) v = 2 - v;
+                }
+                pixel = shades[v >= 1 ? 255 : int(v * 255 + 0.5f)];
             }
-            out[x - left] = shades[v >= 1 ? 255 : int(v * 255 + 0.5f)];
+            out[x - left] = pixel;
         }
         for (int c = std::max(first, last + 1); c <= touchedLast; ++c) cells[c] = 0;
         if (out)

@@ -38,6 +38,7 @@ public:
               const QRect& clip);
 
 private:
+    void startBand(int top, int height);
     void addPath(const QPainterPath& path, const QTransform& m);
     void addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
     void addLine(double x0, double y0, double x1, double y1);
@@ -54,4 +55,13 @@ private:
     std::vector<float> m_cells;
     std::vector<int> m_rowFirst, m_rowLast;  // cells touched in each row
     QImage m_image;
+    // Lines of a path taller than a band (band coordinates of the first
+    // band), and for each band the indices of those crossing it.
+    struct Line {
+        double x0, y0, x1, y1;
+    };
+    bool m_collect = false;
+    std::vector<Line> m_lines;
+    std::vector<size_t> m_bandStart;
+    std::vector<quint32> m_bandLines;
 };
