@@ -212,17 +212,19 @@ const QString kGuid = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000f00d");
 constexpr size_t kMaxDownloaderInput = 1 << 20;
 constexpr qint64 kMaxManifestParseMs = 5000;
 
-class RecordingManifestDelegate : public DownloadManifestLoaderDelegate {
+class RecordingManifestDelegate {
 public:
     int answers = 0;
     bool loaded = false;
     bool rootIsNull = true;
-    void onManifestLoaded(const QDomDocument& manifest) override {
-        ++answers;
-        loaded = true;
-        rootIsNull = manifest.documentElement().isNull();
+    void attach(DownloadManifestLoader& loader) {
+        QObject::connect(&loader, &DownloadManifestLoader::finished, [this, &loader](DownloadError error) {
+            ++answers;
+            if (error != DownloadError::None) return;
+            loaded = true;
+            rootIsNull = loader.manifest().documentElement().isNull();
+        });
     }
-    void onManifestError(const QString&) override { ++answers; }
 };
 
 }  // namespace
@@ -376,7 +378,7 @@ int manifestFuzzOne(const uint8_t* data, size_t size) {
         PublicationDownloader downloader(pub);
         // The group jobs are checked when the group phase announces itself;
         // the download is stopped there, before any chunk is requested.
-        listen(&downloader, DownloadProgressEvent::PROGRESS, [&](Event&) {
+        QObject::connect(&downloader, &PublicationDownloader::progress, &context, [&] {
             progressed = true;
             if (downloader.totalChunks < 0 || downloader.totalChunks > PublicationDownloader::MAX_CHUNKS)
                 fault("total chunks out of range");
@@ -388,8 +390,8 @@ int manifestFuzzOne(const uint8_t* data, size_t size) {
                     if (!url.startsWith(pub->baseURL())) fault("chunk URL not below the issue's base URL");
             }
             downloader.stop();
-        }, &context);
-        listen(&downloader, DownloadStoppedEvent::STOPPED, [&](Event&) { ended = true; }, &context);
+        });
+        QObject::connect(&downloader, &PublicationDownloader::stopped, &context, [&] { ended = true; });
         downloader.download();
         if (!spinUntil([&] { return ended; }, 10000)) fault("download neither reached its groups nor ended");
         const int percent = pub->percent_downloaded();
@@ -415,8 +417,8 @@ int manifestCipherFuzzOne(const uint8_t* data, size_t size) {
     RecordingManifestDelegate delegate;
     {
         DownloadManifestLoader loader(issueUrl, marker);
-        loader.delegate = &delegate;
-        loader.getManifest();
+        delegate.attach(loader);
+        loader.start();
         if (!spinUntil([&] { return delegate.answers > 0; }, 10000)) fault("manifest loader never answered");
         QCoreApplication::processEvents();   // a second answer would come now
     }

@@ -24,15 +24,16 @@ bool isInside(const QString& path, const QString& folder) {
     std::abort();
 }
 
-struct Outcome : GroupUnzipperDelegate {
+struct Outcome {
     QStringList swfs;
     int outcomes = 0;
-    void swfUnzipped(const QString& path) override {
-        if (outcomes) fault("page movie reported after the outcome", path);
-        swfs.append(path);
+    void attach(GroupUnzipper& u) {
+        QObject::connect(&u, &GroupUnzipper::swfUnzipped, [this](const QString& path) {
+            if (outcomes) fault("page movie reported after the outcome", path);
+            swfs.append(path);
+        });
+        QObject::connect(&u, &GroupUnzipper::finished, [this] { ++outcomes; });
     }
-    void onComplete() override { ++outcomes; }
-    void onError(const QString&) override { ++outcomes; }
 };
 }  // namespace
 
@@ -54,7 +55,7 @@ int groupUnzipFuzzOne(const uint8_t* data, size_t size) {
     Outcome outcome;
     {
         GroupUnzipper unzipper;
-        unzipper.delegate = &outcome;
+        outcome.attach(unzipper);
         unzipper.setIssueFolder(issue);
         unzipper.unzip(archive);
         QElapsedTimer t;

@@ -42,51 +42,62 @@ QStringList filesBelow(const QString& root) {
     return files;
 }
 
-struct RecordingUnzipDelegate : GroupUnzipperDelegate {
+// Record what a job reports through its signals.
+struct UnzipRecorder {
     QStringList swfs;
     int completes = 0;
     QStringList errors;
     QList<DownloadError> kinds;
-    void swfUnzipped(const QString& p) override { swfs.append(p); }
-    void onComplete() override { ++completes; }
-    void onError(const QString& t) override { errors.append(t); }
-    void onUnzipFailure(DownloadError e, const QString& t) override {
-        kinds.append(e);
-        onError(t);
+    void attach(GroupUnzipper& u) {
+        QObject::connect(&u, &GroupUnzipper::swfUnzipped, [this](const QString& p) { swfs.append(p); });
+        QObject::connect(&u, &GroupUnzipper::finished, [this](DownloadError e, const QString& t) {
+            if (e == DownloadError::None) {
+                ++completes;
+                return;
+            }
+            kinds.append(e);
+            errors.append(t);
+        });
     }
     bool done() const { return completes + errors.size() > 0; }
 };
 
-struct RecordingGroupDelegate : GroupDownloaderDelegate {
+struct GroupRecorder {
     int chunks = 0;
     int completes = 0;
     QStringList swfs;
     QStringList errors;
     QList<DownloadError> kinds;
-    void onChunkDownloaded() override { ++chunks; }
-    void onGroupComplete() override { ++completes; }
-    void onSwfUnzipped(const QString& p) override { swfs.append(p); }
-    void onError(const QString& t) override { errors.append(t); }
-    void onFailure(DownloadError e, const QString& t) override {
-        kinds.append(e);
-        onError(t);
+    void attach(GroupDownloader& g) {
+        QObject::connect(&g, &GroupDownloader::chunkDownloaded, [this] { ++chunks; });
+        QObject::connect(&g, &GroupDownloader::swfUnzipped, [this](const QString& p) { swfs.append(p); });
+        QObject::connect(&g, &GroupDownloader::finished, [this](DownloadError e, const QString& t) {
+            if (e == DownloadError::None) {
+                ++completes;
+                return;
+            }
+            kinds.append(e);
+            errors.append(t);
+        });
     }
     bool done() const { return completes + errors.size() > 0; }
 };
 
-struct RecordingManifestDelegate : DownloadManifestLoaderDelegate {
+struct ManifestRecorder {
     QDomDocument doc;
     QStringList errors;
-    int loaded = 0;
-    void onManifestLoaded(const QDomDocument& d) override {
-        doc = d;
-        ++loaded;
-    }
-    void onManifestError(const QString& t) override { errors.append(t); }
     QList<DownloadError> kinds;
-    void onManifestFailure(DownloadError e, const QString& t) override {
-        kinds.append(e);
-        onManifestError(t);
+    int loaded = 0;
+    void attach(DownloadManifestLoader& l) {
+        QObject::connect(&l, &DownloadManifestLoader::finished, [this, &l](DownloadError e, const QString& t) {
+            if (e == DownloadError::None) {
+                doc = l.manifest();
+                ++loaded;
+                return;
+            }
+            kinds.append(e);
+            errors.append(t);
+        });
     }
     bool done() const { return loaded + errors.size() > 0; }
 };
@@ -160,9 +171,9 @@ private slots:
         QVERIFY(w.addBytes(kGuid + "\\2\\page2.SWF", "upper"));
         QVERIFY(w.close());
 
-        RecordingUnzipDelegate d;
+        UnzipRecorder d;
         GroupUnzipper unzipper;
-        unzipper.delegate = &d;
+        d.attach(unzipper);
         unzipper.setIssueFolder(m_issue);
         unzipper.unzip(archive);
         QTRY_VERIFY(d.done());
@@ -195,9 +206,9 @@ private slots:
                 QVERIFY(w.addBytes(kGuid + "/e/" + QString::number(i), "x"));
         }
         QVERIFY(w.close());
-        RecordingUnzipDelegate d;
+        UnzipRecorder d;
         GroupUnzipper unzipper;
-        unzipper.delegate = &d;
+        d.attach(unzipper);
         unzipper.setIssueFolder(m_issue);
         unzipper.unzip(archive);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 60000);
@@ -215,9 +226,9 @@ private slots:
         QVERIFY(w.open(archive));
         QVERIFY(w.addBytes(kGuid + "/index.xml", text));
         QVERIFY(w.close());
-        RecordingUnzipDelegate d;
+        UnzipRecorder d;
         GroupUnzipper unzipper;
-        unzipper.delegate = &d;
+        d.attach(unzipper);
         unzipper.setIssueFolder(m_issue);
         unzipper.unzip(archive);
         QTRY_VERIFY(d.done());
@@ -229,9 +240,9 @@ private slots:
         const QString archive = m_issue + "/empty.zip";
         // Only the end record: a valid archive without entries.
         writeBytes(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
-        RecordingUnzipDelegate d;
+        UnzipRecorder d;
         GroupUnzipper unzipper;
-        unzipper.delegate = &d;
+        d.attach(unzipper);
         unzipper.setIssueFolder(m_issue);
         unzipper.unzip(archive);
         QTRY_VERIFY(d.done());
@@ -258,9 +269,9 @@ private slots:
         else
             for (int i = 40; i < 200; ++i) bytes[i] = char(bytes[i] ^ 0x5a);
         writeBytes(archive, bytes);
-        RecordingUnzipDelegate d;
+        UnzipRecorder d;
         GroupUnzipper unzipper;
-        unzipper.delegate = &d;
+        d.attach(unzipper);
         unzipper.setIssueFolder(m_issue);
         unzipper.unzip(archive);
         QTRY_VERIFY(d.done());
@@ -299,9 +310,9 @@ private slots:
         GroupInfo job({server.url("/c/0.bin").toString(), server.url("/c/1.bin").toString(),
                        server.url("/c/2.bin").toString()},
                       m_issue + "/media/file.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 10000);
         QTest::qWait(200);
@@ -346,9 +357,9 @@ private slots:
         });
         GroupInfo job({server.url("/c/0.bin").toString(), server.url("/c/1.bin").toString()},
                       m_issue + "/media/file.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
         QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
@@ -405,9 +416,9 @@ private slots:
                       m_issue + "/media/file.mp4", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
         job.chunkSize = kChunk;
         writeBytes(job.writeFile, "OLD");
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 30000);
         QCOMPARE(d.completes, 0);
@@ -432,9 +443,9 @@ private slots:
                       m_issue + "/media/k.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
         job.chunkSize = 4;
         writeBytes(job.writeFile, "OLD");
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
         QCOMPARE(d.completes, 1);
@@ -448,9 +459,9 @@ private slots:
         writeBytes(source, "SECRET");
         GroupInfo job({QUrl::fromLocalFile(source).toString()}, m_issue + "/media/copy.bin", false,
                       GroupInfo::MEDIA_FILE_GROUPS, m_issue);
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::RefusedUrl});
@@ -469,9 +480,9 @@ private slots:
         const QString archive = m_issue + "/ABCDEF01-0000-4000-8000-000000000001.zip";
         GroupInfo job({server.url("/z/0.bin").toString(), server.url("/z/1.bin").toString()}, archive, true,
                       GroupInfo::PAGE_GROUP, m_issue);
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
         QCOMPARE(d.completes, 1);
@@ -483,9 +494,9 @@ private slots:
     void zipGroupWithoutChunksIsDamaged() {
         GroupDownloader::setUnzipDelayMs(1);
         GroupInfo job({}, m_issue + "/ABCDEF01-0000-4000-8000-000000000002.zip", true, GroupInfo::HEADER_GROUP, m_issue);
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
         QCOMPARE(d.errors.size(), 1);
@@ -493,19 +504,22 @@ private slots:
         QCOMPARE(d.completes, 0);
     }
 
-    void clearedDelegateHearsNothing() {
+    // A stopped group reports nothing more and leaves no part of its file.
+    void stoppedGroupReportsNothing() {
         TestHttpServer server;
         QVERIFY(server.listen());
         server.route("/c/0.bin", TestHttpResponse::text("AAA"));
         GroupInfo job({server.url("/c/0.bin").toString()}, m_issue + "/f.bin", false, GroupInfo::MEDIA_FILE_GROUPS,
                       m_issue);
-        RecordingGroupDelegate d;
+        GroupRecorder d;
         GroupDownloader g;
-        g.delegate = &d;
+        d.attach(g);
         g.download(job);
-        g.delegate = nullptr;
+        g.stop();
         QTest::qWait(500);
         QCOMPARE(d.chunks + d.completes + int(d.errors.size()), 0);
+        QVERIFY(!QFileInfo::exists(job.writeFile));
+        QVERIFY(!QFileInfo::exists(GroupDownloader::partFile(job)));
     }
 
     // Manifest --------------------------------------------------------------
@@ -545,9 +559,9 @@ private slots:
         server.route("/c/" + kGuid.toUtf8() + ".gzip", TestHttpResponse::text(cipher.data));
         const QString marker = m_storage + "/" + kGuid + ".xml";
         for (int round = 0; round < 2; ++round) {
-            RecordingManifestDelegate d;
+            ManifestRecorder d;
             DownloadManifestLoader loader(server.url("/c/" + kGuid + ".zip").toString(), marker);
-            loader.delegate = &d;
+            d.attach(loader);
             loader.getManifest();
             QTRY_VERIFY(d.done());
             QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
@@ -571,9 +585,9 @@ private slots:
         QVERIFY(server.listen());
         server.route("/c/A.gzip", TestHttpResponse::text(body, status));
         const QString marker = m_storage + "/A.xml";
-        RecordingManifestDelegate d;
+        ManifestRecorder d;
         DownloadManifestLoader loader(server.url("/c/A.zip").toString(), marker);
-        loader.delegate = &d;
+        d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY(d.done());
         QCOMPARE(d.errors.size(), 1);
@@ -594,9 +608,9 @@ private slots:
                              QRegularExpression("Manifest key in use: (account file|built-in default)$"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("wrong manifest key or IV\\?"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Manifest is not readable XML"));
-        RecordingManifestDelegate d;
+        ManifestRecorder d;
         DownloadManifestLoader loader(server.url("/c/K.zip").toString(), m_storage + "/K.xml");
-        loader.delegate = &d;
+        d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY(d.done());
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ManifestUnreadable});
@@ -610,9 +624,9 @@ private slots:
         xml += "</PageGroup></DownloadManifest>";
         const QString marker = m_storage + "/M.xml";
         writeBytes(marker, xml);
-        RecordingManifestDelegate d;
+        ManifestRecorder d;
         DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/M.zip"), marker);
-        loader.delegate = &d;
+        d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 60000);
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::TooLarge});
@@ -628,9 +642,9 @@ private slots:
         TestHttpResponse drip = TestHttpResponse::text(QByteArray(64, 'x'));
         drip.dripIntervalMs = 100;
         server.route("/c/D.gzip", drip);
-        RecordingManifestDelegate d;
+        ManifestRecorder d;
         DownloadManifestLoader loader(server.url("/c/D.zip").toString(), m_storage + "/D.xml");
-        loader.delegate = &d;
+        d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 4000);
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ManifestUnavailable});
@@ -649,9 +663,9 @@ private slots:
         QFETCH(QByteArray, content);
         const QString marker = m_storage + "/B.xml";
         writeBytes(marker, content);
-        RecordingManifestDelegate d;
+        ManifestRecorder d;
         DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/B.zip"), marker);
-        loader.delegate = &d;
+        d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY(d.done());
         QCOMPARE(d.errors.size(), 1);
@@ -665,9 +679,9 @@ private slots:
         TestHttpResponse hang = TestHttpResponse::text("x");
         hang.delayMs = 5000;
         server.route("/c/C.gzip", hang);
-        RecordingManifestDelegate d;
+        ManifestRecorder d;
         DownloadManifestLoader loader(server.url("/c/C.zip").toString(), m_storage + "/C.xml");
-        loader.delegate = &d;
+        d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 3000);
         QCOMPARE(d.errors.size(), 1);

@@ -229,8 +229,6 @@ private slots:
         QTest::qWait(50);
         delete m_queue;
         m_queue = nullptr;
-        // The stores are written while their folder still exists.
-        LocalStore::flushAll();
     }
 
     void downloadsDemoEdition() {

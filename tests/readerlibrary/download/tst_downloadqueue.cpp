@@ -186,7 +186,6 @@ private slots:
         const QList<PublicationDownloader*> queued = m_queue->downloaders();
         for (auto* d : queued) m_queue->stopDownloadingPub(d->pub);
         SwfWorkerManager::instance()->stopWorker();
-        IncrementDownLoadCount::zoneSource = {};
         QTest::qWait(20);
         delete m_queue;
         m_queue = nullptr;
@@ -513,10 +512,9 @@ private slots:
     void reportParameters() {
         PubPtr pa = issue(1).model(*m_server);
         pa->setPercentDownloaded(42);
-        IncrementDownLoadCount::zoneSource = [] {
-            return IncrementDownLoadCount::ZoneFix{"zone-7", QPointF(52.52, 13.405)};
-        };
-        const QUrlQuery q = IncrementDownLoadCount::parameters(*pa);
+        // The queue keeps where the device is for its downloads' reports.
+        m_queue->setZoneFix(IncrementDownLoadCount::ZoneFix{"zone-7", QPointF(52.52, 13.405)});
+        const QUrlQuery q = IncrementDownLoadCount::parameters(*pa, false, m_queue->zoneFix());
         QCOMPARE(q.queryItemValue("products_id", QUrl::FullyDecoded), QString::number(pa->id()));
         QCOMPARE(q.queryItemValue("percent_complete", QUrl::FullyDecoded), QString("42"));
         QCOMPARE(q.queryItemValue("completed", QUrl::FullyDecoded), QString("false"));
@@ -526,7 +524,7 @@ private slots:
         QCOMPARE(q.queryItemValue("newsstand_push", QUrl::FullyDecoded), QString("false"));
         // Values with query delimiters travel intact.
         AP::i()->appName = "a&b=c+d";
-        IncrementDownLoadCount::incrementCount(pa);
+        IncrementDownLoadCount::incrementCount(pa, false, m_queue->zoneFix());
         QTRY_COMPARE(reports(), 1);
         const QUrl sent = m_server->url(QString::fromUtf8(m_server->requests().last().target));
         QCOMPARE(QUrlQuery(sent).queryItemValue("app_name", QUrl::FullyDecoded), QString("a&b=c+d"));

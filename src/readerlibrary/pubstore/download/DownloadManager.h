@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 
 class PublicationDownloader;
 class PublicationModel;
@@ -51,7 +52,12 @@ public:
     int activeDownloads() const;
     Slot slotOf(const PublicationDownloader* d) const;
 
+    // Where the device is, as the download reports carry it.
+    const IncrementDownLoadCount::ZoneFix& zoneFix() const { return m_zoneFix; }
+
 public slots:
+    // The owner passes on each change of the zone manager's zone or position.
+    void setZoneFix(const IncrementDownLoadCount::ZoneFix& fix) { m_zoneFix = fix; }
     void downloadPub(const PubPtr& pub);
     void pauseDownloadPub(const PubPtr& pub);
     void stopDownloadingPub(const PubPtr& pub);
@@ -78,6 +84,7 @@ private:
     void writeQueueState(PublicationDownloader* d, int state);
 
     std::function<QList<PubPtr>()> m_ownedIssues;
+    IncrementDownLoadCount::ZoneFix m_zoneFix;
     QList<PublicationDownloader*> m_queue;
     QHash<const PublicationDownloader*, Slot> m_slots;
 };

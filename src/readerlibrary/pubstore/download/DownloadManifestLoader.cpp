@@ -81,7 +81,17 @@ QString DownloadManifestLoader::manifestText(const QByteArray& plain) {
     return text;
 }
 
-void DownloadManifestLoader::getManifest() {
+void DownloadManifestLoader::stop() {
+    m_stopped = true;
+    if (m_request) {
+        m_request->disconnect(this);
+        m_request->abort();
+        m_request->deleteLater();
+        m_request = nullptr;
+    }
+}
+
+void DownloadManifestLoader::start() {
     if (QFileInfo::exists(m_markerFile))
         Timer::once(0, this, [this] { read(); });
     else
@@ -118,6 +128,7 @@ void DownloadManifestLoader::fetch() {
 }
 
 void DownloadManifestLoader::store(const QByteArray& cipher) {
+    if (m_stopped) return;
     Log::info(kTag, QStringLiteral("Manifest key in use: %1").arg(manifestKeySource()));
     const AesResult plain = AesCbc::decrypt(cipher, m_key, m_iv, AesCbc::Padding::None);
     if (!plain.ok)
@@ -135,6 +146,7 @@ void DownloadManifestLoader::store(const QByteArray& cipher) {
 }
 
 void DownloadManifestLoader::read(bool justDecrypted) {
+    if (m_stopped) return;
     const QString marker = m_markerFile;
     // Parsed on a pool thread: a huge manifest must not hold the interface.
     // Only values cross back; the document is handed over, not shared.
@@ -184,12 +196,19 @@ void DownloadManifestLoader::onParsed(bool justDecrypted, DownloadError error, c
                 .arg(manifestKeySource()));
     // A marker file that is no manifest can never be read: it goes, so that
     // the next download fetches the manifest again.
+    if (m_stopped) return;
     if (error != DownloadError::None) return fail(error, text, error != DownloadError::ManifestUnavailable);
-    if (delegate) delegate->onManifestLoaded(doc);
+    m_manifest = doc;
+    m_done = true;
+    emit finished(DownloadError::None, QString());
 }
 
 void DownloadManifestLoader::fail(DownloadError error, const QString& text, bool deleteMarker) {
     if (deleteMarker) QFile::remove(m_markerFile);
     Log::warn(kTag, text);
-    if (delegate) delegate->onManifestFailure(error, text);
+    if (m_stopped) return;
+    m_error = error;
+    m_errorText = text;
+    m_done = true;
+    emit finished(error, text);
 }

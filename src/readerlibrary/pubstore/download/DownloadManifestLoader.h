@@ -3,7 +3,7 @@
 // issue's marker file when there is one, otherwise the encrypted manifest
 // from the content server (the issue URL with ".gzip" for ".zip"), decrypted
 // with AES-CBC under the manifest key and initialisation vector (settings),
-// stored as the marker file and read back. The answer goes to the delegate.
+// stored as the marker file and read back. One finished() reports the outcome.
 // The request has an idle time-out and an overall deadline; the manifest is
 // parsed on a pool thread and the document handed to the delegate on the
 // thread that asked. Which key is in use (account file or built-in default)
@@ -20,18 +20,6 @@
 class HttpRequest;
 class PublicationModel;
 
-class DownloadManifestLoaderDelegate {
-public:
-    virtual ~DownloadManifestLoaderDelegate() = default;
-    virtual void onManifestLoaded(const QDomDocument& manifest) = 0;
-    virtual void onManifestError(const QString& text) = 0;
-    // The failure with its kind; by default only the text goes on.
-    virtual void onManifestFailure(DownloadError error, const QString& text) {
-        Q_UNUSED(error);
-        onManifestError(text);
-    }
-};
-
 class DownloadManifestLoader : public QObject {
     Q_OBJECT
 public:
@@ -39,9 +27,17 @@ public:
     DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent = nullptr);
     ~DownloadManifestLoader() override;
 
-    DownloadManifestLoaderDelegate* delegate = nullptr;
+    // Starts loading; finished() follows once.
+    void start();
+    void getManifest() { start(); }
+    // Ends the request; nothing more is reported.
+    void stop();
 
-    void getManifest();
+    DownloadError error() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+    double progress() const { return m_done ? 1.0 : 0.0; }
+    // The manifest, once finished() reported DownloadError::None.
+    QDomDocument manifest() const { return m_manifest; }
 
     // The manifest address for an issue URL: its first ".zip" becomes ".gzip",
     // and the result is decoded and encoded again as a whole URL.
@@ -68,6 +64,10 @@ public:
     // Upper bound of a manifest, encrypted or stored.
     static constexpr qint64 MAX_MANIFEST_BYTES = 16 * 1024 * 1024;
 
+signals:
+    // The one result: DownloadError::None with manifest() filled in.
+    void finished(DownloadError error, const QString& text);
+
 private:
     void fetch();
     void store(const QByteArray& cipher);
@@ -81,4 +81,9 @@ private:
     QString m_iv;
     HttpRequest* m_request = nullptr;
     QFuture<void> m_parse;
+    QDomDocument m_manifest;
+    DownloadError m_error = DownloadError::None;
+    QString m_errorText;
+    bool m_done = false;
+    bool m_stopped = false;
 };

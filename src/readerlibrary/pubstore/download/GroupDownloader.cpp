@@ -51,9 +51,14 @@ void GroupDownloader::setUnzipDelayMs(int ms) { g_unzipDelayMs = ms; }
 
 GroupDownloader::GroupDownloader(QObject* parent) : QObject(parent) {}
 
-GroupDownloader::~GroupDownloader() { cancel(); }
+GroupDownloader::~GroupDownloader() { stop(); }
 
-void GroupDownloader::download(const GroupInfo& job) {
+double GroupDownloader::progress() const {
+    const qsizetype total = groupInfo.chunklist.size();
+    return total > 0 ? double(_currentChunkIndex) / double(total) : 1.0;
+}
+
+void GroupDownloader::start(const GroupInfo& job) {
     groupInfo = job;
     _currentChunkIndex = 0;
     unzipRetryCounter = kChunkRetries;
@@ -67,9 +72,8 @@ void GroupDownloader::download(const GroupInfo& job) {
     nextChunk();
 }
 
-void GroupDownloader::cancel() {
+void GroupDownloader::stop() {
     m_cancelled = true;
-    delegate = nullptr;
     if (loader) {
         loader->disconnect(this);
         loader->abort();
@@ -77,8 +81,7 @@ void GroupDownloader::cancel() {
         loader = nullptr;
     }
     if (unzipper) {
-        unzipper->delegate = nullptr;
-        unzipper->cancel();
+        unzipper->stop();
         unzipper->deleteLater();
         unzipper = nullptr;
     }
@@ -220,7 +223,7 @@ void GroupDownloader::onChunkFinished(const HttpResult& result) {
     }
     if (ok) {
         ++_currentChunkIndex;
-        if (delegate) delegate->onChunkDownloaded();
+        emit chunkDownloaded();
         nextChunk();
         return;
     }
@@ -261,27 +264,30 @@ void GroupDownloader::fileComplete() {
         return fail(DownloadError::WriteFailed,
                     QStringLiteral("Cannot move %1 into place").arg(groupInfo.writeFile));
     }
-    if (delegate) delegate->onGroupComplete();
+    emit finished(DownloadError::None, QString());
 }
 
 void GroupDownloader::startUnzip() {
     if (unzipper) {
-        unzipper->delegate = nullptr;
+        unzipper->stop();
         unzipper->deleteLater();
     }
     unzipper = new GroupUnzipper(this);
-    unzipper->delegate = this;
+    connect(unzipper, &GroupUnzipper::swfUnzipped, this, &GroupDownloader::swfUnzipped);
+    connect(unzipper, &GroupUnzipper::finished, this, &GroupDownloader::onUnzipFinished);
     unzipper->setIssueFolder(groupInfo.issueFolder.isEmpty() ? QFileInfo(groupInfo.writeFile).absolutePath()
                                                              : groupInfo.issueFolder);
     GroupUnzipper* current = unzipper;
     Timer::once(g_unzipDelayMs, current, [this, current] {
-        if (!m_cancelled && unzipper == current) current->unzip(groupInfo.writeFile);
+        if (!m_cancelled && unzipper == current) current->start(groupInfo.writeFile);
     });
 }
 
 void GroupDownloader::fail(DownloadError error, const QString& text) {
     Log::warn(kTag, QStringLiteral("Group failed: %1").arg(text));
-    if (delegate) delegate->onFailure(error, text);
+    m_lastError = error;
+    m_lastErrorText = text;
+    emit finished(error, text);
 }
 
 void GroupDownloader::cleanUp() {
@@ -291,28 +297,23 @@ void GroupDownloader::cleanUp() {
         loader = nullptr;
     }
     if (unzipper) {
-        unzipper->delegate = nullptr;
+        unzipper->stop();
         unzipper->deleteLater();
         unzipper = nullptr;
     }
 }
 
-void GroupDownloader::swfUnzipped(const QString& nativePath) {
-    if (delegate) delegate->onSwfUnzipped(nativePath);
-}
-
-void GroupDownloader::onComplete() {
-    const QString archive = groupInfo.writeFile;
-    cleanUp();
-    // The temporary archive goes once it has been unpacked.
-    QFile::remove(archive);
-    groupInfo.writeFile.clear();
-    if (delegate) delegate->onGroupComplete();
-}
-
-void GroupDownloader::onError(const QString& text) { onUnzipFailure(DownloadError::DamagedArchive, text); }
-
-void GroupDownloader::onUnzipFailure(DownloadError error, const QString& text) {
+void GroupDownloader::onUnzipFinished(DownloadError error, const QString& text) {
+    if (m_cancelled) return;
+    if (error == DownloadError::None) {
+        const QString archive = groupInfo.writeFile;
+        cleanUp();
+        // The temporary archive goes once it has been unpacked.
+        QFile::remove(archive);
+        groupInfo.writeFile.clear();
+        emit finished(DownloadError::None, QString());
+        return;
+    }
     // Only a damaged archive may unpack on a later try (a file still being
     // flushed); no space or a limit stays as it is.
     if (error == DownloadError::DamagedArchive && unzipRetryCounter > 0) {

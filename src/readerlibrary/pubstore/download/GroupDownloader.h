@@ -21,32 +21,33 @@
 class HttpRequest;
 struct HttpResult;
 
-class GroupDownloaderDelegate {
-public:
-    virtual ~GroupDownloaderDelegate() = default;
-    virtual void onChunkDownloaded() = 0;
-    virtual void onGroupComplete() = 0;
-    virtual void onSwfUnzipped(const QString& nativePath) = 0;
-    virtual void onError(const QString& text) = 0;
-    // The failure with its kind; by default only the text goes on.
-    virtual void onFailure(DownloadError error, const QString& text) {
-        Q_UNUSED(error);
-        onError(text);
-    }
-};
-
-class GroupDownloader : public QObject, private GroupUnzipperDelegate {
+class GroupDownloader : public QObject {
     Q_OBJECT
 public:
     explicit GroupDownloader(QObject* parent = nullptr);
     ~GroupDownloader() override;
 
-    GroupDownloaderDelegate* delegate = nullptr;
+    // Starts the group; finished() follows once.
+    void start(const GroupInfo& job);
+    void download(const GroupInfo& job) { start(job); }
+    // Ends the transfer and the unpack at once; nothing more is written or
+    // reported.
+    void stop();
+    void cancel() { stop(); }
 
-    void download(const GroupInfo& job);
-    // Ends the transfer and the unpack at once; nothing more is written.
-    void cancel();
+    DownloadError error() const { return m_lastError; }
+    QString errorText() const { return m_lastErrorText; }
+    // The share of the group's chunks in place, 0 to 1.
+    double progress() const;
 
+signals:
+    void chunkDownloaded();
+    // A page movie of the group is in place (native path).
+    void swfUnzipped(const QString& nativePath);
+    // The one result: DownloadError::None when the group is complete.
+    void finished(DownloadError error, const QString& text);
+
+public:
     int retryCounter = 4;       // further tries of the current chunk
     int unzipRetryCounter = 4;  // further tries of the unpack
 
@@ -75,13 +76,11 @@ private:
     void dropPartFile();
     bool checkChunkLength(qint64 length, QString* error) const;
 
-    void swfUnzipped(const QString& nativePath) override;
-    void onComplete() override;
-    void onError(const QString& text) override;
-    void onUnzipFailure(DownloadError error, const QString& text) override;
+    void onUnzipFinished(DownloadError error, const QString& text);
 
     QFile m_file;
     DownloadError m_lastError = DownloadError::None;
+    QString m_lastErrorText;
     qint64 m_chunkStart = 0;
     QString m_writeError;
     GroupUnzipper* unzipper = nullptr;

@@ -40,12 +40,12 @@ GroupUnzipper::~GroupUnzipper() {
     m_job.waitForFinished();
 }
 
-void GroupUnzipper::cancel() {
+void GroupUnzipper::stop() {
     m_shared->cancelled = true;
     m_done = true;
 }
 
-void GroupUnzipper::unzip(const QString& archiveFile) {
+void GroupUnzipper::start(const QString& archiveFile) {
     _zipFile = archiveFile;
     const QString root = QFileInfo(Runtime::storageDirectory()).canonicalFilePath();
     QString allowed = m_issueFolder.isEmpty() ? root : QFileInfo(m_issueFolder).canonicalFilePath();
@@ -79,6 +79,10 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
         // Page movies go last: a group whose movies are all on the device is
         // taken as complete by a later run, so its other files must be there.
         options.writeLast = [](const QString& name) { return ZipEntryPath::isPageMovie(name); };
+        options.onProgress = [&post, this](qint64 done, qint64 total) {
+            const double share = total > 0 ? double(done) / double(total) : 1.0;
+            post([this, share] { m_progress = share; });
+        };
         options.onFileWritten = [&post, this](const QString& path) {
             if (!ZipEntryPath::isPageMovie(path)) return;
             const QString native = QDir::toNativeSeparators(path);
@@ -96,18 +100,16 @@ void GroupUnzipper::unzip(const QString& archiveFile) {
 }
 
 void GroupUnzipper::onEntryWritten(const QString& path) {
-    if (m_done || !delegate) return;
-    delegate->swfUnzipped(path);
+    if (m_done) return;
+    emit swfUnzipped(path);
 }
 
 void GroupUnzipper::onFinished(DownloadError kind, const QString& error) {
     if (m_done) return;
     m_done = true;
-    if (kind != DownloadError::None)
-        Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
-    if (!delegate) return;
-    if (kind == DownloadError::None)
-        delegate->onComplete();
-    else
-        delegate->onUnzipFailure(kind, error);
+    m_error = kind;
+    m_errorText = error;
+    if (kind != DownloadError::None) Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
+    else m_progress = 1;
+    emit finished(kind, error);
 }

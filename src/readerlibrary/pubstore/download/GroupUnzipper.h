@@ -6,7 +6,8 @@
 // logged. Entries are streamed one at a time on a pool thread straight from
 // the archive file into their destination (temporary file, then rename), so
 // neither the archive nor a whole entry is ever held in memory; the reports
-// arrive on the thread that called unzip(). Page movies are written after
+// arrive on the thread that called start(): swfUnzipped() per page movie and
+// one finished() with the error (None on success). Page movies are written after
 // the group's other files. A group of more than MAX_ENTRIES entries, or a
 // deflated entry that unpacks to more than MAX_RATIO times its compressed
 // size (plus a small allowance), is refused as too large; a stored entry must
@@ -17,20 +18,6 @@
 #include <atomic>
 #include <memory>
 #include "readerlibrary/pubstore/download/DownloadError.h"
-
-class GroupUnzipperDelegate {
-public:
-    virtual ~GroupUnzipperDelegate() = default;
-    // A page movie is complete at its destination (native path).
-    virtual void swfUnzipped(const QString& nativePath) = 0;
-    virtual void onComplete() = 0;
-    virtual void onError(const QString& text) = 0;
-    // The failure with its kind; by default only the text goes on.
-    virtual void onUnzipFailure(DownloadError error, const QString& text) {
-        Q_UNUSED(error);
-        onError(text);
-    }
-};
 
 class GroupUnzipper : public QObject {
     Q_OBJECT
@@ -50,16 +37,27 @@ public:
     // Stops the unpack after the piece being written and waits for it.
     ~GroupUnzipper() override;
 
-    GroupUnzipperDelegate* delegate = nullptr;
-
     // The folder every entry must land in (the issue folder). Default: the
     // storage directory itself.
     void setIssueFolder(const QString& folder) { m_issueFolder = folder; }
 
-    // Starts the unpack of `archiveFile`; one outcome reaches the delegate.
-    void unzip(const QString& archiveFile);
+    // Starts the unpack of `archiveFile`; finished() follows once.
+    void start(const QString& archiveFile);
+    void unzip(const QString& archiveFile) { start(archiveFile); }
     // Ends the unpack early; nothing more is written or reported.
-    void cancel();
+    void stop();
+    void cancel() { stop(); }
+
+    DownloadError error() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+    // The share of entries done, 0 to 1.
+    double progress() const { return m_progress; }
+
+signals:
+    // A page movie is complete at its destination (native path).
+    void swfUnzipped(const QString& nativePath);
+    // The one result: DownloadError::None when every entry is in place.
+    void finished(DownloadError error, const QString& text);
 
 private:
     struct Shared {
@@ -73,4 +71,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     QFuture<void> m_job;
     bool m_done = false;
+    DownloadError m_error = DownloadError::None;
+    QString m_errorText;
+    double m_progress = 0;
 };

@@ -15,11 +15,10 @@ const QString kTag = QStringLiteral("IncrementDownLoadCount");
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 }  // namespace
 
-QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub, bool autoDownload) {
+QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub, bool autoDownload, const ZoneFix& fix) {
     const AP* ap = AP::i();
     const bool android = C::isAndroid();
     const int percent = pub.percent_downloaded();
-    const ZoneFix fix = zoneSource ? zoneSource() : ZoneFix{};
 
     QUrlQuery q;
     auto add = [&q](const QString& name, const QString& value) {
@@ -43,7 +42,8 @@ QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub, bool a
     return q;
 }
 
-void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationModel>& pub, bool autoDownload) {
+void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationModel>& pub, bool autoDownload,
+                                            const ZoneFix& fix) {
     if (!pub) return;
     QUrl url(AP::i()->incrementDownloadUrl);
     if (!url.isValid() || url.isEmpty()) {
@@ -51,7 +51,7 @@ void IncrementDownLoadCount::incrementCount(const std::shared_ptr<PublicationMod
         return;
     }
     QUrlQuery query(url);
-    for (const auto& item : parameters(*pub, autoDownload).queryItems(QUrl::FullyEncoded))
+    for (const auto& item : parameters(*pub, autoDownload, fix).queryItems(QUrl::FullyEncoded))
         query.addQueryItem(item.first, item.second);
     url.setQuery(query);
 

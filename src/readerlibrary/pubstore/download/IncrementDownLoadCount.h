@@ -20,12 +20,12 @@ public:
         QString zoneId;
         std::optional<QPointF> position;   // x: latitude, y: longitude
     };
-    // Filled in by the zone manager; unset means no zone and no position.
-    static inline std::function<ZoneFix()> zoneSource;
-
-    // autoDownload: the download was started by the reader, not the user.
-    static void incrementCount(const std::shared_ptr<PublicationModel>& pub, bool autoDownload = false);
+    // autoDownload: the download was started by the reader, not the user;
+    // fix: where the device is now (the download queue keeps it from the
+    // zone manager's reports).
+    static void incrementCount(const std::shared_ptr<PublicationModel>& pub, bool autoDownload = false,
+                               const ZoneFix& fix = {});
 
     // The query parameters of a report for the issue, as sent now.
-    static QUrlQuery parameters(const PublicationModel& pub, bool autoDownload = false);
+    static QUrlQuery parameters(const PublicationModel& pub, bool autoDownload = false, const ZoneFix& fix = {});
 };

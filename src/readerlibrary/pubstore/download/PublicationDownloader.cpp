@@ -45,18 +45,15 @@ QStringList childTexts(const QDomElement& group, const QString& name) {
 }  // namespace
 
 PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> pub,
-                                             std::function<QList<PubPtr>()> ownedIssues, QObject* parent)
-    : QObject(parent), pub(std::move(pub)), m_ownedIssues(std::move(ownedIssues)) {
+                                             std::function<QList<PubPtr>()> ownedIssues, QObject* parent,
+                                             std::function<IncrementDownLoadCount::ZoneFix()> zoneFix)
+    : QObject(parent), pub(std::move(pub)), m_ownedIssues(std::move(ownedIssues)), m_zoneFix(std::move(zoneFix)) {
     this->pub->setStatus(DownloadStatus::QUEUED);
 }
 
 PublicationDownloader::~PublicationDownloader() {
-    detachGroup();
-    if (downloadManifestLoader) {
-        downloadManifestLoader->delegate = nullptr;
-        delete downloadManifestLoader;
-    }
-    if (onDemandImporter) onDemandImporter->delegate = nullptr;
+    stopGroup();
+    delete downloadManifestLoader;
 }
 
 bool PublicationDownloader::isReplacing(const PublicationModel* older) const {
@@ -70,7 +67,8 @@ void PublicationDownloader::download(bool automatic) {
     isAutoDownload = automatic;
     pub->setStatus(DownloadStatus::STARTING);
     m_startPhase = true;
-    IncrementDownLoadCount::incrementCount(pub, isAutoDownload);
+    IncrementDownLoadCount::incrementCount(pub, isAutoDownload,
+                                           m_zoneFix ? m_zoneFix() : IncrementDownLoadCount::ZoneFix{});
 
     const QList<PubPtr> owned = m_ownedIssues ? m_ownedIssues() : QList<PubPtr>();
     for (qsizetype i = owned.size() - 1; i >= 0; --i) {
@@ -117,29 +115,22 @@ void PublicationDownloader::continueStart() {
         return;
     }
     downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this);
-    downloadManifestLoader->delegate = this;
-    downloadManifestLoader->getManifest();
+    connect(downloadManifestLoader, &DownloadManifestLoader::finished, this, &PublicationDownloader::onManifestFinished);
+    downloadManifestLoader->start();
 }
 
-void PublicationDownloader::onManifestLoaded(const QDomDocument& manifest) {
-    downloadManifestLoader->delegate = nullptr;
+void PublicationDownloader::onManifestFinished(DownloadError error, const QString& text) {
+    if (error != DownloadError::None) return failStart(error, text);
+    const QDomDocument manifest = downloadManifestLoader->manifest();
     downloadManifestLoader->deleteLater();
     downloadManifestLoader = nullptr;
     m_startPhase = false;
     beginGroupPhase(manifest);
 }
 
-void PublicationDownloader::onManifestError(const QString& text) {
-    failStart(DownloadError::ManifestUnavailable, text);
-}
-
-void PublicationDownloader::onManifestFailure(DownloadError error, const QString& text) {
-    failStart(error, text);
-}
-
 void PublicationDownloader::failStart(DownloadError error, const QString& text) {
     if (downloadManifestLoader) {
-        downloadManifestLoader->delegate = nullptr;
+        downloadManifestLoader->stop();
         downloadManifestLoader->deleteLater();
         downloadManifestLoader = nullptr;
     }
@@ -295,17 +286,19 @@ void PublicationDownloader::nextGroup() {
         finish();
         return;
     }
-    detachGroup();
+    stopGroup();
     currentGroupDownloader = new GroupDownloader(this);
-    currentGroupDownloader->delegate = this;
+    connect(currentGroupDownloader, &GroupDownloader::chunkDownloaded, this, &PublicationDownloader::onChunkDownloaded);
+    connect(currentGroupDownloader, &GroupDownloader::swfUnzipped, this, &PublicationDownloader::onSwfUnzipped);
+    connect(currentGroupDownloader, &GroupDownloader::finished, this, &PublicationDownloader::onGroupFinished);
     m_groupInFlight = true;
     m_chunksThisRun = 0;
-    currentGroupDownloader->download(groupsInfo.at(_currentGroupIndex));
+    currentGroupDownloader->start(groupsInfo.at(_currentGroupIndex));
 }
 
-void PublicationDownloader::detachGroup() {
+void PublicationDownloader::stopGroup() {
     if (!currentGroupDownloader) return;
-    currentGroupDownloader->cancel();
+    currentGroupDownloader->stop();
     currentGroupDownloader->deleteLater();
     currentGroupDownloader = nullptr;
 }
@@ -321,13 +314,13 @@ void PublicationDownloader::onChunkDownloaded() {
     logMemory();
 }
 
-void PublicationDownloader::onGroupComplete() {
+void PublicationDownloader::onGroupFinished(DownloadError error, const QString& text) {
+    if (error != DownloadError::None) return onGroupFailure(error, text);
     m_groupInFlight = false;
     ++_currentGroupIndex;
     retries = 3;
     logMemory();
     if (currentGroupDownloader) {
-        currentGroupDownloader->delegate = nullptr;
         currentGroupDownloader->deleteLater();
         currentGroupDownloader = nullptr;
     }
@@ -344,19 +337,17 @@ void PublicationDownloader::onSwfUnzipped(const QString& nativePath) {
     SwfWorkerManager::instance()->addJob(nativePath);
 }
 
-void PublicationDownloader::onError(const QString& text) { onFailure(DownloadError::Network, text); }
-
-void PublicationDownloader::onFailure(DownloadError error, const QString& text) {
+void PublicationDownloader::onGroupFailure(DownloadError error, const QString& text) {
     m_groupInFlight = false;
     if (error == DownloadError::DamagedArchive && retries > 0) {
         --retries;
         Log::warn(kTag, QStringLiteral("Damaged archive in %1, downloading the group again: %2").arg(pub->name(), text));
-        detachGroup();
+        stopGroup();
         nextGroup();
         return;
     }
     Log::warn(kTag, QStringLiteral("Download of %1 stalled: %2").arg(pub->name(), text));
-    detachGroup();
+    stopGroup();
     // The issue shows that it stopped; a resume runs the group again.
     pub->setStatus(DownloadStatus::DOWNLOAD_ERROR);
     m_stalled = true;
@@ -404,14 +395,17 @@ void PublicationDownloader::finish() {
     if (C::isDesktop() && pub->issue_tag() == PublicationModel::IMPORTED_PUB_TAG) {
         // The copies outlive this downloader, which leaves the queue now.
         onDemandImporter = new OnDemandImporter(pub, QCoreApplication::instance());
-        onDemandImporter->delegate = this;
-        connect(onDemandImporter, &OnDemandAssetWalker::finished, onDemandImporter, &QObject::deleteLater);
+        connect(onDemandImporter, &OnDemandAssetWalker::finished, onDemandImporter, [importer = onDemandImporter.data()] {
+            Log::info(kTag, QStringLiteral("On-demand assets copied"));
+            importer->deleteLater();
+        });
         onDemandImporter->start();
     }
     QPointer<PublicationDownloader> self(this);
     auto keep = pub;
     emit completed();
-    IncrementDownLoadCount::incrementCount(keep, isAutoDownload);
+    IncrementDownLoadCount::incrementCount(keep, isAutoDownload,
+                                           m_zoneFix ? m_zoneFix() : IncrementDownLoadCount::ZoneFix{});
     if (!self) return;
     sendIssueDownload(*pub);
     endSteps(false);
@@ -434,11 +428,11 @@ void PublicationDownloader::endSteps(bool reset) {
     // A finished issue keeps its queued previews; a stopped one drops them.
     if (reset) SwfWorkerManager::instance()->stopWorker();
     if (downloadManifestLoader) {
-        downloadManifestLoader->delegate = nullptr;
+        downloadManifestLoader->stop();
         downloadManifestLoader->deleteLater();
         downloadManifestLoader = nullptr;
     }
-    detachGroup();
+    stopGroup();
     groupsInfo.clear();
     m_groupsDropped = true;
     if (reset) {
@@ -446,11 +440,6 @@ void PublicationDownloader::endSteps(bool reset) {
         pub->setPercentDownloaded(0);
     }
     emit stopped();
-}
-
-void PublicationDownloader::onOnDemandImportComplete() {
-    if (onDemandImporter) onDemandImporter->delegate = nullptr;
-    Log::info(kTag, QStringLiteral("onOnDemandImportComplete()"));
 }
 
 void PublicationDownloader::logMemory() const {

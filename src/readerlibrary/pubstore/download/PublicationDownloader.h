@@ -25,21 +25,22 @@
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include "readerlibrary/pubstore/download/GroupDownloader.h"
 #include "readerlibrary/pubstore/download/GroupInfo.h"
+#include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 #include "readerlibrary/pubstore/download/OnDemandImporter.h"
 
 class PublicationModel;
 
-class PublicationDownloader : public QObject,
-                              private DownloadManifestLoaderDelegate,
-                              private GroupDownloaderDelegate,
-                              private OnDemandImporterDelegate {
+class PublicationDownloader : public QObject {
     Q_OBJECT
 public:
     using PubPtr = std::shared_ptr<PublicationModel>;
-    // ownedIssues: the owned issues, searched for an older edition.
+    // ownedIssues: the owned issues, searched for an older edition;
+    // zoneFix: where the device is, for the download reports (none: no zone,
+    // no position).
     explicit PublicationDownloader(std::shared_ptr<PublicationModel> pub,
                                    std::function<QList<PubPtr>()> ownedIssues = {},
-                                   QObject* parent = nullptr);
+                                   QObject* parent = nullptr,
+                                   std::function<IncrementDownLoadCount::ZoneFix()> zoneFix = {});
     ~PublicationDownloader() override;
 
     std::shared_ptr<PublicationModel> pub;
@@ -98,21 +99,17 @@ private:
     bool buildJobs(const QDomElement& root, QString* error);
     void updatePercent();
     void nextGroup();
-    void detachGroup();
+    void stopGroup();
     void finish();
     void noSpaceForIssue();
     void endSteps(bool reset);
     void logMemory() const;
 
-    void onManifestLoaded(const QDomDocument& manifest) override;
-    void onManifestError(const QString& text) override;
-    void onManifestFailure(DownloadError error, const QString& text) override;
-    void onChunkDownloaded() override;
-    void onGroupComplete() override;
-    void onSwfUnzipped(const QString& nativePath) override;
-    void onError(const QString& text) override;
-    void onFailure(DownloadError error, const QString& text) override;
-    void onOnDemandImportComplete() override;
+    void onManifestFinished(DownloadError error, const QString& text);
+    void onChunkDownloaded();
+    void onGroupFinished(DownloadError error, const QString& text);
+    void onSwfUnzipped(const QString& nativePath);
+    void onGroupFailure(DownloadError error, const QString& text);
 
     bool m_startPhase = false;
     bool m_groupInFlight = false;
@@ -120,6 +117,7 @@ private:
     bool m_ended = false;
     bool m_stalled = false;
     std::function<QList<PubPtr>()> m_ownedIssues;
+    std::function<IncrementDownLoadCount::ZoneFix()> m_zoneFix;
     qint64 m_chunkSize = 0;
     // Chunks counted per group job, so that a re-run counts none twice.
     QVector<int> m_countedChunks;
