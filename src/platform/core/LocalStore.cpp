@@ -4,10 +4,8 @@
 #include "platform/core/Runtime.h"
 #include <QCborArray>
 #include <QCborMap>
-#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,74 +93,210 @@ QCborValue encodeLeaf(const QVariant& v, const QString& storeName) {
     return fallback;
 }
 
-// Values are written straight into a QCborStreamWriter, in one pass: a
-// QCborMap looks keys up linearly on insert, so building one key by key is
-// quadratic for stores with many thousand keys. The bytes are the same as
-// QCborValue::toCbor() of the equivalent tree gives, so files written before
-// and after read alike.
-void encode(QCborStreamWriter& w, const QVariant& v, const QString& storeName);
-
-void encodeMap(QCborStreamWriter& w, const QVariantMap& m, const QString& storeName) {
-    w.startMap(quint64(m.size()));
-    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
-        w.append(it.key());
-        encode(w, it.value(), storeName);
-    }
-    w.endMap();
+void appendBigEndian(QByteArray* out, quint64 v, int bytes) {
+    char buf[8];
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8) buf[i] = char(v & 0xff);
+    out->append(buf, bytes);
 }
 
-void encode(QCborStreamWriter& w, const QVariant& v, const QString& storeName) {
+// CBOR major types.
+constexpr quint8 kMajorUnsigned = 0, kMajorNegative = 1, kMajorBytes = 2, kMajorText = 3, kMajorArray = 4,
+                 kMajorMap = 5, kMajorTag = 6;
+constexpr char kFalse = char(0xf4), kTrue = char(0xf5), kNull = char(0xf6);
+
+// "yyyy-MM-ddTHH:mm:ss.zzzZ", what QDateTime::toString(Qt::ISODateWithMs)
+// gives for a UTC instant of the years 1000 to 9999 (false for any other).
+bool utcIsoText(const QDateTime& dt, char (&out)[24]) {
+    if (dt.timeSpec() != Qt::UTC || !dt.isValid()) return false;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1000 || d.year() > 9999) return false;
+    auto put = [&out](int at, int v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v /= 10) out[at + i] = char('0' + v % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = '-';
+    put(5, d.month(), 2);
+    out[7] = '-';
+    put(8, d.day(), 2);
+    out[10] = 'T';
+    put(11, t.hour(), 2);
+    out[13] = ':';
+    put(14, t.minute(), 2);
+    out[16] = ':';
+    put(17, t.second(), 2);
+    out[19] = '.';
+    put(20, t.msec(), 3);
+    out[23] = 'Z';
+    return true;
+}
+}  // namespace
+
+// The bytes are the same as QCborValue::toCbor() of the equivalent tree
+// gives (shortest heads, definite lengths), so files written before and after
+// read alike. A QCborMap is never built: it looks keys up linearly on insert,
+// which is quadratic for stores with many thousand keys.
+StoreWriter::StoreWriter(QByteArray* out, QString storeName)
+    : m_out(out), m_storeName(std::move(storeName)) {}
+
+void StoreWriter::head(quint8 major, quint64 v) {
+    const char m = char(major << 5);
+    if (v < 24) {
+        m_out->append(char(m | char(v)));
+    } else if (v <= 0xff) {
+        m_out->append(char(m | 24));
+        m_out->append(char(v));
+    } else if (v <= 0xffff) {
+        m_out->append(char(m | 25));
+        appendBigEndian(m_out, v, 2);
+    } else if (v <= 0xffffffffULL) {
+        m_out->append(char(m | 26));
+        appendBigEndian(m_out, v, 4);
+    } else {
+        m_out->append(char(m | 27));
+        appendBigEndian(m_out, v, 8);
+    }
+}
+
+void StoreWriter::startMap(qsizetype entries) { head(kMajorMap, quint64(entries)); }
+void StoreWriter::startArray(qsizetype items) { head(kMajorArray, quint64(items)); }
+
+void StoreWriter::text(QLatin1StringView ascii) {
+    head(kMajorText, quint64(ascii.size()));
+    m_out->append(ascii.data(), ascii.size());
+}
+
+void StoreWriter::text(QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80) ++i;
+    if (i < n) {
+        const QByteArray utf8 = text.toUtf8();
+        head(kMajorText, quint64(utf8.size()));
+        m_out->append(utf8);
+        return;
+    }
+    head(kMajorText, quint64(n));
+    const qsizetype at = m_out->size();
+    m_out->resize(at + n);
+    char* dst = m_out->data() + at;
+    for (i = 0; i < n; ++i) dst[i] = char(p[i]);
+}
+
+void StoreWriter::integer(qint64 v) {
+    if (v >= 0)
+        head(kMajorUnsigned, quint64(v));
+    else
+        head(kMajorNegative, ~quint64(v));
+}
+
+void StoreWriter::boolean(bool v) { m_out->append(v ? kTrue : kFalse); }
+
+void StoreWriter::dateTime(const QDateTime& v) {
+    char iso[24];
+    if (!utcIsoText(v, iso)) {
+        m_out->append(QCborValue(v).toCbor());
+        return;
+    }
+    head(kMajorTag, quint64(QCborKnownTags::DateTimeString));
+    head(kMajorText, sizeof iso);
+    m_out->append(iso, sizeof iso);
+}
+
+void StoreWriter::map(const QVariantMap& m) {
+    startMap(m.size());
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        text(it.key());
+        value(it.value());
+    }
+}
+
+void StoreWriter::record(const StorableRecord* rec) {
+    auto& aliases = registry().aliases;
+    auto found = aliases.find(std::type_index(typeid(*rec)));
+    if (found == aliases.end()) {
+        Log::warn(kTag, QStringLiteral(
+                            "Store %1: record of class %2 has no registered alias, stored as plain fields")
+                            .arg(m_storeName, QString::fromLatin1(typeid(*rec).name())));
+        rec->writeStored(*this);
+        return;
+    }
+    head(kMajorTag, quint64(kRecordTag));
+    startArray(2);
+    text(found->second);
+    rec->writeStored(*this);
+}
+
+void StoreWriter::value(const QVariant& v) {
     if (!v.isValid() || v.isNull()) {
-        w.appendNull();
+        m_out->append(kNull);
         return;
     }
     const QMetaType type = v.metaType();
     if (type == QMetaType::fromType<StorableRecordPtr>()) {
-        const StorableRecordPtr rec = v.value<StorableRecordPtr>();
-        if (!rec) {
-            w.appendNull();
-            return;
-        }
-        auto& aliases = registry().aliases;
-        auto found = aliases.find(std::type_index(typeid(*rec)));
-        if (found == aliases.end()) {
-            Log::warn(kTag, QStringLiteral("Store %1: record of class %2 has no registered alias, stored as plain fields")
-                                .arg(storeName, QString::fromLatin1(typeid(*rec).name())));
-            encodeMap(w, rec->toStored(), storeName);
-            return;
-        }
-        w.append(kRecordTag);
-        w.startArray(2);
-        w.append(found->second);
-        encodeMap(w, rec->toStored(), storeName);
-        w.endArray();
+        const StorableRecordPtr& rec = *static_cast<const StorableRecordPtr*>(v.constData());
+        if (rec)
+            record(rec.get());
+        else
+            m_out->append(kNull);
         return;
     }
     switch (type.id()) {
     case QMetaType::QVariantMap:
-        encodeMap(w, v.toMap(), storeName);
+        map(*static_cast<const QVariantMap*>(v.constData()));
         return;
     case QMetaType::QVariantHash: {
-        const QVariantHash h = v.toHash();
+        const QVariantHash& h = *static_cast<const QVariantHash*>(v.constData());
         QVariantMap m;
         for (auto it = h.constBegin(); it != h.constEnd(); ++it) m.insert(it.key(), it.value());
-        encodeMap(w, m, storeName);
+        map(m);
         return;
     }
-    case QMetaType::QVariantList:
+    case QMetaType::QVariantList: {
+        const QVariantList& items = *static_cast<const QVariantList*>(v.constData());
+        startArray(items.size());
+        for (const QVariant& item : items) value(item);
+        return;
+    }
     case QMetaType::QStringList: {
-        const QVariantList items = v.toList();
-        w.startArray(quint64(items.size()));
-        for (const QVariant& item : items) encode(w, item, storeName);
-        w.endArray();
+        const QStringList& items = *static_cast<const QStringList*>(v.constData());
+        startArray(items.size());
+        for (const QString& item : items) text(item);
         return;
     }
+    case QMetaType::Bool:
+        boolean(v.toBool());
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        integer(v.toLongLong());
+        return;
+    case QMetaType::QString:
+        text(*static_cast<const QString*>(v.constData()));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        head(kMajorBytes, quint64(b.size()));
+        m_out->append(b);
+        return;
+    }
+    case QMetaType::QDateTime:
+        dateTime(*static_cast<const QDateTime*>(v.constData()));
+        return;
     default:
         break;
     }
-    encodeLeaf(v, storeName).toCbor(w);
+    m_out->append(encodeLeaf(v, m_storeName).toCbor());
 }
 
+void StorableRecord::writeStored(StoreWriter& writer) const { writer.map(toStored()); }
+
+namespace {
 QVariant decode(const QCborValue& c, const QString& storeName);
 
 QVariantMap decodeMap(const QCborMap& m, const QString& storeName) {
@@ -265,7 +399,7 @@ void LocalStore::load() {
     } else {
         QCborParserError err;
         const QByteArray bytes = file.readAll();
-        m_fileHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        m_fileBytes = bytes;
         top = QCborValue::fromCbor(bytes, &err);
         if (err.error != QCborError::NoError) problem = err.errorString();
         else if (!top.isMap() || top[QStringLiteral("format")].toString() != kFormat || !top[QStringLiteral("data")].isMap())
@@ -289,15 +423,16 @@ void LocalStore::load() {
 
 QByteArray LocalStore::encoded() const {
     QByteArray bytes;
-    QCborStreamWriter w(&bytes);
+    // Most flushes write about what the file holds.
+    bytes.reserve(m_fileBytes.size() + m_fileBytes.size() / 8 + 256);
+    StoreWriter w(&bytes, m_name);
     w.startMap(3);
-    w.append(QStringLiteral("format"));
-    w.append(kFormat);
-    w.append(QStringLiteral("version"));
-    w.append(qint64(kVersion));
-    w.append(QStringLiteral("data"));
-    encodeMap(w, m_data, m_name);
-    w.endMap();
+    w.text(QLatin1StringView("format"));
+    w.text(kFormat);
+    w.text(QLatin1StringView("version"));
+    w.integer(kVersion);
+    w.text(QLatin1StringView("data"));
+    w.map(m_data);
     return bytes;
 }
 
@@ -333,15 +468,14 @@ bool LocalStore::write(const QByteArray& bytes) {
         return false;
     }
     m_dirty = false;
-    m_fileHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    m_fileBytes = bytes;
     return true;
 }
 
 void LocalStore::flushAll() {
     for (auto& [name, store] : registry().stores) {
         const QByteArray bytes = store->encoded();
-        if (store->m_dirty || QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) != store->m_fileHash)
-            store->write(bytes);
+        if (store->m_dirty || bytes != store->m_fileBytes) store->write(bytes);
     }
 }
 

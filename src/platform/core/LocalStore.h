@@ -30,6 +30,8 @@
 // starts empty.
 //
 // UI thread only.
+#include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,8 @@
 #include <functional>
 #include <memory>
 #include <typeindex>
+
+class StoreWriter;
 
 // A model object that a local store can keep.
 class StorableRecord {
@@ -46,9 +50,43 @@ public:
     virtual QVariantMap toStored() const = 0;
     // Sets the fields from a stored map (the object was default-constructed).
     virtual void fromStored(const QVariantMap& fields) = 0;
+    // Writes the fields as one map, the same bytes as writer.map(toStored())
+    // gives: the same keys, in QVariantMap order (QString's operator<), each
+    // with the value in its stored form. Records kept by the thousand write
+    // themselves to spare the field map; the default writes toStored().
+    virtual void writeStored(StoreWriter& writer) const;
 };
 using StorableRecordPtr = std::shared_ptr<StorableRecord>;
 Q_DECLARE_METATYPE(StorableRecordPtr)
+
+// Appends store values to the bytes of a store file (CBOR, maps and arrays of
+// known length). Each call writes one value; a map of n entries is
+// startMap(n) followed by n key/value pairs.
+class StoreWriter {
+public:
+    // storeName names the store in log lines.
+    explicit StoreWriter(QByteArray* out, QString storeName = {});
+
+    void startMap(qsizetype entries);
+    void startArray(qsizetype items);
+    // A key or text known to be ASCII.
+    void text(QLatin1StringView ascii);
+    void text(QStringView text);
+    void integer(qint64 v);
+    void boolean(bool v);
+    // The same form as a QDateTime value.
+    void dateTime(const QDateTime& v);
+    // Any store value (records included), as LocalStore writes it.
+    void value(const QVariant& v);
+    void map(const QVariantMap& m);
+
+private:
+    void head(quint8 major, quint64 v);
+    void record(const StorableRecord* rec);
+
+    QByteArray* m_out;
+    QString m_storeName;
+};
 
 class LocalStore {
 public:
@@ -119,5 +157,6 @@ private:
     QString m_path;
     QVariantMap m_data;
     bool m_dirty = false;
-    QByteArray m_fileHash;  // of the bytes last read from or written to the file
+    // The bytes last read from or written to the file (flushAll compares).
+    QByteArray m_fileBytes;
 };

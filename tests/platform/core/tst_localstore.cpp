@@ -2,7 +2,9 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QUrl>
 #include <QtTest>
+#include <limits>
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 
@@ -33,6 +35,20 @@ public:
     }
 };
 
+// An Issue that writes its own fields.
+class SelfWriting : public Issue {
+public:
+    void writeStored(StoreWriter& w) const override {
+        w.startMap(3);
+        w.text(QLatin1StringView("downloadStatus"));
+        w.integer(downloadStatus);
+        w.text(QLatin1StringView("guid"));
+        w.text(guid);
+        w.text(QLatin1StringView("tags"));
+        w.value(tags);
+    }
+};
+
 class Unregistered : public StorableRecord {
 public:
     QVariantMap toStored() const override { return {{"x", 1}}; }
@@ -51,6 +67,9 @@ private slots:
     void initTestCase() {
         LocalStore::registerClassAlias<Issue>("PublicationModelAlias");
         LocalStore::registerClassAlias<Category>("CategoryModelAlias");
+        // Written under the issues' alias; read back, the alias makes Issues.
+        LocalStore::registerClassAlias<SelfWriting>("PublicationModelAlias");
+        LocalStore::registerClassAlias<Issue>("PublicationModelAlias");
     }
     void init() {
         m_dir = new QTemporaryDir;
@@ -281,6 +300,83 @@ private slots:
         QFile f(LocalStore::filePathFor("rzstore"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
+    }
+    // Every kind of value is written in the bytes QCborValue gives for it,
+    // the form store files have always had.
+    void writerGivesTheBytesOfTheCborTree_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QCborValue>("tree");
+        const qint64 ints[] = {0,
+                               1,
+                               23,
+                               24,
+                               255,
+                               256,
+                               65535,
+                               65536,
+                               4294967295LL,
+                               4294967296LL,
+                               std::numeric_limits<qint64>::max(),
+                               -1,
+                               -24,
+                               -25,
+                               -256,
+                               -257,
+                               -65537,
+                               std::numeric_limits<qint64>::min()};
+        for (qint64 i : ints) QTest::addRow("int %lld", i) << QVariant(i) << QCborValue(i);
+        QTest::newRow("int32") << QVariant(-70000) << QCborValue(-70000);
+        QTest::newRow("true") << QVariant(true) << QCborValue(true);
+        QTest::newRow("false") << QVariant(false) << QCborValue(false);
+        QTest::newRow("null") << QVariant() << QCborValue(QCborValue::Null);
+        QTest::newRow("double") << QVariant(1.5) << QCborValue(1.5);
+        for (int n : {0, 1, 23, 24, 255, 256, 70000}) {
+            const QString text(n, QLatin1Char('a'));
+            QTest::addRow("ascii %d", n) << QVariant(text) << QCborValue(text);
+        }
+        const QString wide = QString::fromUtf8("K\xc3\xa4se \xe2\x82\xac \xf0\x9f\x98\x80");
+        QTest::newRow("non-ascii") << QVariant(wide) << QCborValue(wide);
+        QTest::newRow("lone surrogate")
+            << QVariant(QString(QChar(0xd800))) << QCborValue(QString(QChar(0xd800)));
+        QTest::newRow("bytes") << QVariant(QByteArray(300, '\xff')) << QCborValue(QByteArray(300, '\xff'));
+        const QDateTime dates[] = {QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC),
+                                   QDateTime(QDate(1000, 1, 1), QTime(0, 0), Qt::UTC),
+                                   QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+                                   QDateTime(QDate(999, 12, 31), QTime(23, 59), Qt::UTC),
+                                   QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::OffsetFromUTC, 3600),
+                                   QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::OffsetFromUTC, 0),
+                                   QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::LocalTime),
+                                   QDateTime()};
+        for (const QDateTime& d : dates)
+            QTest::addRow("date %s", qPrintable(d.toString(Qt::ISODateWithMs)))
+                << QVariant(d) << QCborValue(d);
+        QTest::newRow("url") << QVariant(QUrl("http://127.0.0.1/x?y=z"))
+                             << QCborValue(QUrl("http://127.0.0.1/x?y=z"));
+        QTest::newRow("list") << QVariant(QVariantList{1, "a", QVariant(), QVariantList{}})
+                              << QCborValue(QCborArray{1, "a", QCborValue(QCborValue::Null), QCborArray{}});
+        QTest::newRow("string list") << QVariant(QStringList{"x", wide}) << QCborValue(QCborArray{"x", wide});
+        QTest::newRow("map") << QVariant(QVariantMap{{"b", 2}, {"a", QVariantMap{{"z", true}}}})
+                             << QCborValue(QCborMap{{"a", QCborMap{{"z", true}}}, {"b", 2}});
+        QTest::newRow("hash") << QVariant(QVariantHash{{"b", 2}, {"a", 1}})
+                              << QCborValue(QCborMap{{"a", 1}, {"b", 2}});
+    }
+    void writerGivesTheBytesOfTheCborTree() {
+        QFETCH(QVariant, value);
+        QFETCH(QCborValue, tree);
+        QByteArray bytes;
+        StoreWriter(&bytes).value(value);
+        QCOMPARE(bytes.toHex(), tree.toCbor().toHex());
+    }
+    // A record that writes itself must give what its field map gives.
+    void selfWritingRecordMatchesItsFieldMap() {
+        auto rec = std::make_shared<SelfWriting>();
+        rec->guid = "G-1";
+        rec->downloadStatus = 300;
+        rec->tags = {"a", 2};
+        QByteArray own, fromMap;
+        StoreWriter(&own).value(LocalStore::recordValue(rec));
+        StoreWriter(&fromMap).value(LocalStore::recordValue(std::make_shared<Issue>(*rec)));
+        QCOMPARE(own.toHex(), fromMap.toHex());
     }
     void removeAndClear() {
         LocalStore* so = LocalStore::named("lastLogin");

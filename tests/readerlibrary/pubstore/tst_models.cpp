@@ -325,6 +325,39 @@ private slots:
         QCOMPARE(cat2->availableDates().value(2026), (QList<int>{0, 3}));
     }
 
+    // An issue writes itself in the bytes its field map gives, whatever its
+    // fields hold.
+    void issueWritesTheBytesOfItsFieldMap_data() {
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("initial") << false;
+        QTest::newRow("every field set") << true;
+    }
+    void issueWritesTheBytesOfItsFieldMap() {
+        QFETCH(bool, filled);
+        auto pub = std::make_shared<PublicationModel>();
+        if (filled) {
+            pub = pubFrom(
+                "id='-70000' name='K\xc3\xa4se \xe2\x82\xac' description='" + QByteArray(300, 'd') +
+                "' url='" + issueUrl(9).toUtf8() +
+                "' issue_tag='Mon' is_showcase='1' date='2026-03-04 05:06:07' keywords='k' periodical_id='p'"
+                " edition_id='e' issue_id='i'");
+            pub->setFavorite(true);
+            pub->setLastPageViewed("News:3");
+            pub->setDownloadFinishTime(1'700'000'000'123);
+            pub->setDownloadStartTime(1);
+            pub->setPercentDownloaded(40);
+            pub->setIsReadyToView(true);
+            pub->setStatus(DownloadStatus::PAUSED);
+            pub->setNewEditionAvailable(true);
+            pub->setUseLowResImage(true);
+        }
+        QByteArray own, fromMap;
+        StoreWriter ownWriter(&own);
+        pub->writeStored(ownWriter);
+        StoreWriter(&fromMap).map(pub->toStored());
+        QCOMPARE(own.toHex(), fromMap.toHex());
+    }
+
     // --- containers
 
     void containerMembersFromXml() {

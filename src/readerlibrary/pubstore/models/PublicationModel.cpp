@@ -188,6 +188,56 @@ QVariantMap PublicationModel::toStored() const {
 
 void PublicationModel::fromStored(const QVariantMap& fields) { updateFromObj(fields); }
 
+void PublicationModel::writeStored(StoreWriter& w) const {
+    // toStored()'s map, key by key in its order.
+    auto key = [&w](const char* k) { w.text(QLatin1StringView(k)); };
+    w.startMap(22);
+    key("date");
+    w.text(m_date.get());
+    key("dateObject");
+    w.dateTime(m_dateObject.get());
+    key("description");
+    w.text(m_description.get());
+    key("download_finish_time");
+    w.integer(m_download_finish_time.get());
+    key("download_start_time");
+    w.integer(m_download_start_time.get());
+    key("edition_id");
+    w.text(m_edition_id.get());
+    key("favorite");
+    w.boolean(m_favorite.get());
+    key("guid");
+    w.text(m_guid.get());
+    key("id");
+    w.integer(m_id.get());
+    key("is_ready_to_view");
+    w.boolean(m_is_ready_to_view.get());
+    key("is_showcase");
+    w.boolean(m_is_showcase.get());
+    key("issue_id");
+    w.text(m_issue_id.get());
+    key("issue_tag");
+    w.text(m_issue_tag.get());
+    key("keywords");
+    w.text(m_keywords.get());
+    key("last_page_viewed");
+    w.text(m_last_page_viewed.get());
+    key("name");
+    w.text(m_name.get());
+    key("newEditionAvailable");
+    w.boolean(m_newEditionAvailable.get());
+    key("percent_downloaded");
+    w.integer(m_percent_downloaded.get());
+    key("periodical_id");
+    w.text(m_periodical_id.get());
+    key("status");
+    w.text(m_status.get());
+    key("url");
+    w.text(m_url.get());
+    key("useLowResImage");
+    w.boolean(m_useLowResImage.get());
+}
+
 QString PublicationModel::searchText() const {
     return (name() + issue_tag() + description() + keywords()).toLower();
 }

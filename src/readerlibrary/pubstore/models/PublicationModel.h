@@ -183,6 +183,7 @@ public:
     // StorableRecord
     QVariantMap toStored() const override;
     void fromStored(const QVariantMap& fields) override;
+    void writeStored(StoreWriter& writer) const override;
 
 signals:
     // A real change of one local-state field (after its PropertyChangeEvent).
