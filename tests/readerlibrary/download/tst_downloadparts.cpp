@@ -89,15 +89,16 @@ struct ManifestRecorder {
     QList<DownloadError> kinds;
     int loaded = 0;
     void attach(DownloadManifestLoader& l) {
-        QObject::connect(&l, &DownloadManifestLoader::finished, [this, &l](DownloadError e, const QString& t) {
-            if (e == DownloadError::None) {
-                doc = l.manifest();
-                ++loaded;
-                return;
-            }
-            kinds.append(e);
-            errors.append(t);
-        });
+        QObject::connect(&l, &DownloadManifestLoader::finished,
+                         [this, &l](DownloadError e, const QString& t) {
+                             if (e == DownloadError::None) {
+                                 doc = l.manifest();
+                                 ++loaded;
+                                 return;
+                             }
+                             kinds.append(e);
+                             errors.append(t);
+                         });
     }
     bool done() const { return loaded + errors.size() > 0; }
 };

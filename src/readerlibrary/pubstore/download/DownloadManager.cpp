@@ -98,9 +98,10 @@ void DownloadManager::downloadPub(const PubPtr& pub) {
 }
 
 void DownloadManager::createNewDownload(const PubPtr& pub) {
-    auto* d = new PublicationDownloader(pub, m_ownedIssues, nullptr, [queue = QPointer<DownloadManager>(this)] {
-        return queue ? queue->zoneFix() : IncrementDownLoadCount::ZoneFix{};
-    });
+    auto* d =
+        new PublicationDownloader(pub, m_ownedIssues, nullptr, [queue = QPointer<DownloadManager>(this)] {
+            return queue ? queue->zoneFix() : IncrementDownLoadCount::ZoneFix{};
+        });
     connect(d, &PublicationDownloader::completed, this, [this, d] {
         remove(d);
         d->deleteLater();

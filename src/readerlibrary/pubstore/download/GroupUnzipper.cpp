@@ -109,7 +109,9 @@ void GroupUnzipper::onFinished(DownloadError kind, const QString& error) {
     m_done = true;
     m_error = kind;
     m_errorText = error;
-    if (kind != DownloadError::None) Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
-    else m_progress = 1;
+    if (kind != DownloadError::None)
+        Log::warn(kTag, QStringLiteral("Unzip of %1 failed: %2").arg(_zipFile, error));
+    else
+        m_progress = 1;
     emit finished(kind, error);
 }

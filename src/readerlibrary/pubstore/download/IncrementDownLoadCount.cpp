@@ -15,7 +15,8 @@ const QString kTag = QStringLiteral("IncrementDownLoadCount");
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 }  // namespace
 
-QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub, bool autoDownload, const ZoneFix& fix) {
+QUrlQuery IncrementDownLoadCount::parameters(const PublicationModel& pub, bool autoDownload,
+                                             const ZoneFix& fix) {
     const AP* ap = AP::i();
     const bool android = C::isAndroid();
     const int percent = pub.percent_downloaded();

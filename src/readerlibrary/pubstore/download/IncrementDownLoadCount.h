@@ -27,5 +27,6 @@ public:
                                const ZoneFix& fix = {});
 
     // The query parameters of a report for the issue, as sent now.
-    static QUrlQuery parameters(const PublicationModel& pub, bool autoDownload = false, const ZoneFix& fix = {});
+    static QUrlQuery parameters(const PublicationModel& pub, bool autoDownload = false,
+                                const ZoneFix& fix = {});
 };

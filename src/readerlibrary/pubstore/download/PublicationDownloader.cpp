@@ -47,7 +47,10 @@ QStringList childTexts(const QDomElement& group, const QString& name) {
 PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> pub,
                                              std::function<QList<PubPtr>()> ownedIssues, QObject* parent,
                                              std::function<IncrementDownLoadCount::ZoneFix()> zoneFix)
-    : QObject(parent), pub(std::move(pub)), m_ownedIssues(std::move(ownedIssues)), m_zoneFix(std::move(zoneFix)) {
+    : QObject(parent),
+      pub(std::move(pub)),
+      m_ownedIssues(std::move(ownedIssues)),
+      m_zoneFix(std::move(zoneFix)) {
     this->pub->setStatus(DownloadStatus::QUEUED);
 }
 
@@ -115,7 +118,8 @@ void PublicationDownloader::continueStart() {
         return;
     }
     downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this);
-    connect(downloadManifestLoader, &DownloadManifestLoader::finished, this, &PublicationDownloader::onManifestFinished);
+    connect(downloadManifestLoader, &DownloadManifestLoader::finished, this,
+            &PublicationDownloader::onManifestFinished);
     downloadManifestLoader->start();
 }
 
@@ -288,9 +292,12 @@ void PublicationDownloader::nextGroup() {
     }
     stopGroup();
     currentGroupDownloader = new GroupDownloader(this);
-    connect(currentGroupDownloader, &GroupDownloader::chunkDownloaded, this, &PublicationDownloader::onChunkDownloaded);
-    connect(currentGroupDownloader, &GroupDownloader::swfUnzipped, this, &PublicationDownloader::onSwfUnzipped);
-    connect(currentGroupDownloader, &GroupDownloader::finished, this, &PublicationDownloader::onGroupFinished);
+    connect(currentGroupDownloader, &GroupDownloader::chunkDownloaded, this,
+            &PublicationDownloader::onChunkDownloaded);
+    connect(currentGroupDownloader, &GroupDownloader::swfUnzipped, this,
+            &PublicationDownloader::onSwfUnzipped);
+    connect(currentGroupDownloader, &GroupDownloader::finished, this,
+            &PublicationDownloader::onGroupFinished);
     m_groupInFlight = true;
     m_chunksThisRun = 0;
     currentGroupDownloader->start(groupsInfo.at(_currentGroupIndex));
@@ -395,10 +402,11 @@ void PublicationDownloader::finish() {
     if (C::isDesktop() && pub->issue_tag() == PublicationModel::IMPORTED_PUB_TAG) {
         // The copies outlive this downloader, which leaves the queue now.
         onDemandImporter = new OnDemandImporter(pub, QCoreApplication::instance());
-        connect(onDemandImporter, &OnDemandAssetWalker::finished, onDemandImporter, [importer = onDemandImporter.data()] {
-            Log::info(kTag, QStringLiteral("On-demand assets copied"));
-            importer->deleteLater();
-        });
+        connect(onDemandImporter, &OnDemandAssetWalker::finished, onDemandImporter,
+                [importer = onDemandImporter.data()] {
+                    Log::info(kTag, QStringLiteral("On-demand assets copied"));
+                    importer->deleteLater();
+                });
         onDemandImporter->start();
     }
     QPointer<PublicationDownloader> self(this);

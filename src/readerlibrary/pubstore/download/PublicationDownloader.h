@@ -38,8 +38,7 @@ public:
     // zoneFix: where the device is, for the download reports (none: no zone,
     // no position).
     explicit PublicationDownloader(std::shared_ptr<PublicationModel> pub,
-                                   std::function<QList<PubPtr>()> ownedIssues = {},
-                                   QObject* parent = nullptr,
+                                   std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr,
                                    std::function<IncrementDownLoadCount::ZoneFix()> zoneFix = {});
     ~PublicationDownloader() override;
 
