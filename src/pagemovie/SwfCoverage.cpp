@@ -13,7 +13,7 @@ namespace {
 // Cells of one band at most; taller paths are drawn in several bands.
 constexpr qint64 kBandCells = qint64(1) << 18;
 // Curves are flattened to within this many device pixels.
-constexpr double kFlatness = 0.25;
+constexpr double kFlatness = 0.1;
 
 inline quint32 byteMul(quint32 x, quint32 a) {
     quint32 t = (x & 0xff00ff) * a;

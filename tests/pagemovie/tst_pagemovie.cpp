@@ -4,6 +4,7 @@
 #include "ImageCompare.h"
 #include "SwfBuilder.h"
 
+#include "pagemovie/SwfCoverage.h"
 #include "pagemovie/SwfLimits.h"
 #include "pagemovie/SwfLoader.h"
 #include "pagemovie/SwfPlayer.h"
@@ -187,6 +188,8 @@ private slots:
     void curvedEdge();
     void shapeOfManyEdges_data();
     void shapeOfManyEdges();
+    void coverageFillMatchesQt_data();
+    void coverageFillMatchesQt();
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
@@ -592,6 +595,121 @@ void TestPageMovie::shapeOfManyEdges() {
     CHECK_PIXEL(img, int(100 * scale), int((100 + 15.5) * scale), QColor(40, 90, 140), 8);
     CHECK_PIXEL(img, int(100 * scale), int((100 + 22.5) * scale),
                 winding ? QColor(40, 90, 140) : QColor(Qt::white), 8);
+}
+
+// Wavy rings around (cx, cy), every other one running backwards.
+QPainterPath wavyRings(double cx, double cy, int rings, double step, int segments, Qt::FillRule rule) {
+    QPainterPath path;
+    path.setFillRule(rule);
+    for (int r = 0; r < rings; ++r) {
+        auto at = [&](double a) {
+            const double radius = (10 + r * step) * (1 + 0.06 * std::sin(a * 11 + r));
+            return QPointF(cx + radius * std::cos(a), cy + radius * std::sin(a) * 1.4);
+        };
+        const bool backwards = r % 2 == 1 && rule == Qt::OddEvenFill;
+        path.moveTo(at(0));
+        for (int i = 1; i <= segments; ++i) {
+            const double a0 = 2 * M_PI * (i - 1) / segments * (backwards ? -1 : 1);
+            const double a1 = 2 * M_PI * i / segments * (backwards ? -1 : 1);
+            path.quadTo(at((a0 + a1) / 2) * 2 - (at(a0) + at(a1)) / 2, at(a1));
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// The path mapped by `m`, its curves as 64 lines each: far finer than
+// either fill flattens them, so that the picture shows where the curves are.
+QPainterPath finelyFlattened(const QPainterPath& path, const QTransform& m) {
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    QPointF at;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            at = m.map(QPointF(e));
+            out.moveTo(at);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF c1 = m.map(QPointF(e)), c2 = m.map(QPointF(path.elementAt(i + 1))),
+                          to = m.map(QPointF(path.elementAt(i + 2)));
+            for (int k = 1; k <= 64; ++k) {
+                const double t = k / 64.0, u = 1 - t;
+                out.lineTo(u * u * u * at + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * to);
+            }
+            at = to;
+            i += 2;
+        } else {
+            at = m.map(QPointF(e));
+            out.lineTo(at);
+        }
+    }
+    return out;
+}
+
+void TestPageMovie::coverageFillMatchesQt_data() {
+    QTest::addColumn<QPainterPath>("path");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<QColor>("color");
+    const QColor blue(40, 90, 140);
+    // Taller than one band of cells: drawn in several.
+    QTest::newRow("even-odd rings in bands")
+        << wavyRings(350, 650, 40, 6, 300, Qt::OddEvenFill) << QTransform() << QSize(700, 1300)
+        << QRect(0, 0, 700, 1300) << blue;
+    QTest::newRow("nonzero rings rotated and scaled")
+        << wavyRings(60, 60, 8, 5, 120, Qt::WindingFill)
+        << QTransform().translate(150, 20).rotate(33).scale(1.7, 1.2) << QSize(300, 260)
+        << QRect(0, 0, 300, 260) << blue;
+    // Beyond every side of the clip, edges crossing it on all four.
+    QPainterPath star;
+    star.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < 40; ++i) {
+        const double a = M_PI * i / 20, r = i % 2 ? 40 : 260;
+        const QPointF p(150 + r * std::cos(a), 120 + r * std::sin(a));
+        i ? star.lineTo(p) : star.moveTo(p);
+    }
+    QTest::newRow("clipped on all sides")
+        << star << QTransform() << QSize(300, 240) << QRect(37, 21, 201, 170) << QColor(200, 30, 20);
+    QTest::newRow("clipped, taller than a band")
+        << wavyRings(400, 500, 30, 12, 200, Qt::OddEvenFill) << QTransform::fromScale(1.3, 1.3)
+        << QSize(900, 1200) << QRect(-50, 100, 700, 1000) << blue;
+    QPainterPath overlapping;
+    overlapping.setFillRule(Qt::WindingFill);
+    overlapping.addEllipse(QPointF(60, 50), 40, 30);
+    overlapping.addEllipse(QPointF(90, 60), 40, 30);
+    overlapping.addRect(10.3, 70.6, 120.5, 8.25);
+    QTest::newRow("overlapping sub-paths, translucent")
+        << overlapping << QTransform::fromTranslate(0.4, 0.7) << QSize(150, 100) << QRect(0, 0, 150, 100)
+        << QColor(20, 120, 60, 140);
+}
+
+void TestPageMovie::coverageFillMatchesQt() {
+    // The coverage fill gives each pixel the area of it the path covers,
+    // as QPainter's antialiased fill does (of the curves flattened finely).
+    QFETCH(QPainterPath, path);
+    QFETCH(QTransform, transform);
+    QFETCH(QSize, size);
+    QFETCH(QRect, clip);
+    QFETCH(QColor, color);
+    const QImage expected = painted(size.width(), size.height(), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(clip);
+        p.fillPath(finelyFlattened(path, transform), color);
+    });
+    const QImage actual = painted(size.width(), size.height(), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QVERIFY(SwfCoverage::suits(p, transform));
+        p.setClipRect(clip);
+        SwfCoverage coverage;
+        coverage.fill(p, path, transform, color, clip & QRect(QPoint(0, 0), size));
+    });
+    // Closer than Qt's own fill of the same curves comes (0.3% over 16, a few over 48).
+    ImageBudget budget;
+    budget.max16 = 0.002;
+    budget.max48 = 0;
+    budget.max96 = 0;
+    CHECK_PICTURE(QStringLiteral("coverage-%1").arg(QTest::currentDataTag()), actual, expected, budget);
 }
 
 void TestPageMovie::fillStylesOnBothSidesOfEdges() {
