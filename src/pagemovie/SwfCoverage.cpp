@@ -173,8 +173,14 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
     }
     const double ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
     const double bx = x1 - 2 * x2 + x3, by = y1 - 2 * y2 + y3;
-    const double bend = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
-    const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * bend / kFlatness))), 1, 1000);
+    const double bend2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+    // Most curves of a page are flat enough for one line.
+    constexpr double kFlatBend = kFlatness / 0.75;
+    if (bend2 <= kFlatBend * kFlatBend) {
+        addLine(x0, y0, x3, y3);
+        return;
+    }
+    const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * std::sqrt(bend2) / kFlatness))), 1, 1000);
     double px = x0, py = y0;
     for (int k = 1; k < steps; ++k) {
         const double t = double(k) / steps, u = 1 - t;
@@ -238,10 +244,12 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
         const double d = dy * dir;
         const double a = std::clamp(std::min(x, next), 0.0, w), b = std::clamp(std::max(x, next), 0.0, w);
         float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-        const double aFloor = std::floor(a);
-        const int ai = int(aFloor);
-        const double bCeil = std::ceil(b);
-        const int bi = int(bCeil);
+        // Both lie in [0, width]: truncation rounds down.
+        const int ai = int(a);
+        const double aFloor = ai;
+        int bi = int(b);
+        if (bi < b) ++bi;
+        const double bCeil = bi;
         if (bi <= ai + 1) {
             const double mid = 0.5 * (a + b) - aFloor;
             cells[ai] += float(d - d * mid);
