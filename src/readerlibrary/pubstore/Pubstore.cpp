@@ -10,6 +10,7 @@
 #include "readerlibrary/pubstore/OwnedPubs.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"
+#include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QString TAG = QStringLiteral("Pubstore");
@@ -97,7 +99,14 @@ Pubstore::Pubstore(Settings settings, QObject* parent) : QObject(parent), m_sett
             watchServerReachability();
     }, this);
     // The service's own listeners run before any screen's.
-    pubstoreUpdated.add([this] { resumeUnfinishedDownloads(); }, this);
+    // On Android the zone list follows every catalogue load, before the
+    // unfinished downloads resume.
+    pubstoreUpdated.add(
+        [this] {
+            if (C::isAndroid()) zoneListWanted.dispatch();
+            resumeUnfinishedDownloads();
+        },
+        this);
     ownedPubsUpdated.add([this] {
         checkAutoDelete();
         m_owned->autoDownload();
@@ -452,6 +461,7 @@ void Pubstore::rebuildLists() {
     m_allPubs.clear();
     m_allContainers.clear();
     m_pickerModel.reset();
+    m_allPubs.reserve(m_entityMap.size());
     for (const IEntityPtr& e : std::as_const(m_entityMap)) {
         if (auto pub = std::dynamic_pointer_cast<PublicationModel>(e)) {
             m_allPubs.append(pub);
@@ -486,8 +496,17 @@ void Pubstore::rebuildLists() {
 }
 
 void Pubstore::buildShowcase() {
-    std::stable_sort(m_allPubs.begin(), m_allPubs.end(),
-                     [](const auto& a, const auto& b) { return PublicationModel::dateSorter(*a, *b) < 0; });
+    // Newest first, issues of the same instant in list order (the order
+    // PublicationModel::dateSorter gives); each instant is read once.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(m_allPubs.size()));
+    for (qsizetype i = 0; i < m_allPubs.size(); ++i)
+        order.emplace_back(m_allPubs.at(i)->dateObject().toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<PublicationModelPtr> sorted;
+    sorted.reserve(m_allPubs.size());
+    for (const auto& [when, i] : order) sorted.append(std::move(m_allPubs[i]));
+    m_allPubs = std::move(sorted);
     QList<PublicationModelPtr> shown;
     for (const auto& pub : std::as_const(m_allPubs))
         if (pub->is_showcase()) {

@@ -122,6 +122,9 @@ public:
     bool pubsReady() const { return m_pubsReady; }
     // Sent at the end of every load that is not an error answer.
     Signal<> pubstoreUpdated;
+    // On Android, after every catalogue load: the zone list should be loaded
+    // again (the owner has the zone manager do it).
+    Signal<> zoneListWanted;
 
     // Owned issues (the issues on the device).
     static inline const QString OWNED_PUBS_PROPERTY = QStringLiteral("ownedPubs");

@@ -4,7 +4,9 @@
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/download/OnDemandDeleter.h"
+#include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
 #include "readerlibrary/push/GCMService.h"
+#include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/shell/CatalogueAlerts.h"
 #include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/AP.h"
@@ -17,8 +19,10 @@ ReaderServices::ReaderServices(QObject* parent) : QObject(parent) {
     m_downloads = std::make_unique<DownloadManager>([store] { return store->ownedPubs(); });
     m_catalogueAlerts = std::make_unique<CatalogueAlerts>(store);
     m_downloadAlerts = std::make_unique<DownloadAlerts>(m_downloads.get());
+    m_zones = std::make_unique<FolarioZoneManager>(ZonePlatform::forThisDevice());
     connectCatalogueAndQueue();
     connectConfiguration();
+    connectZones();
 }
 
 ReaderServices::~ReaderServices() {
@@ -26,6 +30,8 @@ ReaderServices::~ReaderServices() {
     AppPropertiesLoader::pushServiceWanted().removeAll(this);
     m_downloadAlerts.reset();
     m_catalogueAlerts.reset();
+    AppEventHandler::requestPositionFix = nullptr;
+    m_zones.reset();
     m_downloads.reset();
     m_pubstore.reset();
     m_ap.reset();
@@ -55,4 +61,22 @@ void ReaderServices::connectConfiguration() {
     Pubstore* store = m_pubstore.get();
     AppPropertiesLoader::catalogueLoadWanted().add([store] { store->loadPublist(); }, this);
     AppPropertiesLoader::pushServiceWanted().add([](AP* ap) { ap->cm = GCMService::getInstance(); }, this);
+}
+
+// The zone list follows the catalogue (on Android); the download reports
+// carry the zone and the position that the zone manager last reported.
+void ReaderServices::connectZones() {
+    FolarioZoneManager* zones = m_zones.get();
+    DownloadManager* queue = m_downloads.get();
+    m_pubstore->zoneListWanted.add([zones] { zones->loadZones(); }, this);
+    auto passOn = [zones, queue] {
+        IncrementDownLoadCount::ZoneFix fix;
+        if (auto zone = zones->currentZone()) fix.zoneId = zone->uuid;
+        if (auto p = zones->currentPosition()) fix.position = QPointF(p->latitude, p->longitude);
+        queue->setZoneFix(fix);
+    };
+    zones->folarioZoneChanged.add(passOn, this);
+    zones->currentPositionChanged.add(passOn, this);
+    // Every activation asks for one position fix.
+    AppEventHandler::requestPositionFix = [zones] { zones->getCurrentPosition(); };
 }

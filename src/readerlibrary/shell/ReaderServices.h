@@ -15,6 +15,7 @@ class AP;
 class CatalogueAlerts;
 class DownloadAlerts;
 class DownloadManager;
+class FolarioZoneManager;
 class Pubstore;
 
 class ReaderServices : public QObject {
@@ -26,15 +27,18 @@ public:
     AP* ap() const { return m_ap.get(); }
     Pubstore* pubstore() const { return m_pubstore.get(); }
     DownloadManager* downloads() const { return m_downloads.get(); }
+    FolarioZoneManager* zones() const { return m_zones.get(); }
 
 private:
     void connectCatalogueAndQueue();
     void connectConfiguration();
+    void connectZones();
 
-    // Destroyed in the reverse order: presenters, queue, catalogue, AP.
+    // Destroyed in the reverse order: presenters, zones, queue, catalogue, AP.
     std::unique_ptr<AP> m_ap;
     std::unique_ptr<Pubstore> m_pubstore;
     std::unique_ptr<DownloadManager> m_downloads;
+    std::unique_ptr<FolarioZoneManager> m_zones;
     std::unique_ptr<CatalogueAlerts> m_catalogueAlerts;
     std::unique_ptr<DownloadAlerts> m_downloadAlerts;
 };
