@@ -146,6 +146,10 @@ private slots:
                  QString("News_1s.swf"));
         QTRY_VERIFY_WITH_TIMEOUT(!current()->showingThumbnail(), 20000);
         QVERIFY(QFileInfo::exists(current()->page()->previewFile));
+        // The preview came in beneath: the current page's vector page stays on screen.
+        QTRY_VERIFY(current()->vectorShown());
+        QTest::qWait(100);
+        QVERIFY(current()->vectorShown());
     }
 
     void storedPageBeyondTheSectionIsClamped() {

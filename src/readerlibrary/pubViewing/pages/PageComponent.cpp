@@ -160,7 +160,8 @@ void PageComponent::loadBitmap() {
                         if (fileName != wanted || !m_waitingForPreview) return;
                         m_waitingForPreview = false;
                         SwfWorkerManager::instance()->pageProcessed.removeAll(this);
-                        if (m_preview) showbitmap();
+                        // The preview replaces the thumbnail beneath; a vector page shown above stays.
+                        if (m_preview) loadBitmap();
                     },
                     this);
             }
