@@ -6,6 +6,7 @@
 #include <cmath>
 #include "TestHttpServer.h"
 #include "ZonesFixture.h"
+#include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/utils/AccountConfig.h"
 
 namespace {
@@ -450,6 +451,28 @@ private slots:
         // On desktop the platform's reports are not followed.
         p.fences->entered.dispatch("g1");
         QVERIFY(!m.currentZone());
+    }
+
+    // On Android every catalogue load asks for the zone list again before
+    // anyone else hears of the new catalogue; elsewhere it does not.
+    void catalogueLoadAsksForTheZoneList_data() {
+        QTest::addColumn<bool>("android");
+        QTest::newRow("android") << true;
+        QTest::newRow("desktop") << false;
+    }
+    void catalogueLoadAsksForTheZoneList() {
+        QFETCH(bool, android);
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        AP::i()->loginScript = "http://127.0.0.1:1/getPublications.php";
+        LastLoginStore::store("kelbrin-demo", "kelbrin-demo");
+        Pubstore store;
+        QStringList order;
+        store.zoneListWanted.add([&] { order << "zones"; });
+        store.pubstoreUpdated.add([&] { order << "screens"; });
+        store.loadPublist();
+        QTRY_VERIFY(order.contains("screens"));
+        QCOMPARE(order, android ? (QStringList{"zones", "screens"}) : QStringList{"screens"});
+        Pubstore::setInstance(nullptr);
     }
 
     void markupVisibility_data() {
