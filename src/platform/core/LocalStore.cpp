@@ -1,7 +1,4 @@
 #include "platform/core/LocalStore.h"
-#include "platform/core/FileOps.h"
-#include "platform/core/Log.h"
-#include "platform/core/Runtime.h"
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -12,8 +9,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 
 namespace {
 const QString kTag = QStringLiteral("LocalStore");
@@ -93,12 +95,6 @@ QCborValue encodeLeaf(const QVariant& v, const QString& storeName) {
     return fallback;
 }
 
-void appendBigEndian(QByteArray* out, quint64 v, int bytes) {
-    char buf[8];
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8) buf[i] = char(v & 0xff);
-    out->append(buf, bytes);
-}
-
 // CBOR major types.
 constexpr quint8 kMajorUnsigned = 0, kMajorNegative = 1, kMajorBytes = 2, kMajorText = 3, kMajorArray = 4,
                  kMajorMap = 5, kMajorTag = 6;
@@ -137,25 +133,33 @@ bool utcIsoText(const QDateTime& dt, char (&out)[24]) {
 // read alike. A QCborMap is never built: it looks keys up linearly on insert,
 // which is quadratic for stores with many thousand keys.
 StoreWriter::StoreWriter(QByteArray* out, QString storeName)
-    : m_out(out), m_storeName(std::move(storeName)) {}
+    : m_out(out), m_size(out->size()), m_storeName(std::move(storeName)) {}
+
+StoreWriter::~StoreWriter() { m_out->resize(m_size); }
+
+char* StoreWriter::room(qsizetype n) {
+    // The bytes are written in place; the array grows in large steps and is
+    // cut to the written size at the end.
+    if (m_size + n > m_out->size()) m_out->resize(std::max(m_out->size() * 2, m_size + n + 4096));
+    char* at = m_out->data() + m_size;
+    m_size += n;
+    return at;
+}
+
+void StoreWriter::raw(const char* bytes, qsizetype n) {
+    if (n > 0) memcpy(room(n), bytes, size_t(n));
+}
 
 void StoreWriter::head(quint8 major, quint64 v) {
     const char m = char(major << 5);
     if (v < 24) {
-        m_out->append(char(m | char(v)));
-    } else if (v <= 0xff) {
-        m_out->append(char(m | 24));
-        m_out->append(char(v));
-    } else if (v <= 0xffff) {
-        m_out->append(char(m | 25));
-        appendBigEndian(m_out, v, 2);
-    } else if (v <= 0xffffffffULL) {
-        m_out->append(char(m | 26));
-        appendBigEndian(m_out, v, 4);
-    } else {
-        m_out->append(char(m | 27));
-        appendBigEndian(m_out, v, 8);
+        *room(1) = char(m | char(v));
+        return;
     }
+    const int bytes = v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffffffULL ? 4 : 8;
+    char* at = room(1 + bytes);
+    at[0] = char(m | (bytes == 1 ? 24 : bytes == 2 ? 25 : bytes == 4 ? 26 : 27));
+    for (int i = bytes; i >= 1; --i, v >>= 8) at[i] = char(v & 0xff);
 }
 
 void StoreWriter::startMap(qsizetype entries) { head(kMajorMap, quint64(entries)); }
@@ -163,25 +167,23 @@ void StoreWriter::startArray(qsizetype items) { head(kMajorArray, quint64(items)
 
 void StoreWriter::text(QLatin1StringView ascii) {
     head(kMajorText, quint64(ascii.size()));
-    m_out->append(ascii.data(), ascii.size());
+    raw(ascii.data(), ascii.size());
 }
 
 void StoreWriter::text(QStringView text) {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && p[i] < 0x80) ++i;
-    if (i < n) {
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i) any |= p[i];
+    if (any >= 0x80) {
         const QByteArray utf8 = text.toUtf8();
         head(kMajorText, quint64(utf8.size()));
-        m_out->append(utf8);
+        raw(utf8.constData(), utf8.size());
         return;
     }
     head(kMajorText, quint64(n));
-    const qsizetype at = m_out->size();
-    m_out->resize(at + n);
-    char* dst = m_out->data() + at;
-    for (i = 0; i < n; ++i) dst[i] = char(p[i]);
+    char* dst = room(n);
+    for (qsizetype i = 0; i < n; ++i) dst[i] = char(p[i]);
 }
 
 void StoreWriter::integer(qint64 v) {
@@ -191,17 +193,18 @@ void StoreWriter::integer(qint64 v) {
         head(kMajorNegative, ~quint64(v));
 }
 
-void StoreWriter::boolean(bool v) { m_out->append(v ? kTrue : kFalse); }
+void StoreWriter::boolean(bool v) { *room(1) = v ? kTrue : kFalse; }
 
 void StoreWriter::dateTime(const QDateTime& v) {
     char iso[24];
     if (!utcIsoText(v, iso)) {
-        m_out->append(QCborValue(v).toCbor());
+        const QByteArray bytes = QCborValue(v).toCbor();
+        raw(bytes.constData(), bytes.size());
         return;
     }
     head(kMajorTag, quint64(QCborKnownTags::DateTimeString));
     head(kMajorText, sizeof iso);
-    m_out->append(iso, sizeof iso);
+    raw(iso, sizeof iso);
 }
 
 void StoreWriter::map(const QVariantMap& m) {
@@ -230,7 +233,7 @@ void StoreWriter::record(const StorableRecord* rec) {
 
 void StoreWriter::value(const QVariant& v) {
     if (!v.isValid() || v.isNull()) {
-        m_out->append(kNull);
+        *room(1) = kNull;
         return;
     }
     const QMetaType type = v.metaType();
@@ -239,7 +242,7 @@ void StoreWriter::value(const QVariant& v) {
         if (rec)
             record(rec.get());
         else
-            m_out->append(kNull);
+            *room(1) = kNull;
         return;
     }
     switch (type.id()) {
@@ -282,7 +285,7 @@ void StoreWriter::value(const QVariant& v) {
     case QMetaType::QByteArray: {
         const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
         head(kMajorBytes, quint64(b.size()));
-        m_out->append(b);
+        raw(b.constData(), b.size());
         return;
     }
     case QMetaType::QDateTime:
@@ -291,7 +294,8 @@ void StoreWriter::value(const QVariant& v) {
     default:
         break;
     }
-    m_out->append(encodeLeaf(v, m_storeName).toCbor());
+    const QByteArray leaf = encodeLeaf(v, m_storeName).toCbor();
+    raw(leaf.constData(), leaf.size());
 }
 
 void StorableRecord::writeStored(StoreWriter& writer) const { writer.map(toStored()); }
@@ -425,14 +429,16 @@ QByteArray LocalStore::encoded() const {
     QByteArray bytes;
     // Most flushes write about what the file holds.
     bytes.reserve(m_fileBytes.size() + m_fileBytes.size() / 8 + 256);
-    StoreWriter w(&bytes, m_name);
-    w.startMap(3);
-    w.text(QLatin1StringView("format"));
-    w.text(kFormat);
-    w.text(QLatin1StringView("version"));
-    w.integer(kVersion);
-    w.text(QLatin1StringView("data"));
-    w.map(m_data);
+    {
+        StoreWriter w(&bytes, m_name);
+        w.startMap(3);
+        w.text(QLatin1StringView("format"));
+        w.text(kFormat);
+        w.text(QLatin1StringView("version"));
+        w.integer(kVersion);
+        w.text(QLatin1StringView("data"));
+        w.map(m_data);
+    }
     return bytes;
 }
 

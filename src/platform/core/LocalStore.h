@@ -61,11 +61,15 @@ Q_DECLARE_METATYPE(StorableRecordPtr)
 
 // Appends store values to the bytes of a store file (CBOR, maps and arrays of
 // known length). Each call writes one value; a map of n entries is
-// startMap(n) followed by n key/value pairs.
+// startMap(n) followed by n key/value pairs. The array is complete when the
+// writer is destroyed; nothing else may change it meanwhile.
 class StoreWriter {
 public:
     // storeName names the store in log lines.
     explicit StoreWriter(QByteArray* out, QString storeName = {});
+    ~StoreWriter();
+    StoreWriter(const StoreWriter&) = delete;
+    StoreWriter& operator=(const StoreWriter&) = delete;
 
     void startMap(qsizetype entries);
     void startArray(qsizetype items);
@@ -81,10 +85,14 @@ public:
     void map(const QVariantMap& m);
 
 private:
+    // n bytes to write at the end of the array.
+    char* room(qsizetype n);
+    void raw(const char* bytes, qsizetype n);
     void head(quint8 major, quint64 v);
     void record(const StorableRecord* rec);
 
     QByteArray* m_out;
+    qsizetype m_size;  // bytes written; the array may be longer until the end
     QString m_storeName;
 };
 

@@ -352,8 +352,10 @@ private slots:
             pub->setUseLowResImage(true);
         }
         QByteArray own, fromMap;
-        StoreWriter ownWriter(&own);
-        pub->writeStored(ownWriter);
+        {
+            StoreWriter ownWriter(&own);
+            pub->writeStored(ownWriter);
+        }
         StoreWriter(&fromMap).map(pub->toStored());
         QCOMPARE(own.toHex(), fromMap.toHex());
     }
