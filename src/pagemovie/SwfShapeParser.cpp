@@ -31,6 +31,45 @@ struct Edge {
     Edge reversed() const { return {x1, y1, cx, cy, x0, y0, curve}; }
 };
 
+// Walks the contours: from each unused edge on, `next(x, y)` gives the
+// edge to follow at a point (marked used), or -1.
+template <typename Next>
+void walkChains(QPainterPath& path, const std::vector<Edge>& edges, std::vector<char>& used, Next next) {
+    // Large paths take their room at once. Small ones (glyphs) grow as they
+    // go: the slack lets the runs of text that start as copies of them grow
+    // without moving.
+    if (edges.size() > 256) {
+        size_t curves = 0;
+        for (const Edge& e : edges) curves += e.curve;
+        path.reserve(int(std::min<size_t>(edges.size() + 2 * curves + 1, size_t(1) << 28)));
+    }
+    auto add = [&path](const Edge& e) {
+        if (e.curve)
+            path.quadTo(double(e.cx), double(e.cy), double(e.x1), double(e.y1));
+        else
+            path.lineTo(double(e.x1), double(e.y1));
+    };
+    for (size_t first = 0; first < edges.size(); ++first) {
+        if (used[first]) continue;
+        used[first] = 1;
+        const Edge& start = edges[first];
+        path.moveTo(double(start.x0), double(start.y0));
+        add(start);
+        qint64 atX = start.x1, atY = start.y1;
+        size_t last = first;
+        while (atX != start.x0 || atY != start.y0) {
+            const qint64 n = next(atX, atY, last);
+            if (n < 0) break;
+            used[size_t(n)] = 1;
+            add(edges[size_t(n)]);
+            atX = edges[size_t(n)].x1;
+            atY = edges[size_t(n)].y1;
+            last = size_t(n);
+        }
+        path.closeSubpath();
+    }
+}
+
 // Chains the edges end to start into contours. From each point the edge
 // taken next is the last one read that starts there and is not used yet.
 // The edges are sorted by start point once; each point's edges form a run
@@ -40,23 +79,36 @@ QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
     path.setFillRule(rule);
     if (edges.empty()) return path;
     const size_t n = edges.size();
-    std::vector<quint32> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = quint32(i);
-    auto before = [&edges](quint32 a, quint32 b) {
-        const Edge& ea = edges[a];
-        const Edge& eb = edges[b];
-        if (ea.x0 != eb.x0) return ea.x0 < eb.x0;
-        if (ea.y0 != eb.y0) return ea.y0 < eb.y0;
-        return a < b;
+    if (n <= 32) {
+        // A few edges (a glyph, a box): looked through from the last read.
+        std::vector<char> used(n, 0);
+        walkChains(path, edges, used, [&](qint64 x, qint64 y, size_t) -> qint64 {
+            for (size_t j = n; j-- > 0;)
+                if (!used[j] && edges[j].x0 == x && edges[j].y0 == y) return qint64(j);
+            return -1;
+        });
+        return path;
+    }
+    struct Start {
+        qint64 x, y;
+        quint32 edge;
+        bool operator<(const Start& o) const {
+            if (x != o.x) return x < o.x;
+            if (y != o.y) return y < o.y;
+            return edge < o.edge;
+        }
     };
-    std::sort(order.begin(), order.end(), before);
+    std::vector<Start> starts(n);
+    for (size_t i = 0; i < n; ++i) starts[i] = {edges[i].x0, edges[i].y0, quint32(i)};
+    std::sort(starts.begin(), starts.end());
+    std::vector<quint32> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = starts[k].edge;
     // For each run of one start point: where it begins and how many of its
     // edges are still unused (those are its first ones, the later read last).
     std::vector<quint32> runOf(n);  // edge -> its run
     std::vector<quint32> runStart, runLeft;
     for (size_t k = 0; k < n; ++k) {
-        const Edge& e = edges[order[k]];
-        if (k == 0 || e.x0 != edges[order[k - 1]].x0 || e.y0 != edges[order[k - 1]].y0) {
+        if (k == 0 || starts[k].x != starts[k - 1].x || starts[k].y != starts[k - 1].y) {
             runStart.push_back(quint32(k));
             runLeft.push_back(0);
         }
@@ -70,15 +122,15 @@ QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
         size_t lo = 0, hi = runStart.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
-            const Edge& e = edges[order[runStart[mid]]];
-            if (e.x0 < x || (e.x0 == x && e.y0 < y))
+            const Start& e = starts[runStart[mid]];
+            if (e.x < x || (e.x == x && e.y < y))
                 lo = mid + 1;
             else
                 hi = mid;
         }
         if (lo == runStart.size()) return -1;
-        const Edge& e = edges[order[runStart[lo]]];
-        return e.x0 == x && e.y0 == y ? qint64(lo) : -1;
+        const Start& e = starts[runStart[lo]];
+        return e.x == x && e.y == y ? qint64(lo) : -1;
     };
     std::vector<char> used(n, 0);
     auto take = [&](quint32 run) -> qint64 {
@@ -89,37 +141,10 @@ QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
         return order[runStart[run] + runLeft[run]];
     };
 
-    size_t curves = 0;
-    for (const Edge& e : edges) curves += e.curve;
-    path.reserve(int(std::min<size_t>(n + 2 * curves + 1, size_t(1) << 28)));
-    auto add = [&path](const Edge& e) {
-        if (e.curve)
-            path.quadTo(double(e.cx), double(e.cy), double(e.x1), double(e.y1));
-        else
-            path.lineTo(double(e.x1), double(e.y1));
-    };
-
-    for (size_t first = 0; first < n; ++first) {
-        if (used[first]) continue;
-        used[first] = 1;
-        const Edge& start = edges[first];
-        path.moveTo(double(start.x0), double(start.y0));
-        add(start);
-        qint64 atX = start.x1, atY = start.y1;
-        size_t last = first;
-        while (atX != start.x0 || atY != start.y0) {
-            const qint64 run = runAt(atX, atY, last + 1);
-            if (run < 0) break;
-            const qint64 next = take(quint32(run));
-            if (next < 0) break;
-            used[size_t(next)] = 1;
-            add(edges[size_t(next)]);
-            atX = edges[size_t(next)].x1;
-            atY = edges[size_t(next)].y1;
-            last = size_t(next);
-        }
-        path.closeSubpath();
-    }
+    walkChains(path, edges, used, [&](qint64 x, qint64 y, size_t last) -> qint64 {
+        const qint64 run = runAt(x, y, last + 1);
+        return run < 0 ? -1 : take(quint32(run));
+    });
     return path;
 }
 
