@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -166,6 +167,12 @@ int DataGroup::offsetX() const {
 QRect DataGroup::cellRect(int index) const {
     if (m_orientation == Orientation::Horizontal)
         return QRect(index * (m_tileWidth + m_gap), 0, m_tileWidth, m_tileHeight);
+    if (variableRows()) {
+        const QList<int>& off = offsets();
+        if (index < 0 || index + 1 >= off.size()) return {};
+        return QRect(offsetX(), headerHeight() + off[index], m_tileWidth,
+                     off[index + 1] - off[index] - m_gap);
+    }
     const int cols = columns();
     const int col = index % cols;
     const int row = index / cols;
@@ -177,6 +184,7 @@ QSize DataGroup::contentSize() const {
     const int n = int(m_items.size());
     if (m_orientation == Orientation::Horizontal)
         return QSize(n == 0 ? 0 : n * m_tileWidth + (n - 1) * m_gap, m_tileHeight);
+    if (variableRows()) return QSize(m_tileWidth, headerHeight() + (n == 0 ? 0 : offsets().at(n) - m_gap));
     const int cols = columns();
     const int rows = (n + cols - 1) / cols;
     return QSize(cols * m_tileWidth + (cols - 1) * m_gap,
@@ -194,6 +202,10 @@ int DataGroup::indexAt(const QPoint& p) const {
     const int x = c.x() - offsetX();
     const int y = c.y() - headerHeight();
     if (x < 0 || y < 0) return -1;
+    if (variableRows()) {
+        const int i = rowAt(y);
+        return n > 0 && cellRect(i).contains(c) ? i : -1;
+    }
     const int col = x / (m_tileWidth + m_gap);
     if (col >= columns()) return -1;
     const int i = (y / (m_tileHeight + m_gap)) * columns() + col;
@@ -247,7 +259,39 @@ void DataGroup::setSelectedIndex(int index) {
     if (auto* d = dynamic_cast<DataRenderer*>(m_bound.value(m_selected))) d->setSelected(true);
 }
 
+void DataGroup::setItemHeightFunction(HeightFunction f) {
+    m_heightFunction = std::move(f);
+    invalidate();
+}
+
+bool DataGroup::variableRows() const {
+    return m_heightFunction && m_orientation == Orientation::Vertical && columns() == 1;
+}
+
+const QList<int>& DataGroup::offsets() const {
+    if (m_offsetsDirty) {
+        m_offsetsDirty = false;
+        m_offsets.clear();
+        m_offsets.reserve(m_items.size() + 1);
+        int y = 0;
+        m_offsets.append(0);
+        for (const QVariant& item : m_items) {
+            y += qMax(1, m_heightFunction(item)) + m_gap;
+            m_offsets.append(y);
+        }
+    }
+    return m_offsets;
+}
+
+// The row whose span holds a content y (below the header), clamped to the rows.
+int DataGroup::rowAt(int y) const {
+    const QList<int>& off = offsets();
+    const auto it = std::upper_bound(off.begin(), off.end(), y);
+    return qBound(0, int(it - off.begin()) - 1, qMax(0, int(m_items.size()) - 1));
+}
+
 void DataGroup::invalidate() {
+    m_offsetsDirty = true;
     if (m_pending) return;
     m_pending = true;
     QTimer::singleShot(0, this, [this] {
@@ -266,6 +310,9 @@ QPair<int, int> DataGroup::wantedRange() const {
     const int margin = m_margin >= 0 ? m_margin : step;
     const int pos = vertical ? verticalScrollPosition() - headerHeight() : horizontalScrollPosition();
     const int extent = vertical ? viewSize().height() : viewSize().width();
+    if (variableRows()) {
+        return {rowAt(qMax(0, pos - margin)), rowAt(qMax(0, pos + extent + margin))};
+    }
     const int firstLine = qMax(0, (pos - margin) / step);
     const int lastLine = qMax(0, (pos + extent + margin) / step);
     const int cols = columns();

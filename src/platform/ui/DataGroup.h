@@ -81,6 +81,10 @@ public:
     // Columns of a vertical group (at least 1).
     void setRequestedColumnCount(int columns);
     int requestedColumnCount() const { return m_columns; }
+    // Heights per item for a vertical group of one column (rows of their own
+    // height); without one, or with several columns, every cell is tileHeight.
+    using HeightFunction = std::function<int(const QVariant& item)>;
+    void setItemHeightFunction(HeightFunction f);
     // Space between cells (both directions).
     void setGap(int gap);
     int gap() const { return m_gap; }
@@ -153,10 +157,16 @@ private:
     void bind(QWidget* r, int index);
     void place(QWidget* r, int index);
     QPair<int, int> wantedRange() const;
+    bool variableRows() const;
+    const QList<int>& offsets() const;
+    int rowAt(int y) const;
     int columns() const;
     int offsetX() const;
 
     RendererFunction m_rendererFunction;
+    HeightFunction m_heightFunction;
+    mutable QList<int> m_offsets;  // top of each row (and the end), gaps included
+    mutable bool m_offsetsDirty = true;
     QVariantList m_items;
     Orientation m_orientation = Orientation::Vertical;
     int m_tileWidth = 100;

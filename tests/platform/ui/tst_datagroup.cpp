@@ -169,6 +169,32 @@ private slots:
         QCOMPARE(g.indexAt(QPoint(10, 20)), -1);  // the header
     }
 
+    // One column with rows of their own height (short letter headers).
+    void rowsOfTheirOwnHeight() {
+        DataGroup g;
+        g.resize(200, 300);
+        g.setTileSize(200, 100);
+        g.setItemHeightFunction([](const QVariant& v) { return v.toInt() % 5 == 0 ? 20 : 100; });
+        g.setRendererFunction([](const QVariant&) -> DataGroup::Factory { return &makeCounting; });
+        g.setDataProvider(numbers(1000));
+        g.validateNow();
+        QCOMPARE(g.cellRect(0), QRect(0, 0, 200, 20));
+        QCOMPARE(g.cellRect(1), QRect(0, 20, 200, 100));
+        QCOMPARE(g.cellRect(5), QRect(0, 420, 200, 20));
+        QCOMPARE(g.contentSize().height(), 200 * (20 + 4 * 100));
+        QCOMPARE(g.indexAt(QPoint(5, 430)), 5);
+        QCOMPARE(g.indexAt(QPoint(5, 445)), 6);
+        g.setVerticalScrollPosition(84000 - 300);
+        g.validateNow();
+        QVERIFY(g.rendererAt(999));
+        QCOMPARE(g.rendererAt(999)->geometry().bottom(), 299);
+        QVERIFY(g.rendererCount() <= 8);
+        // Several columns: every cell is one tile again.
+        g.setRequestedColumnCount(2);
+        g.setTileSize(100, 100);
+        QCOMPARE(g.cellRect(5), QRect(100, 200, 100, 100));
+    }
+
     void removingEveryItemTakesTheDataAway() {
         g_boundNow = 0;
         DataGroup g;

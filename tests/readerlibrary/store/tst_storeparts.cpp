@@ -184,6 +184,19 @@ private slots:
             QVERIFY(r->rect().contains(r->progressRect()));
         }
         QCOMPARE(r->statusDisplay()->text(), PhonePubItemRenderer::statusFor(*pub).first);
+        QCOMPARE(r->statusDisplay()->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF,
+                 PhonePubItemRenderer::statusFor(*pub).second & 0xFFFFFF);
+        // The line is drawn in its colour.
+        const QImage shot = r->statusDisplay()->grab().toImage();
+        bool coloured = false;
+        const QColor want = QColor::fromRgb(PhonePubItemRenderer::statusFor(*pub).second);
+        for (int y = 0; y < shot.height() && !coloured; ++y)
+            for (int x = 0; x < shot.width() && !coloured; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                coloured = qAbs(c.red() - want.red()) < 30 && qAbs(c.green() - want.green()) < 30 &&
+                           qAbs(c.blue() - want.blue()) < 30;
+            }
+        QVERIFY(coloured);
     }
 
     void favouriteToggleUpdatesTheBadge() {

@@ -404,6 +404,8 @@ private slots:
         const int builds = v->buildCount();
         const int made = v->pubGroup->rendererMadeCount();
         QCOMPARE(r->statusDisplay()->text(), RM::s("store.button.download"));
+        QCOMPARE(r->statusDisplay()->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF,
+                 Colors::BRAND_COLOR.get());
         // What the download queue does to an issue it starts.
         pub->setStatus(DownloadStatus::QUEUED);
         QTRY_COMPARE(r->statusDisplay()->text(), RM::s("storefront.item.downloadingStatus"));

@@ -24,6 +24,7 @@ void setTextColour(QLabel* l, quint32 c) {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, rgb(c));
     l->setPalette(pal);
+    l->setStyleSheet(QStringLiteral("color:#%1;").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 }
 
 // Loads through the storefront image cache.

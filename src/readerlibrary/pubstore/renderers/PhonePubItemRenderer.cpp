@@ -41,6 +41,9 @@ void setTextColour(QLabel* l, quint32 c) {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, rgb(c));
     l->setPalette(pal);
+    // The style sheet keeps the colour whatever palette the screen hands down.
+    const QString css = QStringLiteral("color:#%1;").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    if (l->styleSheet() != css) l->setStyleSheet(css);
 }
 
 // A label's height for a width: 0 for an empty text or no width.

@@ -43,6 +43,8 @@ Picker::Picker(QWidget* parent) : QWidget(parent) {
     // The look decides which background shows.
     C::hide(kolwen ? background : kolwenBackground);
     C::show(kolwen ? kolwenBackground : background);
+    background->setVisible(!kolwen);
+    kolwenBackground->setVisible(kolwen);
 
     pickerList = new DataGroup(this);
     pickerList->setOrientation(DataGroup::Orientation::Horizontal);
@@ -129,6 +131,8 @@ void Picker::initiateSelectedIndex() {
     }
     pickerList->validateNow();
     writeStatics();
+    // The strip starts with a selection, so its description shows from the start.
+    if (const ContainerBasePtr c = selectedContainer()) description->setText(c->description());
 }
 
 void Picker::writeStatics() {

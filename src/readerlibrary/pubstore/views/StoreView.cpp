@@ -9,6 +9,7 @@
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/StorefrontImageCache.h"
 #include "readerlibrary/pubstore/models/AlphaSectionHeaderModel.h"
+#include "readerlibrary/pubstore/renderers/ContainerItemRenderers.h"
 #include "readerlibrary/pubstore/renderers/ItemRenderers.h"
 #include "readerlibrary/pubstore/renderers/PubDataGroupBase.h"
 #include "readerlibrary/pubstore/renderers/StoreItem.h"
@@ -246,6 +247,11 @@ void StoreView::setupGrid() {
     AP::i()->currentPubRenderer = pubs;
     pubGroup->setTileSize(_tileWidth, _tileHeight);
     pubGroup->setRequestedColumnCount(qMax(1, _colCount));
+    // In one column a letter header takes only its own height.
+    const int rowHeight = _tileHeight;
+    pubGroup->setItemHeightFunction([rowHeight](const QVariant& item) {
+        return StoreItem::headerOf(item) ? AlphaSectionHeaderRenderer::HEIGHT : rowHeight;
+    });
     // New factories: renderers made from now on follow them.
     pubGroup->setRendererFunction(&ItemRenderers::getRenderer);
 }
