@@ -428,7 +428,10 @@ void Pubstore::mergePublist(const PublistDocument& doc) {
         m_entityMap = std::move(next);
         return;
     }
-    setEntityMap(next);
+    // Every entity of the new map is watched already: those of the old map
+    // were, the new ones were above.
+    m_entityMap = std::move(next);
+    storeEntityMap();
 }
 
 void Pubstore::replaceWithNewEdition(const PublicationModelPtr& pub) {
