@@ -34,7 +34,7 @@ class TestUpdater : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server.listen()); }
     void init() {
-        resetReaderTestEnvironment(storage.path(), storage.path());
+        resetReaderTestEnvironment(storage.path(), qEnvironmentVariable("READER_SOURCE_DIR") + "/src/app");
         Runtime::setPlatform(Runtime::Platform::Mac);
         server.clearRoutes();
         server.clearRequests();
@@ -167,8 +167,8 @@ private slots:
         confirm.setCurrentVersion("2.0.1");
         confirm.setNewVersion("2.1");
         QCOMPARE(confirm.width(), 400);
-        QVERIFY(confirm.messageLbl->text().contains("2.0.1"));
-        QVERIFY(confirm.messageLbl->text().indexOf("2.1") < confirm.messageLbl->text().indexOf("2.0.1"));
+        QCOMPARE(confirm.messageLbl->text(), QString("Version 2.1 is available. You are using version 2.0.1."));
+        QCOMPARE(confirm.title.get(), QString("Update available"));
         QList<bool> commits;
         confirm.setDeleteOnClose(false);
         confirm.closed.add([&](bool commit, const QVariant&) { commits << commit; });
