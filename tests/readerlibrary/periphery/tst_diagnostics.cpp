@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,11 @@ private slots:
         QVERIFY(report.contains("Test 4 results:\nurl: " + base + "/test\nResponse Message: 200\n"));
         QVERIFY(report.contains("ready &=%+ for all"));
         QVERIFY(report.contains("Is push enabled? NO\n\n"));
+        QVERIFY(report.contains("Is device registered with FolarioHub? NO\n\n"));
+        static const QRegularExpression start(
+            "^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d{2}:\\d{2}:\\d{2} GMT[+-]\\d{4} \\d{4} - Starting "
+            "Diagnostic Test\n");
+        QVERIFY2(start.match(report).hasMatch(), qPrintable(report.left(80)));
         QTRY_COMPARE_WITH_TIMEOUT(mails().size(), 2, 10000);
         QStringList addresses;
         for (const auto& m : mails()) {

@@ -66,8 +66,15 @@ DiagnosticsTest::DiagnosticsTest(const Settings& settings, QObject* parent)
 DiagnosticsTest::~DiagnosticsTest() = default;
 
 QString DiagnosticsTest::now() {
-    return QLocale::c().toString(QDateTime::currentDateTime(),
-                                 QStringLiteral("ddd MMM d HH:mm:ss 'GMT'ttt yyyy"));
+    // "Sat Dec 26 21:51:20 GMT+0100 2026"
+    const QDateTime t = QDateTime::currentDateTime();
+    const int offset = t.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("GMT%1%2%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
+    return QLocale::c().toString(t, QStringLiteral("ddd MMM d HH:mm:ss ")) + zone +
+           QLocale::c().toString(t, QStringLiteral(" yyyy"));
 }
 
 void DiagnosticsTest::setStatus(int index, Status s) {
