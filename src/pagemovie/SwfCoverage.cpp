@@ -56,7 +56,10 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
                        const QColor& color, const QRect& clip) {
     if (color.alpha() == 0 || path.elementCount() < 2) return;
     const QRectF device = toDevice.mapRect(path.controlPointRect());
-    if (!(device.width() >= 0) || !(device.height() >= 0)) return;  // not a number
+    // Every point lies within the bounds: finite bounds, finite points.
+    if (!std::isfinite(device.left()) || !std::isfinite(device.right()) || !std::isfinite(device.top()) ||
+        !std::isfinite(device.bottom()))
+        return;
     const QRectF limited = device.adjusted(-1, -1, 1, 1).intersected(QRectF(clip));
     if (limited.isEmpty()) return;
     const QRect bounds = limited.toAlignedRect() & clip;
@@ -195,9 +198,10 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
 
 void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
     if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= m_height && y1 >= m_height)) return;
-    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return;
     if (m_collect)
         m_lines.push_back({x0, y0, x1, y1});
+    else if (x0 >= 0 && x1 >= 0 && x0 <= m_width && x1 <= m_width)
+        accumulate(x0, y0, x1, y1);
     else
         addClippedLine(x0, y0, x1, y1);
 }
@@ -221,7 +225,8 @@ void SwfCoverage::addClippedLine(double x0, double y0, double x1, double y1) {
 // Adds the signed area a line within the band's columns gives each cell of
 // the rows it crosses (downwards positive).
 void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
-    if (y0 == y1) return;
+    // Level, or not numbers (where differences of huge coordinates overflow).
+    if (!(y0 < y1 || y0 > y1)) return;
     double dir = 1;
     if (y0 > y1) {
         std::swap(x0, x1);
@@ -242,7 +247,9 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
         const double dy = std::min(double(row + 1), yEnd) - std::max(double(row), y0);
         const double next = x + dxdy * dy;
         const double d = dy * dir;
-        const double a = std::clamp(std::min(x, next), 0.0, w), b = std::clamp(std::max(x, next), 0.0, w);
+        // Clamped into the band's columns; what is not a number counts as its left side.
+        const double lo = std::min(x, next), hi = std::max(x, next);
+        const double a = lo >= 0 ? (lo <= w ? lo : w) : 0, b = hi >= 0 ? (hi <= w ? hi : w) : 0;
         float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
         // Both lie in [0, width]: truncation rounds down.
         const int ai = int(a);

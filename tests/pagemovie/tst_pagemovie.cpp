@@ -190,6 +190,7 @@ private slots:
     void shapeOfManyEdges();
     void coverageFillMatchesQt_data();
     void coverageFillMatchesQt();
+    void coverageFillSurvivesHugeCoordinates();
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
@@ -710,6 +711,29 @@ void TestPageMovie::coverageFillMatchesQt() {
     budget.max48 = 0;
     budget.max96 = 0;
     CHECK_PICTURE(QStringLiteral("coverage-%1").arg(QTest::currentDataTag()), actual, expected, budget);
+}
+
+void TestPageMovie::coverageFillSurvivesHugeCoordinates() {
+    // Edges whose differences overflow, and mapped outlines beyond any
+    // number, draw nothing outside the clip and do not crash.
+    QPainterPath huge;
+    huge.moveTo(-1.7e308, -1.7e308);
+    huge.lineTo(1.7e308, 30);
+    huge.lineTo(40, 1.7e308);
+    huge.lineTo(1.7e308, 1.7e308);
+    huge.cubicTo(-1.7e308, 50, 1.7e308, -1.7e308, -1.7e308, 1.7e308);
+    QPainterPath box;
+    box.addRect(10, 10, 30, 20);
+    const QRect clip(10, 10, 60, 40);
+    const QImage img = painted(80, 60, [&](QPainter& p) {
+        SwfCoverage coverage;
+        coverage.fill(p, huge, QTransform(), Qt::red, clip);
+        coverage.fill(p, box, QTransform::fromScale(1e300, 1e300), Qt::red, clip);
+        coverage.fill(p, huge, QTransform::fromScale(1e-300, 1e-300), Qt::red, clip);
+    });
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!clip.contains(x, y)) QCOMPARE(img.pixel(x, y), qRgb(255, 255, 255));
 }
 
 void TestPageMovie::fillStylesOnBothSidesOfEdges() {
