@@ -72,7 +72,7 @@ function(reader_write_layer_map)
   endforeach()
   string(APPEND json "\n}\n")
   file(WRITE ${PROJECT_BINARY_DIR}/layers.json "${json}")
-  add_custom_target(check_layers
+  add_custom_target(check_layers ALL
     COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check_layers.py ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/layers.json
     COMMENT "Checking that includes follow the layers"
     VERBATIM)

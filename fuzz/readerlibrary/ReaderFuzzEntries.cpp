@@ -89,10 +89,10 @@ void dropSingletons() {
 }
 
 void installAppPropertiesHooks() {
-    // Work that belongs to other parts is not run: no catalogue load, no
-    // resource or watermark download.
+    // Work that belongs to other parts is not run: no catalogue load (no one
+    // listens for it), no resource or watermark download.
+    AppPropertiesLoader::catalogueLoadWanted().removeAll();
     AppPropertiesLoader::Hooks& h = AppPropertiesLoader::hooks();
-    h.loadCatalogue = [] {};
     h.startResourceDownload = [](AppPropertiesLoader::Resource, std::function<void(bool)> done) { done(false); };
     h.fetchWatermark = [](const QString&, std::function<void(const QString&)>) {};
 }

@@ -16,6 +16,7 @@ ReaderServices::ReaderServices(QObject* parent) : QObject(parent) {
     m_ap = AP::createOwned();
     m_pubstore = std::make_unique<Pubstore>();
     Pubstore* store = m_pubstore.get();
+    Pubstore::setInstance(store);
     m_downloads = std::make_unique<DownloadManager>([store] { return store->ownedPubs(); });
     m_catalogueAlerts = std::make_unique<CatalogueAlerts>(store);
     m_downloadAlerts = std::make_unique<DownloadAlerts>(m_downloads.get());

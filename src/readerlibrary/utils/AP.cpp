@@ -57,7 +57,10 @@ static bool& ownedByOwner() {
 }
 
 std::unique_ptr<AP> AP::createOwned() {
-    auto ap = std::make_unique<AP>(SingletonEnforcer());
+    if (ownedByOwner()) throw std::logic_error("AP already has an owner");
+    // An instance that i() made before the owner existed is adopted, so that
+    // everything holding it keeps the one instance.
+    std::unique_ptr<AP> ap(instanceSlot() ? instanceSlot() : new AP(SingletonEnforcer()));
     ownedByOwner() = true;
     return ap;
 }

@@ -65,8 +65,9 @@ public:
     // The one instance, created at the first call.
     static AP* i();
     static AP* getInstance() { return i(); }
-    // For the service owner: makes the instance that i() returns until it is
-    // destroyed. Throws std::logic_error when an instance exists.
+    // For the service owner: the instance that i() returns until it is
+    // destroyed (one made by i() before is adopted). Throws std::logic_error
+    // when another owner holds it.
     static std::unique_ptr<AP> createOwned();
 
     // Reachable only through i(); a second construction throws std::logic_error.

@@ -1,6 +1,5 @@
 #include "readerlibrary/utils/AccountConfig.h"
 #include <QRegularExpression>
-#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include "platform/core/XmlLimits.h"
 
 #include "platform/core/FileOps.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/StyleManager.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/ManifestKey.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
@@ -187,7 +187,7 @@ void applyManifestKey(const QString& keyHex, const QString& ivHex) {
         Log::info(kTag, builtIn);
         return;
     }
-    DownloadManifestLoader::setManifestKey(keyHex, ivHex);
+    ManifestKey::set(keyHex, ivHex);
     Log::info(kTag, QStringLiteral("the manifest key and IV of the account file are in use"));
 }
 }  // namespace

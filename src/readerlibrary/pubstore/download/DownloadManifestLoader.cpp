@@ -1,4 +1,5 @@
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/utils/ManifestKey.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +15,8 @@
 
 namespace {
 const QString kTag = QStringLiteral("DownloadManifestLoader");
-// The demo content server's manifest key and IV; accounts override them.
-QString g_keyHex = QStringLiteral("dc83a84a211a19f9a510d7cce16b10ead740aa7213ba28ec10101fa428799670");
-QString g_ivHex = QStringLiteral("e0cf25c621f36f671d1b933d20477d77");
 int g_idleTimeoutMs = 30000;
 int g_deadlineMs = 180000;
-bool g_keyFromAccount = false;
 
 // The groups a manifest may list chunks in.
 int countChunks(const QDomElement& root) {
@@ -46,15 +43,13 @@ QByteArray readBounded(const QString& path, QString* error, bool* tooLarge = nul
 }
 }  // namespace
 
-QString DownloadManifestLoader::manifestKeyHex() { return g_keyHex; }
-QString DownloadManifestLoader::manifestIvHex() { return g_ivHex; }
+QString DownloadManifestLoader::manifestKeyHex() { return ManifestKey::keyHex(); }
+QString DownloadManifestLoader::manifestIvHex() { return ManifestKey::ivHex(); }
 void DownloadManifestLoader::setManifestKey(const QString& keyHex, const QString& ivHex) {
-    g_keyHex = keyHex;
-    g_ivHex = ivHex;
-    g_keyFromAccount = true;
+    ManifestKey::set(keyHex, ivHex);
 }
 QString DownloadManifestLoader::manifestKeySource() {
-    return g_keyFromAccount ? QStringLiteral("account file") : QStringLiteral("built-in default");
+    return ManifestKey::source();
 }
 int DownloadManifestLoader::deadlineMs() { return g_deadlineMs; }
 void DownloadManifestLoader::setDeadlineMs(int ms) { g_deadlineMs = ms; }
@@ -62,7 +57,7 @@ int DownloadManifestLoader::idleTimeoutMs() { return g_idleTimeoutMs; }
 void DownloadManifestLoader::setIdleTimeoutMs(int ms) { g_idleTimeoutMs = ms; }
 
 DownloadManifestLoader::DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent)
-    : QObject(parent), m_issueUrl(issueUrl), m_markerFile(markerFile), m_key(g_keyHex), m_iv(g_ivHex) {}
+    : QObject(parent), m_issueUrl(issueUrl), m_markerFile(markerFile), m_key(ManifestKey::keyHex()), m_iv(ManifestKey::ivHex()) {}
 
 DownloadManifestLoader::~DownloadManifestLoader() { m_parse.waitForFinished(); }
 
