@@ -25,10 +25,8 @@ QWidget* makePickerRenderer(QWidget* p) { return new PickerListRenderer(p); }
 QWidget* makeKolwenPickerRenderer(QWidget* p) { return new KolwenPickerListRenderer(p); }
 
 void fill(QWidget* w, quint32 c) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(c & 0xFFFFFF));
-    w->setPalette(pal);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("background:#%1;").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 }
 }  // namespace
 
@@ -59,9 +57,6 @@ Picker::Picker(QWidget* parent) : QWidget(parent) {
 
     description = new QLabel(this);
     description->setWordWrap(true);
-    QPalette pal = description->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgb(Colors::MAIN_TEXT_COLOR & 0xFFFFFF));
-    description->setPalette(pal);
 
     seeAllBtn = new SimpleButton(this);
     seeAllBtn->setText(RM::s(QStringLiteral("storefront.category.seeAll")).toUpper());
@@ -83,6 +78,17 @@ Picker::Picker(QWidget* parent) : QWidget(parent) {
     nextButton->hide();
     connect(previousButton, &QAbstractButton::clicked, this, &Picker::previousClicked);
     connect(nextButton, &QAbstractButton::clicked, this, &Picker::nextClicked);
+}
+
+void Picker::showEvent(QShowEvent*) {
+    // Colours of the theme in force (it may have come after the picker was made).
+    const bool kolwen = AP::i()->isKolwenStyle();
+    fill(background, Colors::MATERIAL_COLOR);
+    auto css = [](quint32 c) {
+        return QStringLiteral("color:#%1;").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    };
+    description->setStyleSheet(css(kolwen ? 0x333333u : Colors::MAIN_TEXT_COLOR.get()));
+    seeAllBtn->setStyleSheet(css(kolwen ? C::QV_BTN_BLUE : Colors::BRAND_COLOR.get()));
 }
 
 QSize Picker::sizeHint() const { return QSize(600, 16 + listHeight() + 8 + 40); }

@@ -26,6 +26,10 @@ namespace {
 const QString TAG = QStringLiteral("Showcase");
 QColor rgb(quint32 c) { return QColor::fromRgb(c & 0xFFFFFF); }
 
+void setColour(QLabel* l, quint32 colour) {
+    l->setStyleSheet(QStringLiteral("color:#%1;").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+}
+
 QLabel* makeLabel(QWidget* parent, int px, bool bold, quint32 colour) {
     auto* l = new QLabel(parent);
     QFont f = l->font();
@@ -35,9 +39,7 @@ QLabel* makeLabel(QWidget* parent, int px, bool bold, quint32 colour) {
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, rgb(colour));
-    l->setPalette(pal);
+    setColour(l, colour);
     l->setGraphicsEffect(new QGraphicsOpacityEffect(l));
     return l;
 }
@@ -70,6 +72,14 @@ Showcase::Showcase(QWidget* parent) : QWidget(parent) {
         getAdInfo();
     }
     setCursor(Qt::PointingHandCursor);
+}
+
+void Showcase::showEvent(QShowEvent*) {
+    // The theme may have come after the showcase was made.
+    if (!titleLabel) return;
+    setColour(titleLabel, Colors::MAIN_TEXT_COLOR);
+    setColour(issueTagLabel, Colors::BRAND_COLOR);
+    setColour(descriptionLabel, Colors::MAIN_TEXT_COLOR_SUB_COLOR);
 }
 
 void Showcase::setShowcaseModel(const ShowcaseModelPtr& model) {

@@ -52,9 +52,7 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    toolbar = new AppBar(this);
-    toolbar->title.set(RM::s(QStringLiteral("main.tab.store")));
-    m_layout->addWidget(toolbar);
+    makeToolbar();
 
     // The category header: chooser, date group and the name label.
     categoryHeader = new QWidget(this);
@@ -67,17 +65,11 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
     nf.setPixelSize(20);
     nf.setBold(true);
     containerNameLabelAlt->setFont(nf);
-    containerNameLabelAlt->setStyleSheet(QStringLiteral("color:%1;").arg(hex(Colors::MAIN_TEXT_COLOR)));
     containerNameLabelAlt->hide();
     header->addWidget(containerNameLabelAlt);
     auto* chooserRow = new QHBoxLayout;
     chooserRow->setSpacing(0);
     chooserRow->addStretch(1);
-    const QString chooserCss =
-        QStringLiteral(
-            "QPushButton{background:transparent;color:%2;border:1px solid %1;padding:6px 18px;"
-            "font-size:13px;}QPushButton:checked{background:%1;color:#ffffff;}")
-            .arg(hex(Colors::BRAND_COLOR), hex(Colors::MAIN_TEXT_COLOR));
     const QStringList labels{text(QStringLiteral("storefront.category.byDate"), QStringLiteral("By date")),
                              text(QStringLiteral("storefront.category.byName"), QStringLiteral("By name"))};
     for (int i = 0; i < 2; ++i) {
@@ -85,7 +77,6 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
         b->setCheckable(true);
         b->setChecked(i == 0);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(chooserCss);
         chooserRow->addWidget(b);
         dateNameChooser << b;
         connect(b, &QPushButton::clicked, this, [this, i] { chooseEntry(i); });
@@ -119,6 +110,15 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
     spinner->spin.set(true);
     storeLoadingGroup->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    applyTheme();
+    updateCategoryHeader();
+}
+
+void StoreView::makeToolbar() {
+    AppBar* old = toolbar;
+    toolbar = new AppBar(this);
+    toolbar->title.set(old ? old->title.get() : RM::s(QStringLiteral("main.tab.store")));
+    m_layout->insertWidget(0, toolbar);
     // The app bar's search field.
     listen(
         toolbar, SearchQueryEvent::QUERY_CHANGED,
@@ -126,7 +126,27 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
             if (auto* q = dynamic_cast<SearchQueryEvent*>(&e)) setSearchQuery(q->query);
         },
         this);
-    updateCategoryHeader();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void StoreView::applyTheme() {
+    m_backgroundColor = AP::i()->isKolwenStyle() ? 0xFFFFFFu : Colors::BACKGROUND_COLOR.get();
+    // The bar takes its colours when it is made: a screen made before the
+    // account's theme was applied gets a new one.
+    if (toolbar && !toolbar->usesKolwenBackground() &&
+        toolbar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
+        makeToolbar();
+    const QString chooserCss =
+        QStringLiteral(
+            "QPushButton{background:transparent;color:%2;border:1px solid %1;padding:6px 18px;"
+            "font-size:13px;}QPushButton:checked{background:%1;color:#ffffff;}")
+            .arg(hex(Colors::BRAND_COLOR), hex(Colors::MAIN_TEXT_COLOR));
+    for (QPushButton* b : dateNameChooser) b->setStyleSheet(chooserCss);
+    containerNameLabelAlt->setStyleSheet(QStringLiteral("color:%1;").arg(hex(Colors::MAIN_TEXT_COLOR)));
+    update();
 }
 
 StoreView::~StoreView() {
@@ -154,6 +174,7 @@ int StoreView::parentWidth() const {
 
 void StoreView::activated() {
     BaseView::activated();
+    applyTheme();
     setupGrid();
     setupToolbar();
     if (!m_updatedId)

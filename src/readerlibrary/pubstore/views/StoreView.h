@@ -101,6 +101,8 @@ protected:
 
 private:
     void setCurrentState(const QString& state);
+    void makeToolbar();
+    void applyTheme();
     void ensureShowcase();
     void ensurePicker();
     void updateCategoryHeader();
