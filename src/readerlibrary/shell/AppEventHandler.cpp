@@ -36,6 +36,7 @@
 #include "readerlibrary/pubstore/views/HomeView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/utils/AppPropsLocalization.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
@@ -266,6 +267,7 @@ void AppEventHandler::calculateScreenDimensionsForPageRasters() {
     auto storeSize = [store](const QSize& s) {
         store->setValue(AP::KEY_PORTRAIT_STAGE_WIDTH, s.width());
         store->setValue(AP::KEY_PORTRAIT_STAGE_HEIGHT, s.height());
+        SwfWorkerManager::instance()->setPageSize(s);
     };
     if (C::isDesktop()) {
         QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,5 +1,4 @@
 #include "readerlibrary/workers/SwfWorkerManager.h"
-#include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Timer.h"
 #include "platform/core/Worker.h"
@@ -71,9 +70,8 @@ void SwfWorkerManager::startWorker() {
                                       : Worker::createHelperProcess(helper, {}, this);
     worker->received.add([this](const QVariantMap& m) { onMessage(m); }, this);
     worker->finished.add([this, worker](const QString& reason) { onWorkerFinished(worker, reason); }, this);
-    LocalStore* rz = LocalStore::named(QStringLiteral("rzstore"));
-    worker->setSharedValue(QStringLiteral("width"), rz->value(QStringLiteral("portraitStageWidth")).toInt());
-    worker->setSharedValue(QStringLiteral("height"), rz->value(QStringLiteral("portraitStageHeight")).toInt());
+    worker->setSharedValue(QStringLiteral("width"), m_pageSize.width());
+    worker->setSharedValue(QStringLiteral("height"), m_pageSize.height());
     worker->setSharedValue(QStringLiteral("deviceDpiScaling"), C::APP_SCALE());
     m_worker = worker;
     worker->start();

@@ -10,6 +10,7 @@
 // its worker killed; the other queued jobs go on with a new worker.
 #include "platform/core/Signal.h"
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -47,6 +48,11 @@ public:
     // Runs the helper program (true, the default when it is installed) or
     // the in-process worker.
     void setUseHelperProcess(bool use) { m_useHelper = use; }
+    // The portrait size of the screen in pixels, which previews are drawn to
+    // fit; the shell sets it from the screen. A worker already running keeps
+    // the size it started with.
+    void setPageSize(const QSize& portraitPixels) { m_pageSize = portraitPixels; }
+    QSize pageSize() const { return m_pageSize; }
 
 private:
     void onTick();
@@ -63,4 +69,5 @@ private:
     Timer* m_timer = nullptr;
     Timer* m_timeoutTimer = nullptr;
     bool m_useHelper = true;
+    QSize m_pageSize;
 };

@@ -197,6 +197,8 @@ private slots:
         auto alerts = std::make_unique<RecordingAlertPresenter>();
         m_alerts = alerts.get();
         C::setAlertPresenter(std::move(alerts));
+        // The alerts' texts come from the application's localized strings.
+        QVERIFY(RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") + "/src/app/assets/LocalizedStrings"));
     }
 
     void init() {
@@ -204,8 +206,7 @@ private slots:
         m_storage = QFileInfo(m_dir->path()).canonicalFilePath() + "/storage";
         QDir().mkpath(m_storage);
         DownloadFixture::pointReaderAt(m_publisher.baseUrl(), m_storage);
-        LocalStore::named("rzstore")->setValue("portraitStageWidth", 480);
-        LocalStore::named("rzstore")->setValue("portraitStageHeight", 800);
+        SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         Runtime::setScreenDpi(240);   // scaling 1.5: thumbnails too
         GroupDownloader::setIdleTimeoutMs(30000);
         DownloadManifestLoader::setIdleTimeoutMs(30000);

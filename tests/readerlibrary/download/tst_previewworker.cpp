@@ -110,8 +110,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         Runtime::setStorageDirectory(m_dir->path());
         m_pages = m_dir->path() + "/issue";
-        LocalStore::named("rzstore")->setValue("portraitStageWidth", 720);
-        LocalStore::named("rzstore")->setValue("portraitStageHeight", 1280);
+        manager()->setPageSize(QSize(720, 1280));
         Runtime::setScreenDpi(320);
         manager()->stopWorker();
         manager()->setUseHelperProcess(true);

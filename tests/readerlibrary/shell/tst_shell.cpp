@@ -4,6 +4,7 @@
 // and the dialogs.
 #include "ShellTestSupport.h"
 #include "readerlibrary/components/AppBar.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/GuardedApplication.h"
 #include "app/KelbrinSoravelAndroid.h"
@@ -599,6 +600,7 @@ private slots:
         LocalStore* rz = LocalStore::named(AP::RZSTORE);
         QCOMPARE(QSize(rz->value(AP::KEY_PORTRAIT_STAGE_WIDTH).toInt(), rz->value(AP::KEY_PORTRAIT_STAGE_HEIGHT).toInt()),
                  stored);
+        QCOMPARE(SwfWorkerManager::instance()->pageSize(), stored);  // the previews are drawn to fit it
         QCOMPARE(r.app->aspectRatio(), TabbedViewNavigatorApplication::AspectRatio::Any);  // free again
         Runtime::setPlatform(Runtime::Platform::Linux);
     }

@@ -19,6 +19,7 @@
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 Q_LOGGING_CATEGORY(lcDownload, "reader.download")
@@ -142,7 +143,7 @@ void PublicationDownloader::failStart(DownloadError error, const QString& text) 
     Log::warn(kTag, QStringLiteral("Manifest of %1 failed: %2").arg(pub->name(), text));
     QPointer<PublicationDownloader> self(this);
     // The queue takes the download out and stops it; the text is the alert's.
-    emit failed(error, QStringLiteral("This publication is not available on android"));
+    emit failed(error, RM::s(QStringLiteral("publication.notAvailable")));
     if (self && !m_ended) endSteps(true);  // not in a queue: end here
 }
 
