@@ -16,10 +16,12 @@
 #include "readerlibrary/pubstore/views/DateGroup.h"
 #include "readerlibrary/pubstore/views/Picker.h"
 #include "readerlibrary/pubstore/views/Showcase.h"
+#include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
+#include "readerlibrary/utils/reachability/BaseReachability.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -203,6 +205,19 @@ void StoreView::activated() {
             this);
     }
     refreshStorefront();
+    if (auto* zones = FolarioZoneManager::existing()) zones->checkIfInsideZone();
+    // On Android the zones are fetched again whenever the publication server's
+    // reachability reports; the subscription stays for the screen's life.
+    if (PubServerReachability* monitor = AP::i()->pubServerReachability.get();
+        monitor && m_watchedMonitor != monitor) {
+        m_watchedMonitor = monitor;
+        monitor->onlineStatusChanged.add(
+            [] {
+                if (!C::isAndroid()) return;
+                if (auto* zones = FolarioZoneManager::existing()) zones->loadZones();
+            },
+            this);
+    }
 }
 
 void StoreView::deactivated() {

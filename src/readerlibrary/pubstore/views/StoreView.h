@@ -127,5 +127,6 @@ private:
     int m_ownedId = 0;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_gridHeader = nullptr;
+    QPointer<QObject> m_watchedMonitor;
     QVBoxLayout* m_gridHeaderLayout = nullptr;
 };
