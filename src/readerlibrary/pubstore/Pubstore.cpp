@@ -278,11 +278,21 @@ void Pubstore::loadPublist(bool useEtag, const QString& username, const QString&
 }
 
 void Pubstore::onResponseStatus(int status, const HttpHeaders&) {
+    m_pendingEtag.reset();
     if (status < 200 || status > 299) return;
     const QList<QByteArray> values = m_http->responseHeaderValues(QByteArrayLiteral("etag"));
     if (values.isEmpty()) return;
+    // Kept aside until the catalogue of this answer is stored: a stored ETag
+    // with the previous catalogue would make the next start accept "not
+    // modified" over the old map.
+    m_pendingEtag = firstEtag(values);
+}
+
+void Pubstore::storePendingEtag() {
+    if (!m_pendingEtag) return;
     QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
-    etags.insert(m_requestUser, firstEtag(values));
+    etags.insert(m_requestUser, *m_pendingEtag);
+    m_pendingEtag.reset();
     rzstore()->setValue(KEY_ETAG, etags);
     rzstore()->flush();
 }
@@ -290,6 +300,7 @@ void Pubstore::onResponseStatus(int status, const HttpHeaders&) {
 void Pubstore::restoreRequestEtag() {
     // The ETag of an answer whose catalogue was never read must not make the
     // next conditional request come back "not modified" with the old map.
+    m_pendingEtag.reset();
     if (!m_requestInFlight) return;
     QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
     if (m_etagBeforeRequest) etags.insert(m_requestUser, *m_etagBeforeRequest);
@@ -352,6 +363,7 @@ void Pubstore::processDocument(const PublistDocument& doc, const QString& user, 
         setPubsLoading(false);
         const QString message =
             doc.reason.isEmpty() ? RM::s(QStringLiteral("pubstore.catalogueRefused")) : doc.reason;
+        storePendingEtag();
         emit catalogueLoadRefused(CatalogueRefusal::ErrorAnswer, message);
         return;
     }
@@ -365,6 +377,7 @@ void Pubstore::processDocument(const PublistDocument& doc, const QString& user, 
     LastLoginStore::store(user, password);
     useUserMap(user);
     mergePublist(doc);
+    storePendingEtag();  // after the catalogue it belongs to
     finishLoad();
 }
 

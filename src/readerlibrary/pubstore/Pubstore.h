@@ -173,6 +173,7 @@ private:
     // The issue's notices reach the catalogue (once per issue).
     void watchIssue(PublicationModel* pub);
     void restoreRequestEtag();
+    void storePendingEtag();
     void finishLoad();
     void useUserMap(const QString& username);
     EntityMap readStoredMap(const QString& username) const;
@@ -209,6 +210,8 @@ private:
     // The request user's ETag entry before the request (null: none), put back
     // when the answer's body could not be used.
     std::optional<QString> m_etagBeforeRequest;
+    // The ETag of the answer being read; stored only once its catalogue is.
+    std::optional<QString> m_pendingEtag;
     bool m_requestInFlight = false;
     // The answer being read on a worker thread (deleted with the service).
     QObject* m_parsing = nullptr;

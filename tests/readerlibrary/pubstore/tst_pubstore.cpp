@@ -271,6 +271,29 @@ private slots:
         QCOMPARE(idsOf(store->allPubs()), QList<int>{3});
     }
 
+    // While an answer's body is still arriving, its ETag is not stored yet:
+    // were the reader to end then, the next start must not take "not
+    // modified" over the previous catalogue.
+    void etagIsStoredOnlyWithItsCatalogue() {
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        etag = "\"one\"";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        stalled = TestHttpResponse::text(publist(publication(2, "2026-02-01 00:00:00")), 200, "text/xml");
+        stalled.addHeader("ETag", "\"two\"");
+        stalled.dripIntervalMs = 2;
+        useStalled = true;
+        store->loadPublist(false);
+        QVERIFY(QTest::qWaitFor([&] { return server.requests().size() >= 2; }, 5000));
+        QTest::qWait(100);  // the headers are in, the body is dripping
+        QVERIFY(store->pubsLoading());
+        QCOMPARE(LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString(), QString("\"one\""));
+        QVERIFY(QTest::qWaitFor([store] { return !store->pubsLoading(); }, 15000));
+        QCOMPARE(idsOf(store->allPubs()), QList<int>{2});
+        QCOMPARE(LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString(), QString("\"two\""));
+        useStalled = false;
+    }
+
     // Issue addresses other than http and https are never kept from the
     // catalogue; the rest of the catalogue works as before.
     void nonWebIssueUrlsAreDropped() {
