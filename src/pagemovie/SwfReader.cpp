@@ -59,7 +59,7 @@ void SwfReader::seek(qsizetype p) {
     m_pos = p;
 }
 
-quint32 SwfReader::ub(int bits) {
+quint32 SwfReader::ubAcross(int bits) {
     if (bits <= 0) return 0;
     if (bits > 32) {
         m_failed = true;

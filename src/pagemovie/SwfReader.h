@@ -36,7 +36,14 @@ public:
     void skip(qsizetype n);
     void seek(qsizetype p);
 
-    quint32 ub(int bits);
+    quint32 ub(int bits) {
+        // Most reads (flags, short fields) lie in the byte at hand.
+        if (bits > 0 && bits <= m_bitsLeft) {
+            m_bitsLeft -= bits;
+            return (quint32(m_bitByte) >> m_bitsLeft) & ((1u << bits) - 1);
+        }
+        return ubAcross(bits);
+    }
     qint32 sb(int bits);
     double fb(int bits) { return sb(bits) / 65536.0; }
     void align() { m_bitsLeft = 0; }
@@ -56,6 +63,8 @@ public:
     QColor argb();
 
 private:
+    quint32 ubAcross(int bits);
+
     const quint8* m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
