@@ -30,8 +30,7 @@ private slots:
         QDir().mkpath(m_storage + "/localstores");
         resetReaderTestEnvironment(m_storage, m_dir.path() + "/app");
         DownloadFixture::pointReaderAt(m_publisher.baseUrl(), m_storage);
-        LocalStore::named("rzstore")->setValue("portraitStageWidth", 480);
-        LocalStore::named("rzstore")->setValue("portraitStageHeight", 800);
+        SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         SwfWorkerManager::instance()->setUseHelperProcess(false);
     }
     void cleanupTestCase() {

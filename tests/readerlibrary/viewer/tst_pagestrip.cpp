@@ -89,8 +89,7 @@ private slots:
         QDir().mkpath(m_storage + "/localstores");
         resetReaderTestEnvironment(m_storage, m_dir->path() + "/app");
         Runtime::setScreenDpi(160);
-        LocalStore::named("rzstore")->setValue("portraitStageWidth", 480);
-        LocalStore::named("rzstore")->setValue("portraitStageHeight", 800);
+        SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         AP::i()->pageSpreadSet.set(true);
         SwfWorkerManager::instance()->setUseHelperProcess(false);
     }
