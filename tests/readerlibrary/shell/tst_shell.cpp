@@ -385,6 +385,7 @@ private slots:
         RoutedApp r;
         auto* store = qobject_cast<StoreView*>(r.app->navStoreView->activeView());
         QVERIFY(store && store->toolbar);
+        AP::i()->searchAvailable.set(true);  // the store shows its search field
         store->toolbar->showSearch.set(true);
         store->toolbar->searchField->setText("old query");
         r.app->setSelectedIndex(r.app->navigators().indexOf(r.app->navStoreView));

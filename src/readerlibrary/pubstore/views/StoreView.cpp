@@ -25,6 +25,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -121,6 +122,8 @@ void StoreView::makeToolbar() {
     toolbar = new AppBar(this);
     toolbar->title.set(old ? old->title.get() : RM::s(QStringLiteral("main.tab.store")));
     m_layout->insertWidget(0, toolbar);
+    // The new bar goes on with the old one's search text.
+    if (old) toolbar->searchField->setText(old->searchField->text());
     // The app bar's search field.
     listen(
         toolbar, SearchQueryEvent::QUERY_CHANGED,
@@ -138,9 +141,10 @@ void StoreView::applyTheme() {
     m_backgroundColor = AP::i()->isKolwenStyle() ? 0xFFFFFFu : Colors::BACKGROUND_COLOR.get();
     // The bar takes its colours when it is made: a screen made before the
     // account's theme was applied gets a new one.
-    if (toolbar && !toolbar->usesKolwenBackground() &&
+    if (!m_toolbarRethemed && toolbar && !toolbar->usesKolwenBackground() &&
         toolbar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
         makeToolbar();
+    m_toolbarRethemed = true;
     const QString chooserCss =
         QStringLiteral(
             "QPushButton{background:transparent;color:%2;border:1px solid %1;padding:6px 18px;"
