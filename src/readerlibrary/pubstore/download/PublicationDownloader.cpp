@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUuid>
 #include <limits>
@@ -21,8 +20,6 @@
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
-
-Q_LOGGING_CATEGORY(lcDownload, "reader.download")
 
 namespace {
 const QString kTag = QStringLiteral("PublicationDownloader");
@@ -452,12 +449,14 @@ void PublicationDownloader::endSteps(bool reset) {
 }
 
 void PublicationDownloader::logMemory() const {
+    // A debug line: read only when the logging rules ask for it.
+    if (!Log::category(READER_LOG_CATEGORY).isDebugEnabled()) return;
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return;
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("RssAnon:")) {
             const qint64 kb = line.mid(8).trimmed().split(' ').value(0).toLongLong();
-            qCDebug(lcDownload) << "Private memory:" << kb / 1024 << "MB";
+            Log::debug(kTag, QStringLiteral("Private memory: %1 MB").arg(kb / 1024));
             return;
         }
     }
