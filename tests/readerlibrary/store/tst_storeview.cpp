@@ -24,6 +24,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
+#include "readerlibrary/utils/Colors.h"
 
 namespace {
 QList<StoreItem> itemsOf(StoreView* v) {
@@ -571,6 +572,27 @@ private slots:
         QCoreApplication::sendEvent(v->pubGroup->viewport(), &down);
         if (v->pubGroup->contentSize().height() - v->pubGroup->viewport()->height() >= 45)
             QCOMPARE(v->pubGroup->verticalScrollPosition(), 45);
+    }
+
+    // A screen made before the account's theme was applied takes the theme's
+    // colours, app bar included, when it is first shown; the search text stays.
+    void themeArrivingAfterTheScreen() {
+        fx.setUp(Device::Tablet);
+        fx.store(demo.publistUrl(StoreFixture::account(), StoreFixture::password()));
+        QVERIFY(fx.load());
+        Colors::BACKGROUND_COLOR.set(0);
+        fx.nav = std::make_unique<ViewNavigator>();
+        fx.nav->resize(1280, 800);
+        auto* early = new StoreView;
+        QCOMPARE(early->toolbar->backgroundColor(), 0u);
+        early->toolbar->searchField->setText(QStringLiteral("weekend"));
+        Colors::applyTheme(QStringLiteral("light"));
+        QVERIFY(Colors::BACKGROUND_COLOR.get() != 0);
+        fx.nav->setFirstView([early] { return early; });
+        fx.nav->show();
+        QCOMPARE(early->toolbar->backgroundColor(), Colors::BACKGROUND_COLOR.get());
+        QCOMPARE(early->backgroundColor(), Colors::BACKGROUND_COLOR.get());
+        QCOMPARE(early->toolbar->searchField->text(), QStringLiteral("weekend"));
     }
 
     void qvApplicationShowsNoHelpButton() {

@@ -141,10 +141,9 @@ void StoreView::applyTheme() {
     m_backgroundColor = AP::i()->isKolwenStyle() ? 0xFFFFFFu : Colors::BACKGROUND_COLOR.get();
     // The bar takes its colours when it is made: a screen made before the
     // account's theme was applied gets a new one.
-    if (!m_toolbarRethemed && toolbar && !toolbar->usesKolwenBackground() &&
+    if (toolbar && !toolbar->usesKolwenBackground() &&
         toolbar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
         makeToolbar();
-    m_toolbarRethemed = true;
     const QString chooserCss =
         QStringLiteral(
             "QPushButton{background:transparent;color:%2;border:1px solid %1;padding:6px 18px;"

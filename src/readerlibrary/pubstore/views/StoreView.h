@@ -128,6 +128,5 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_gridHeader = nullptr;
     QPointer<QObject> m_watchedMonitor;
-    bool m_toolbarRethemed = false;
     QVBoxLayout* m_gridHeaderLayout = nullptr;
 };
