@@ -344,14 +344,9 @@ void FolarioZoneManager::checkIfInsideZone() {
 }
 
 double FolarioZoneManager::distanceMetres(double lat1, double lon1, double lat2, double lon2) {
-    const double rad = M_PI / 180.0;
-    const double dphi = (lat2 - lat1) * rad;
-    const double dlambda = (lon2 - lon1) * rad;
-    const double a = std::sin(dphi / 2) * std::sin(dphi / 2) + std::cos(lat1 * rad) * std::cos(lat2 * rad) *
-                                                                   std::sin(dlambda / 2) *
-                                                                   std::sin(dlambda / 2);
-    const double c = 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
-    return EARTH_RADIUS_METRES * c;
+    // The same great circle as the geofence monitor's, so that a zone and its
+    // geofence never disagree on who is inside.
+    return PositionGeofenceMonitor::distanceMetres(lat1, lon1, lat2, lon2);
 }
 
 void FolarioZoneManager::containmentTest() {

@@ -50,7 +50,6 @@ class FolarioZoneManager : public QObject {
 public:
     static inline const QString STORE = QStringLiteral("folariozones");
     static inline const QString KEY_ZONE_DATA = QStringLiteral("zoneData");
-    static constexpr double EARTH_RADIUS_METRES = 6371000.0;
     static constexpr qint64 BEACON_FRESH_MS = 15000;
     // Bounds on an answer: its size and the zones taken from it.
     static constexpr qint64 MAX_ANSWER_BYTES = 4 * 1024 * 1024;
