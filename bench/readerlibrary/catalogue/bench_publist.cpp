@@ -2,6 +2,7 @@
 // does: parse, merge into the user's entity map, store, rebuild the lists and
 // the showcase) against a plain QXmlStreamReader pass over the same text
 // that reads every element and attribute. Prints the ratios at the end.
+#include "RatioReporter.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -94,16 +95,6 @@ BENCHMARK(BM_PlainStreamParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPublistFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadPublistMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps the mean time per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv) {

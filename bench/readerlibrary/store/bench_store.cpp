@@ -4,6 +4,7 @@
 // through the long list (scroll, rebind, the grid drawn). The grid makes only
 // what is visible, so the long list should open within 2x of the short one,
 // and a step should stay well under a 16 ms frame. Prints the ratio.
+#include "RatioReporter.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/device/SecretStore.h"
@@ -115,15 +116,6 @@ BENCHMARK(categoryDateList)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)
 BENCHMARK(openToFirstFrame)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scrollStep)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv) {
