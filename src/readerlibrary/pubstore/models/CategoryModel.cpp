@@ -3,6 +3,20 @@
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
+
+int CategoryModel::localYearMonth(const QDateTime& when) const {
+    // The local calendar date of an instant depends on the instant alone; many
+    // issues share one, and the conversion (a time zone lookup) is dear.
+    const qint64 ms = when.isValid() ? when.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const auto it = m_localDates.constFind(ms);
+    if (it != m_localDates.cend()) return *it;
+    const QDate d = when.toLocalTime().date();
+    const int packed = d.isValid() ? d.year() * 16 + d.month() : INVALID_DATE;
+    m_localDates.insert(ms, packed);
+    return packed;
+}
 
 QList<std::shared_ptr<PublicationModel>> CategoryModel::pubs() const {
     QList<std::shared_ptr<PublicationModel>> out;
@@ -15,13 +29,17 @@ void CategoryModel::createAvailableDates() {
     setAvailableDates({});
     setCurrentYear(-1);
     setCurrentMonth(-1);
+    // A new list of dates also takes a new reading of the local time zone.
+    m_localDates.clear();
     QMap<int, QList<int>> dates;
     for (const auto& pub : pubs()) {
-        const QDate d = pub->dateObject().toLocalTime().date();
-        QList<int>& months = dates[d.year()];
+        const int packed = localYearMonth(pub->dateObject());
+        const int year = packed == INVALID_DATE ? 0 : packed / 16;
+        const int month = packed == INVALID_DATE ? 0 : packed % 16;
+        QList<int>& months = dates[year];
         if (months.isEmpty()) months.append(0);
-        if (!months.contains(d.month())) {
-            months.append(d.month());
+        if (!months.contains(month)) {
+            months.append(month);
             std::sort(months.begin(), months.end());
         }
     }
@@ -45,16 +63,28 @@ void CategoryModel::validateCurrentMonth() {
 }
 
 QList<IEntityPtr> CategoryModel::getPubsForCurrentDate() const {
-    QList<std::shared_ptr<PublicationModel>> matches;
-    for (const auto& pub : pubs()) {
-        const QDate d = pub->dateObject().toLocalTime().date();
-        if (d.year() != currentYear()) continue;
-        if (currentMonth() != 0 && d.month() != currentMonth()) continue;
-        matches.append(pub);
+    // Newest first, issues of the same instant in member order (the order
+    // PublicationModel::dateSorter gives); each instant is read once.
+    const int year = currentYear();
+    const int month = currentMonth();
+    std::vector<std::pair<qint64, IEntityPtr>> matches;
+    for (IEntityPtr& e : entities()) {
+        const auto* pub = dynamic_cast<const PublicationModel*>(e.get());
+        if (!pub) continue;
+        const QDateTime when = pub->dateObject();
+        const int packed = localYearMonth(when);
+        const int y = packed == INVALID_DATE ? 0 : packed / 16;
+        const int m = packed == INVALID_DATE ? 0 : packed % 16;
+        if (y != year) continue;
+        if (month != 0 && m != month) continue;
+        matches.emplace_back(when.toMSecsSinceEpoch(), std::move(e));
     }
     std::stable_sort(matches.begin(), matches.end(),
-                     [](const auto& a, const auto& b) { return PublicationModel::dateSorter(*a, *b) < 0; });
-    return {matches.cbegin(), matches.cend()};
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<IEntityPtr> out;
+    out.reserve(qsizetype(matches.size()));
+    for (auto& [when, e] : matches) out.append(std::move(e));
+    return out;
 }
 
 QVariantMap CategoryModel::toStored() const {

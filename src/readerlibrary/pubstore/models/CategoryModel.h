@@ -1,7 +1,9 @@
 #pragma once
 // A category: a container with a year and month navigation over its issues.
-#include "readerlibrary/pubstore/models/ContainerBase.h"
+#include <QDateTime>
+#include <QHash>
 #include <QMap>
+#include "readerlibrary/pubstore/models/ContainerBase.h"
 
 class CategoryModel : public ContainerBase {
     Q_OBJECT
@@ -34,6 +36,12 @@ public:
     void fromStored(const QVariantMap& fields) override;
 
 private:
+    static constexpr int INVALID_DATE = -1;
+    // Local year * 16 + month of an instant (INVALID_DATE for an invalid date),
+    // remembered per instant.
+    int localYearMonth(const QDateTime& when) const;
+
+    mutable QHash<qint64, int> m_localDates;
     Bindable<int> m_currentMonth{this, QStringLiteral("currentMonth"), {}, -1};
     Bindable<int> m_currentYear{this, QStringLiteral("currentYear"), {}, -1};
     Bindable<QMap<int, QList<int>>> m_availableDates{this, QStringLiteral("availableDates")};
