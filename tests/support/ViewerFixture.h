@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <memory>
 #include "SwfBuilder.h"
 #include "pagemovie/SwfParser.h"
@@ -50,6 +51,9 @@ public:
     bool previews = true;
     bool thumbnails = true;
     QSize previewSize{480, 624};
+    // Makes the movie of a page of pageSize movie pixels from its seed (the
+    // benchmark's real newspaper pages); unset, the small page of movie().
+    std::function<QByteArray(QSize, int)> pageMovie;
 
     static QString pageName(const QString& section, int n) {
         return QStringLiteral("%1_%2").arg(section).arg(n);
@@ -104,20 +108,24 @@ public:
         const QString dir = folder + QLatin1Char('/') + name;
         QDir().mkpath(dir);
         const QString swf = dir + QLatin1Char('/') + name + QStringLiteral("s.swf");
-        const QByteArray bytes = movie(pageSize, seed);
+        const QByteArray bytes = pageMovie ? pageMovie(pageSize, seed) : movie(pageSize, seed);
         if (movies) writeFile(swf, bytes);
         if (!previews && !thumbnails) return;
-        const SwfLoadResult r = SwfParser::parse(bytes);
-        if (!r.ok()) return;
-        if (previews) {
+        // Pages of the same movie share their pictures (rendered once).
+        if (bytes != m_lastMovie) {
+            m_lastMovie = bytes;
+            m_lastPreview = m_lastThumbnail = QImage();
+            const SwfLoadResult r = SwfParser::parse(bytes);
+            if (!r.ok()) return;
             const double scale = std::min(previewSize.width() / double(pageSize.width()),
                                           previewSize.height() / double(pageSize.height()));
-            SwfRenderer::renderScaled(*r.movie, scale, Qt::white)
-                .save(IssueFileNames::previewFileName(swf), "JPG", 85);
+            m_lastPreview = SwfRenderer::renderScaled(*r.movie, scale, Qt::white);
+            m_lastThumbnail = SwfRenderer::renderScaled(*r.movie, 0.15, Qt::white);
         }
+        if (m_lastPreview.isNull()) return;
+        if (previews) m_lastPreview.save(IssueFileNames::previewFileName(swf), "JPG", 85);
         if (thumbnails)
-            SwfRenderer::renderScaled(*r.movie, 0.15, Qt::white)
-                .save(dir + QLatin1Char('/') + name + QStringLiteral(".jpg"), "JPG", 80);
+            m_lastThumbnail.save(dir + QLatin1Char('/') + name + QStringLiteral(".jpg"), "JPG", 80);
     }
 
     QString sourcePageXml(const QString& id, const QString& name) const {
@@ -175,4 +183,8 @@ public:
         pub->setUrl(QStringLiteral("http://127.0.0.1:1/content/%1/%1.zip").arg(guid));
         return pub;
     }
+
+private:
+    mutable QByteArray m_lastMovie;
+    mutable QImage m_lastPreview, m_lastThumbnail;
 };

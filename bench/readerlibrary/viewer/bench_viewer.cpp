@@ -3,7 +3,10 @@
 // current page's vector picture is on screen after the turn settles, against
 // the renderer's own draw of the whole page at that size; (c) a frame at
 // 16x against the same full-page draw; (d) resident memory after turning
-// through all pages against after the first three.
+// through all pages against after the first three. The pages are real
+// newspaper pages (the renderer benchmark's: masthead, five columns of text
+// as glyphs, photos), so the ratios show the viewer's own costs around the
+// renderer's draw.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include "SampleMovies.h"
 #include "ViewerFixture.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -47,6 +51,10 @@ struct Setup {
         Runtime::setStorageDirectory(storage);
         ViewerFixture fx(storage, "bench-issue");
         fx.sections = {{"News", PAGES}};
+        // The renderer benchmark's newspaper page, one movie for every page.
+        fx.pageSize = QSize(810, 1080);
+        const QByteArray page = newspaperPage(fx.pageSize.width(), fx.pageSize.height());
+        fx.pageMovie = [page](QSize, int) { return page; };
         fx.write();
         pub = Publication::create(fx.pubModel());
         bool done = false;

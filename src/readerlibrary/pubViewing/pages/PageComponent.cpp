@@ -136,6 +136,7 @@ void PageComponent::showbitmap(bool, bool) {
     if (!m_page) return;
     if (m_vector) m_vector->setVisible(false);
     m_vectorWanted = false;
+    if (m_preview) m_preview->setVisible(true);
     if (!m_preview) {
         m_preview = new PreviewItem;
         m_preview->setParentItem(this);
@@ -180,9 +181,7 @@ void PageComponent::loadBitmap() {
     }
 }
 
-void PageComponent::showvector(bool) {
-    if (!m_page) return;
-    m_vectorWanted = true;
+void PageComponent::ensureVectorLoader() {
     if (!m_vector) {
         m_vector = new VectorPageItem;
         m_vector->setParentItem(this);
@@ -190,16 +189,25 @@ void PageComponent::showvector(bool) {
         m_vector->setVisible(false);
         m_vector->setBox(imageBox());
     }
-    if (!m_loader) {
-        m_loader = new SwfLoader(this);
-        connect(m_loader, &SwfLoader::complete, this, [this] {
-            m_vector->setMovie(m_loader->movie());
-            if (m_vectorWanted) attachVector();
-        });
-        connect(m_loader, &SwfLoader::failed, this, [](const QString& error) {
-            Log::warn(TAG, QStringLiteral("page movie cannot be shown: %1").arg(error));
-        });
-    }
+    if (m_loader) return;
+    m_loader = new SwfLoader(this);
+    connect(m_loader, &SwfLoader::complete, this, [this] {
+        m_vector->setMovie(m_loader->movie());
+        if (m_vectorWanted)
+            attachVector();
+        else
+            prepareExpectedView();
+    });
+    connect(m_loader, &SwfLoader::failed, this, [](const QString& error) {
+        Log::warn(TAG, QStringLiteral("page movie cannot be shown: %1").arg(error));
+    });
+}
+
+void PageComponent::showvector(bool) {
+    if (!m_page) return;
+    m_vectorWanted = true;
+    m_viewExpected = false;
+    ensureVectorLoader();
     if (m_page->swfFile.isEmpty()) return;
     if (m_loader->source() != m_page->swfFile && !m_loader->isLoading()) {
         m_loader->load(m_page->swfFile);
@@ -209,9 +217,31 @@ void PageComponent::showvector(bool) {
     }
 }
 
+void PageComponent::expectView(const QTransform& toView, const QRect& viewBounds, qreal dpr) {
+    if (!m_page || m_pageIsCurrent || !C::isDesktop() || m_page->swfFile.isEmpty()) return;
+    m_viewExpected = true;
+    m_expectedToView = toView;
+    m_expectedViewBounds = viewBounds;
+    m_expectedDpr = dpr;
+    ensureVectorLoader();
+    // The movie is read and parsed ahead; the picture follows once it is in.
+    if (m_loader->source() != m_page->swfFile && !m_loader->isLoading())
+        m_loader->load(m_page->swfFile);
+    else if (m_loader->isLoaded())
+        prepareExpectedView();
+}
+
+void PageComponent::prepareExpectedView() {
+    if (!m_viewExpected || !m_vector) return;
+    if (!m_vector->movie() && m_loader && m_loader->isLoaded()) m_vector->setMovie(m_loader->movie());
+    m_vector->prepare(m_expectedToView, m_expectedViewBounds, m_expectedDpr);
+}
+
 void PageComponent::attachVector() {
     if (!m_vector || !m_vector->movie()) return;
     m_vector->setVisible(true);
+    // The opaque vector picture covers the preview: no need to draw both.
+    if (m_preview) m_preview->setVisible(false);
     emit vectorAttached();
 }
 
@@ -323,6 +353,7 @@ void PageComponent::isOnDeck(bool flag) {
     m_pageIsCurrent = false;
     setZValue(1);
     if (m_vector) m_vector->setVisible(false);
+    if (m_preview) m_preview->setVisible(true);
     removeMarkups();
     if (m_pageTextButton) m_pageTextButton->setVisible(false);
     showbitmap(flag);
@@ -346,6 +377,7 @@ void PageComponent::unload() {
     delete m_vector;
     m_vector = nullptr;
     m_vectorWanted = false;
+    m_viewExpected = false;
     setZValue(0);
 }
 

@@ -84,6 +84,10 @@ public:
     VectorPageItem* vectorItem() const { return m_vector; }
     PreviewItem* previewItem() const { return m_preview; }
     bool pageTextButtonShown() const;
+    // The view this page will have once current (item -> viewport, the
+    // viewport's rectangle and device pixel ratio): on desktop its vector
+    // picture is drawn ahead for it, as soon as its movie is loaded.
+    void expectView(const QTransform& toView, const QRect& viewBounds, qreal dpr);
     // Sends the request to show the page's text (the page-text button's tap).
     void openPageText();
 
@@ -99,6 +103,8 @@ signals:
 private:
     void loadBitmap();
     void attachVector();
+    void ensureVectorLoader();
+    void prepareExpectedView();
     void placeLayerRoot();
     void reportViewingTime(bool withSlideshows);
 
@@ -118,5 +124,9 @@ private:
     bool m_showingThumbnail = false;
     bool m_waitingForPreview = false;
     bool m_vectorWanted = false;
+    bool m_viewExpected = false;
+    QTransform m_expectedToView;
+    QRect m_expectedViewBounds;
+    qreal m_expectedDpr = 1;
     QElapsedTimer m_startedViewing;
 };

@@ -204,6 +204,7 @@ void PageGroup::relayoutNow() {
     m_scroll = currentIndex() * W;
     applyScroll();
     m_oldWidth = W;
+    expectNeighbourViews();
 }
 
 int PageGroup::currentIndex() const {
@@ -256,6 +257,21 @@ void PageGroup::loadWindow() {
             c->setOnDeck();
     }
     if (current) current->setOnDeck();
+}
+
+void PageGroup::expectNeighbourViews() {
+    // The pages next to the current one get their vector pictures drawn
+    // ahead, for the view they will have when a turn brings them on screen.
+    if (layout() == Layout::Spreads) return;
+    const int current = currentIndex();
+    const double viewX = sceneRect().x();
+    for (int i : {current - 1, current + 1}) {
+        auto* page = static_cast<PageComponent*>(containerAt(i));
+        if (!page) continue;
+        const QTransform toView =
+            page->sceneTransform() * viewportTransform() * QTransform::fromTranslate(viewX - elementX(i), 0);
+        page->expectView(toView, viewport()->rect(), viewport()->devicePixelRatioF());
+    }
 }
 
 void PageGroup::setCurrent() {
@@ -319,6 +335,7 @@ void PageGroup::pageChange() {
     if (changed) {
         runPageChange();
         setCurrent();
+        expectNeighbourViews();
     } else if (inFitWidth() && !(m_zooming && m_zoomed)) {
         if (IPageContainer* c = getCurrentPageContainer()) c->showvector();
     } else {

@@ -133,6 +133,7 @@ private:
     void relayoutNow();
     void runPageChange();
     void loadWindow();
+    void expectNeighbourViews();
     IPageContainer* containerAt(int index) const;
     double elementX(int index) const;
     void applyScroll();
