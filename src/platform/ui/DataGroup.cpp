@@ -61,20 +61,50 @@ void DataGroup::setDataProvider(const QVariantList& items) {
     for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
         m_spare.insert(m_keys.value(it.value()), it.value());
     m_bound.clear();
+    m_source = nullptr;
     m_items = items;
-    if (m_selected >= m_items.size()) m_selected = -1;
+    m_itemsRead = true;
+    m_count = int(m_items.size());
+    if (m_selected >= m_count) m_selected = -1;
     invalidate();
 }
 
+void DataGroup::setDataSource(int count, ItemSource itemAt) {
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
+        m_spare.insert(m_keys.value(it.value()), it.value());
+    m_bound.clear();
+    m_items.clear();
+    m_source = std::move(itemAt);
+    m_count = m_source ? qMax(0, count) : 0;
+    m_itemsRead = !m_source;
+    if (m_selected >= m_count) m_selected = -1;
+    invalidate();
+}
+
+const QVariantList& DataGroup::dataProvider() const {
+    if (!m_itemsRead) {
+        m_itemsRead = true;
+        m_items.clear();
+        m_items.reserve(m_count);
+        for (int i = 0; i < m_count; ++i) m_items.append(m_source(i));
+    }
+    return m_items;
+}
+
+QVariant DataGroup::itemAt(int index) const {
+    if (index < 0 || index >= m_count) return {};
+    return m_itemsRead ? m_items.at(index) : m_source(index);
+}
+
 void DataGroup::addItem(const QVariant& item) {
-    QVariantList items = m_items;
+    QVariantList items = dataProvider();
     items.append(item);
     setDataProvider(items);
 }
 
 void DataGroup::removeItemAt(int index) {
-    if (index < 0 || index >= m_items.size()) return;
-    QVariantList items = m_items;
+    if (index < 0 || index >= m_count) return;
+    QVariantList items = dataProvider();
     items.removeAt(index);
     if (m_selected == index)
         m_selected = -1;
@@ -84,7 +114,7 @@ void DataGroup::removeItemAt(int index) {
 }
 
 void DataGroup::removeAll() {
-    QVariantList items = m_items;
+    QVariantList items = dataProvider();
     while (!items.isEmpty()) items.removeLast();
     m_selected = -1;
     setDataProvider(items);
@@ -181,7 +211,7 @@ QRect DataGroup::cellRect(int index) const {
 }
 
 QSize DataGroup::contentSize() const {
-    const int n = int(m_items.size());
+    const int n = m_count;
     if (m_orientation == Orientation::Horizontal)
         return QSize(n == 0 ? 0 : n * m_tileWidth + (n - 1) * m_gap, m_tileHeight);
     if (variableRows()) return QSize(m_tileWidth, headerHeight() + (n == 0 ? 0 : offsets().at(n) - m_gap));
@@ -193,7 +223,7 @@ QSize DataGroup::contentSize() const {
 
 int DataGroup::indexAt(const QPoint& p) const {
     const QPoint c = p + QPoint(horizontalScrollPosition(), verticalScrollPosition());
-    const int n = int(m_items.size());
+    const int n = m_count;
     if (m_orientation == Orientation::Horizontal) {
         if (c.x() < 0) return -1;
         const int i = c.x() / (m_tileWidth + m_gap);
@@ -224,7 +254,7 @@ void DataGroup::setHorizontalScrollPosition(int x) {
 }
 
 void DataGroup::ensureIndexIsVisible(int index) {
-    if (index < 0 || index >= m_items.size()) return;
+    if (index < 0 || index >= m_count) return;
     const QRect r = cellRect(index);
     if (m_orientation == Orientation::Horizontal) {
         const int x = horizontalScrollPosition();
@@ -252,7 +282,7 @@ QList<QWidget*> DataGroup::boundRenderers() const {
 int DataGroup::rendererCount() const { return int(m_bound.size() + m_spare.size()); }
 
 void DataGroup::setSelectedIndex(int index) {
-    if (index < -1 || index >= m_items.size()) index = -1;
+    if (index < -1 || index >= m_count) index = -1;
     if (index == m_selected) return;
     if (auto* d = dynamic_cast<DataRenderer*>(m_bound.value(m_selected))) d->setSelected(false);
     m_selected = index;
@@ -272,11 +302,11 @@ const QList<int>& DataGroup::offsets() const {
     if (m_offsetsDirty) {
         m_offsetsDirty = false;
         m_offsets.clear();
-        m_offsets.reserve(m_items.size() + 1);
+        m_offsets.reserve(m_count + 1);
         int y = 0;
         m_offsets.append(0);
-        for (const QVariant& item : m_items) {
-            y += qMax(1, m_heightFunction(item)) + m_gap;
+        for (int i = 0; i < m_count; ++i) {
+            y += qMax(1, m_heightFunction(itemAt(i))) + m_gap;
             m_offsets.append(y);
         }
     }
@@ -287,7 +317,7 @@ const QList<int>& DataGroup::offsets() const {
 int DataGroup::rowAt(int y) const {
     const QList<int>& off = offsets();
     const auto it = std::upper_bound(off.begin(), off.end(), y);
-    return qBound(0, int(it - off.begin()) - 1, qMax(0, int(m_items.size()) - 1));
+    return qBound(0, int(it - off.begin()) - 1, qMax(0, m_count - 1));
 }
 
 void DataGroup::invalidate() {
@@ -302,7 +332,7 @@ void DataGroup::invalidate() {
 void DataGroup::validateNow() { relayout(); }
 
 QPair<int, int> DataGroup::wantedRange() const {
-    const int n = int(m_items.size());
+    const int n = m_count;
     if (n == 0) return {0, -1};
     if (!m_virtual) return {0, n - 1};
     const bool vertical = m_orientation == Orientation::Vertical;
@@ -330,7 +360,7 @@ void DataGroup::release(int index) {
 
 QWidget* DataGroup::acquire(int index) {
     if (!m_rendererFunction) return nullptr;
-    const Factory f = m_rendererFunction(m_items.at(index));
+    const Factory f = m_rendererFunction(itemAt(index));
     if (!f) return nullptr;
     const QString key = factoryKey(f);
     if (QWidget* r = m_spare.take(key)) return r;
@@ -349,7 +379,7 @@ void DataGroup::bind(QWidget* r, int index) {
     m_bound.insert(index, r);
     if (auto* d = dynamic_cast<DataRenderer*>(r)) {
         d->m_itemIndex = index;
-        d->setData(m_items.at(index));
+        d->setData(itemAt(index));
         d->setSelected(index == m_selected);
     }
 }

@@ -66,8 +66,16 @@ public:
     void setRendererFunction(RendererFunction f);
     // Replaces the list; every renderer is bound anew.
     void setDataProvider(const QVariantList& items);
-    const QVariantList& dataProvider() const { return m_items; }
-    int length() const { return int(m_items.size()); }
+    // Replaces the list by `count` items that `itemAt` gives on demand: only
+    // the items of the cells in view (and those that ask per item height) are
+    // made, so a long list costs no per-item work up front.
+    using ItemSource = std::function<QVariant(int index)>;
+    void setDataSource(int count, ItemSource itemAt);
+    // The whole list (a source is read in full the first time).
+    const QVariantList& dataProvider() const;
+    int length() const { return m_count; }
+    // The item at an index (of the list or the source).
+    QVariant itemAt(int index) const;
     void addItem(const QVariant& item);
     void removeItemAt(int index);
     // Drops every item, last first.
@@ -167,7 +175,10 @@ private:
     HeightFunction m_heightFunction;
     mutable QList<int> m_offsets;  // top of each row (and the end), gaps included
     mutable bool m_offsetsDirty = true;
-    QVariantList m_items;
+    mutable QVariantList m_items;  // the list, or the source's items once read in full
+    ItemSource m_source;           // when set, m_items is filled only on demand
+    mutable bool m_itemsRead = true;
+    int m_count = 0;
     Orientation m_orientation = Orientation::Vertical;
     int m_tileWidth = 100;
     int m_tileHeight = 100;

@@ -99,6 +99,45 @@ private slots:
         QCOMPARE(r->geometry().topLeft(), QPoint(0, 0));
     }
 
+    // A source of items gives only the items of the cells in view, and the
+    // same grid as the list of those items.
+    void sourceGivesOnlyTheItemsInView() {
+        int made = 0;
+        const auto source = [&made](int i) {
+            ++made;
+            return QVariant(i);
+        };
+        DataGroup g;
+        g.resize(400, 300);
+        g.setTileSize(100, 100);
+        g.setRequestedColumnCount(4);
+        g.setRendererFunction([](const QVariant&) -> DataGroup::Factory { return &makeCounting; });
+        g.setDataSource(10000, source);
+        g.validateNow();
+        QCOMPARE(g.length(), 10000);
+        QCOMPARE(g.contentSize(), QSize(400, 2500 * 100));
+        QVERIFY(made > 0);
+        QVERIFY(made <= 2 * 4 * 6);  // the factory choice and the binding of each cell in range
+        g.setVerticalScrollPosition(5000);
+        g.validateNow();
+        auto* r = dynamic_cast<CountingRenderer*>(g.rendererAt(200));
+        QVERIFY(r);
+        QCOMPARE(r->data().toInt(), 200);
+        QCOMPARE(g.itemAt(9999).toInt(), 9999);
+        QVERIFY(!g.itemAt(10000).isValid());
+        QVERIFY(made < 200);
+        // The whole list is read once, when asked for.
+        QCOMPARE(g.dataProvider(), numbers(10000));
+        // Removing an item works on the list read from the source.
+        g.removeItemAt(0);
+        QCOMPARE(g.length(), 9999);
+        QCOMPARE(g.itemAt(0).toInt(), 1);
+        // A list replaces the source.
+        g.setDataProvider(numbers(3));
+        QCOMPARE(g.length(), 3);
+        QCOMPARE(g.itemAt(2).toInt(), 2);
+    }
+
     void renderersAreReusedOnlyForTheirFactory() {
         DataGroup g;
         g.resize(100, 100);

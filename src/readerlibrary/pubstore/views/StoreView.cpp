@@ -1,5 +1,7 @@
 #include "readerlibrary/pubstore/views/StoreView.h"
 
+#include <optional>
+
 #include "platform/core/Log.h"
 #include "platform/ui/View.h"
 #include "readerlibrary/components/Spinner.h"
@@ -361,6 +363,9 @@ void StoreView::buildData() {
     _buildingData = true;
     ++m_buildCount;
     QVariantList list;
+    // A category's issues by date can be many: the grid makes the items of
+    // the cells in view only.
+    std::optional<QList<IEntityPtr>> dated;
     Pubstore* store = Pubstore::i();
     if (!_currentSearchQuery.isEmpty()) {
         setCurrentState(SEARCH);
@@ -390,16 +395,24 @@ void StoreView::buildData() {
                 if (byName)
                     setupForAlphaList(cat, list);
                 else
-                    for (const IEntityPtr& e : cat->getPubsForCurrentDate())
-                        if (const QVariant v = StoreItem::of(e); v.isValid()) list << v;
+                    dated = cat->getPubsForCurrentDate();
             } else {
                 for (const IEntityPtr& e : selectedContainer->getEntitiesSortedByName())
                     if (const QVariant v = StoreItem::of(e); v.isValid()) list << v;
             }
         }
     }
-    pubGroup->setDataProvider(list);
-    Log::info(TAG, QStringLiteral("buildData() dataGroup.dataProvider.length = %1").arg(list.size()));
+    if (dated) {
+        dated->removeIf([](const IEntityPtr& e) {
+            return !dynamic_cast<const PublicationModel*>(e.get()) &&
+                   !dynamic_cast<const ContainerBase*>(e.get());
+        });
+        const int n = int(dated->size());
+        pubGroup->setDataSource(n, [items = std::move(*dated)](int i) { return StoreItem::of(items.at(i)); });
+    } else {
+        pubGroup->setDataProvider(list);
+    }
+    Log::info(TAG, QStringLiteral("buildData() dataGroup.dataProvider.length = %1").arg(pubGroup->length()));
     updateCategoryHeader();
     dateGroup->update();
     _buildingData = false;
