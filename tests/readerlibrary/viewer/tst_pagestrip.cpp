@@ -252,6 +252,40 @@ private slots:
         QVERIFY(current()->vectorItem()->renderCount() > renders);
     }
 
+    void turnedToPageIsSharpAtOnceAndDrawnRight_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("step");
+        QTest::newRow("forward") << false << 1;
+        QTest::newRow("back") << false << -1;
+        QTest::newRow("right-to-left forward") << true << 1;
+        QTest::newRow("right-to-left back") << true << -1;
+    }
+    void turnedToPageIsSharpAtOnceAndDrawnRight() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, step);
+        PageGroup* strip = open(5);
+        QVERIFY(strip);
+        strip->setArabic(rightToLeft);
+        strip->turnTo(2, false);
+        QTRY_VERIFY(current()->vectorShown());
+        // The neighbour on deck holds its movie before the turn, its vector page hidden.
+        PageComponent* next = strip->pageComponent(3 + step);
+        QTRY_VERIFY(next->movieLoaded());
+        QVERIFY(!next->vectorShown());
+        settle(200);
+        strip->turnTo(2 + step, true);
+        QTRY_COMPARE(strip->currentPage(), 3 + step);
+        QCOMPARE(current(), next);
+        QVERIFY(next->vectorShown());  // at once: no load after the turn
+        // The picture drawn ahead is the one a fresh draw in this view gives.
+        const QImage shown = strip->viewport()->grab().toImage();
+        next->vectorItem()->dropCache();
+        const QImage fresh = strip->viewport()->grab().toImage();
+        QCOMPARE(shown, fresh);
+        // The page beside the new current one is ready in turn.
+        if (PageComponent* after = strip->pageComponent(3 + 2 * step)) QTRY_VERIFY(after->movieLoaded());
+    }
+
     void wheelSteps_data() {
         QTest::addColumn<int>("delta");
         QTest::addColumn<double>("scale");
