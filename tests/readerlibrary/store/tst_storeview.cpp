@@ -333,7 +333,7 @@ private slots:
         int month = -1;
         for (int m : newest)
             if (m > 0 && !oldest.contains(m)) month = m;
-        if (month < 0) QSKIP("every month of the newest year also has issues in the oldest");
+        QVERIFY2(month > 0, "the demo daily category has a month in its newest year that its oldest lacks");
         v->dateGroup->selectMonthEntry(month);
         const int before = v->buildCount();
         v->dateGroup->openYearMenu();
