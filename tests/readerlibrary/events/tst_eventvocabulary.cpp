@@ -29,7 +29,7 @@
 #include "readerlibrary/events/ZoomEvent.h"
 #include "readerlibrary/pubViewing/markup/AssetModel.h"
 #include "readerlibrary/pubViewing/markup/MarkupModel.h"
-#include "readerlibrary/pubViewing/pages/PageModel.h"
+#include "readerlibrary/pubViewing/issue/PageModel.h"
 
 using EventFactory = std::function<std::shared_ptr<Event>()>;
 Q_DECLARE_METATYPE(EventFactory)
