@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include "platform/core/Log.h"
+#include "platform/core/Zip.h"
 
 namespace {
 const QString TAG = QStringLiteral("IssuePaths");
@@ -28,14 +29,12 @@ bool within(const QString& canonicalFolder, const QString& target) {
 
 QString IssuePaths::resolveInside(const QString& folder, const QString& relative) {
     if (folder.isEmpty() || relative.trimmed().isEmpty()) return {};
-    const bool absolute = relative.startsWith(QLatin1Char('/')) || relative.startsWith(QLatin1Char('\\')) ||
-                          (relative.size() > 1 && relative.at(1) == QLatin1Char(':'));
-    bool hostile = absolute || relative.contains(QLatin1Char('\\')) || relative.contains(QChar(0));
-    for (const QString& segment : relative.split(QLatin1Char('/')))
-        if (segment == QLatin1String("..")) hostile = true;
-    if (hostile) {
-        Log::warn(TAG,
-                  QStringLiteral("file name leaves the issue folder, treated as missing: %1").arg(relative));
+    // The name is judged by the one rule that also guards unpacked entries;
+    // links on disk are followed by keepInside below.
+    const ZipEntryTarget named = resolveZipEntry(relative, folder, folder, ZipNames::Strict);
+    if (!named.ok()) {
+        Log::warn(TAG, QStringLiteral("file name leaves the issue folder, treated as missing: %1 (%2)")
+                           .arg(relative, named.refusal));
         return {};
     }
     QString joined = QDir::cleanPath(folder + QLatin1Char('/') + relative);
