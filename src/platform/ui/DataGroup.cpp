@@ -408,8 +408,10 @@ void DataGroup::relayout() {
         }
         place(r, i);
     }
-    // Spare renderers that found no new item give theirs up.
+    // Spare renderers that found no new item give theirs up and leave the
+    // screen: a shorter list must not keep showing the cells of the longer.
     for (QWidget* s : std::as_const(m_spare)) {
+        if (s->isVisible()) s->hide();
         auto* d = dynamic_cast<DataRenderer*>(s);
         if (d && d->m_itemIndex != -1) {
             d->m_itemIndex = -1;

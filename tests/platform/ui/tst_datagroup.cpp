@@ -234,6 +234,30 @@ private slots:
         QCOMPARE(g.cellRect(5), QRect(100, 200, 100, 100));
     }
 
+    // A new, shorter list (a month picked in a category) shows only its own
+    // cells; the renderers of the longer one are hidden, by plain list and
+    // by source alike.
+    void shorterListHidesTheCellsOfTheLonger() {
+        for (bool bySource : {false, true}) {
+            DataGroup g;
+            g.resize(300, 300);
+            g.setTileSize(100, 100);
+            g.setRendererFunction([](const QVariant&) -> DataGroup::Factory { return &makeCounting; });
+            g.show();
+            g.setDataProvider(numbers(6));
+            g.validateNow();
+            if (bySource)
+                g.setDataSource(3, [](int i) { return QVariant(i); });
+            else
+                g.setDataProvider(numbers(3));
+            g.validateNow();
+            int visible = 0;
+            for (QWidget* w : g.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible()) ++visible;
+            QCOMPARE(visible, 3);
+        }
+    }
+
     void removingEveryItemTakesTheDataAway() {
         g_boundNow = 0;
         DataGroup g;
