@@ -12,6 +12,20 @@
 
 #include <new>
 
+namespace {
+// Movies are parsed on one thread of their own. Parsing allocates many small
+// blocks; on the shared pool every thread grows its own malloc arena, and
+// those arenas keep their peak size long after the pages are unloaded.
+QThreadPool& parsePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // lives as long as the process
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+}  // namespace
+
 // Lets a pool thread post its result only while the loader still exists.
 struct SwfLoader::Link {
     QMutex mutex;
@@ -77,7 +91,7 @@ void SwfLoader::load(const QString& source) {
     m_error.clear();
     m_loading = true;
     std::weak_ptr<Link> link = m_link;
-    QThreadPool::globalInstance()->start([link, generation, source] {
+    parsePool().start([link, generation, source] {
         const SwfLoadResult result = loadFile(source);
         const auto strong = link.lock();
         if (!strong) return;

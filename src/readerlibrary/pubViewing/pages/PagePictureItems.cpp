@@ -9,6 +9,18 @@
 #include "pagemovie/SwfRenderer.h"
 
 namespace {
+// Pictures drawn ahead come from one thread of their own, for the same
+// reason as the movie parser's: each pool thread would keep a malloc arena
+// at its peak size.
+QThreadPool& drawAheadPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // lives as long as the process
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 // The picture of `box` (item units) of the movie for the visible part
 // `rect` of the viewport, item -> viewport being `toView`, at `dpr`. Opaque:
 // the movie's background is drawn first.
@@ -105,7 +117,7 @@ void VectorPageItem::prepare(const QTransform& toView, const QRect& viewBounds, 
     auto pending = std::make_shared<Pending>();
     pending->key = *key;
     m_pending = pending;
-    QThreadPool::globalInstance()->start([pending, movie = m_movie, box = m_box] {
+    drawAheadPool().start([pending, movie = m_movie, box = m_box] {
         int queued = Pending::Queued;
         if (!pending->state.compare_exchange_strong(queued, Pending::Running)) return;
         pending->promise.set_value(
