@@ -525,6 +525,15 @@ private slots:
                         ->rightside()
                         ->vectorShown());
         QVERIFY(m_strip->viewport()->grab().save(screensDir() + "/viewer-spread-landscape.png"));
+        // The page zoomed alone before the window widened is now a side of
+        // a neighbouring spread: nothing of it reaches into the view.
+        const QRectF view = m_strip->mapToScene(m_strip->viewport()->rect()).boundingRect();
+        for (IPageContainer* c : m_strip->elements())
+            if (c != m_strip->getCurrentPageContainer())
+                QVERIFY2(!c->item()
+                              ->mapRectToScene(c->item()->childrenBoundingRect())
+                              .intersects(view.adjusted(1, 1, -1, -1)),
+                         "a neighbouring spread shows in the view");
     }
 };
 

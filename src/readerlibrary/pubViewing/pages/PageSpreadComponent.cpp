@@ -73,6 +73,9 @@ void PageSpreadComponent::placeSide(PageComponent* side, const PageModelPtr& mod
     const double y = (m_height - h) / 2;
     side->setSize(w, h);
     side->setUnzoomed(x, y);
+    // A page zoomed on its own before it became a side keeps no zoom: the
+    // spread carries the zoom of both its sides.
+    side->setTransform(QTransform());
     side->setPos(x - 1, y);
 }
 
