@@ -407,6 +407,7 @@ void PageGroup::turnTo(int index, bool animated) {
         setScrollPosition(target);
         pageChange();
         QTimer::singleShot(150, this, [this] { m_scrolling = false; });
+        emit turnFinished();
     });
     m_turnAnimation = a;
     a->start(QAbstractAnimation::DeleteWhenStopped);

@@ -118,6 +118,8 @@ signals:
     void onFirstPage();
     // The current container's vector page is on screen.
     void vectorOnScreen();
+    // An animated page turn (turnTo) has ended and its page is current.
+    void turnFinished();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
