@@ -4,7 +4,9 @@
 #include "platform/core/Log.h"
 #include "platform/ui/ViewNavigator.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/markup/MarkupLayer.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
+#include "readerlibrary/pubViewing/pages/PagePools.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -15,6 +17,7 @@ const QString TAG = QStringLiteral("Pubview");
 }
 
 Pubview::Pubview(QWidget* parent) : View(parent), m_strip(new PageGroup(this)) {
+    m_strip->pagePool()->addLayerMaker(std::make_unique<MarkupLayerMaker>());
     setTitle(QStringLiteral("Viewer"));
     setTabBarVisible(false);
     setFocusPolicy(Qt::StrongFocus);

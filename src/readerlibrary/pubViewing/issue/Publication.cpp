@@ -11,8 +11,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/XmlLimits.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
-#include "readerlibrary/pubViewing/markup/AssetModel.h"
-#include "readerlibrary/pubViewing/markup/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -202,11 +202,7 @@ void Publication::processForViewing(const QDomDocument& doc) {
          g = g.nextSiblingElement(QStringLiteral("AssetGroup"))) {
         for (QDomElement a = g.firstChildElement(QStringLiteral("Asset")); !a.isNull();
              a = a.nextSiblingElement(QStringLiteral("Asset"))) {
-            auto asset = std::make_shared<AssetModel>();
-            asset->id = a.attribute(QStringLiteral("id"));
-            asset->type = childText(a, QStringLiteral("type"));
-            asset->name = childText(a, QStringLiteral("name"));
-            asset->value = childText(a, QStringLiteral("value"));
+            auto asset = AssetModel::fromElement(a, assetMap, pubFolder);
             assetMap.insert(asset->id, asset);
             if (music && asset->type == QLatin1String("audio")) {
                 MusicEntry entry;

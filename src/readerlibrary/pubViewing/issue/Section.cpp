@@ -7,8 +7,8 @@
 #include "platform/core/Log.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/markup/AssetModel.h"
-#include "readerlibrary/pubViewing/markup/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 
 namespace {
@@ -77,9 +77,7 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
     const QDomElement markups = page.firstChildElement(QStringLiteral("Markups"));
     for (QDomElement e = markups.firstChildElement(QStringLiteral("Markup")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Markup"))) {
-        auto markup = std::make_shared<MarkupModel>();
-        markup->page = m;
-        markup->assetRef = childText(e, QStringLiteral("Assetref"));
+        auto markup = MarkupModel::fromElement(e, m);
         if (p) markup->asset = p->assetMap.value(markup->assetRef);
         m->markups.append(markup);
     }

@@ -25,7 +25,14 @@ PageComponent* PageComponentPool::getPageComponent(const PageModelPtr& page, int
     auto* c = new PageComponent(page, spreadIndex);
     c->setParent(this);
     m_dict.insert(key, c);
+    for (auto& maker : m_layerMakers) maker->addLayers(*c);
     return c;
+}
+
+void PageComponentPool::addLayerMaker(std::unique_ptr<PageLayerMaker> maker) {
+    if (!maker) return;
+    for (PageComponent* c : std::as_const(m_dict)) maker->addLayers(*c);
+    m_layerMakers.push_back(std::move(maker));
 }
 
 void PageComponentPool::empty() {

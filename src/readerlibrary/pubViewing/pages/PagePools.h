@@ -6,7 +6,10 @@
 // object tree, so requests the pages send bubble through them to the strip.
 #include <QHash>
 #include <QObject>
+#include <memory>
+#include <vector>
 #include "readerlibrary/pubViewing/issue/PageModel.h"
+#include "readerlibrary/pubViewing/pages/PageLayerMaker.h"
 
 class PageComponent;
 class PageSpreadComponent;
@@ -23,9 +26,12 @@ public:
     void empty();
     int size() const { return int(m_dict.size()); }
     QList<PageComponent*> components() const { return m_dict.values(); }
+    // A maker of layers for every page component (kept by the pool).
+    void addLayerMaker(std::unique_ptr<PageLayerMaker> maker);
 
 private:
     QHash<QString, PageComponent*> m_dict;
+    std::vector<std::unique_ptr<PageLayerMaker>> m_layerMakers;
 };
 
 class PageSpreadPool : public QObject {

@@ -1,0 +1,35 @@
+#include "readerlibrary/pubViewing/markup/MarkupComponentFactory.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/AssetType.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/markup/MarkupImageComponent.h"
+#include "readerlibrary/pubViewing/markup/SwfMarkupComponenet.h"
+#include "readerlibrary/utils/C.h"
+
+namespace {
+QRectF rounded(const QRectF& r) {
+    return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
+}
+
+template <typename T>
+T* setUp(T* c, const MarkupContext& context, const QRectF& rect) {
+    c->setGeometry(rect);
+    c->setPubFolder(context.pubFolder);
+    c->setMarkupModel(context.markup);
+    return c;
+}
+}  // namespace
+
+MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context, Reason reason) {
+    if (!context.markup || !context.markup->asset) return nullptr;
+    const AssetModel& asset = *context.markup->asset;
+    const QString kind = asset.kind();
+    if (reason == Reason::Shown && kind == AssetType::MEDIA) {
+        // Pictures first, then movies, then videos (the file name decides).
+        if (C::isImage(asset.value))
+            return setUp(new MarkupImageComponent(context.page), context, rounded(context.rect));
+        if (asset.value.contains(QLatin1String(".swf")))
+            return setUp(new SwfMarkupComponenet(context.page), context, rounded(context.rect));
+    }
+    return nullptr;
+}

@@ -1,0 +1,478 @@
+#include "readerlibrary/pubViewing/markup/MarkupLayer.h"
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGraphicsObject>
+#include <QPainter>
+#include <QUrl>
+#include <QVariantAnimation>
+#include <cmath>
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
+#include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "readerlibrary/assets/Assets.h"
+#include "readerlibrary/events/ClosePublicationEvent.h"
+#include "readerlibrary/events/GotoPageEvent.h"
+#include "readerlibrary/events/GotoUrlEvent.h"
+#include "readerlibrary/events/OpenTableOfContentsEvent.h"
+#include "readerlibrary/events/ShowHelpEvent.h"
+#include "readerlibrary/events/ShowHtmlEvent.h"
+#include "readerlibrary/events/SlideshowFullscreenEvent.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/AssetType.h"
+#include "readerlibrary/pubViewing/issue/IssuePaths.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/issue/Section.h"
+#include "readerlibrary/pubViewing/markup/AutoplayManager.h"
+#include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
+#include "readerlibrary/pubViewing/markup/MarkupComponentFactory.h"
+#include "readerlibrary/pubViewing/markup/PageUtils.h"
+#include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/C.h"
+
+namespace {
+const QString TAG = QStringLiteral("Markups");
+
+// The entrance of the hot-spots outside markup mode: they rise, stay a
+// moment so the reader sees where the page reacts, and the fills fade away
+// (the icons stay).
+constexpr int MARKUP_IN_MS = 2600;
+
+AnalyticsPage analyticsPage(const std::shared_ptr<PageModel>& page) {
+    AnalyticsPage a;
+    if (!page) return a;
+    auto pub = page->pub.lock();
+    auto section = page->section.lock();
+    if (pub && pub->pubmodel()) {
+        a.pubguid = pub->pubmodel()->guid();
+        a.issueName = pub->name();
+        a.currentVersion = pub->currentVersion;
+    }
+    if (section) a.sectionName = section->name;
+    a.pageInSection = page->pageInSection;
+    a.pageInPub = page->pageInPub;
+    return a;
+}
+
+QImage* iconFor(MarkupLayer::HotSpotStyle style) {
+    switch (style) {
+    case MarkupLayer::HotSpotStyle::AudioIcon: return Assets::audioPlayIconMulti()->imageFor();
+    case MarkupLayer::HotSpotStyle::VideoIcon: return Assets::videoPlayIconMulti()->imageFor();
+    case MarkupLayer::HotSpotStyle::OnDemandIcon: return Assets::onDemandMulti()->imageFor();
+    default: return nullptr;
+    }
+}
+
+bool isIcon(MarkupLayer::HotSpotStyle s) {
+    return s == MarkupLayer::HotSpotStyle::AudioIcon || s == MarkupLayer::HotSpotStyle::VideoIcon ||
+           s == MarkupLayer::HotSpotStyle::OnDemandIcon || s == MarkupLayer::HotSpotStyle::SlideshowIcon;
+}
+}  // namespace
+
+// The drawing of all fills and icons of a page, in page-image pixels. It
+// takes no pointer input: taps are tested by geometry.
+class HotSpotItem : public QGraphicsObject {
+public:
+    HotSpotItem(QGraphicsItem* parent) : QGraphicsObject(parent) {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+    }
+    void setSpots(QList<MarkupLayer::HotSpot> spots, QRectF bounds) {
+        prepareGeometryChange();
+        m_spots = std::move(spots);
+        m_bounds = bounds;
+        update();
+    }
+    // 0..1: the strength of the fills (icons are drawn whole whenever shown).
+    void setFillLevel(double level) {
+        m_fillLevel = level;
+        update();
+    }
+    double fillLevel() const { return m_fillLevel; }
+    QRectF boundingRect() const override { return m_bounds; }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        const AP* ap = AP::i();
+        for (const auto& spot : m_spots) {
+            const MarkupModel& m = *spot.markup;
+            const QRectF r = m.rect();
+            if (isIcon(spot.style)) {
+                QImage icon;
+                if (spot.style == MarkupLayer::HotSpotStyle::SlideshowIcon)
+                    icon = ap->slideshowMarkupBitmapData;
+                else if (QImage* i = iconFor(spot.style))
+                    icon = *i;
+                if (icon.isNull() || r.isEmpty()) continue;
+                QSizeF size = icon.size();
+                size.scale(QSizeF(std::min(r.width(), size.width()), std::min(r.height(), size.height())),
+                           Qt::KeepAspectRatio);
+                const QRectF target(r.x() + (r.width() - size.width()) / 2, r.y() + (r.height() - size.height()) / 2,
+                                    size.width(), size.height());
+                p->drawImage(target, icon);
+                continue;
+            }
+            quint32 colour = 0;
+            double alpha = 0;
+            switch (spot.style) {
+            case MarkupLayer::HotSpotStyle::GotoFill: colour = ap->gotoColor, alpha = ap->gotoAlpha; break;
+            case MarkupLayer::HotSpotStyle::LinkFill: colour = ap->linkColor, alpha = ap->linkAlpha; break;
+            case MarkupLayer::HotSpotStyle::EmailFill: colour = ap->emailLinkColor, alpha = ap->emailLinkAlpha; break;
+            case MarkupLayer::HotSpotStyle::HtmlFill: colour = ap->htmlColor, alpha = ap->htmlAlpha; break;
+            case MarkupLayer::HotSpotStyle::SlideshowFill:
+                colour = ap->slideshowColor, alpha = ap->slideshowAlpha;
+                break;
+            default: continue;  // transparent fills are invisible
+            }
+            alpha *= m_fillLevel;
+            if (alpha <= 0) continue;
+            if (!m.polygon.isEmpty())
+                PageUtils::drawPolygonOn(*p, colour, alpha, m.polygon);
+            else if (!r.isEmpty())
+                PageUtils::drawRectangleOn(*p, colour, alpha, r.x(), r.y(), r.width(), r.height());
+        }
+    }
+
+private:
+    QList<MarkupLayer::HotSpot> m_spots;
+    QRectF m_bounds;
+    double m_fillLevel = 0;
+};
+
+// The layer's root: an empty item holding the drawing and the components.
+class MarkupRootItem : public QGraphicsObject {
+public:
+    using QGraphicsObject::QGraphicsObject;
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+MarkupLayer::MarkupLayer(PageComponent* page) : m_page(page) {
+    m_root = new MarkupRootItem;
+    m_root->setFlag(QGraphicsItem::ItemHasNoContents);
+    m_hotSpotItem = new HotSpotItem(m_root);
+    m_hotSpotItem->setZValue(100);
+    listen(AP::i(), AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { markupModeChanged(); }, this);
+}
+
+MarkupLayer::~MarkupLayer() {
+    removeMarkups();
+    // The page component detaches the root before it deletes the layer;
+    // otherwise the root goes with its parent item.
+    if (m_root && !m_root->parentItem()) delete m_root;
+}
+
+QGraphicsItem* MarkupLayer::item() { return m_root; }
+QGraphicsObject* MarkupLayer::hotSpotItem() const { return m_hotSpotItem; }
+
+std::shared_ptr<Publication> MarkupLayer::publication() const {
+    auto page = m_page ? m_page->page() : nullptr;
+    return page ? page->pub.lock() : nullptr;
+}
+
+QString MarkupLayer::pubFolder() const {
+    auto pub = publication();
+    return pub ? pub->pubFolder : QString();
+}
+
+void MarkupLayer::setCurrent(bool current) {
+    if (current)
+        addMarkups();
+    else
+        removeMarkups();
+}
+
+void MarkupLayer::freeze() {
+    // Moves and zooms show the hot-spots in their final state at once.
+    if (m_markupIn && m_markupIn->state() == QAbstractAnimation::Running) {
+        m_markupIn->stop();
+        m_hotSpotItem->setFillLevel(AP::i()->inMarkupMode() ? 1 : 0);
+    }
+    for (const auto& c : m_components)
+        if (c) c->freeze();
+}
+
+void MarkupLayer::unfreeze() {
+    for (const auto& c : m_components)
+        if (c) c->unfreeze();
+}
+
+bool MarkupLayer::zoneShows(const MarkupModel& markup) {
+    if (!AP::i()->isUsingFolarioZone) return true;
+    if (FolarioZoneManager* zones = FolarioZoneManager::existing())
+        return zones->isMarkupShown(markup.geoFencingFunction, markup.geoFencingGroup);
+    // Zones in use but no manager yet: no current zone.
+    return markup.geoFencingFunction != QLatin1String("enableInZone");
+}
+
+MarkupLayer::HotSpotStyle MarkupLayer::styleFor(const MarkupModel& m, bool placed, const QString& pubFolder) {
+    if (!m.asset) return HotSpotStyle::None;
+    const AssetModel& a = *m.asset;
+    const QString kind = a.kind();
+    if (kind == AssetType::READER_FUNCTION || kind == AssetType::GOTO) return HotSpotStyle::GotoFill;
+    if (kind == AssetType::HTML) {
+        const bool overlay = a.displayas == AssetModel::OVERLAY || m.displayas == AssetModel::OVERLAY;
+        if (overlay && C::isDesktop() && AP::i()->isKolwenStyle()) return HotSpotStyle::LinkFill;
+        if (overlay) return HotSpotStyle::Transparent;
+        return HotSpotStyle::HtmlFill;
+    }
+    if (kind == AssetType::URL) return HotSpotStyle::LinkFill;
+    if (kind == AssetType::EMAIL) return HotSpotStyle::EmailFill;
+    if (kind == AssetType::SLIDESHOW) {
+        if (!a.slideShowFullScreenOnly) return HotSpotStyle::None;
+        return AP::i()->slideshowMarkupBitmapData.isNull() ? HotSpotStyle::SlideshowFill
+                                                            : HotSpotStyle::SlideshowIcon;
+    }
+    if (kind == AssetType::AUDIO) return placed ? HotSpotStyle::Transparent : HotSpotStyle::AudioIcon;
+    if (kind == AssetType::MEDIA) {
+        if (C::isImage(a.value) || a.value.contains(QLatin1String(".swf"))) return HotSpotStyle::None;
+        if (!C::isVideo(a.value)) return HotSpotStyle::None;
+        if (a.onDemand) {
+            const QString file = IssuePaths::resolveInside(pubFolder, a.value);
+            const bool present = !file.isEmpty() && QFileInfo::exists(file);
+            if (present) return HotSpotStyle::None;
+            return HotSpotStyle::OnDemandIcon;
+        }
+        return HotSpotStyle::VideoIcon;
+    }
+    if (kind == AssetType::STREAMING) return HotSpotStyle::None;
+    return HotSpotStyle::Transparent;  // snippets and unknown kinds
+}
+
+void MarkupLayer::addMarkups() {
+    auto page = m_page ? m_page->page() : nullptr;
+    if (!page || page->markups.isEmpty()) return;
+    removeMarkups();
+    m_shown = true;
+    watchZones();
+    auto pub = publication();
+    const QString folder = pubFolder();
+    MarkupContext context;
+    context.page = m_page;
+    context.pubFolder = folder;
+    context.isArabic = pub && pub->isArabic;
+    context.baseUrl = pub ? pub->baseUrl() : QString();
+    QList<std::shared_ptr<MarkupModel>> autoplayHtml;
+    QList<HotSpot> spots;
+    for (const auto& m : std::as_const(page->markups)) {
+        if (!m || !m->asset || !zoneShows(*m)) continue;
+        context.markup = m;
+        context.rect = m->rect();
+        MarkupComponentBase* component = MarkupComponentFactory::create(context, MarkupComponentFactory::Reason::Shown);
+        if (component) place(component);
+        const QString kind = m->asset->kind();
+        if (kind == AssetType::HTML) {
+            const bool ruleA = (m->autoPlay && !m->autoPlayOnce) || (m->autoPlayOnce && !m->playedOnce);
+            if (ruleA && !component) autoplayHtml.append(m);
+        }
+        const HotSpotStyle style = styleFor(*m, component != nullptr, folder);
+        if (style != HotSpotStyle::None && !m->hidden) spots.append({m, style});
+    }
+    m_hotSpots = spots;
+    const QSizeF size = page->layoutSize();
+    m_hotSpotItem->setSpots(spots, QRectF(QPointF(0, 0), size));
+    m_hotSpotItem->setVisible(true);
+    if (AP::i()->inMarkupMode()) {
+        m_hotSpotItem->setFillLevel(1);
+    } else {
+        if (!m_markupIn) {
+            m_markupIn = new QVariantAnimation(this);
+            m_markupIn->setDuration(MARKUP_IN_MS);
+            m_markupIn->setStartValue(0.0);
+            m_markupIn->setKeyValueAt(0.15, 1.0);
+            m_markupIn->setKeyValueAt(0.75, 1.0);
+            m_markupIn->setEndValue(0.0);
+            connect(m_markupIn, &QVariantAnimation::valueChanged, this,
+                    [this](const QVariant& v) { m_hotSpotItem->setFillLevel(v.toDouble()); });
+        }
+        m_hotSpotItem->setFillLevel(0);
+        m_markupIn->start();
+    }
+    for (const auto& m : autoplayHtml) {
+        if (m->playedOnce) continue;
+        m->playedOnce = true;
+        ShowHtmlEvent show(m);
+        if (m_page) EventDispatcher::dispatch(m_page, show);
+    }
+    AutoplayManager::instance()->playAutoplayVideos();
+}
+
+void MarkupLayer::place(MarkupComponentBase* component) {
+    component->setParentItem(m_root);
+    component->setZValue(10 + m_components.size());
+    m_components.append(component);
+    if (component->autoplays()) AutoplayManager::instance()->addVideo(component);
+}
+
+void MarkupLayer::removeMarkups() {
+    if (m_markupIn) m_markupIn->stop();
+    if (m_hotSpotItem) {
+        m_hotSpotItem->setFillLevel(0);
+        m_hotSpotItem->setSpots({}, {});
+    }
+    m_hotSpots.clear();
+    const auto placed = m_components;
+    m_components.clear();
+    for (const auto& c : placed) {
+        if (!c) continue;
+        c->release();
+        delete c.data();
+    }
+    m_shown = false;
+}
+
+QList<MarkupComponentBase*> MarkupLayer::components() const {
+    QList<MarkupComponentBase*> out;
+    for (const auto& c : m_components)
+        if (c) out.append(c.data());
+    return out;
+}
+
+void MarkupLayer::markupModeChanged() {
+    if (m_markupIn) m_markupIn->stop();
+    m_hotSpotItem->setVisible(true);
+    m_hotSpotItem->setFillLevel(AP::i()->inMarkupMode() ? 1 : 0);
+}
+
+void MarkupLayer::watchZones() {
+    FolarioZoneManager* zones = FolarioZoneManager::existing();
+    if (!zones || zones == m_zones) return;
+    m_zones = zones;
+    zones->folarioZoneChanged.add(
+        [this] {
+            if (m_shown) addMarkups();
+        },
+        this);
+}
+
+std::shared_ptr<MarkupModel> MarkupLayer::pointHitsMarkup(const QPointF& point) const {
+    auto page = m_page ? m_page->page() : nullptr;
+    if (!page) return nullptr;
+    for (auto it = page->markups.crbegin(); it != page->markups.crend(); ++it) {
+        const auto& m = *it;
+        if (!m || !m->asset) continue;
+        // A markup the zone rules leave out is not drawn, so it is not hit either.
+        if (!zoneShows(*m)) continue;
+        if (!PageUtils::hits(m->hitArea(), point)) continue;
+        const QString kind = m->asset->kind();
+        if (kind == AssetType::SLIDESHOW && !m->asset->slideShowFullScreen) continue;
+        if (kind == AssetType::MEDIA && C::isImage(m->asset->value)) continue;
+        return m;
+    }
+    return nullptr;
+}
+
+bool MarkupLayer::tap(const QPointF& point) {
+    if (!m_shown) return false;
+    for (auto it = m_components.crbegin(); it != m_components.crend(); ++it) {
+        MarkupComponentBase* c = *it;
+        if (!c || !c->isVisible() || c->disposed()) continue;
+        const QPointF local = c->mapFromParent(point);
+        if (!c->boundingRect().contains(local)) continue;
+        if (c->handleClick(local)) return true;
+    }
+    auto hit = pointHitsMarkup(point);
+    if (!hit) return false;
+    handleMarkupClick(hit);
+    return true;
+}
+
+QString MarkupLayer::linkFor(const QString& value, const QString& pubFolder) {
+    if (value.startsWith(QLatin1String("file"))) {
+        // Only files of the issue itself open.
+        const QUrl url(value);
+        QString path = url.isLocalFile() ? url.toLocalFile() : QUrl::fromPercentEncoding(value.mid(5).toUtf8());
+        while (path.startsWith(QLatin1String("//"))) path.remove(0, 1);
+        const QString inside = QFileInfo(path).isAbsolute() ? IssuePaths::keepInside(pubFolder, path)
+                                                            : IssuePaths::resolveInside(pubFolder, path);
+        if (pubFolder.isEmpty() || inside.isEmpty()) {
+            Log::warn(TAG, QStringLiteral("link to a file outside the issue refused: %1").arg(value));
+            return {};
+        }
+        return C::getFileUrlFromNativePath(inside);
+    }
+    if (value.startsWith(QLatin1String("http")) || value.startsWith(QLatin1String("tel"))) return value;
+    return QStringLiteral("http://") + value;
+}
+
+QString MarkupLayer::mailLink(const QString& address, const QString& subject) {
+    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@")) +
+           QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
+           QStringLiteral("&body=");
+}
+
+void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) {
+    if (!markup || !markup->asset || !m_page) return;
+    const AssetModel& a = *markup->asset;
+    const QString kind = a.kind();
+    const AnalyticsPage apage = analyticsPage(m_page->page());
+    Log::info(TAG, QStringLiteral("markup tapped: %1").arg(a.name));
+    if (kind == AssetType::HTML) {
+        if (markup->displayas == AssetModel::OVERLAY && C::isDesktop() && AP::i()->isKolwenStyle()) {
+            const QString url = markup->getHtmlMarkupUrl(pubFolder(), false);
+            if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+        } else {
+            ShowHtmlEvent show(markup);
+            EventDispatcher::dispatch(m_page, show);
+        }
+        AnalyticsMarkup am;
+        am.page = apage;
+        am.assetName = a.name;
+        am.htmlUrl = markup->getHtmlMarkupUrl(pubFolder(), false);
+        AnalyticsEvent::htmlClicked(am);
+    } else if (kind == AssetType::URL) {
+        const QString url = linkFor(a.value, pubFolder());
+        if (url.isEmpty()) return;
+        AnalyticsEvent::urlClick(apage, url);
+        GotoUrlEvent go(url);
+        EventDispatcher::dispatch(m_page, go);
+    } else if (kind == AssetType::EMAIL) {
+        AnalyticsEvent::emailClick(apage, a.value);
+        QDesktopServices::openUrl(QUrl(mailLink(a.value, a.emailSubject), QUrl::StrictMode));
+    } else if (kind == AssetType::GOTO) {
+        AnalyticsEvent::gotoClick(apage, a.value);
+        if (auto go = GotoPageEvent::create(a.value)) EventDispatcher::dispatch(m_page, *go);
+    } else if (kind == AssetType::SLIDESHOW) {
+        if (!a.slideShowFullScreenOnly) return;
+        SlideshowFullscreenEvent show(SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN, markup->asset, 1);
+        EventDispatcher::dispatch(m_page, show);
+    } else if (kind == AssetType::AUDIO || kind == AssetType::MEDIA) {
+        if (kind == AssetType::MEDIA) {
+            Event hide(C::HIDE_NAVBAR, true);
+            EventDispatcher::dispatch(m_page, hide);
+        }
+        MarkupContext context;
+        context.markup = markup;
+        context.page = m_page;
+        context.pubFolder = pubFolder();
+        auto pub = publication();
+        context.isArabic = pub && pub->isArabic;
+        context.baseUrl = pub ? pub->baseUrl() : QString();
+        context.rect = markup->rect();
+        if (MarkupComponentBase* c = MarkupComponentFactory::create(context, MarkupComponentFactory::Reason::Tapped)) {
+            if (m_markupIn) m_markupIn->stop();
+            place(c);
+            c->play();
+        }
+    } else if (kind == AssetType::READER_FUNCTION) {
+        const QString f = a.value.toLower();
+        if (f == QLatin1String("closepublication")) {
+            ClosePublicationEvent e(ClosePublicationEvent::CLOSE_PUB, true);
+            EventDispatcher::dispatch(m_page, e);
+        } else if (f == QLatin1String("opentableofcontents")) {
+            OpenTableOfContentsEvent e(OpenTableOfContentsEvent::OPEN_TABLE_OF_CONTENTS, true);
+            EventDispatcher::dispatch(m_page, e);
+        } else if (f == QLatin1String("openhelp")) {
+            ShowHelpEvent e(ShowHelpEvent::SHOW_HELP, true);
+            EventDispatcher::dispatch(m_page, e);
+        }
+    }
+}
+
+void MarkupLayerMaker::addLayers(PageComponent& page) {
+    if (!page.page() || page.page()->markups.isEmpty()) return;
+    page.addLayer(std::make_unique<MarkupLayer>(&page));
+}
