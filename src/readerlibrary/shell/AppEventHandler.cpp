@@ -29,6 +29,7 @@
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
 #include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/pubstore/callouts/BookshelfSettingsCallout.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
@@ -459,6 +460,7 @@ void AppEventHandler::registerRequestListeners() {
     listen(app, C::SHOW_USER_LOGIN, &onShowUserLogin, app);
     listen(app, AppBar::INFOBUTTON_CLICKED, &onInfoButtonClicked, app);
     listen(app, ShowGalleryEvent::SHOW_GALLERY, &onShowGallery, app);
+    AppBar::makeBookshelfSettingsCallout = [] { return new BookshelfSettingsCallout; };
 }
 
 ViewNavigator* AppEventHandler::getNavigator() { return g_app ? g_app->activeNavigator() : nullptr; }
