@@ -23,7 +23,7 @@
 #include <optional>
 #include "platform/core/Signal.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
-#include "readerlibrary/pubViewing/toc/TableOfContentsEntry.h"
+#include "readerlibrary/pubViewing/issue/TableOfContentsEntry.h"
 
 class AssetModel;
 class PublicationModel;

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <memory>
 #include "readerlibrary/pubViewing/issue/PageModel.h"
-#include "readerlibrary/pubViewing/toc/TableOfContentsEntry.h"
+#include "readerlibrary/pubViewing/issue/TableOfContentsEntry.h"
 
 class Publication;
 
