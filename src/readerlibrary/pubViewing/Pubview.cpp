@@ -4,7 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/ViewNavigator.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/markup/MarkupLayer.h"
+#include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePools.h"
 #include "readerlibrary/pubstore/Pubstore.h"

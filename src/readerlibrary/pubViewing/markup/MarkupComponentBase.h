@@ -8,6 +8,12 @@
 // while the page moves or scales, and disposes it when it removes the
 // page's markups.
 //
+// The factory that makes the components by kind and the page's markup layer
+// are pubViewing/MarkupComponentFactory and pubViewing/MarkupLayer: they sit
+// above every folder that holds a kind (markup, markup/slideshow,
+// markup/html, media), so those folders include this base and nothing of the
+// factory, and the folders never include each other in a circle.
+//
 // A subclass sets itself up in onMarkupSet(), answers taps in handleClick()
 // and swipes in gestureSwipeHandler(), and releases streams, timers and
 // effects in dispose(). Components that play (videos, sounds) override

@@ -1,9 +1,10 @@
-#include "readerlibrary/pubViewing/markup/MarkupComponentFactory.h"
+#include "readerlibrary/pubViewing/MarkupComponentFactory.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/AssetType.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/MarkupImageComponent.h"
 #include "readerlibrary/pubViewing/markup/SwfMarkupComponenet.h"
+#include "readerlibrary/pubViewing/markup/slideshow/SS.h"
 #include "readerlibrary/utils/C.h"
 
 namespace {
@@ -24,6 +25,14 @@ MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context
     if (!context.markup || !context.markup->asset) return nullptr;
     const AssetModel& asset = *context.markup->asset;
     const QString kind = asset.kind();
+    if (reason == Reason::Shown && kind == AssetType::SLIDESHOW) {
+        if (asset.slideShowFullScreenOnly) return nullptr;
+        auto* ss = new SS(context.page);
+        ss->manual = asset.slideShowEffect.toLower() == QLatin1String("manual");
+        ss->showPageTurners = ss->manual;
+        ss->isArabic = context.isArabic;
+        return setUp(ss, context, context.rect);
+    }
     if (reason == Reason::Shown && kind == AssetType::MEDIA) {
         // Pictures first, then movies, then videos (the file name decides).
         if (C::isImage(asset.value))

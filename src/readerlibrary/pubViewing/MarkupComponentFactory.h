@@ -3,8 +3,9 @@
 // a component (links, e-mails, go-to jumps, reader functions...) gets none:
 // the page draws its hot-spot and answers its taps itself.
 //
-// To add a kind: derive from MarkupComponentBase, include its header in
-// MarkupComponentFactory.cpp and add its case to create().
+// To add a kind: derive from MarkupComponentBase (markup/MarkupComponentBase.h),
+// include its header in this folder's MarkupComponentFactory.cpp and add its
+// case to create().
 #include <QRectF>
 #include <QString>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "readerlibrary/pubViewing/markup/MarkupLayer.h"
+#include "readerlibrary/pubViewing/MarkupLayer.h"
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGraphicsObject>
@@ -24,8 +24,9 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/markup/AutoplayManager.h"
+#include "readerlibrary/pubViewing/markup/MailLink.h"
 #include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
-#include "readerlibrary/pubViewing/markup/MarkupComponentFactory.h"
+#include "readerlibrary/pubViewing/MarkupComponentFactory.h"
 #include "readerlibrary/pubViewing/markup/PageUtils.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
@@ -399,9 +400,7 @@ QString MarkupLayer::linkFor(const QString& value, const QString& pubFolder) {
 }
 
 QString MarkupLayer::mailLink(const QString& address, const QString& subject) {
-    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@")) +
-           QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
-           QStringLiteral("&body=");
+    return MailLink::make(address, subject);
 }
 
 void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) {
