@@ -257,6 +257,8 @@ void NavBar2::onZoomTapped(NavbarButton* button) {
         closeZoomCallout();
         return;
     }
+    // The press of this very tap closed the callout (a press outside it): it stays closed.
+    if (m_zoomClosed.isValid() && m_zoomClosed.elapsed() < 400 && m_zoomClosedAnchor == button) return;
     // Without a page on screen there is nothing to zoom.
     if (!m_strip || !m_strip->getCurrentPageContainer()) return;
     const double scale = m_strip->currentScale();
@@ -278,6 +280,8 @@ void NavBar2::onZoomTapped(NavbarButton* button) {
     callout->closed.add(
         [this, anchor](bool, const QVariant&) {
             m_zoomCallout = nullptr;
+            m_zoomClosed.start();
+            m_zoomClosedAnchor = anchor;
             if (anchor) anchor->setColor(NavbarButton::DEFAULT_COLOR);
             if (m_strip) m_strip->resetZoomingState();
         },

@@ -13,6 +13,7 @@
 // bar and hides the button again.
 //
 // Taps on the bar stop there: they never reach the viewer beneath.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -138,6 +139,8 @@ private:
     std::shared_ptr<Publication> m_pub;
     QPointer<PageGroup> m_strip;
     QPointer<ZoomCallout> m_zoomCallout;
+    QElapsedTimer m_zoomClosed;
+    QPointer<NavbarButton> m_zoomClosedAnchor;
     QPointer<QWidget> m_stage;
     bool m_pageZoomed = false;
     bool m_hideFitWidth = false;

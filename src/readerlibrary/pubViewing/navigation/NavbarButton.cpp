@@ -41,8 +41,8 @@ void NavbarButton::changeEvent(QEvent* e) {
 }
 
 void NavbarButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
     e->accept();
+    if (e->button() != Qt::LeftButton || !m_takesTaps) return;
     m_pressed = true;
     if (!m_toggleable) setColor(PRESSED_COLOR);
 }

@@ -24,6 +24,10 @@ public:
     // True while the glyph wears the pressed colour.
     bool isOn() const { return m_color == PRESSED_COLOR; }
 
+    // While false, taps are ignored (the glyph looks the same).
+    bool takesTaps() const { return m_takesTaps; }
+    void setTakesTaps(bool v) { m_takesTaps = v; }
+
     quint32 color() const { return m_color; }
     void setColor(quint32 rgb);
 
@@ -40,6 +44,7 @@ private:
     void restyle();
     bool m_toggleable = false;
     bool m_pressed = false;
+    bool m_takesTaps = true;
     int m_padding = 16;
     quint32 m_color = DEFAULT_COLOR;
 };

@@ -1,0 +1,768 @@
+// The viewer screen against fixture issues: page turns, the resume question,
+// go-to and jump back, the section sidebar, Escape, demonstration mode,
+// closing at any time, the desktop HTML panel's frame; and its tools on
+// their own: the navigation bar in both looks, the zoom callout and the
+// version picker.
+#include <QTemporaryDir>
+#include <QtTest>
+#include "ReaderTestEnvironment.h"
+#include "ViewerFixture.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/PopUpManager.h"
+#include "platform/ui/ViewNavigator.h"
+#include "platform/ui/ViewTransition.h"
+#include "readerlibrary/components/DemoConfirm.h"
+#include "readerlibrary/components/ImageButton.h"
+#include "readerlibrary/components/SimpleConfirm.h"
+#include "readerlibrary/events/GotoPageEvent.h"
+#include "readerlibrary/events/ShowHtmlEvent.h"
+#include "readerlibrary/events/ZoomEvent.h"
+#include "readerlibrary/pubViewing/Pubview.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
+#include "readerlibrary/pubViewing/navigation/NavBar2.h"
+#include "readerlibrary/pubViewing/navigation/NavbarButton.h"
+#include "readerlibrary/pubViewing/navigation/PublicationVersionPicker.h"
+#include "readerlibrary/pubViewing/navigation/SectionSidebar.h"
+#include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
+#include "readerlibrary/pubViewing/pages/PageGroup.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/RM.h"
+#include "readerlibrary/workers/SwfWorkerManager.h"
+
+namespace {
+// A stage with a navigator, as the application has.
+struct Stage {
+    QWidget window;
+    ViewNavigator* nav;
+    explicit Stage(QSize size = {480, 720}) {
+        window.resize(size);
+        nav = new ViewNavigator(&window);
+        nav->resize(size);
+        nav->setFirstView([] { return new View; });
+        PopUpManager::setStage(&window);
+        window.show();
+    }
+    ~Stage() { PopUpManager::removeAll(); }
+    Pubview* open(const std::shared_ptr<PublicationModel>& model) {
+        auto* v = new Pubview;
+        nav->pushView(v, QVariant::fromValue(model));
+        return v;
+    }
+};
+
+SimpleConfirm* openConfirm() {
+    for (Popup* p : PopUpManager::popUps())
+        if (auto* c = qobject_cast<SimpleConfirm*>(p); c && c->isOpen()) return c;
+    return nullptr;
+}
+
+template <typename T>
+T* openPopup() {
+    for (Popup* p : PopUpManager::popUps())
+        if (auto* c = qobject_cast<T*>(p); c && c->isOpen()) return c;
+    return nullptr;
+}
+
+void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
+
+// An HTML panel content whose loading is scripted by the test.
+class ScriptedPanel : public HtmlPanelContent {
+public:
+    enum class Outcome { NoEntry, Fails, Loads };
+    ScriptedPanel(QWidget* parent, Outcome o) : HtmlPanelContent(parent), outcome(o) {}
+    bool load(const std::shared_ptr<MarkupModel>&, const QString&,
+              const std::shared_ptr<AssetModel>&) override {
+        if (outcome == Outcome::NoEntry) return false;
+        QTimer::singleShot(0, this, [this] { emit loadFinished(outcome == Outcome::Loads); });
+        return true;
+    }
+    void inView() override { ++shown; }
+    Outcome outcome;
+    int shown = 0;
+};
+}  // namespace
+
+class TestViewerScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_storage;
+    int m_guid = 0;
+
+    ViewerFixture fixture(QList<ViewerFixture::SectionSpec> sections, bool rtl = false) {
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = std::move(sections);
+        fx.previewSize = {120, 156};
+        if (rtl) fx.rootAttributes = "LeftToRightReading=\"false\" name=\"Fixture issue\"";
+        fx.write();
+        return fx;
+    }
+    // Opens an issue and waits for its first page (no resume question).
+    Pubview* openAtStart(Stage& stage, const ViewerFixture& fx, int id = 0) {
+        Pubview* v = stage.open(fx.pubModel(id ? id : 5000 + m_guid));
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000); }();
+        [&] { QTRY_VERIFY(v->isActive()); }();
+        return v;
+    }
+
+private slots:
+    void initTestCase() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_storage = QFileInfo(m_dir->path()).canonicalFilePath() + "/storage";
+        QDir().mkpath(m_storage + "/localstores");
+        resetReaderTestEnvironment(m_storage, m_dir->path() + "/app");
+        ViewTransition::setDefaultDuration(0);
+        SwfWorkerManager::instance()->setPageSize(QSize(240, 312));
+        SwfWorkerManager::instance()->setUseHelperProcess(false);
+    }
+    void init() {
+        AP* ap = AP::i();
+        ap->qvStyle = false;
+        ap->usePagePickerSlider.set(false);
+        ap->sectionSidebarEnabled = false;
+        ap->inDemoMode.set(false);
+        ap->pageSpreadSet.set(true);
+        static_cast<RecordingAlertPresenter*>(C::alertPresenter())->alerts.clear();
+    }
+    void cleanup() { PopUpManager::removeAll(); }
+    void cleanupTestCase() {
+        SwfWorkerManager::instance()->stopWorker();
+        LocalStore::flushAll();
+    }
+
+    // ---- page turns ----
+
+    void pageTurns_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("turns");  // L / R asked at once; "." waits for the turn to settle
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<int>("page");
+        QTest::newRow("right at the first page turns forward") << false << 1 << "R"
+                                                               << "1" << 2;
+        QTest::newRow("left at the first page turns nothing") << false << 1 << "L"
+                                                              << "0" << 1;
+        QTest::newRow("right at the last page turns nothing") << false << 3 << "R"
+                                                              << "0" << 3;
+        QTest::newRow("left at the last page turns back") << false << 3 << "L"
+                                                          << "1" << 2;
+        QTest::newRow("right to left: left turns forward") << true << 1 << "L"
+                                                           << "1" << 2;
+        QTest::newRow("right to left: right at the first page") << true << 1 << "R"
+                                                                << "0" << 1;
+        QTest::newRow("right to left: left at the last page") << true << 3 << "L"
+                                                              << "0" << 3;
+        QTest::newRow("right to left: right turns back") << true << 3 << "R"
+                                                         << "1" << 2;
+        QTest::newRow("a turn during a turn is dropped") << false << 1 << "RR"
+                                                         << "11" << 2;
+        QTest::newRow("turns one after the other") << false << 1 << "R.R"
+                                                   << "11" << 3;
+    }
+    void pageTurns() {
+        QFETCH(bool, rtl);
+        QFETCH(int, start);
+        QFETCH(QString, turns);
+        QFETCH(QString, answers);
+        QFETCH(int, page);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}}, rtl);
+        Pubview* v = openAtStart(stage, fx);
+        PageGroup* strip = v->pagegroup();
+        QCOMPARE(strip->isArabic(), rtl);
+        v->gotoPage(QStringLiteral("News:%1").arg(start), false);
+        QCOMPARE(strip->currentPage(), start);
+        QString heard;
+        for (QChar t : turns) {
+            if (t == '.') {
+                QTRY_VERIFY(!v->scrolling());
+                continue;
+            }
+            heard += (t == 'L' ? v->pageLeft() : v->pageRight()) ? "1" : "0";
+        }
+        QCOMPARE(heard, answers);
+        QTRY_VERIFY(!v->scrolling());
+        QCOMPARE(strip->currentPage(), page);
+        QCOMPARE(v->publication()->lastPageViewed(),
+                 page == start ? v->publication()->lastPageViewed() : QStringLiteral("News:%1").arg(page));
+    }
+
+    void pageButtonsRestAfterATurn() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}});
+        Pubview* v = openAtStart(stage, fx);
+        NavbarButton* right = v->navbar()->pageRightBtn;
+        QVERIFY(right && right->isVisible());
+        QTest::mouseClick(right, Qt::LeftButton);
+        QVERIFY(v->scrolling());
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 2);
+        // Within 150 ms of the turn's end the button takes no tap.
+        QVERIFY(v->scrolling());
+        QVERIFY(!right->takesTaps());
+        QTest::mouseClick(right, Qt::LeftButton);
+        QTRY_VERIFY(!v->scrolling());
+        QCOMPARE(v->pagegroup()->currentPage(), 2);
+        QVERIFY(right->takesTaps());
+        QTest::mouseClick(right, Qt::LeftButton);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 3);
+    }
+
+    void arrowKeysTurnPages() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        key(v, Qt::Key_Right);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 2);
+        QTRY_VERIFY(!v->scrolling());
+        key(v, Qt::Key_Down);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 3);
+        QTRY_VERIFY(!v->scrolling());
+        key(v, Qt::Key_Up);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 2);
+        QTRY_VERIFY(!v->scrolling());
+        key(v, Qt::Key_Left);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 1);
+    }
+
+    // ---- opening: the resume question ----
+
+    void resumeQuestion_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("answer");  // -1: no question expected; 0 start over; 1 resume
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("nothing stored: page 1, no question") << "" << -1 << "A" << 1 << "A:1";
+        QTest::newRow("resume at B:3") << "B:3" << 1 << "B" << 3 << "B:3";
+        QTest::newRow("start over from B:3") << "B:3" << 0 << "A" << 1 << "A:1";
+        QTest::newRow("resume into a section gone") << "Gone:2" << 1 << "A" << 1 << "A:1";
+        QTest::newRow("resume at a page that is no number") << "B:x" << 1 << "B" << 1 << "B:1";
+        QTest::newRow("resume past the last page") << "B:99" << 1 << "B" << 4 << "B:4";
+    }
+    void resumeQuestion() {
+        QFETCH(QString, stored);
+        QFETCH(int, answer);
+        QFETCH(QString, section);
+        QFETCH(int, page);
+        QFETCH(QString, storedAfter);
+        Stage stage;
+        ViewerFixture fx = fixture({{"A", 2}, {"B", 4}});
+        auto model = fx.pubModel(6000 + m_guid);
+        model->setLastPageViewed(stored);
+        Pubview* v = stage.open(model);
+        if (answer >= 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(openConfirm(), 10000);
+            QVERIFY(v->askedAboutResuming());
+            QCOMPARE(v->pagegroup()->elementCount(), 0);
+            openConfirm()->close(answer == 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QCOMPARE(v->pagegroup()->section()->name, section);
+        QCOMPARE(v->pagegroup()->currentPage(), page);
+        QCOMPARE(v->publication()->currentSection()->name, section);
+        QCOMPARE(model->last_page_viewed(), storedAfter);
+        // The first positioning records no jump back.
+        QVERIFY(!v->navbar()->jumpBack->isVisible());
+        QVERIFY(v->navbar()->sectionPage().isEmpty());
+        if (answer < 0) QVERIFY(!v->askedAboutResuming());
+        QVERIFY(!openConfirm());
+    }
+
+    // ---- go-to, jump back, the sidebar ----
+
+    void gotoAndJumpBack() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}, {"Sport", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        NavBar2* bar = v->navbar();
+        QVERIFY(!bar->jumpBack->isVisible());
+        auto request = GotoPageEvent::create("Sport:3");
+        EventDispatcher::dispatch(v->pagegroup(), *request);  // as a markup on the page would
+        QCOMPARE(v->pagegroup()->section()->name, QString("Sport"));
+        QCOMPARE(v->pagegroup()->currentPage(), 3);
+        QCOMPARE(bar->sectionPage(), QString("News:1"));
+        QVERIFY(bar->jumpBack->isVisible());
+        QTest::mouseClick(bar->jumpBack, Qt::LeftButton);
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        QVERIFY(!bar->jumpBack->isVisible());
+        QVERIFY(bar->sectionPage().isEmpty());
+        // A section the issue lacks keeps the section and goes to the page.
+        v->gotoPage("Nowhere:2");
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QCOMPARE(v->pagegroup()->currentPage(), 2);
+        QCOMPARE(bar->sectionPage(), QString("News:1"));
+        // A page that is no whole number of 1 or more leaves the strip, and the
+        // issue's current section, where they were.
+        for (const QString& address : {QString("Sport:0"), QString("Sport:-1"), QString("Sport:x")}) {
+            v->gotoPage(address);
+            QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+            QCOMPARE(v->publication()->currentSection()->name, QString("News"));
+            QCOMPARE(v->pagegroup()->currentPage(), 2);
+        }
+    }
+
+    void sectionSidebar() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}, {"Sport", 2}, {"Culture", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        // Shown once by itself at the first page.
+        QTRY_VERIFY(v->sidebarShown());
+        QVERIFY(v->sidebarAutoShown());
+        QVERIFY(v->showOverlay());
+        SectionSidebar* bar = v->sectionSidebar();
+        QCOMPARE(bar->list->length(), 3);
+        QCOMPARE(bar->list->selectedIndex(), 0);
+        QSignalSpy spy(bar->list, &DataGroup::selectionChanged);
+        bar->list->validateNow();
+        QWidget* third = bar->list->rendererAt(2);
+        QVERIFY(third);
+        QTest::mouseClick(bar->list->viewport(), Qt::LeftButton, {}, third->geometry().center());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(v->pagegroup()->section()->name, QString("Culture"));
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        QVERIFY(v->sidebarShown());  // stays open
+        // The overlay's tap hides it; page 1 again does not show it again.
+        QTest::mouseClick(v->overlay(), Qt::LeftButton, {}, QPoint(v->overlay()->width() - 5, 50));
+        QVERIFY(!v->showOverlay());
+        QTRY_VERIFY(!v->sidebarShown());
+        v->gotoPage("News:1");
+        QTest::qWait(Pubview::SLIDE_MS + 50);
+        QVERIFY(!v->sidebarShown());
+        // The navigation bar's button toggles it; demonstration mode keeps it shut.
+        v->toggleSectionSidebar();
+        QTRY_VERIFY(v->sidebarShown());
+        v->toggleSectionSidebar();
+        QTRY_VERIFY(!v->sidebarShown());
+        QVERIFY(v->doDemoMode("30"));
+        v->showSectionSidebar();
+        QTest::qWait(Pubview::SLIDE_MS + 50);
+        QVERIFY(!v->sidebarShown());
+        v->endDemoMode();
+    }
+
+    void oneSectionShowsNoSidebar() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        QTest::qWait(Pubview::SLIDE_MS + 50);
+        QVERIFY(v->sidebarAutoShown());
+        QVERIFY(!v->sidebarShown());
+        v->toggleSectionSidebar();
+        EventDispatcher::dispatch(v->pagegroup(), *std::make_shared<Event>(C::SHOW_SECTION_SIDEBAR, true));
+        QTest::qWait(Pubview::SLIDE_MS + 50);
+        QVERIFY(!v->sidebarShown());
+        QVERIFY(!v->showOverlay());
+    }
+
+    // ---- keys and closing ----
+
+    void escapeOrder() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage("News:2", false);
+        PageGroup* strip = v->pagegroup();
+        // Zoomed: swallowed, nothing else.
+        strip->zoomTo(2);
+        strip->resetZoomingState();
+        QTRY_VERIFY(strip->zoomed());
+        key(v, Qt::Key_Escape);
+        QCOMPARE(stage.nav->activeView(), v);
+        QVERIFY(strip->zoomed());
+        strip->unzoom(strip->getCurrentPageContainer(), false);
+        strip->resetZoomingState();
+        QTRY_VERIFY(!strip->zoomed());
+        // A callout open: it closes.
+        QTest::mouseClick(v->navbar()->zoomButton, Qt::LeftButton);
+        QVERIFY(v->navbar()->zoomCallout());
+        key(v, Qt::Key_Escape);
+        QVERIFY(!v->navbar()->zoomCallout());
+        QCOMPARE(stage.nav->activeView(), v);
+        // Full screen: back to normal.
+        stage.window.showFullScreen();
+        QVERIFY(stage.window.isFullScreen());
+        key(v, Qt::Key_Escape);
+        QVERIFY(!stage.window.isFullScreen());
+        QCOMPARE(stage.nav->activeView(), v);
+        // Else the issue closes, with its last page stored.
+        key(v, Qt::Key_Escape);
+        QTRY_COMPARE(stage.nav->length(), 1);
+        QCOMPARE(fx.pubModel().get() != nullptr, true);
+        QCOMPARE(v->pub()->last_page_viewed(), QString("News:2"));
+        QVERIFY(!AP::i()->viewingPublication);
+        QVERIFY(!v->keyHandlerInstalled());
+    }
+
+    void closingWhileLoadingCancelsIt() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}});
+        auto model = fx.pubModel(7000 + m_guid);
+        model->setLastPageViewed("News:2");
+        Pubview* v = stage.open(model);
+        QPointer<Pubview> guard(v);
+        v->closeView();  // before the manifest is read
+        QTRY_COMPARE(stage.nav->length(), 1);
+        QTest::qWait(300);
+        QVERIFY(!openConfirm());
+        QVERIFY(!AP::i()->viewingPublication);
+        if (guard) QCOMPARE(guard->pagegroup()->elementCount(), 0);
+    }
+
+    void closingWhileTheVersionPickerIsUp() {
+        Stage stage;
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"Morning", 2}};
+        fx.write("morning.xml");
+        fx.sections = {{"Evening", 3}};
+        fx.write("evening.xml");
+        ViewerFixture::writeFile(fx.folder + "/versions.xml",
+                                 "<versions><version projectName=\"Morning\" fileName=\"morning.xml\"/>"
+                                 "<version projectName=\"Evening\" fileName=\"evening.xml\"/></versions>");
+        Pubview* v = stage.open(fx.pubModel(7100 + m_guid));
+        QTRY_VERIFY_WITH_TIMEOUT(openPopup<PublicationVersionPicker>(), 10000);
+        const auto pub = v->publication();
+        v->closeView();
+        QTRY_COMPARE(stage.nav->length(), 1);
+        QVERIFY(!openPopup<PublicationVersionPicker>());
+        QTest::qWait(300);
+        // No version was opened for a screen that is gone.
+        QVERIFY(!pub->initialized);
+        QVERIFY(!openConfirm());
+    }
+
+    void versionPickerOpensEachVersion_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("first version") << 0 << "Morning";
+        QTest::newRow("second version") << 1 << "Evening";
+    }
+    void versionPickerOpensEachVersion() {
+        QFETCH(int, row);
+        QFETCH(QString, section);
+        Stage stage;
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"Morning", 2}};
+        fx.write("morning.xml");
+        fx.sections = {{"Evening", 3}};
+        fx.write("evening.xml");
+        ViewerFixture::writeFile(fx.folder + "/versions.xml",
+                                 "<versions><version projectName=\"Morning\" fileName=\"morning.xml\"/>"
+                                 "<version projectName=\"Evening\" fileName=\"evening.xml\"/></versions>");
+        Pubview* v = stage.open(fx.pubModel(7200 + m_guid));
+        QTRY_VERIFY_WITH_TIMEOUT(openPopup<PublicationVersionPicker>(), 10000);
+        auto* picker = openPopup<PublicationVersionPicker>();
+        QCOMPARE(picker->list->length(), 2);
+        picker->list->validateNow();
+        QWidget* r = picker->list->rendererAt(row);
+        QVERIFY(r);
+        QTest::mouseClick(picker->list->viewport(), Qt::LeftButton, {}, r->geometry().center());
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QCOMPARE(v->pagegroup()->section()->name, section);
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+    }
+
+    // ---- demonstration mode ----
+
+    void demoDelays_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("5") << "5" << true;
+        QTest::newRow("1") << " 1 " << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("negative") << "-3" << false;
+        QTest::newRow("not a number") << "abc" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a fraction") << "0.5" << false;
+        QTest::newRow("too large for the timer") << "99999999999" << false;
+    }
+    void demoDelays() {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        auto* alerts = static_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        alerts->alerts.clear();
+        QCOMPARE(v->doDemoMode(typed), accepted);
+        QCOMPARE(AP::i()->inDemoMode.get(), accepted);
+        QCOMPARE(v->demoTimer() != nullptr, accepted);
+        if (accepted) QCOMPARE(v->demoTimer()->interval(), typed.trimmed().toInt() * 1000);
+        QCOMPARE(alerts->alerts.size(), accepted ? 0 : 1);
+        v->endDemoMode();
+        QVERIFY(!AP::i()->inDemoMode.get());
+    }
+
+    void demoModeTurnsAndWraps() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}, {"Sport", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        QTRY_VERIFY(v->sidebarShown());
+        key(v, Qt::Key_D, Qt::ShiftModifier | Qt::ControlModifier);
+        auto* dialog = openPopup<DemoConfirm>();
+        QVERIFY(dialog);
+        QCOMPARE(v->demoModePopup(), dialog);
+        // Keys typed into the dialog are the dialog's.
+        key(v, Qt::Key_Right);
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        dialog->close(true, QString("1"));
+        QVERIFY(AP::i()->inDemoMode.get());
+        QTRY_COMPARE_WITH_TIMEOUT(v->pagegroup()->currentPage(), 2, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(v->pagegroup()->currentPage(), 3, 2500);
+        // After the last page: page 1 of the same section.
+        QTRY_COMPARE_WITH_TIMEOUT(v->pagegroup()->currentPage(), 1, 2500);
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        key(v, Qt::Key_D, Qt::ShiftModifier | Qt::ControlModifier);
+        QVERIFY(!AP::i()->inDemoMode.get());
+        QVERIFY(!v->demoTimer());
+        SimpleConfirm* ended = openConfirm();
+        QVERIFY(ended);
+        QCOMPARE(ended->messageText.get(),
+                 RM::s("demoMode.ended").isEmpty() ? ended->messageText.get() : RM::s("demoMode.ended"));
+        const int page = v->pagegroup()->currentPage();
+        QTest::qWait(1300);
+        QCOMPARE(v->pagegroup()->currentPage(), page);
+    }
+
+    // ---- the desktop HTML panel ----
+
+    void htmlPanel_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("no entry page: closes at once") << int(ScriptedPanel::Outcome::NoEntry) << false;
+        QTest::newRow("load error: closes") << int(ScriptedPanel::Outcome::Fails) << false;
+        QTest::newRow("loads: slides up and takes the keys") << int(ScriptedPanel::Outcome::Loads) << true;
+    }
+    void htmlPanel() {
+        QFETCH(int, outcome);
+        QFETCH(bool, up);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        QPointer<ScriptedPanel> panel;
+        v->setHtmlPanelFactory([&panel, outcome](QWidget* parent) {
+            panel = new ScriptedPanel(parent, ScriptedPanel::Outcome(outcome));
+            return panel.data();
+        });
+        ShowHtmlEvent request(std::make_shared<MarkupModel>(), ShowHtmlEvent::SHOW, true);
+        EventDispatcher::dispatch(v->pagegroup(), request);
+        QTest::qWait(Pubview::SLIDE_MS + 100);
+        QCOMPARE(v->webviewInView(), up);
+        QCOMPARE(v->keyHandlerInstalled(), !up);
+        if (!up) {
+            // The keys are the viewer's again.
+            key(v, Qt::Key_Right);
+            QTRY_COMPARE(v->pagegroup()->currentPage(), 2);
+            return;
+        }
+        QTRY_COMPARE(panel->shown, 1);
+        key(v, Qt::Key_Right);
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        emit panel->closeMe();
+        QVERIFY(!v->webviewInView());
+        QVERIFY(v->keyHandlerInstalled());
+        QTRY_VERIFY(!v->webviewContainer()->isVisible());
+    }
+
+    // ---- the tools on their own ----
+
+    void navBarLooks_data() {
+        QTest::addColumn<bool>("kolwen");
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<QSize>("stage");
+        QTest::newRow("normal") << false << 2 << QSize(900, 600);
+        QTest::newRow("customer look, two sections, wide") << true << 2 << QSize(900, 600);
+        QTest::newRow("customer look, one section, tall") << true << 1 << QSize(500, 800);
+    }
+    void navBarLooks() {
+        QFETCH(bool, kolwen);
+        QFETCH(int, sections);
+        QFETCH(QSize, stage);
+        AP::i()->qvStyle = kolwen;
+        QWidget window;
+        window.resize(stage);
+        auto* bar = new NavBar2(&window);
+        bar->resize(stage.width(), bar->height());
+        auto pub = std::make_shared<Publication>(nullptr);
+        for (int i = 0; i < sections; ++i) pub->sections << std::make_shared<Section>(pub);
+        bar->setPub(pub);
+        window.show();
+        QCOMPARE(bar->currentState(), kolwen ? NavBar2::KOLWEN : NavBar2::NORMAL);
+        // The other look's buttons are never made.
+        QCOMPARE(bar->back != nullptr, !kolwen);
+        QCOMPARE(bar->zoomButton != nullptr, !kolwen);
+        QCOMPARE(bar->zoomButtonQv != nullptr, kolwen);
+        QCOMPARE(bar->sectionSidebarToggle != nullptr, kolwen);
+        if (kolwen) {
+            QCOMPARE(bar->sectionSidebarToggle->isVisible(), sections > 1);
+            QCOMPARE(bar->fitWidthToggleQv->isVisible(), stage.width() > stage.height());
+        }
+        QSignalSpy back(bar, &NavBar2::backPressed);
+        QSignalSpy thumbs(bar, &NavBar2::thumbnailsClicked);
+        AP::i()->setInAnnotationMode(true);
+        QWidget* backButton = kolwen ? static_cast<QWidget*>(bar->backQv) : bar->back;
+        QTest::mouseClick(backButton, Qt::LeftButton);
+        QCOMPARE(back.count(), 1);
+        QVERIFY(!AP::i()->inAnnotationMode());
+        QWidget* thumbsButton = kolwen ? static_cast<QWidget*>(bar->thumbnailsQv) : bar->thumbnails;
+        QTest::mouseClick(thumbsButton, Qt::LeftButton);
+        QCOMPARE(thumbs.count(), 1);
+        QCOMPARE(thumbs.first().first().value<QWidget*>(), thumbsButton);
+        // The full-screen glyph and the back button follow the stage.
+        QCOMPARE(bar->fullscreenBtnText(), QString(QChar(NavBar2::GLYPH_EXPAND)));
+        window.showFullScreen();
+        QTRY_COMPARE(bar->fullscreenBtnText(), QString(QChar(NavBar2::GLYPH_COMPRESS)));
+        if (!kolwen) QVERIFY(!bar->back->isVisible());
+        QSignalSpy normal(bar, &NavBar2::toNormalScreen);
+        QTest::mouseClick(kolwen ? bar->fullscreenBtnQv : bar->fullscreenBtn, Qt::LeftButton);
+        QCOMPARE(normal.count(), 1);
+        window.showNormal();
+        QTRY_COMPARE(bar->fullscreenBtnText(), QString(QChar(NavBar2::GLYPH_EXPAND)));
+        if (!kolwen) QVERIFY(bar->back->isVisible());
+        AP::i()->qvStyle = false;
+    }
+
+    void jumpBackRules() {
+        NavBar2 bar;
+        auto section = std::make_shared<Section>(std::weak_ptr<Publication>());
+        section->name = "Sport";
+        bar.setJumpBack(nullptr, 3);
+        bar.setJumpBack(section, -1);
+        QVERIFY(bar.sectionPage().isEmpty());
+        bar.setJumpBack(section, 4);
+        QCOMPARE(bar.sectionPage(), QString("Sport:4"));
+        QString heard;
+        listen(&bar, GotoPageEvent::GOTOSECTIONPAGE_EVENT,
+               [&](Event& e) { heard = static_cast<GotoPageEvent&>(e).pageAddress(); });
+        bar.show();
+        QTest::mouseClick(bar.jumpBack, Qt::LeftButton);
+        QCOMPARE(heard, QString("Sport:4"));
+        QVERIFY(bar.sectionPage().isEmpty());
+        QVERIFY(!bar.jumpBack->isVisible());
+    }
+
+    void zoomCallout_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QList<double>>("zooms");  // ZOOM values after the start
+        QTest::addColumn<bool>("minusOn");
+        QTest::addColumn<bool>("plusOn");
+        QTest::newRow("at 1 minus is off") << 1.0 << "" << 1.0 << QList<double>{} << false << true;
+        QTest::newRow("at 8 plus is off") << 8.0 << "" << 8.0 << QList<double>{} << true << false;
+        QTest::newRow("1.5 minus gives 1") << 1.5 << "-" << 1.0 << QList<double>{1.0} << false << true;
+        QTest::newRow("7.5 plus gives 8") << 7.5 << "+" << 8.0 << QList<double>{8.0} << true << false;
+        QTest::newRow("1.2 minus gives 1") << 1.2 << "-" << 1.0 << QList<double>{1.0} << false << true;
+        QTest::newRow("7.8 plus gives 8") << 7.8 << "+" << 8.0 << QList<double>{8.0} << true << false;
+        QTest::newRow("3 plus gives 3.5") << 3.0 << "+" << 3.5 << QList<double>{3.5} << true << true;
+        QTest::newRow("the same value twice: one ZOOM")
+            << 2.0 << "=2" << 2.0 << QList<double>{} << true << true;
+        QTest::newRow("above 8 is held to 8")
+            << 1.0 << "=12" << 8.0 << QList<double>{12.0, 8.0} << true << false;
+        QTest::newRow("below 1 is held to 1")
+            << 2.0 << "=0.5" << 1.0 << QList<double>{0.5, 1.0} << false << true;
+    }
+    void zoomCallout() {
+        QFETCH(double, start);
+        QFETCH(QString, action);
+        QFETCH(double, zoom);
+        QFETCH(QList<double>, zooms);
+        QFETCH(bool, minusOn);
+        QFETCH(bool, plusOn);
+        ZoomCallout c;
+        QList<double> heard;
+        int finished = 0;
+        listen(&c, ZoomEvent::ZOOM, [&](Event& e) { heard << static_cast<ZoomEvent&>(e).zoomValue; });
+        listen(&c, ZoomEvent::ZOOM_FINISHED, [&](Event&) { ++finished; });
+        c.setCurrentZoom(start);
+        QCOMPARE(heard, QList<double>{start});
+        heard.clear();
+        if (action == "-") c.decreaseZoom();
+        if (action == "+") c.increaseZoom();
+        if (action.startsWith('=')) c.setCurrentZoom(action.mid(1).toDouble());
+        QCOMPARE(c.currentZoom(), zoom);
+        QCOMPARE(c.sliderValue(), zoom);
+        QCOMPARE(heard, zooms);
+        QCOMPARE(finished, action == "-" || action == "+" ? 1 : 0);
+        QCOMPARE(c.decrease->isEnabled(), minusOn);
+        QCOMPARE(c.increase->isEnabled(), plusOn);
+    }
+
+    void zoomCalloutStepsLandOnTheSlider() {
+        ZoomCallout c;
+        c.setCurrentZoom(1);
+        for (int i = 0; i < 14; ++i) c.increaseZoom();
+        QCOMPARE(c.currentZoom(), 8.0);
+        for (double z = 1; z <= 8; z += 0.5) {
+            c.setCurrentZoom(z);
+            QCOMPARE(c.sliderValue(), z);
+        }
+    }
+
+    void zoomButtonDrivesTheStrip() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        NavBar2* bar = v->navbar();
+        QTest::mouseClick(bar->zoomButton, Qt::LeftButton);
+        ZoomCallout* c = bar->zoomCallout();
+        QVERIFY(c && c->isOpen());
+        QCOMPARE(c->currentZoom(), 1.0);
+        QCOMPARE(bar->zoomButton->color(), quint32(Colors::BRAND_COLOR.get()) & 0xFFFFFF);
+        c->increaseZoom();
+        c->increaseZoom();
+        QTRY_COMPARE(v->pagegroup()->currentScale(), 2.0);
+        QTest::mouseClick(bar->zoomButton, Qt::LeftButton);
+        QVERIFY(!bar->zoomCallout());
+        QCOMPARE(bar->zoomButton->color(), NavbarButton::DEFAULT_COLOR);
+    }
+
+    void versionPicker_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("chosen");  // -1: stays open
+        QTest::newRow("second of two") << QStringList{"Morning", "Evening"} << 1 << 1;
+        QTest::newRow("two of one name: the first") << QStringList{"Early", "Late", "Late"} << 2 << 1;
+        QTest::newRow("no project name") << QStringList{""} << 0 << 0;
+        QTest::newRow("no versions") << QStringList{} << 0 << -1;
+    }
+    void versionPicker() {
+        QFETCH(QStringList, names);
+        QFETCH(int, row);
+        QFETCH(int, chosen);
+        QWidget window;
+        window.resize(400, 600);
+        PopUpManager::setStage(&window);
+        window.show();
+        QList<IssueVersion> versions;
+        for (const QString& n : names) versions << IssueVersion{n, n.toLower() + ".xml"};
+        auto* picker = new PublicationVersionPicker;
+        picker->setVersions(versions);
+        bool closed = false, commit = false;
+        int index = -2;
+        picker->closed.add([&](bool c, const QVariant& d) {
+            closed = true;
+            commit = c;
+            index = d.toInt();
+        });
+        picker->open(nullptr, true);
+        PopUpManager::centerPopUp(picker);
+        QCOMPARE(picker->width(), PublicationVersionPicker::WIDTH);
+        QCOMPARE(picker->list->length(), names.size());
+        picker->chooseRow(row);
+        QCOMPARE(closed, chosen >= 0);
+        if (chosen >= 0) {
+            QVERIFY(commit);
+            QCOMPARE(index, chosen);
+        } else {
+            QVERIFY(picker->isOpen());
+            picker->close(false);
+        }
+    }
+};
+
+QTEST_MAIN(TestViewerScreen)
+#include "tst_viewerscreen.moc"
