@@ -36,6 +36,9 @@
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePools.h"
+#include "readerlibrary/pubViewing/thumbnails/ThumbnailCallout.h"
+#include "readerlibrary/pubViewing/thumbnails/ThumbnailDrawer.h"
+#include "readerlibrary/pubViewing/toc/TocView.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
@@ -109,6 +112,10 @@ void Pubview::buildLayout() {
     m_panelBackdrop->hide();
     m_panelFrame = new QWidget(this);
     m_panelFrame->hide();
+    setThumbnailCallout(new ThumbnailCallout(this));
+    m_thumbnailCallout->hide();
+    setThumbnailDrawer(new ThumbnailDrawer(this));
+    m_thumbnailDrawer->hide();
 
     connect(m_navbar, &NavBar2::backPressed, this, &Pubview::closeView);
     connect(m_navbar, &NavBar2::helpPressed, this, [this] {
@@ -739,7 +746,9 @@ void Pubview::onTocClicked() {
 }
 
 void Pubview::pushTableOfContents() {
-    Log::info(TAG, QStringLiteral("no table-of-contents screen in this build"));
+    ViewNavigator* nav = navigator();
+    if (!nav || !m_publication || !m_publication->initialized) return;
+    nav->pushView(new TocView, QVariant::fromValue(m_publication), {}, ViewTransition::slideUpCover());
 }
 
 bool Pubview::sidebarShown() const { return m_sidebar->isVisible() && m_sidebar->x() == 0; }
@@ -775,6 +784,14 @@ void Pubview::hideSectionSidebar() {
 }
 
 void Pubview::onThumbnailsClicked(QWidget* button) {
+    // The pickers show the section on screen, the drawer as wide as the viewer.
+    const SectionPtr current = m_publication ? m_publication->currentSection() : nullptr;
+    if (auto* callout = qobject_cast<ThumbnailCallout*>(m_thumbnailCallout.data()))
+        callout->setSection(current);
+    if (auto* drawer = qobject_cast<ThumbnailDrawer*>(m_thumbnailDrawer.data())) {
+        drawer->setSection(current);
+        drawer->resize(width(), ThumbnailDrawer::DRAWER_HEIGHT);
+    }
     if (AP::i()->usePagePickerSlider.get() && m_thumbnailCallout) {
         m_thumbnailCallout->setFixedWidth(int(width() * 0.95));
         QPointer<Pubview> self(this);

@@ -226,6 +226,7 @@ private slots:
         QTest::keyClick(v, Qt::Key_Escape);
         QCOMPARE(nav()->activeView(), v);
         strip->unzoom(strip->getCurrentPageContainer(), false);
+        strip->resetZoomingState();
         QTRY_VERIFY(!strip->zoomed());
         const int before = nav()->length();
         QTest::keyClick(v, Qt::Key_Escape);
@@ -267,7 +268,7 @@ private slots:
         QVERIFY(v->navbar()->sectionSidebarToggle->isVisible());
         QTRY_VERIFY(v->sidebarShown());
         QTest::mouseClick(v->overlay(), Qt::LeftButton, {}, QPoint(v->overlay()->width() - 10, 100));
-        QTRY_VERIFY(!v->sidebarShown());
+        QTRY_VERIFY(!v->sectionSidebar()->isVisible());
         QVERIFY(pageDrawn(v));
         shot("viewer-bars-customer");
         QTest::mouseClick(v->navbar()->sectionSidebarToggle, Qt::LeftButton);

@@ -84,7 +84,7 @@ ImageButton* NavBar2::pictureButton(QHBoxLayout* into, const QString& tip) {
     b->setToolTip(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setContentsMargins(m_padding / 2, 0, m_padding / 2, 0);
+    b->setMinimumSize(m_padding + 24, m_padding + 24);
     into->addWidget(b);
     return b;
 }

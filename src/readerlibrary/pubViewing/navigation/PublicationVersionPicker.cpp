@@ -5,8 +5,8 @@
 #include "readerlibrary/utils/Colors.h"
 
 namespace {
-constexpr quint32 BACKGROUND = 0x2B2B2B;
-constexpr quint32 ROW_COLOR = 0x3A3A3A;
+constexpr quint32 BACKGROUND = 0x474747;
+constexpr quint32 ROW_COLOR = 0x5A5A5A;
 }  // namespace
 
 PublicationVersionItemRenderer::PublicationVersionItemRenderer(QWidget* parent) : QLabel(parent) {
@@ -28,11 +28,10 @@ void PublicationVersionItemRenderer::setData(const QVariant& data) {
 
 void PublicationVersionItemRenderer::setState(const QString& s) {
     m_state = s;
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, s == QLatin1String("hovered")
-                                           ? QColor::fromRgb(Colors::BRAND_COLOR.get())
-                                           : QColor(Qt::white));
-    setPalette(pal);
+    // A style sheet, so that the application's label style does not win.
+    const QColor text =
+        s == QLatin1String("hovered") ? QColor::fromRgb(Colors::BRAND_COLOR.get()) : QColor(Qt::white);
+    setStyleSheet(QStringLiteral("color: %1; background: transparent").arg(text.name()));
     update();
 }
 

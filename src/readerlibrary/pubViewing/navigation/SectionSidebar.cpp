@@ -75,10 +75,8 @@ void SectionSidebarRenderer::setSelected(bool selected) {
     QFont f = sectionName->font();
     f.setBold(selected);
     sectionName->setFont(f);
-    QPalette pal = sectionName->palette();
-    pal.setColor(QPalette::WindowText,
-                 selected ? QColor::fromRgb(SectionSidebar::HIGHLIGHT) : QColor(Qt::white));
-    sectionName->setPalette(pal);
+    const QColor text = selected ? QColor::fromRgb(SectionSidebar::HIGHLIGHT) : QColor(Qt::white);
+    sectionName->setStyleSheet(QStringLiteral("color: %1; background: transparent").arg(text.name()));
     update();
 }
 
@@ -164,7 +162,7 @@ void SectionSidebar::onSelectionChanged(int index) {
 
 void SectionSidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x22, 0x22, 0x22, 235));
+    p.fillRect(rect(), QColor(0x22, 0x22, 0x22));
     p.setPen(QColor(0x55, 0x55, 0x55));
     p.drawLine(rect().topRight(), rect().bottomRight());
     p.setPen(QColor(0, 0, 0, 120));
