@@ -10,6 +10,7 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
+#include "platform/ui/Callout.h"
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
@@ -395,6 +396,35 @@ private slots:
         QCOMPARE(v->pub()->last_page_viewed(), QString("News:2"));
         QVERIFY(!AP::i()->viewingPublication);
         QVERIFY(!v->keyHandlerInstalled());
+    }
+
+    void thumbnailCallout() {
+        AP::i()->usePagePickerSlider.set(true);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}});
+        Pubview* v = openAtStart(stage, fx);
+        auto* callout = new Callout;
+        callout->setDeleteOnClose(false);
+        callout->setContent(new QLabel("pages"));
+        v->setThumbnailCallout(callout);
+        QTest::mouseClick(v->navbar()->thumbnails, Qt::LeftButton);
+        QVERIFY(callout->isOpen());
+        QCOMPARE(callout->anchor(), v->navbar()->thumbnails);
+        // Escape closes the callout, not the issue; the keys stay the viewer's.
+        key(v, Qt::Key_Escape);
+        QVERIFY(!callout->isOpen());
+        QCOMPARE(stage.nav->activeView(), v);
+        QVERIFY(v->keyHandlerInstalled());
+        // A page chosen in it is a go-to that records the jump back.
+        QTest::mouseClick(v->navbar()->thumbnails, Qt::LeftButton);
+        QVERIFY(callout->isOpen());
+        callout->close(true, QVariant::fromValue(GotoPageEvent::create("News:3")));
+        QCOMPARE(v->pagegroup()->currentPage(), 3);
+        QCOMPARE(v->navbar()->sectionPage(), QString("News:1"));
+        key(v, Qt::Key_Right);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 4);
+        AP::i()->usePagePickerSlider.set(false);
+        delete callout;
     }
 
     void closingWhileLoadingCancelsIt() {
