@@ -11,6 +11,7 @@
 #include "platform/ui/Callout.h"
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
+#include "readerlibrary/analytics/AnalyticsEvent.h"
 #include "readerlibrary/components/DemoConfirm.h"
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/components/SimpleConfirm.h"
@@ -27,6 +28,7 @@
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
 #include "readerlibrary/pubViewing/navigation/NavBar2.h"
@@ -210,6 +212,7 @@ void Pubview::addRequestListeners() {
         this, ShowPageTextEvent::SHOWPAGETEXT,
         [this](Event& e) {
             if (C::isAndroid()) m_strip->prepareForAnimation();
+            m_currentPageTextPageModel = static_cast<ShowPageTextEvent&>(e).page;
             ShowUrlEvent show(ShowUrlEvent::SHOW_URL, static_cast<ShowPageTextEvent&>(e).url, true, true);
             EventDispatcher::dispatch(this, show);
         },
@@ -552,6 +555,22 @@ void Pubview::handleReturnedObject() {
     if (returned.canConvert<std::shared_ptr<GotoPageEvent>>()) {
         if (auto request = returned.value<std::shared_ptr<GotoPageEvent>>())
             gotoPage(request->pageAddress(), true);
+    } else if (returned.userType() == QMetaType::QVariantMap &&
+               returned.toMap().contains(QStringLiteral("pageTextViewDuration"))) {
+        // The in-app browser showed a page's text for that long.
+        const PageModelPtr page = m_currentPageTextPageModel;
+        AnalyticsPage a;
+        if (page) {
+            if (auto section = page->section.lock()) a.sectionName = section->name;
+            a.pageInSection = page->pageInSection;
+            a.pageInPub = page->pageInPub;
+        }
+        if (m_publication) {
+            if (m_publication->pubmodel()) a.pubguid = m_publication->pubmodel()->guid();
+            a.issueName = m_publication->name();
+            a.currentVersion = m_publication->currentVersion;
+        }
+        AnalyticsEvent::pageTextViewed(a, qint64(returned.toMap().value(QStringLiteral("pageTextViewDuration")).toDouble()));
     } else if (returned.userType() == QMetaType::QString) {
         const QString text = returned.toString();
         if (text == QLatin1String("exit")) {

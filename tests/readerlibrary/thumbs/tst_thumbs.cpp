@@ -21,7 +21,11 @@
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/events/GotoPageEvent.h"
+#include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/navigation/NavBar2.h"
+#include "readerlibrary/pubViewing/navigation/NavbarButton.h"
+#include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/thumbnails/OldThumbnailItemRenderer.h"
 #include "readerlibrary/pubViewing/thumbnails/PickerCloseButton.h"
@@ -277,6 +281,101 @@ private slots:
         }
     }
 
+    // In the viewer: the thumbnails button opens the drawer or the callout,
+    // the table-of-contents button the table of contents; a page chosen there
+    // is shown and the page left is kept as the jump-back target.
+    void jumpsInTheViewer_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("drawer") << "drawer"
+                                << "News:3";
+        QTest::newRow("callout") << "callout"
+                                 << "News:2";
+        QTest::newRow("table of contents entry") << "toc"
+                                                 << "Sport:4";
+        QTest::newRow("table of contents title") << "toc title"
+                                                 << "Sport:1";
+    }
+    void jumpsInTheViewer() {
+        QFETCH(QString, picker);
+        QFETCH(QString, address);
+        AP::i()->usePagePickerSlider.set(picker == "callout");
+        AP::i()->sectionSidebarEnabled = false;
+        AP::i()->pageSpreadSet.set(false);
+        ViewerFixture fx = fixture();
+        fx.sections = {{"News", 3},
+                       {"Sport", 6, {}, tocBlock(tocEntryXml("Cup final", "Minute by minute", 4))}};
+        fx.write();
+        QWidget* w = window({1024, 768});
+        auto* nav = new ViewNavigator(w);
+        nav->resize(w->size());
+        nav->setFirstView([] { return new View; });
+        nav->show();
+        auto* v = new Pubview;
+        nav->pushView(v, QVariant::fromValue(fx.pubModel(7100 + m_counter)));
+        nav->finishTransition();
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTRY_VERIFY(v->isActive());
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        NavBar2* bar = v->navbar();
+        const auto target = GotoPageEvent::create(address);
+        QVERIFY(target);
+        const int page = int(target->pageNumber());
+
+        if (picker == "drawer" || picker == "callout") {
+            QVERIFY(bar->thumbnails);
+            emit bar->thumbnailsClicked(bar->thumbnails);
+            ThumbnailStrip* strip = nullptr;
+            if (picker == "drawer") {
+                auto* drawer = v->findChild<ThumbnailDrawer*>();
+                QVERIFY(drawer);
+                QTRY_VERIFY(drawer->isVisible());
+                QTRY_COMPARE(drawer->y(), v->height() - drawer->height());
+                strip = drawer->strip();
+            } else {
+                auto* callout = qobject_cast<ThumbnailCallout*>(v->thumbnailCallout());
+                QVERIFY(callout);
+                QTRY_VERIFY(callout->isOpen());
+                strip = callout->strip();
+            }
+            const SectionPtr news = v->publication()->getSection("News");
+            QCOMPARE(strip->spreads(), news->pageSpreads);
+            const int spread = news->spreadIndexOfPageNumber(page);
+            strip->selectSpread(spread);
+            ThumbnailRenderer* r = rendererOf(strip, spread);
+            QVERIFY(r);
+            ThumbnailColumn* col = r->leftThumb()->page() && r->leftThumb()->page()->pageInSection == page
+                                       ? r->leftThumb()
+                                       : r->rightThumb();
+            QCOMPARE(col->page()->pageInSection, page);
+            QTRY_VERIFY(col->image()->isLoaded());
+            QTest::qWait(200);
+            QVERIFY(w->grab().toImage().save(screensDir() + "/viewer-" + picker + ".png"));
+            tap(col);
+        } else {
+            QVERIFY(bar->tableOfContentsButton);
+            emit bar->tocClicked();
+            nav->finishTransition();
+            auto* toc = qobject_cast<TocView*>(nav->activeView());
+            QVERIFY(toc);
+            TocSectionGroup* sport = toc->groups().at(1);
+            if (picker == "toc") QVERIFY(w->grab().toImage().save(screensDir() + "/viewer-toc.png"));
+            if (picker == "toc title") {
+                tap(sport->title());
+            } else {
+                sport->list()->validateNow();
+                tap(sport->list()->rendererAt(0));
+            }
+            nav->finishTransition();
+            QTRY_COMPARE(nav->activeView(), v);
+        }
+        QTRY_COMPARE(v->pagegroup()->section()->name, target->sectionName());
+        QTRY_COMPARE(v->pagegroup()->currentPage(), page);
+        QCOMPARE(v->publication()->lastPageViewed(), address);
+        QVERIFY(bar->jumpBack->isVisibleTo(bar));  // the page left can be gone back to
+        AP::i()->usePagePickerSlider.set(false);
+    }
+
     // Closing a full-screen picker without a choice hands back nothing.
     void closingReturnsNothing_data() {
         QTest::addColumn<QString>("picker");
@@ -360,45 +459,104 @@ private slots:
         QVERIFY(!r.leftHighlight()->isVisibleTo(&r));
     }
 
-    // A missing thumbnail is retried while shown, shows soon after its file
-    // is written, and the retries end when the renderer is hidden.
+    // A missing thumbnail is retried every 500 ms while shown, shows soon
+    // after its file is written, and the retries end when its list is hidden
+    // (a closed callout, a covered screen) or its renderer is handed away.
+    void retriesEndWhenHidden_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("drawer") << "drawer";
+        QTest::newRow("callout") << "callout";
+        QTest::newRow("table of contents") << "toc";
+    }
     void retriesEndWhenHidden() {
+        QFETCH(QString, picker);
         PublicationPtr pub = openStandard(false, [](ViewerFixture& fx) { fx.thumbnails = false; });
         QVERIFY(pub);
         const SectionPtr sport = pub->getSection("Sport");
+        sport->setCurrentSpreadIndex(2);
         QWidget* w = window();
-        auto* drawer = new ThumbnailDrawer(w);
-        drawer->setGeometry(0, 400, w->width(), ThumbnailDrawer::DRAWER_HEIGHT);
-        drawer->show();
-        drawer->setSection(sport);
-        ThumbnailRenderer* r = rendererOf(drawer->strip(), 1);
-        QVERIFY(r);
-        ThumbnailColumn* col = r->leftThumb();
-        QTRY_VERIFY(col->retryPending());
-        QVERIFY(!col->waitingForWorker());
-        QTRY_VERIFY_WITH_TIMEOUT(col->attempts() >= 3, 3000);  // every 500 ms while shown
+        // What is probed: one picture of the picker, and how to hide and show the picker.
+        std::function<bool()> pending, loaded;
+        std::function<int()> attempts;
+        std::function<void(bool)> setShown;
+        PageModelPtr page;
+        Stack s;
+        ThumbnailStrip* strip = nullptr;
+        if (picker == "drawer" || picker == "callout") {
+            if (picker == "drawer") {
+                auto* drawer = new ThumbnailDrawer(w);
+                drawer->setGeometry(0, 400, w->width(), ThumbnailDrawer::DRAWER_HEIGHT);
+                drawer->show();
+                drawer->setSection(sport);
+                strip = drawer->strip();
+                setShown = [drawer](bool on) { drawer->setVisible(on); };
+            } else {
+                auto* anchor = new QPushButton("thumbs", w);
+                anchor->setGeometry(480, 10, 60, 40);
+                anchor->show();
+                auto* callout = new ThumbnailCallout(w);
+                callout->setSection(sport);
+                callout->openAnchored(anchor, true);
+                strip = callout->strip();
+                QTRY_COMPARE(strip->selectedSpread(), 2);
+                setShown = [callout, anchor](bool on) {
+                    if (on)
+                        callout->openAnchored(anchor, true);
+                    else
+                        callout->close();
+                };
+            }
+            // The column showing Sport page 4 (a reopened list may bind another renderer to it).
+            auto column = [strip] {
+                ThumbnailRenderer* r = rendererOf(strip, 2);
+                return r ? r->leftThumb() : nullptr;
+            };
+            QVERIFY(column());
+            page = column()->page();
+            pending = [column] { return column() && column()->retryPending(); };
+            attempts = [column] { return column() ? column()->attempts() : -1; };
+            loaded = [column] { return column() && column()->image()->isLoaded(); };
+        } else {
+            auto* toc = new TocView;
+            s = stack(toc, pub);
+            TocSectionList* row = toc->groups().at(1)->list();
+            row->validateNow();
+            auto* e = dynamic_cast<TocEntryRenderer*>(row->rendererAt(0));
+            QVERIFY(e);
+            page = sport->page(e->tocEntry().pageInSection);
+            pending = [e] { return e->retryPending(); };
+            attempts = [e] { return e->attempts(); };
+            loaded = [e] { return e->img()->isLoaded(); };
+            ViewNavigator* nav = s.nav.get();
+            setShown = [nav](bool on) { nav->setVisible(on); };
+        }
+        QVERIFY(page);
+        QCOMPARE(page->pageInSection, 4);
+        QTRY_VERIFY(pending());
+        QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 3, 3000);  // every 500 ms while shown
 
-        drawer->hide();
-        QVERIFY(!col->retryPending());
-        const int attempts = col->attempts();
+        const int before = attempts();
+        setShown(false);
+        QVERIFY(!pending());
         QTest::qWait(1300);
-        QCOMPARE(col->attempts(), attempts);  // no load while hidden
+        QCOMPARE(attempts(), before);  // nothing read while hidden
 
-        // Shown again it asks at once, and a thumbnail written meanwhile shows within about 0.5 s.
-        const PageModelPtr page = col->page();
+        // Shown again it asks anew, and a thumbnail written meanwhile shows within about 0.5 s.
         QImage thumb(150, 195, QImage::Format_RGB32);
         thumb.fill(QColor(30, 120, 200));
         QVERIFY(thumb.save(page->thumbnailFile, "JPG"));
-        drawer->show();
-        QTRY_VERIFY_WITH_TIMEOUT(col->image()->isLoaded(), 1500);
-        QVERIFY(!col->retryPending());
+        setShown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 1500);
+        QVERIFY(!pending());
 
-        // A renderer handed away by its list (scrolled out of view) stops as well.
-        ThumbnailRenderer* other = rendererOf(drawer->strip(), 2);
-        QVERIFY(other);
-        QTRY_VERIFY(other->rightThumb()->retryPending());
-        other->hide();
-        QVERIFY(!other->rightThumb()->retryPending());
+        if (strip) {
+            // A renderer handed away by its list (scrolled out of view) stops as well.
+            ThumbnailRenderer* other = rendererOf(strip, 1);
+            QVERIFY(other);
+            QTRY_VERIFY(other->rightThumb()->retryPending());
+            other->hide();
+            QVERIFY(!other->rightThumb()->retryPending());
+        }
     }
 
     // While the page's movie waits for its preview, a missing thumbnail waits
