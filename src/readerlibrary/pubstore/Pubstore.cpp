@@ -232,7 +232,24 @@ void Pubstore::scheduleStateFlush(bool now) {
 
 // ---------------------------------------------------------------- loading
 
-void Pubstore::setPubsLoading(bool v) { m_pubsLoading.set(v); }
+void Pubstore::setPubsLoading(bool v) {
+    m_pubsLoading.set(v);
+    // A login waits for the end of the running load; it is sent once the
+    // handling of that load's answer is over.
+    if (!v && m_pendingLogin) QTimer::singleShot(0, this, &Pubstore::sendPendingLogin);
+}
+
+void Pubstore::login(const QString& username, const QString& password) {
+    m_pendingLogin = std::make_pair(username, password);
+    if (!pubsLoading()) sendPendingLogin();
+}
+
+void Pubstore::sendPendingLogin() {
+    if (!m_pendingLogin || pubsLoading()) return;
+    const auto [username, password] = *m_pendingLogin;
+    m_pendingLogin.reset();
+    loadPublist(false, username, password);
+}
 
 void Pubstore::loadPublist(bool useEtag, const QString& username, const QString& password) {
     if (pubsLoading()) return;

@@ -98,6 +98,10 @@ public:
 
     // Requests the publist. Empty username/password stand for those of "lastLogin".
     void loadPublist(bool useEtag = true, const QString& username = {}, const QString& password = {});
+    // A login: the whole publist for that account. Unlike loadPublist, a
+    // login made while a load runs is not dropped: the last one is kept and
+    // sent as soon as the running load has ended.
+    void login(const QString& username, const QString& password);
 
     // Handles the text of a publist answer for that user as a load does: an
     // error answer, or the merge, the lists and pubstoreUpdated. Reads it on
@@ -192,6 +196,7 @@ private:
     void scheduleStateFlush(bool now);
     void watchServerReachability();
     void setPubsLoading(bool v);
+    void sendPendingLogin();
 
     Settings m_settings;
     EntityMap m_entityMap;
@@ -213,6 +218,8 @@ private:
     // The ETag of the answer being read; stored only once its catalogue is.
     std::optional<QString> m_pendingEtag;
     bool m_requestInFlight = false;
+    // The login waiting for the running load to end (user name, password).
+    std::optional<std::pair<QString, QString>> m_pendingLogin;
     // The answer being read on a worker thread (deleted with the service).
     QObject* m_parsing = nullptr;
     QSet<int> m_generatedIds;

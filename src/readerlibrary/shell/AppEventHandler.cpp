@@ -9,6 +9,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/ui/StyleManager.h"
 #include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "platform/web/OpenExternalEvent.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/View.h"
@@ -30,11 +31,14 @@
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/callouts/BookshelfSettingsCallout.h"
+#include "readerlibrary/pubstore/callouts/DownloadsCallout.h"
+#include "readerlibrary/pubstore/callouts/SettingsCallout.h"
+#include "readerlibrary/pubstore/login/UserLoginPopup.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"
-#include "readerlibrary/pubstore/views/HomeView.h"
+#include "readerlibrary/pubstore/web/HomeView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
@@ -460,6 +464,12 @@ void AppEventHandler::registerRequestListeners() {
     listen(app, C::SHOW_USER_LOGIN, &onShowUserLogin, app);
     listen(app, AppBar::INFOBUTTON_CLICKED, &onInfoButtonClicked, app);
     listen(app, ShowGalleryEvent::SHOW_GALLERY, &onShowGallery, app);
+    listen(app, OpenExternalEvent::OPEN_EXTERNAL, [](Event& e) {
+        if (auto* request = dynamic_cast<OpenExternalEvent*>(&e)) openUrl(request->url);
+    }, app);
+    // The app bar's downloads and settings buttons open these callouts.
+    AppBar::makeDownloadsCallout = [] { return new DownloadsCallout; };
+    AppBar::makeSettingsCallout = [] { return new SettingsCallout; };
     AppBar::makeBookshelfSettingsCallout = [] { return new BookshelfSettingsCallout; };
 }
 
@@ -535,12 +545,7 @@ void AppEventHandler::onShowHelp(Event&) {
 }
 
 void AppEventHandler::onShowUserLogin(Event&) {
-    if (!makeUserLoginPopup) {
-        Log::warn(TAG, QStringLiteral("No user-login popup available"));
-        return;
-    }
-    Popup* popup = makeUserLoginPopup();
-    if (!popup) return;
+    auto* popup = new UserLoginPopup;
     popup->closed.add([](bool, const QVariant&) {
         if (C::isAndroid()) hideScrim();
     });
@@ -666,7 +671,6 @@ void AppEventHandler::resetForTests() {
     if (g_scrim) g_scrim->deleteLater();
     g_scrim = nullptr;
     g_listenersRegistered = false;
-    makeUserLoginPopup = nullptr;
     requestPositionFix = nullptr;
     openExternal = nullptr;
 }

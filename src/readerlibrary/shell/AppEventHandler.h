@@ -102,7 +102,6 @@ public:
     static Scrim* scrim();
 
     // Parts of the reader not built in the shell hook in here.
-    static inline std::function<Popup*()> makeUserLoginPopup;   // the user-login popup
     static inline std::function<void()> requestPositionFix;     // one position fix for the zones
     // Hands a URL to the system (telephone links, the store link).
     static inline std::function<void(const QUrl&)> openExternal;

@@ -35,9 +35,10 @@
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/pubstore/login/UserLoginPopup.h"
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"
-#include "readerlibrary/pubstore/views/HomeView.h"
+#include "readerlibrary/pubstore/web/HomeView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
 #include "readerlibrary/utils/AppPropsLocalization.h"
 #include "readerlibrary/utils/Colors.h"
@@ -299,12 +300,11 @@ private slots:
         QCOMPARE(r.nav()->length(), 1);
     }
 
-    void userLoginPopupOpensFromTheHook() {
+    void userLoginPopupOpensOnTheRequest() {
         RoutedApp r;
-        QPointer<Popup> made;
-        AppEventHandler::makeUserLoginPopup = [&] { return made = new GenericPopupContainer; };
         Event e(C::SHOW_USER_LOGIN, true);
         r.send(e);
+        QPointer<Popup> made = qobject_cast<UserLoginPopup*>(PopUpManager::topmost());
         QVERIFY(made);
         QVERIFY(made->isOpen());
         QCOMPARE(PopUpManager::topmost(), made.data());
