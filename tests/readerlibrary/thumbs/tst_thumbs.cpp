@@ -359,7 +359,14 @@ private slots:
             auto* toc = qobject_cast<TocView*>(nav->activeView());
             QVERIFY(toc);
             TocSectionGroup* sport = toc->groups().at(1);
-            if (picker == "toc") QVERIFY(w->grab().toImage().save(screensDir() + "/viewer-toc.png"));
+            if (picker == "toc") {
+                sport->list()->validateNow();
+                auto* entry = dynamic_cast<TocEntryRenderer*>(sport->list()->rendererAt(0));
+                QVERIFY(entry);
+                QTRY_VERIFY(entry->img()->isLoaded());
+                QTest::qWait(200);
+                QVERIFY(w->grab().toImage().save(screensDir() + "/viewer-toc.png"));
+            }
             if (picker == "toc title") {
                 tap(sport->title());
             } else {

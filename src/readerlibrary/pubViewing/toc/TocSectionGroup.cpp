@@ -64,9 +64,13 @@ void TocSectionGroup::setSection(const SectionPtr& section) {
     updateGeometry();
 }
 
+int TocSectionGroup::rowHeight() const {
+    // A section without entries keeps its title and rule; its empty row takes no room.
+    return m_list->length() > 0 ? TocEntryRenderer::ENTRY_HEIGHT + 8 : 0;
+}
+
 QSize TocSectionGroup::sizeHint() const {
-    return QSize(
-        600, EDGE + TITLE_HEIGHT + TocEntryRenderer::ENTRY_HEIGHT + 8 + SLIDER_HEIGHT + SPACER + RULE + EDGE);
+    return QSize(600, EDGE + TITLE_HEIGHT + rowHeight() + SLIDER_HEIGHT + SPACER + RULE + EDGE);
 }
 
 void TocSectionGroup::measure() {
@@ -90,8 +94,8 @@ void TocSectionGroup::layoutParts() {
     int y = EDGE;
     m_title->setGeometry(SIDE, y, qMax(0, width() - 2 * SIDE), TITLE_HEIGHT);
     y += TITLE_HEIGHT;
-    m_list->setGeometry(SIDE, y, qMax(0, width() - 2 * SIDE), TocEntryRenderer::ENTRY_HEIGHT + 8);
-    y += TocEntryRenderer::ENTRY_HEIGHT + 8;
+    m_list->setGeometry(SIDE, y, qMax(0, width() - 2 * SIDE), rowHeight());
+    y += rowHeight();
     m_slider->setGeometry(SIDE + 20, y, qMax(0, width() - 2 * SIDE - 40), SLIDER_HEIGHT);
 }
 

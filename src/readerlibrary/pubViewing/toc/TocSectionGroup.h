@@ -2,9 +2,8 @@
 // One section's block of the table of contents: its name (a tap goes to
 // page 1 of the section), the row of its entries (TocSectionList) with a
 // slider under it while the row is wider than the screen, and a rule that
-// closes the block. A name in Arabic script runs right to left and is
-// right-aligned; in an issue read right to left the row and its slider run
-// from right to left.
+// closes the block (a section without entries: its name and the rule). A name in Arabic script runs right to
+// left and is right-aligned; in an issue read right to left the row and its slider run from right to left.
 #include <QWidget>
 #include "readerlibrary/pubViewing/issue/Section.h"
 
@@ -38,6 +37,7 @@ private:
     void measure();
     void syncSlider();
     void layoutParts();
+    int rowHeight() const;
 
     SectionPtr m_section;
     QLabel* m_title;
