@@ -78,6 +78,15 @@ class TestDemoRoads : public QObject {
             if (rows[i]->data() == pub) return i;
         return -1;
     }
+    // Every row is shown whole inside the callout (the callout follows its rows' number).
+    static bool rowsShownWhole(DownloadsCallout* c) {
+        QApplication::processEvents();
+        for (DownloadRenderer* row : c->rows()) {
+            const QRect r(row->mapTo(c, QPoint(0, 0)), row->size());
+            if (!row->isVisible() || !c->rect().contains(r)) return false;
+        }
+        return true;
+    }
     UserLoginPopup* openLogin() {
         Event e(C::SHOW_USER_LOGIN, true);
         dispatchEvent(fx.app.get(), e);
@@ -156,6 +165,7 @@ private slots:
         QVERIFY(callout->geometry().left() <= button.center().x() &&
                 callout->geometry().right() >= button.center().x());
         QVERIFY(fx.app->rect().contains(callout->geometry()));
+        QVERIFY(rowsShownWhole(callout));
         fx.screenshot("downloads-" + theme);
         {
             // The bar of the running row is filled up to its percentage in the brand colour.
@@ -186,17 +196,20 @@ private slots:
         running = callout->rows().at(rowOf(callout, first));
         QCOMPARE(running->playPauseGlyph(), DownloadRenderer::PLAY_GLYPH);
         QCOMPARE(running->percentText(), QString::number(first->percent_downloaded()) + " %");
+        QVERIFY(rowsShownWhole(callout));
         fx.screenshot("downloads-paused-" + theme);
 
         // Play on the paused row resumes it.
         press(running, running->playPauseRect());
         QTRY_COMPARE(first->status(), DownloadStatus::DOWNLOADING);
-        QTRY_COMPARE(callout->rows().at(rowOf(callout, first))->playPauseGlyph(), DownloadRenderer::PAUSE_GLYPH);
+        QTRY_COMPARE(callout->rows().at(rowOf(callout, first))->playPauseGlyph(),
+                     DownloadRenderer::PAUSE_GLYPH);
 
         // Delete the queued second issue: its row goes, and its files with it.
         DownloadRenderer* secondRow = callout->rows().at(rowOf(callout, second));
         press(secondRow, secondRow->deleteRect());
         QTRY_COMPARE(callout->rows().size(), 1);
+        QVERIFY(rowsShownWhole(callout));
         QCOMPARE(rowOf(callout, second), -1);
         QVERIFY(!queue->getDownloaderForPub(second));
         QTRY_VERIFY(!QFileInfo::exists(second->pathToFolder()));

@@ -234,6 +234,11 @@ void DownloadsCallout::commitProperties() {
         auto* row = new DownloadRenderer(m_queue, m_list);
         row->setData(pub);
         m_rows->addWidget(row);
+        row->show();  // counted by the size at once, not at the next turn
+    }
+    if (QLayout* l = content() ? content()->layout() : nullptr) {
+        l->invalidate();
+        l->activate();
     }
     m_list->adjustSize();
     if (content()) content()->adjustSize();
