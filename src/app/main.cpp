@@ -6,8 +6,14 @@
 #include "platform/core/Runtime.h"
 #include <QGuiApplication>
 #include <QScreen>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
+    // The web engine refuses to start its sandbox as root; it must be told
+    // before it starts.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kelbrin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kelbrin"));

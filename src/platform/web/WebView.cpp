@@ -76,7 +76,9 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
 }
 
 WebView::~WebView() {
-    // The page goes before the interceptor it uses.
+    // The page goes before the interceptor it uses; the holder, perhaps being
+    // destroyed itself, hears nothing of it.
+    blockSignals(true);
     QWebEnginePage* p = page();
     setPage(nullptr);
     delete p;

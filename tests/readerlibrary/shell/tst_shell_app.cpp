@@ -6,8 +6,8 @@
 #include "platform/ui/GuardedApplication.h"
 #include "app/KelbrinSoravelAndroid.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"
-#include "readerlibrary/pubstore/views/HomeView.h"
-#include "readerlibrary/pubstore/views/PortalView.h"
+#include "readerlibrary/pubstore/web/HomeView.h"
+#include "readerlibrary/pubstore/web/PortalView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
 #include "readerlibrary/utils/Colors.h"
 #include <QElapsedTimer>

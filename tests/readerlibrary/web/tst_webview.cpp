@@ -106,7 +106,7 @@ private slots:
         QTest::addColumn<bool>("blocked");
         QTest::newRow("file outside") << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("secret.html"))).toString()
                                       << "" << true;
-        QTest::newRow("javascript") << "javascript:void(document.body.innerText='secret')" << "" << false;
+        QTest::newRow("javascript") << "javascript:void(document.title=\"ran\")" << "" << false;
         QTest::newRow("data") << "data:text/html,<p>secret</p>" << "" << false;
         QTest::newRow("unknown scheme") << "foo:bar" << "foo" << false;
         QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << "mailto" << false;

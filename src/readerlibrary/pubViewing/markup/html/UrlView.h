@@ -1,14 +1,55 @@
 #pragma once
-// The in-app browser: pushed with an address as its data and a navigator context. Popped after a push in the context "pagetext" it returns {pageTextViewDuration: milliseconds since it was made}. The markup players fill in the web view.
-#include "readerlibrary/components/PlaceholderScreen.h"
+// The in-app browser: one address (a web address or a local file) in a web
+// view below an app bar with a busy spinner. Pushed with the address as its
+// data and a navigator context: "pagetext" (the text of a page), "help", or
+// none (then the bar offers to open the address in the system browser).
+// Popped after a push in the context "pagetext" it returns
+// {pageTextViewDuration: milliseconds from its start to the pop}.
+//
+// The page follows its links itself; a local page reads only files of its
+// issue folder, and links of other schemes go to the system only when they
+// are http, https, mailto or tel. The back key steps back in the page's
+// history and closes the browser when there is none.
+#include "platform/ui/View.h"
 #include <QElapsedTimer>
-class UrlView : public PlaceholderScreen {
+#include <QPointer>
+
+class AppBar;
+class WebSnapshot;
+#include "platform/web/WebView.h"
+
+class UrlView : public View {
     Q_OBJECT
 public:
+    static inline const QString TAG = QStringLiteral("UrlView");
+
     explicit UrlView(QWidget* parent = nullptr);
+    ~UrlView() override;
 
     QVariant createReturnObject() override;
+    bool backKeyPressed() override;
+    // Puts a picture of the page in its place and takes the page off the screen.
+    void freeze();
+
+    AppBar* navbar;
+    WebSnapshot* bmi;
+    WebView* webView() const { return m_view; }
+    // The address the browser was opened with.
+    QUrl address() const;
+
+protected:
+    void addedToStage() override;
+    void removedFromStage() override;
+    void deactivated() override;
+    void activated() override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
-    QElapsedTimer m_shown;
+    void setViewport();
+    void close();
+    QElapsedTimer m_startTime;
+    QString m_context;
+    bool m_contextKnown = false;
+    QPointer<WebView> m_view;
 };

@@ -1,0 +1,167 @@
+#include "readerlibrary/pubstore/web/PortalView.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/UrlMonitor.h"
+#include "platform/web/WebView.h"
+#include "readerlibrary/components/AppBar.h"
+#include "readerlibrary/pubstore/web/WebScreen.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
+#include <QLabel>
+#include <QPainter>
+#include <QWebEngineHistory>
+
+PortalView::PortalView(QWidget* parent) : BaseView(parent) {
+    navbar = new AppBar(this);
+    navbar->title.set(RM::s(QStringLiteral("main.tab.portal")));
+    navbar->showReloadButton.set(true);
+    navbar->showExternalLink.set(true);
+    m_view = new WebView(this);
+    bmi = new WebSnapshot(this);
+    offlineNotice = new QLabel(this);
+    offlineNotice->setAlignment(Qt::AlignCenter);
+    offlineNotice->setWordWrap(true);
+    offlineNotice->setText(RM::s(QStringLiteral("portal.offline")));
+    offlineNotice->setStyleSheet(QStringLiteral("QLabel { color: #%1; font-size: 17px; }")
+                                     .arg(Colors::MAIN_TEXT_COLOR_SUB_COLOR.get(), 6, 16, QLatin1Char('0')));
+    offlineNotice->hide();
+    connect(m_view, &WebView::locationChanging, this, &PortalView::onLocationChanging);
+    connect(m_view, &WebView::foreignScheme, this,
+            [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::portalSchemes(), TAG); });
+    connect(m_view, &WebView::locationChanged, this, [this](const QUrl&) { navbar->showSpinner.set(true); });
+    connect(m_view, &WebView::loadCompleted, this, [this](const QUrl&) { navbar->showSpinner.set(false); });
+    connect(m_view, &WebView::loadFailed, this, [this](const QUrl&) {
+        navbar->showSpinner.set(false);
+        if (m_view->history()->canGoBack()) m_view->back();
+    });
+    listen(navbar, AppBar::RELOAD_BUTTON_CLICKED, [this](Event& e) {
+        e.stopPropagation();
+        if (m_view->isAttached()) m_view->reload();
+    }, this);
+    listen(navbar, AppBar::EXTERNAL_LINK_CLICKED, [this](Event& e) {
+        e.stopPropagation();
+        WebScreen::openExternally(this, m_view->url(), {QStringLiteral("http"), QStringLiteral("https")}, TAG);
+    }, this);
+}
+
+PortalView::~PortalView() {
+    if (m_networkListener >= 0) Runtime::networkChange().remove(m_networkListener);
+}
+
+QString PortalView::address() const {
+    const QString d = data().toString();
+    if (d.isEmpty()) return AP::i()->portalUrl.get();
+    if (d == QStringLiteral("secondPortalUrl")) return AP::i()->secondPortalUrl;
+    return d;
+}
+
+void PortalView::dataChanged() {
+    const QUrl url(address());
+    if (!WebView::isWebScheme(url.scheme())) {
+        Log::warn(TAG, QStringLiteral("The portal address is not a web address"));
+        return;
+    }
+    m_view->load(url);
+}
+
+void PortalView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(QRgb(Colors::BACKGROUND_COLOR.get())));
+}
+
+void PortalView::addedToStageHandler() {
+    BaseView::addedToStageHandler();
+    if (m_state == State::Online) {
+        setViewport();
+        m_view->attach();
+    }
+}
+
+void PortalView::activated() {
+    BaseView::activated();
+    if (m_state == State::Online && !m_view->isAttached()) thaw();
+    if (m_networkListener < 0)
+        m_networkListener = Runtime::networkChange().add([this] { checkOnlineStatus(); }, this);
+    checkOnlineStatus();
+}
+
+void PortalView::deactivated() {
+    BaseView::deactivated();
+    freeze();
+    if (m_networkListener >= 0) Runtime::networkChange().remove(m_networkListener);
+    m_networkListener = -1;
+}
+
+void PortalView::checkOnlineStatus() {
+    if (m_probe) m_probe->deleteLater();
+    m_probe = new UrlMonitor(QUrl(address()), this);
+    QPointer<UrlMonitor> probe = m_probe;
+    connect(m_probe, &UrlMonitor::status, this, [this, probe](bool up) {
+        if (!probe) return;
+        probe->stop();
+        probe->deleteLater();
+        setState(up ? State::Online : State::Offline);
+    });
+    m_probe->start();
+}
+
+void PortalView::setState(State s) {
+    if (s == m_state) return;
+    m_state = s;
+    Log::info(TAG, s == State::Online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
+    offlineNotice->hide();
+    if (s == State::Offline) {
+        bmi->thaw();
+        m_view->detach();
+        navbar->showSpinner.set(false);
+        offlineNotice->show();
+    } else {
+        bmi->thaw();
+        m_view->attach();
+        setViewport();
+        const QUrl url(address());
+        if (WebView::isWebScheme(url.scheme())) m_view->load(url);
+    }
+    emit stateChanged(s);
+}
+
+void PortalView::setViewport() {
+    navbar->setGeometry(0, 0, width(), navbar->sizeHint().height());
+    const int top = navbar->height();
+    const QRect area(0, top, width(), qMax(0, height() - top));
+    m_view->setViewport(area);
+    offlineNotice->setGeometry(area.adjusted(24, 24, -24, -24));
+}
+
+void PortalView::resizeEvent(QResizeEvent*) { setViewport(); }
+
+void PortalView::onLocationChanging(WebNavigation* n) {
+    if (!n->url.scheme().startsWith(QStringLiteral("http"))) {
+        WebScreen::openExternally(this, n->url, WebScreen::portalSchemes(), TAG);
+        n->cancel();
+        return;
+    }
+    navbar->showBackButton.set(false);
+    navbar->showSpinner.set(true);
+}
+
+bool PortalView::backKeyPressed() {
+    if (m_view->isAttached() && m_view->history()->canGoBack()) {
+        m_view->back();
+        return true;
+    }
+    return false;
+}
+
+void PortalView::freeze() { bmi->freeze(m_view); }
+
+void PortalView::thaw() {
+    if (!isOnStage()) return;
+    bmi->thaw();
+    if (m_state == State::Online) {
+        setViewport();
+        m_view->attach();
+    }
+}

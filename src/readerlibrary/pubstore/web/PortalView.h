@@ -1,0 +1,65 @@
+#pragma once
+// The portal screen: the publisher's web portal in a web view between the
+// app bar (reload, open in the system browser) and the tab bar. No data gives
+// the portal URL of the app properties, "secondPortalUrl" the second portal
+// URL, any other text is itself the address.
+//
+// On every activation and network change while active the address is probed
+// once: unreachable gives the OFFLINE state (the web view goes, a localized
+// notice shows), reachable after that gives ONLINE (the portal loads again
+// from its start). Links the page follows within the web stay in the view;
+// mail, telephone, text-message and store links go to the system, every
+// other scheme is refused. The back key steps back in the page's history.
+#include "readerlibrary/components/BaseView.h"
+#include <QPointer>
+
+class AppBar;
+class QLabel;
+class UrlMonitor;
+class WebSnapshot;
+class WebView;
+
+class PortalView : public BaseView {
+    Q_OBJECT
+public:
+    static inline const QString TAG = QStringLiteral("PortalView");
+    enum class State { Online, Offline };
+
+    explicit PortalView(QWidget* parent = nullptr);
+    ~PortalView() override;
+
+    // The address the data names.
+    QString address() const;
+    State state() const { return m_state; }
+
+    void freeze();
+    void thaw();
+    bool backKeyPressed() override;
+
+    AppBar* navbar;
+    WebSnapshot* bmi;
+    QLabel* offlineNotice;
+    WebView* webView() const { return m_view; }
+
+signals:
+    void stateChanged(PortalView::State state);
+
+protected:
+    void dataChanged() override;
+    void addedToStageHandler() override;
+    void activated() override;
+    void deactivated() override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void checkOnlineStatus();
+    void setState(State s);
+    void setViewport();
+    void onLocationChanging(class WebNavigation* n);
+
+    WebView* m_view;
+    QPointer<UrlMonitor> m_probe;
+    State m_state = State::Online;
+    int m_networkListener = -1;
+};
