@@ -279,7 +279,11 @@ void PageComponent::unfreezeWebViews() {
     for (auto& l : m_layers) l->unfreeze();
 }
 
-void PageComponent::deleteCurrentAnnotations() {}
+void PageComponent::deleteCurrentAnnotations() {
+    if (!m_page || !m_page->hasAnnotations()) return;
+    for (auto& l : m_layers)
+        if (l->kind() == PageLayer::Kind::Annotations) l->clear();
+}
 
 bool PageComponent::doSingleClick(const QPointF& scenePoint) {
     if (!m_page || !m_layerRoot || m_ratio <= 0) return false;

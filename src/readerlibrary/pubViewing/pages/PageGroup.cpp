@@ -812,6 +812,13 @@ void PageGroup::endSwipe(const QPointF& p) {
 
 void PageGroup::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
+    // A layer that takes input (annotations) keeps its double taps: no zoom under it.
+    if (QGraphicsItem* hit = itemAt(e->position().toPoint());
+        hit && hit->acceptedMouseButtons() & Qt::LeftButton && dynamic_cast<QGraphicsObject*>(hit) &&
+        !dynamic_cast<PageComponent*>(hit)) {
+        QGraphicsView::mouseDoubleClickEvent(e);
+        if (e->isAccepted()) return;
+    }
     m_tapTimer.stop();
     m_ignoreNextRelease = true;
     m_doubleTapTime.start();

@@ -26,4 +26,6 @@ public:
     virtual void unfreeze() {}
     // A single tap at a point in page-image pixels; true when the layer acted on it.
     virtual bool tap(const QPointF&) { return false; }
+    // Removes what the layer keeps for its page (the annotations of a page).
+    virtual void clear() {}
 };

@@ -1,0 +1,54 @@
+#pragma once
+// One text or symbol label of an annotation layer: its text in its colour on
+// a background of the same colour, transparent (half transparent while
+// selected), with a padding of 20 on every side. The layer decides what
+// presses, moves and double taps do.
+#include <QFont>
+#include <QGraphicsObject>
+
+class AnnotationLayer;
+
+class AnnotationLabel : public QGraphicsObject {
+    Q_OBJECT
+public:
+    static constexpr int PADDING = 20;
+
+    AnnotationLabel(AnnotationLayer* layer, QString uid);
+
+    AnnotationLayer* layer() const { return m_layer; }
+    const QString& uid() const { return m_uid; }
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    quint32 color() const { return m_color; }
+    void setColor(quint32 rgb);
+    double fontSize() const { return m_font.pixelSize() > 0 ? m_fontSize : 0; }
+    void setFontSize(double px);
+    QString fontFamily() const { return m_font.family(); }
+    void setFontFamily(const QString& family);
+    bool isSymbol() const { return m_isSymbol; }
+    void setSymbol(bool v) { m_isSymbol = v; }
+    bool isSelected() const { return m_selected; }
+    void setSelectedLook(bool selected);
+    // The background's alpha as drawn: 0, or 0.5 while selected.
+    double backgroundAlpha() const { return m_selected ? 0.5 : 0; }
+    QSizeF size() const { return boundingRect().size(); }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override;
+
+private:
+    AnnotationLayer* m_layer;
+    QString m_uid;
+    QString m_text;
+    quint32 m_color = 0xFF0000;
+    double m_fontSize = 14;
+    QFont m_font;
+    bool m_isSymbol = false;
+    bool m_selected = false;
+};

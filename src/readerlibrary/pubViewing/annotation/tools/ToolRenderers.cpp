@@ -1,0 +1,63 @@
+#include "readerlibrary/pubViewing/annotation/tools/ToolRenderers.h"
+#include <QMouseEvent>
+#include <QPainter>
+#include "readerlibrary/components/IconFont.h"
+#include "readerlibrary/pubViewing/annotation/tools/AnnotationColors.h"
+#include "readerlibrary/utils/Colors.h"
+
+ToolCalloutSelectionRenderer::ToolCalloutSelectionRenderer(const QString& tool, QWidget* parent)
+    : QWidget(parent), m_tool(tool) {
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(tool);
+}
+
+void ToolCalloutSelectionRenderer::setSelected(bool v) {
+    m_selected = v;
+    update();
+}
+
+void ToolCalloutSelectionRenderer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (m_selected) p.fillRect(rect(), QColor::fromRgb(Colors::MATERIAL_COLOR.get()));
+    p.setFont(IconFont::font(24));
+    p.setPen(QColor::fromRgb(m_selected ? SELECTED_GLYPH_COLOR : GLYPH_COLOR));
+    p.drawText(rect(), Qt::AlignCenter, QString(annotationToolGlyph(m_tool)));
+}
+
+void ToolCalloutSelectionRenderer::mouseReleaseEvent(QMouseEvent* e) {
+    if (rect().contains(e->position().toPoint())) emit clicked();
+}
+
+ToolSettingsColorRenderer::ToolSettingsColorRenderer(quint32 rgb, QWidget* parent)
+    : QWidget(parent), m_color(rgb & 0xFFFFFF) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(30, 30);
+}
+
+void ToolSettingsColorRenderer::setSelected(bool v) {
+    m_selected = v;
+    update();
+}
+
+void ToolSettingsColorRenderer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double d = width();
+    const QPointF c(width() / 2.0, height() / 2.0);
+    if (m_selected) {
+        // The chosen colour wears a ring of the highlight colour around the disc.
+        p.setPen(QPen(QColor::fromRgb(0x35C4EF), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, d / 2 - 1, d / 2 - 1);
+    }
+    const double outer = m_selected ? d - 6 : d;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgb(RING_COLOR));
+    p.drawEllipse(c, outer / 2, outer / 2);
+    p.setBrush(QColor::fromRgb(m_color));
+    p.drawEllipse(c, (outer - 4) / 2, (outer - 4) / 2);
+}
+
+void ToolSettingsColorRenderer::mouseReleaseEvent(QMouseEvent* e) {
+    if (rect().contains(e->position().toPoint())) emit clicked();
+}

@@ -1,0 +1,413 @@
+// The stored annotations, the export file and its import: byte-exact export
+// of a fixture store (checked again with unzip and Python's json module),
+// record names unique across sections, safe file names, nothing exported
+// for an issue without marks, import confined to the document's issue,
+// exact round trips and the import through the native bridge's "Import".
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include "ReaderTestEnvironment.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/LocalStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Zip.h"
+#include "platform/device/NativeBridge.h"
+#include "readerlibrary/annExport/AnnImport.h"
+#include "readerlibrary/annExport/AnnotationFile.h"
+#include "readerlibrary/annExport/AnnotationStore.h"
+#include "readerlibrary/bxextension/BXExtension.h"
+#include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+
+namespace {
+QVariantList stroke(double width, qint64 rgb, const QString& tool, const QList<QVariantList>& points) {
+    QVariantList r{QVariant(QVariantList{width, rgb, tool})};
+    for (const QVariantList& p : points) r.append(QVariant(p));
+    return r;
+}
+QVariantMap label(const QString& text, double x, double y, double fontSize, bool symbol, qint64 rgb) {
+    return {{"uid", "L12"},         {"text", text},       {"x", x},       {"y", y},
+            {"fontSize", fontSize}, {"isSymbol", symbol}, {"color", rgb}, {"fontFamily", "Arial"}};
+}
+QVariantMap pageWith(const QVariantList& strokes, const QVariantList& labels) {
+    return {{"drawingData", strokes}, {"textData", labels}};
+}
+// (Strokes as a list of records: brace lists of one record would otherwise
+// copy the record itself.)
+QVariantMap page(const QList<QVariantList>& strokes, const QVariantList& labels) {
+    QVariantList list;
+    for (const QVariantList& s : strokes) list.append(QVariant(s));
+    return pageWith(list, labels);
+}
+
+// The fixture issue "G": two sections with a page 3 each, a page 4 and a
+// cleared page 5; and another issue that imports must leave alone.
+QVariantMap fixtureIssue() {
+    QVariantMap news{{"3", page({stroke(10, 0xFFFF00, "HIGHLIGHTER", {{12.5, 40}, {13, 41}, {20, 44}}),
+                                 stroke(3.3, 0, "PEN", {{50, 50}, {50, 50}})},
+                                {label("hi", 0.5, 0.25, 14.5, false, 0xFF0000)})},
+                     {"4", page({stroke(30, 0, "ERASER", {{1e-7, 2}, {5.25, 6}})}, {})},
+                     {"5", QVariant()}};
+    QVariantMap sport{
+        {"3", page({stroke(2, 0xCC00FF, "PEN", {{1, 2}, {3, 4}})},
+                   {label(QString(QChar(0x2160)), 0.12345678, 0.00000012, 22.4, true, 0x0000FF)})}};
+    return {{"News", news}, {"Sport", sport}};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray entryOf(const QString& zipPath) {
+    ZipReader zip;
+    if (!zip.open(zipPath)) return {};
+    const auto entries = zip.entries();
+    if (entries.size() != 1 || entries.first().name != AnnotationFile::ENTRY_NAME) return {};
+    QByteArray bytes;
+    zip.readEntry(entries.first().index, &bytes);
+    return bytes;
+}
+}  // namespace
+
+class TestAnnotationFile : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_storage;
+    QString m_out;
+
+    LocalStore* store() { return LocalStore::named("rzstore"); }
+    void putIssue(const QString& guid, const QVariantMap& sections) {
+        QVariantMap all = store()->value("annotationData").toMap();
+        all.insert(guid, sections);
+        store()->setValue("annotationData", all);
+    }
+    // A restart: the store is read again from its file.
+    void restart() {
+        LocalStore::flushAll();
+        LocalStore::resetAllForTests();
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_storage = m_dir->path() + "/storage";
+        m_out = m_dir->path() + "/home";
+        QDir().mkpath(m_storage + "/localstores");
+        QDir().mkpath(m_out);
+        resetReaderTestEnvironment(m_storage, m_dir->path() + "/app");
+        LocalStore::resetAllForTests();
+        BXExtension::resetForTests();
+        ContentProviderResolver::resetForTests();
+    }
+    void cleanup() {
+        NativeBridge::setFactory({});
+        LocalStore::resetAllForTests();
+    }
+
+    void numberTexts_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("one") << 1.0 << "1";
+        QTest::newRow("204/255") << 204 / 255.0 << "0.8";
+        QTest::newRow("half") << 12.5 << "12.5";
+        QTest::newRow("third") << 1 / 3.0 << "0.3333333333333333";
+        QTest::newRow("one millionth") << 1e-6 << "0.000001";
+        QTest::newRow("below a millionth") << 1e-7 << "1e-7";
+        QTest::newRow("small mantissa") << 1.5e-7 << "1.5e-7";
+        QTest::newRow("negative") << -2.25 << "-2.25";
+        QTest::newRow("large") << 123456789.0 << "123456789";
+    }
+    void numberTexts() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(AnnotationFile::numberText(value), text);
+        QCOMPARE(AnnotationFile::numberText(value).toDouble(), value);
+    }
+
+    void exportIsByteIdenticalToTheFormat() {
+        putIssue("G", fixtureIssue());
+        const auto r = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        QCOMPARE(r.status, AnnotationFile::ExportResult::Status::Written);
+        QCOMPARE(r.path, m_out + "/Morning+G.kann");
+        const QByteArray expected = readFile(ANNOTATION_TEST_DATA "/expected_export.json");
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(entryOf(r.path), expected);
+
+        // Independent checks: the archive is sound, holds one deflated entry,
+        // and its text is the same JSON document for Python.
+        QProcess unzip;
+        unzip.start("unzip", {"-t", r.path});
+        QVERIFY(unzip.waitForFinished(10000));
+        QCOMPARE(unzip.exitCode(), 0);
+        QProcess listing;
+        listing.start("unzip", {"-v", r.path});
+        QVERIFY(listing.waitForFinished(10000));
+        const QString table = QString::fromUtf8(listing.readAllStandardOutput());
+        QVERIFY2(table.contains("Defl:") && table.contains("json_data.txt") && table.contains("1 file"),
+                 qPrintable(table));
+        QProcess python;
+        python.start("/usr/bin/python3",
+                     {"-c",
+                      "import json,sys,zipfile;z=zipfile.ZipFile(sys.argv[1]);"
+                      "assert z.namelist()==['json_data.txt'];"
+                      "a=json.loads(z.read('json_data.txt').decode('utf-8'));b=json.load(open(sys.argv[2],"
+                      "encoding='utf-8'));"
+                      "assert a==b;assert set(a['drawings'])=={'0_3','1_3','2_3','0_4'};print('ok')",
+                      r.path, ANNOTATION_TEST_DATA "/expected_export.json"});
+        QVERIFY(python.waitForFinished(10000));
+        QCOMPARE(python.exitCode(), 0);
+    }
+
+    void recordNamesStayUniqueAcrossSections() {
+        // Three sections with pages 1 and 2 each: n counts on through the sections.
+        QVariantMap issue;
+        for (const QString s : {"A", "B", "C"})
+            issue.insert(
+                s,
+                QVariantMap{
+                    {"1", page({stroke(1, 0, "PEN", {{1, 1}, {2, 2}})}, {label("t", 0, 0, 14, false, 0)})},
+                    {"2", page({stroke(2, 0, "PEN", {{1, 1}, {2, 2}}), stroke(3, 0, "PEN", {{1, 1}, {2, 2}})},
+                               {})}});
+        const QJsonObject doc = QJsonDocument::fromJson(AnnotationFile::exportJson("G", issue)).object();
+        const QJsonObject drawings = doc.value("drawings").toObject();
+        QCOMPARE(drawings.size(), 9);
+        QCOMPARE(drawings.keys(),
+                 QStringList({"0_1", "0_2", "1_1", "1_2", "2_1", "2_2", "3_2", "4_2", "5_2"}));
+        // Stored order within a page is kept: section B's strokes come after A's.
+        QCOMPARE(drawings.value("2_2").toObject().value("section_name").toString(), QString("B"));
+        QCOMPARE(drawings.value("3_2").toObject().value("line_width").toString(), QString("3"));
+        QCOMPARE(doc.value("text").toObject().keys(), QStringList({"0_1", "1_1", "2_1"}));
+    }
+
+    void fileNameIsOneSafeName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Morning"
+                               << "kann"
+                               << "Morning+G.kann";
+        QTest::newRow("empty extension") << "Morning"
+                                         << ""
+                                         << "Morning+G.";
+        QTest::newRow("separators") << "../../etc/x"
+                                    << "kann"
+                                    << "_.._.._etc_x+G.kann";
+        QTest::newRow("backslash") << "..\\x"
+                                   << "kann"
+                                   << "_.._x+G.kann";
+        QTest::newRow("control characters") << QString("a\nb\tc") + QChar(0x7F) << "kann"
+                                            << "a_b_c_+G.kann";
+    }
+    void fileNameIsOneSafeName() {
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        QFETCH(QString, expected);
+        const QString fileName = AnnotationFile::exportFileName(name, "G", extension);
+        QCOMPARE(fileName, expected);
+        putIssue("G", fixtureIssue());
+        const auto r = AnnotationFile::exportIssue(store(), name, "G", extension, m_out);
+        QCOMPARE(r.status, AnnotationFile::ExportResult::Status::Written);
+        QCOMPARE(QFileInfo(r.path).absolutePath(), QFileInfo(m_out).absoluteFilePath());
+        QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{expected});
+    }
+
+    void issueWithoutMarksExportsNothing_data() {
+        QTest::addColumn<QVariant>("issue");
+        QTest::addColumn<bool>("storeHasData");
+        QTest::newRow("no store entry at all") << QVariant() << false;
+        QTest::newRow("another issue only") << QVariant() << true;
+        QTest::newRow("only cleared pages")
+            << QVariant(QVariantMap{{"News", QVariantMap{{"3", QVariant()}}}}) << true;
+        QTest::newRow("empty arrays")
+            << QVariant(QVariantMap{{"News", QVariantMap{{"3", page({}, {})}}}}) << true;
+    }
+    void issueWithoutMarksExportsNothing() {
+        QFETCH(QVariant, issue);
+        QFETCH(bool, storeHasData);
+        if (storeHasData) putIssue("other", fixtureIssue());
+        if (issue.isValid()) putIssue("G", issue.toMap());
+        const auto r = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        QCOMPARE(r.status, AnnotationFile::ExportResult::Status::NothingToExport);
+        QVERIFY(QDir(m_out).isEmpty());
+    }
+
+    void exportThenImportRoundTripsOnAFreshStore() {
+        // Every colour channel value survives its trip through the texts.
+        QVariantMap issue = fixtureIssue();
+        QVariantList strokes;
+        for (int v = 0; v < 256; ++v)
+            strokes.append(QVariant(
+                stroke(1, (qint64(v) << 16) | (qint64(255 - v) << 8) | v, "PEN", {{v, v}, {v + 1, v}})));
+        issue.insert("Colours", QVariantMap{{"1", pageWith(strokes, {})}});
+        putIssue("G", issue);
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        QCOMPARE(exported.status, AnnotationFile::ExportResult::Status::Written);
+        const QByteArray json = entryOf(exported.path);
+
+        // Another device: a fresh store.
+        store()->clear();
+        store()->flush();
+        restart();
+        const auto imported = AnnotationFile::importJson(store(), json);
+        QCOMPARE(imported.status, AnnotationFile::ImportResult::Status::Imported);
+        QCOMPARE(imported.skipped, 0);
+        restart();  // the import was flushed
+        const QVariantList colours = store()
+                                         ->value("annotationData")
+                                         .toMap()["G"]
+                                         .toMap()["Colours"]
+                                         .toMap()["1"]
+                                         .toMap()["drawingData"]
+                                         .toList();
+        QCOMPARE(colours.size(), 256);
+        for (int v = 0; v < 256; ++v)
+            QCOMPARE(colours[v].toList().first().toList()[1].toLongLong(),
+                     (qint64(v) << 16) | (qint64(255 - v) << 8) | v);
+        // Symbol labels come back as text labels at rounded places; a second
+        // export is the same file.
+        const QVariantMap sportLabel = store()
+                                           ->value("annotationData")
+                                           .toMap()["G"]
+                                           .toMap()["Sport"]
+                                           .toMap()["3"]
+                                           .toMap()["textData"]
+                                           .toList()[0]
+                                           .toMap();
+        QCOMPARE(sportLabel["isSymbol"].toBool(), false);
+        QCOMPARE(sportLabel["x"].toDouble(), 0.1234568);
+        QCOMPARE(sportLabel["fontSize"].toDouble(), 22.0);
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        const auto again = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        QCOMPARE(entryOf(again.path), json);
+    }
+
+    void importWritesOnlyTheDocumentsIssue_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("imported");
+        QTest::addColumn<QStringList>("pagesOfG");  // "section/page:strokes/labels"
+        const QByteArray s =
+            R"("section_name":"News","line_width":"2","color":["1","0","0"],"type":"pen",)"
+            R"("path":{"0":{"points":["{1, 2}"],"type":"moveto"},"1":{"points":["{ 3 ,4 }"],"type":"lineto"}})";
+        auto strokeAt = [&](const char* name, const char* pubId, const char* pageNumber) {
+            QByteArray r = QByteArray("\"") + name + "\":{" + s;
+            if (pubId) r += QByteArray(",\"pub_id\":\"") + pubId + "\"";
+            return r + ",\"page_number\":\"" + pageNumber + "\"}";
+        };
+        QTest::newRow("records of two issues")
+            << QByteArray("{\"pub_id\":\"G\",\"drawings\":{" + strokeAt("0_3", "G", "3") + "," +
+                          strokeAt("1_3", "other", "3") + "}}")
+            << true << QStringList{"News/3:1/0"};
+        QTest::newRow("record without its pub_id")
+            << QByteArray("{\"pub_id\":\"G\",\"drawings\":{" + strokeAt("0_3", nullptr, "3") + "}}") << true
+            << QStringList{};
+        QTest::newRow("document without pub_id")
+            << QByteArray("{\"drawings\":{" + strokeAt("0_3", "G", "3") + "}}") << false
+            << QStringList{"Old/1:1/0"};
+        QTest::newRow("page numbers 0, -1, 3.5, x, 03")
+            << QByteArray("{\"pub_id\":\"G\",\"drawings\":{" + strokeAt("0_0", "G", "0") + "," +
+                          strokeAt("0_-1", "G", "-1") + "," + strokeAt("0_3.5", "G", "3.5") + "," +
+                          strokeAt("0_x", "G", "x") + "," + strokeAt("0_7", "G", "03") + "," +
+                          strokeAt("0_2", "G", "2") + "}}")
+            << true << QStringList{"News/2:1/0"};
+        QTest::newRow("labels of two issues")
+            << QByteArray(
+                   R"({"pub_id":"G","text":{"0_1":{"text":"a","font_size":"14","type":"symbol","color":["0","0","1"],)"
+                   R"("origin":["0.5","0.25"],"page_number":"1","section_name":"News","pub_id":"G"},)"
+                   R"("0_2":{"text":"b","font_size":"14","type":"text","color":["0","0","1"],)"
+                   R"("origin":["0.5","0.25"],"page_number":"2","section_name":"News","pub_id":"other"}}})")
+            << true << QStringList{"News/1:0/1"};
+        QTest::newRow("neither drawings nor text")
+            << QByteArray(R"({"pub_id":"G"})") << true << QStringList{};
+        QTest::newRow("not JSON") << QByteArray("PK\x03\x04 not json") << false << QStringList{"Old/1:1/0"};
+    }
+    void importWritesOnlyTheDocumentsIssue() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, imported);
+        QFETCH(QStringList, pagesOfG);
+        const QVariantMap otherBefore = fixtureIssue();
+        putIssue("other", otherBefore);
+        putIssue("G", {{"Old", QVariantMap{{"1", page({stroke(1, 0, "PEN", {{1, 1}, {1, 1}})}, {})}}}});
+        store()->flush();
+        for (int round = 0; round < 2; ++round) {  // importing twice is importing once
+            const auto r = AnnotationFile::importJson(store(), json);
+            QCOMPARE(r.status == AnnotationFile::ImportResult::Status::Imported, imported);
+            restart();
+            const QVariantMap all = store()->value("annotationData").toMap();
+            QCOMPARE(all.value("other").toMap(), otherBefore);
+            QStringList pages;
+            const QVariantMap g = all.value("G").toMap();
+            for (auto s = g.cbegin(); s != g.cend(); ++s)
+                for (auto p = s.value().toMap().cbegin(); p != s.value().toMap().cend(); ++p)
+                    pages << QString("%1/%2:%3/%4")
+                                 .arg(s.key(), p.key())
+                                 .arg(p.value().toMap().value("drawingData").toList().size())
+                                 .arg(p.value().toMap().value("textData").toList().size());
+            QCOMPARE(pages, pagesOfG);
+        }
+    }
+
+    void importedPointsAreStoredAsTheirTexts() {
+        const QByteArray json =
+            R"({"pub_id":"G","drawings":{"0_3":{"pub_id":"G","section_name":"News","page_number":"3",)"
+            R"("line_width":"2.5","color":["0.2","0.4","0.6"],"type":"pen","path":{)"
+            R"("10":{"points":["{10, 10}"],"type":"lineto"},"2":{"points":["{ 2 , 2 }"],"type":"lineto"},)"
+            R"("0":{"points":["{0.5,0}"],"type":"moveto"},"1":{"points":["{1,1}"],"type":"lineto"}}}}})";
+        QCOMPARE(AnnotationFile::importJson(store(), json).status,
+                 AnnotationFile::ImportResult::Status::Imported);
+        const QVariantList record = store()
+                                        ->value("annotationData")
+                                        .toMap()["G"]
+                                        .toMap()["News"]
+                                        .toMap()["3"]
+                                        .toMap()["drawingData"]
+                                        .toList()[0]
+                                        .toList();
+        QCOMPARE(record.size(), 5);
+        QCOMPARE(record[0].toList(), QVariantList({2.5, qint64(0x336699), "PEN"}));
+        QCOMPARE(record[1].toList(), QVariantList({"0.5", "0"}));
+        QCOMPARE(record[3].toList(), QVariantList({"2", "2"}));
+        QCOMPARE(record[4].toList(), QVariantList({"10", "10"}));
+    }
+
+    void importThroughTheBridgeWhenAFileIsOpened() {
+        putIssue("G", fixtureIssue());
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        store()->clear();
+        store()->flush();
+        AnnImport importer;
+        importer.so = store();
+        QSignalSpy imported(&importer, &AnnImport::imported);
+        int notices = 0;
+        listen(&importer, AnnImport::ANNOTATION_IMPORTED, [&](Event&) { ++notices; });
+        Runtime::fireInvoke({exported.path});
+        QTRY_COMPARE(imported.size(), 1);
+        QCOMPARE(imported.first().first().toString(), QString("G"));
+        QCOMPARE(notices, 1);
+        QCOMPARE(store()->value("annotationData").toMap()["G"].toMap().keys(),
+                 QStringList({"News", "Sport"}));
+
+        // A file that is no annotation file changes nothing and is reported.
+        QSignalSpy failed(&importer, &AnnImport::importFailed);
+        const QString junk = m_out + "/junk.kann";
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an annotation file");
+        f.close();
+        const QVariant before = store()->value("annotationData");
+        Runtime::fireInvoke({junk});
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(store()->value("annotationData"), before);
+        QCOMPARE(imported.size(), 1);
+        // An invocation without arguments is ignored.
+        Runtime::fireInvoke({});
+        QTest::qWait(50);
+        QCOMPARE(failed.size() + imported.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnnotationFile)
+#include "tst_annotationfile.moc"
