@@ -1,5 +1,6 @@
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLocale>
@@ -67,11 +68,18 @@ void PublicationDetails::build() {
     m_built = true;
     const bool phone = AP::i()->isPhone;
     const int pad = Density::px(m_padding);
-    auto* outer = new QVBoxLayout(this);
+    // The popup is on show when it is built: its parts go into one content
+    // widget that is shown at the end, so that each takes its room.
+    auto* wrap = new QVBoxLayout(this);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("content"));
+    wrap->addWidget(content);
+    auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(pad, Density::px(8), pad, pad);
     outer->setSpacing(Density::px(4));
 
-    closeBtn = new SimpleButton(this);
+    closeBtn = new SimpleButton(content);
     closeBtn->setObjectName(QStringLiteral("closeBtn"));
     closeBtn->setFont(IconFont::font(Density::px(20)));
     closeBtn->setText(QChar(0xF00D));
@@ -86,10 +94,10 @@ void PublicationDetails::build() {
     body->setSpacing(pad);
     outer->addLayout(body, 1);
 
-    cover = new Preview(this);
+    cover = new Preview(content);
     body->addWidget(cover, 0, phone ? Qt::AlignHCenter : Qt::AlignTop);
 
-    auto* info = new QWidget(this);
+    auto* info = new QWidget(content);
     info->setObjectName(QStringLiteral("info"));
     auto* column = new QVBoxLayout(info);
     column->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +124,7 @@ void PublicationDetails::build() {
     progressBackground->setFixedHeight(Density::px(6));
     progressBackground->setAutoFillBackground(true);
     progressBackground->setStyleSheet(QStringLiteral("background:#ECF0F1;"));
+    progressBackground->installEventFilter(this);
     progressForeground = new QWidget(progressBackground);
     progressForeground->setObjectName(QStringLiteral("progressForeground"));
     progressForeground->setStyleSheet(QStringLiteral("background:%1;").arg(hex(Colors::BRAND_COLOR)));
@@ -149,15 +158,16 @@ void PublicationDetails::build() {
 
     if (pub) {
         title->setText(pub->name());
-        const QString tag = pub->issue_tag();
+        // The issue's date; the publisher's tag where the issue has none.
         const QString date = displayDate(*pub);
-        subTitle->setText(tag.isEmpty() || tag == date ? date : date + QStringLiteral("  ·  ") + tag);
+        subTitle->setText(date.isEmpty() ? pub->issue_tag() : date);
         description->setText(pub->description());
         if (description->text().isEmpty()) C::hide(description);
         cover->setPub(pub);
         actionBtn->setPub(pub);
     }
     setupActionButtons();
+    content->show();
     // Shown from the start while the issue is queued or downloading.
     updateProgress();
     followIssue();
@@ -264,11 +274,12 @@ void PublicationDetails::updateProgress() {
     }
 }
 
-void PublicationDetails::resizeEvent(QResizeEvent* e) {
-    GenericPopupContainer::resizeEvent(e);
-    if (progressGroup && progressGroup->isVisibleTo(this) && pub)
+bool PublicationDetails::eventFilter(QObject* o, QEvent* e) {
+    // The filled part follows the bar's width as the layout settles.
+    if (o == progressBackground && e->type() == QEvent::Resize && pub)
         progressForeground->setGeometry(0, 0, progressBackground->width() * pub->percent_downloaded() / 100,
                                         progressBackground->height());
+    return GenericPopupContainer::eventFilter(o, e);
 }
 
 void PublicationDetails::onActionButtonClicked() {

@@ -65,7 +65,7 @@ protected:
     void closing() override;
     void stageResized(const QSize& size) override;
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void build();

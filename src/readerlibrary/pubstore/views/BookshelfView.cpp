@@ -41,11 +41,7 @@ BookshelfView::BookshelfView(QWidget* parent) : BaseView(parent) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    appBar = new AppBar(this);
-    appBar->title.set(RM::s(QStringLiteral("main.tab.library")));
-    appBar->showBackButton.set(C::isDesktop() || AP::i()->isKolwenStyle());
-    m_layout->addWidget(appBar);
-    updateSettingsButton();
+    makeAppBar();
     // The periods come with the app properties, which may arrive after the
     // screen was made.
     listen(
@@ -80,6 +76,28 @@ BookshelfView::~BookshelfView() {
         EventDispatcher::of(m_deletedListenerTarget)->removeEventListeners(PubEvent::PUB_DELETED, this);
     }
     if (m_keysWatched) qApp->removeEventFilter(this);
+}
+
+void BookshelfView::makeAppBar() {
+    AppBar* old = appBar;
+    appBar = new AppBar(this);
+    appBar->title.set(RM::s(QStringLiteral("main.tab.library")));
+    appBar->showBackButton.set(C::isDesktop() || AP::i()->isKolwenStyle());
+    m_layout->insertWidget(0, appBar);
+    updateSettingsButton();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void BookshelfView::applyTheme() {
+    m_backgroundColor = AP::i()->isKolwenStyle() ? 0xFFFFFFu : Colors::BACKGROUND_COLOR.get();
+    // The bar takes its colours when it is made: a shelf made before the
+    // account's theme was applied (the library tab's, at start) gets a new one.
+    if (!appBar->usesKolwenBackground() && appBar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
+        makeAppBar();
+    update();
 }
 
 void BookshelfView::updateSettingsButton() {
@@ -158,6 +176,7 @@ void BookshelfView::onPubDeleted() { buildBookshelfPubs(); }
 
 void BookshelfView::activated() {
     BaseView::activated();
+    applyTheme();
     setupGrid();
     buildBookshelfPubs();
     if (auto* zones = FolarioZoneManager::existing()) zones->checkIfInsideZone();

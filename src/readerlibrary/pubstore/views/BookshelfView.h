@@ -61,6 +61,8 @@ private:
     void onOwnedPubsUpdated();
     void onPubDeleted();
     void updateSettingsButton();
+    void makeAppBar();
+    void applyTheme();
     void openImportChooser();
     int parentWidth() const;
 
