@@ -128,7 +128,8 @@ public:
         dir = std::make_unique<QTemporaryDir>();
         storage = QFileInfo(dir->path()).canonicalFilePath() + "/storage";
         QDir().mkpath(storage + "/localstores");
-        resetReaderTestEnvironment(storage, dir->path() + "/app");
+        // The application folder of the sources: its localized texts show in the screenshots.
+        resetReaderTestEnvironment(storage, qEnvironmentVariable("READER_SOURCE_DIR") + "/src/app");
         Runtime::setScreenDpi(160);
         SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         SwfWorkerManager::instance()->setUseHelperProcess(false);

@@ -21,6 +21,7 @@
 #include "readerlibrary/pubViewing/markup/slideshow/SSThumbnails.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSTopBar.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
+#include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 
 using namespace markuptest;
@@ -481,6 +482,7 @@ private slots:
                                            "three years of building.</captionDescription><captionCopyright>Kelbrin "
                                            "archive</captionCopyright>"},
                         {"url", "https://example.com"}, {}, {}});
+        Colors::BRAND_COLOR.set(0x9E1B32);  // the account's colour marks the open panel's button
         SSView view;
         view.resize(800, 600);
         view.setData(QVariantMap{{"asset", QVariant::fromValue(a)}, {"slideNumber", 1}});

@@ -5,6 +5,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include "readerlibrary/pubViewing/issue/Slide.h"
+#include "readerlibrary/pubViewing/markup/slideshow/GalleryIcons.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSCaption.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSThumbnails.h"
 #include "readerlibrary/utils/AP.h"
@@ -27,12 +28,15 @@ SSBottomBar::SSBottomBar(QWidget* parent) : QWidget(parent) {
     const int fontSize = AP::i()->isPhone.get() ? 16 : 20;
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
-    m_thumbBtn = new QPushButton(QStringLiteral("\u25A6"), this);
-    m_captionBtn = new QPushButton(QStringLiteral("\u2139"), this);
-    m_leftBtn = new QPushButton(QStringLiteral("\u276E"), this);
-    m_rightBtn = new QPushButton(QStringLiteral("\u276F"), this);
-    for (QPushButton* b : {m_thumbBtn, m_captionBtn, m_leftBtn, m_rightBtn})
+    m_thumbBtn = new QPushButton(this);
+    m_captionBtn = new QPushButton(this);
+    m_leftBtn = new QPushButton(GalleryIcons::make(GalleryIcons::Kind::Previous, Qt::white), QString(), this);
+    m_rightBtn = new QPushButton(GalleryIcons::make(GalleryIcons::Kind::Next, Qt::white), QString(), this);
+    for (QPushButton* b : {m_thumbBtn, m_captionBtn, m_leftBtn, m_rightBtn}) {
         b->setStyleSheet(buttonStyle(fontSize, 0xFFFFFF));
+        b->setIconSize(QSize(26, 26));
+        b->setCursor(Qt::PointingHandCursor);
+    }
     layout->addWidget(m_thumbBtn);
     layout->addWidget(m_captionBtn);
     layout->addStretch(1);
@@ -86,8 +90,17 @@ void SSBottomBar::setPanel(Panel panel) {
 void SSBottomBar::paintButtons() {
     const int fontSize = AP::i()->isPhone.get() ? 16 : 20;
     const quint32 brand = Colors::BRAND_COLOR;
-    m_captionBtn->setStyleSheet(buttonStyle(fontSize, m_panel == Panel::Caption ? brand : 0xFFFFFF));
-    m_thumbBtn->setStyleSheet(buttonStyle(fontSize, m_panel == Panel::Thumbnails ? brand : 0xFFFFFF));
+    // A brand colour too dark to see on the bar is drawn lightened.
+    auto colour = [&](bool open) {
+        QColor c(QRgb(open ? brand & 0xFFFFFF : 0xFFFFFF));
+        if (c.lightness() < 90) c = c.lighter(c.lightness() < 20 ? 900 : 250);
+        if (c.lightness() < 90) c = QColor(0x9E, 0x9E, 0x9E);
+        return c;
+    };
+    m_captionBtn->setStyleSheet(buttonStyle(fontSize, colour(m_panel == Panel::Caption).rgb()));
+    m_thumbBtn->setStyleSheet(buttonStyle(fontSize, colour(m_panel == Panel::Thumbnails).rgb()));
+    m_captionBtn->setIcon(GalleryIcons::make(GalleryIcons::Kind::Caption, colour(m_panel == Panel::Caption)));
+    m_thumbBtn->setIcon(GalleryIcons::make(GalleryIcons::Kind::Thumbnails, colour(m_panel == Panel::Thumbnails)));
 }
 
 void SSBottomBar::place(const QSize& view, bool shown) {

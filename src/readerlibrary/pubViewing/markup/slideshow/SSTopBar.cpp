@@ -11,6 +11,7 @@
 #include "readerlibrary/events/GotoUrlEvent.h"
 #include "readerlibrary/pubViewing/issue/Slide.h"
 #include "readerlibrary/pubViewing/markup/MailLink.h"
+#include "readerlibrary/pubViewing/markup/slideshow/GalleryIcons.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSIndicatorRenderer.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -32,7 +33,8 @@ SSTopBar::SSTopBar(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(8, 4, 8, 4);
     m_action = new QPushButton(this);
     m_action->setStyleSheet(buttonStyle(fontSize));
-    m_close = new QPushButton(QStringLiteral("\u2715"), this);
+    m_close = new QPushButton(GalleryIcons::make(GalleryIcons::Kind::Close, Qt::white), QString(), this);
+    m_close->setIconSize(QSize(26, 26));
     m_close->setStyleSheet(buttonStyle(fontSize));
     m_dotRow = new QWidget(this);
     m_dotLayout = new QHBoxLayout(m_dotRow);
