@@ -244,6 +244,7 @@ private slots:
         QCOMPARE(queued->actionBtn->fillColor(), PubActionButton::GREY);
         QVERIFY(queued->progressGroup->isVisibleTo(queued));
         QCOMPARE(queued->percentLabel->text(), QStringLiteral("0%"));
+        QTRY_VERIFY_WITH_TIMEOUT(queued->cover->pageIndicator->isVisible(), 10000);
         screenshot("details-queued-" + theme);
         closeDetails(queued);
         DownloadManager::i()->stopDownloadingPub(second);
@@ -260,6 +261,7 @@ private slots:
         // Tapping while it reads paused does nothing.
         QTest::mouseClick(d->actionBtn, Qt::LeftButton);
         QCOMPARE(first->status(), DownloadStatus::PAUSED);
+        QTRY_VERIFY_WITH_TIMEOUT(d->cover->pageIndicator->isVisible(), 10000);
         screenshot("details-paused-" + theme);
 
         // Resumed from its details: the popup follows it until it can be read.

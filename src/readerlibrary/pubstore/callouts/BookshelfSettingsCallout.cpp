@@ -94,6 +94,8 @@ void BookshelfSettingsCallout::buildEntries() {
         applyLook(b);
         m_group->addButton(b, i);
         m_entriesLayout->addWidget(b);
+        // The callout is on show already: the entry must take its room now.
+        b->show();
         m_days << days;
     }
 }
@@ -116,6 +118,19 @@ void BookshelfSettingsCallout::selectEntry(int index) {
     if (!so->flush()) Log::warn(TAG, QStringLiteral("the automatic-deletion choice could not be written"));
 }
 
+QSize BookshelfSettingsCallout::sizeHint() const {
+    QSize s = Callout::sizeHint();
+    QWidget* c = content();
+    if (!c || !c->layout()) return s;
+    // The wrapped texts need the height for the callout's own width.
+    const int arrow = s.height() - c->sizeHint().height();
+    const int w = width() > 0 ? width() : Density::px(DEFAULT_WIDTH);
+    const int h =
+        c->layout()->hasHeightForWidth() ? c->layout()->totalHeightForWidth(w) : c->sizeHint().height();
+    s.setHeight(qMax(h, c->layout()->totalMinimumSize().height()) + arrow);
+    return s;
+}
+
 void BookshelfSettingsCallout::opened() {
     Callout::opened();
     buildEntries();
@@ -128,8 +143,7 @@ void BookshelfSettingsCallout::opened() {
         for (int i = 1; i < m_days.size(); ++i)
             if (m_days.at(i) == value) selected = i;
     if (QAbstractButton* b = m_group->button(selected)) b->setChecked(true);
-    if (content()) content()->adjustSize();
-    adjustSize();
+    updateGeometry();
     updatePosition();
     // One frame later the callout announces its new size to its holders.
     QPointer<BookshelfSettingsCallout> self = this;

@@ -40,6 +40,8 @@ public:
     void selectEntry(int index);
     QAbstractButton* entryButton(int index) const;
 
+    QSize sizeHint() const override;
+
 protected:
     void opened() override;
 

@@ -26,7 +26,6 @@ DeleteActionPopup::DeleteActionPopup(QWidget* parent) : GenericPopupContainer(pa
     const int pad = Density::px(16);
     column->setContentsMargins(pad, pad, pad, Density::px(8));
     column->setSpacing(Density::px(8));
-    column->setSizeConstraint(QLayout::SetMinimumSize);
     titleLbl = new QLabel(RM::s(QStringLiteral("store.delete.title")), this);
     titleLbl->setObjectName(QStringLiteral("titleLbl"));
     titleLbl->setWordWrap(true);
@@ -41,16 +40,19 @@ DeleteActionPopup::DeleteActionPopup(QWidget* parent) : GenericPopupContainer(pa
     deleteMediaBtn = new MaterialButton(this);
     deleteMediaBtn->setObjectName(QStringLiteral("deleteMediaBtn"));
     deleteMediaBtn->setCaption(RM::s(QStringLiteral("store.delete.media")));
-    column->addWidget(deleteMediaBtn, 0, Qt::AlignLeft);
+    column->addWidget(deleteMediaBtn);
     deletePublicationBtn = new MaterialButton(this);
     deletePublicationBtn->setObjectName(QStringLiteral("deletePublicationBtn"));
     deletePublicationBtn->setCaption(RM::s(QStringLiteral("store.delete.publication")));
-    column->addWidget(deletePublicationBtn, 0, Qt::AlignLeft);
+    column->addWidget(deletePublicationBtn);
 
     spinner = new Spinner(this);
     spinner->setObjectName(QStringLiteral("spinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     C::hide(spinner);
+
+    // As wide as its longest choice, at least the minimum width.
+    setMinimumWidth(qMax(Density::px(MIN_WIDTH), column->minimumSize().width()));
 
     connect(deleteMediaBtn, &MaterialButton::clicked, this, &DeleteActionPopup::deleteMedia);
     connect(deletePublicationBtn, &MaterialButton::clicked, this, &DeleteActionPopup::deletePublication);
