@@ -4,7 +4,9 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/MarkupImageComponent.h"
 #include "readerlibrary/pubViewing/markup/SwfMarkupComponenet.h"
+#include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
+#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 
 namespace {
@@ -33,6 +35,14 @@ MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context
         ss->isArabic = context.isArabic;
         return setUp(ss, context, context.rect);
     }
+    // Web views over the page: overlay bundles (the customer look on the
+    // desktop shows every bundle in its panel) and streaming players.
+    const QString displayas = !context.markup->displayas.isEmpty() ? context.markup->displayas : asset.displayas;
+    if (reason == Reason::Shown &&
+        ((kind == AssetType::HTML && displayas.toUpper() == QLatin1String("OVERLAY") &&
+          !(C::isDesktop() && AP::i()->isKolwenStyle())) ||
+         kind == AssetType::STREAMING))
+        return setUp(new EmbeddedWebView(context.page), context, context.rect);
     if (reason == Reason::Shown && kind == AssetType::MEDIA) {
         // Pictures first, then movies, then videos (the file name decides).
         if (C::isImage(asset.value))

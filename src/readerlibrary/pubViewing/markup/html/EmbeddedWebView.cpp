@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 EmbeddedWebView::EmbeddedWebView(PageComponent* page, QGraphicsItem* parent) : MarkupComponentBase(page, parent) {
+    // This item draws the backdrop and the frozen picture itself.
+    setFlag(QGraphicsItem::ItemHasNoContents, false);
     m_placement.setSingleShot(true);
     m_placement.setInterval(PLACEMENT_DELAY_MS);
     connect(&m_placement, &QTimer::timeout, this, &EmbeddedWebView::place);
