@@ -631,6 +631,16 @@ private slots:
         QCOMPARE(callout->pageSpreads().size(), 1);
         callout->close();
 
+        // A press outside closes it without a choice.
+        bool committed = true;
+        callout->openAnchored(anchor, true);
+        callout->closed.addOnce([&](bool c, const QVariant&) { committed = c; });
+        QWidget* outside = w->childAt(20, w->height() - 20);
+        QVERIFY(outside && outside != callout && !callout->isAncestorOf(outside));
+        QTest::mouseClick(outside, Qt::LeftButton, {}, outside->mapFrom(w, QPoint(20, w->height() - 20)));
+        QVERIFY(!callout->isOpen());
+        QVERIFY(!committed);
+
         const SectionPtr sport = pub->getSection("Sport");
         sport->setCurrentSpreadIndex(1);
         callout->setSection(sport);
@@ -778,6 +788,36 @@ private slots:
         QCOMPARE(row->length(), 200);
         QVERIFY(row->useVirtualLayout());
         QVERIFY(row->rendererMadeCount() <= 8);
+    }
+
+    // An entry is "hovered" under the pointer and "selected" while pressed,
+    // with its texts in the highlight colour; a tap ends at the entry.
+    void tocEntryStates() {
+        PublicationPtr pub = openStandard();
+        QVERIFY(pub);
+        auto* toc = new TocView;
+        Stack s = stack(toc, pub);
+        TocSectionList* row = toc->groups().at(1)->list();
+        row->validateNow();
+        auto* e = dynamic_cast<TocEntryRenderer*>(row->rendererAt(1));
+        QVERIFY(e);
+        QCOMPARE(e->tocEntry().name, QString("Results"));
+        QCOMPARE(e->currentState(), QString("normal"));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(e, &enter);
+        QCOMPARE(e->currentState(), QString("hovered"));
+        QTest::mousePress(e, Qt::LeftButton, {}, e->rect().center());
+        QCOMPARE(e->currentState(), QString("selected"));
+        const QString highlight =
+            QString("#%1").arg(ThumbnailRenderer::highlightColor(), 6, 16, QLatin1Char('0'));
+        QVERIFY(e->entryName()->styleSheet().contains(highlight));
+        QVERIFY(e->entryDescription()->styleSheet().contains(highlight));
+        QSignalSpy chosen(row, &TocSectionList::pageChosen);
+        QSignalSpy rowTaps(row, &DataGroup::itemClicked);
+        QTest::mouseRelease(e, Qt::LeftButton, {}, e->rect().center());
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), QString("Sport:2"));
+        QCOMPARE(rowTaps.size(), 0);  // the tap ended at the entry
     }
 
     void tocEntryRecord_data() {
