@@ -27,7 +27,9 @@
 #include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
+#include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/markup/html/HtmlView.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
@@ -116,8 +118,11 @@ void Pubview::buildLayout() {
     m_panelFrame->hide();
     setThumbnailCallout(new ThumbnailCallout(this));
     m_thumbnailCallout->hide();
+    // Once opened the callout lives on the stage; it goes with the viewer, and the issue's pages with it.
+    connect(this, &QObject::destroyed, m_thumbnailCallout.data(), &QObject::deleteLater);
     setThumbnailDrawer(new ThumbnailDrawer(this));
     m_thumbnailDrawer->hide();
+    new AnnotationMode(this, m_strip, [this] { return pub(); });  // the annotation bar and the pages' layers
 
     connect(m_navbar, &NavBar2::backPressed, this, &Pubview::closeView);
     connect(m_navbar, &NavBar2::helpPressed, this, [this] {
@@ -221,7 +226,17 @@ void Pubview::addRequestListeners() {
         this, ShowHtmlEvent::SHOW,
         [this](Event& e) {
             auto markup = static_cast<ShowHtmlEvent&>(e).markup;
-            if (C::isDesktop()) openHtmlPanel(markup);
+            if (C::isDesktop()) {
+                openHtmlPanel(markup);
+            } else if (ViewNavigator* nav = navigator(); nav && markup && m_publication) {
+                // Android shows the bundle full screen; its page request or "exit" comes back on return.
+                const auto slideshow = m_publication->assetMap.value(markup->slideShowClickAssetRef);
+                nav->pushView(new HtmlView,
+                              QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(markup)},
+                                          {QStringLiteral("pub"), QVariant::fromValue(m_publication)},
+                                          {QStringLiteral("slideshowAsset"), QVariant::fromValue(slideshow)}},
+                              QString(), ViewTransition::slideUpCover());
+            }
         },
         this);
     listen(
@@ -570,7 +585,8 @@ void Pubview::handleReturnedObject() {
             a.issueName = m_publication->name();
             a.currentVersion = m_publication->currentVersion;
         }
-        AnalyticsEvent::pageTextViewed(a, qint64(returned.toMap().value(QStringLiteral("pageTextViewDuration")).toDouble()));
+        AnalyticsEvent::pageTextViewed(
+            a, qint64(returned.toMap().value(QStringLiteral("pageTextViewDuration")).toDouble()));
     } else if (returned.userType() == QMetaType::QString) {
         const QString text = returned.toString();
         if (text == QLatin1String("exit")) {

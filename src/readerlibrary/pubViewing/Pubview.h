@@ -168,6 +168,7 @@ private:
     QPointer<HtmlPanelContent> m_panelContent;
     HtmlPanelFactory m_htmlPanelFactory;
     std::shared_ptr<Publication> m_publication;
+    PageModelPtr m_currentPageTextPageModel;
 
     bool m_askedAboutResuming = false;
     bool m_loadingStarted = false;

@@ -11,6 +11,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Callout.h"
+#include "platform/ui/ImageDisplay.h"
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
@@ -22,6 +23,7 @@
 #include "readerlibrary/events/ZoomEvent.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
 #include "readerlibrary/pubViewing/navigation/NavBar2.h"
@@ -84,6 +86,15 @@ public:
     void inView() override { ++shown; }
     Outcome outcome;
     int shown = 0;
+};
+// A view that hands a given object back when it is popped.
+class ReturningView : public View {
+public:
+    explicit ReturningView(QVariant r) : m_returned(std::move(r)) {}
+    QVariant createReturnObject() override { return m_returned; }
+
+private:
+    QVariant m_returned;
 };
 }  // namespace
 
@@ -427,6 +438,36 @@ private slots:
         delete callout;
     }
 
+    void returnsFromPoppedViews_data() {
+        QTest::addColumn<QVariant>("returned");
+        QTest::addColumn<int>("page");  // 0: the issue closed
+        QTest::addColumn<QString>("jumpBack");
+        QTest::newRow("a go-to") << QVariant::fromValue(GotoPageEvent::create("News:3")) << 3 << "News:2";
+        QTest::newRow("exit") << QVariant(QString("exit")) << 0 << "";
+        QTest::newRow("nothing") << QVariant() << 2 << "";
+        QTest::newRow("something unknown") << QVariant(42) << 2 << "";
+    }
+    void returnsFromPoppedViews() {
+        QFETCH(QVariant, returned);
+        QFETCH(int, page);
+        QFETCH(QString, jumpBack);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}});
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage("News:2", false);
+        stage.nav->pushView(new ReturningView(returned));
+        QTRY_VERIFY(!v->isActive());
+        stage.nav->popView();
+        if (page == 0) {
+            QTRY_COMPARE(stage.nav->length(), 1);
+            return;
+        }
+        QTRY_VERIFY(v->isActive());
+        QCOMPARE(stage.nav->activeView(), v);
+        QCOMPARE(v->pagegroup()->currentPage(), page);
+        QCOMPARE(v->navbar()->sectionPage(), jumpBack);
+    }
+
     void closingWhileLoadingCancelsIt() {
         Stage stage;
         ViewerFixture fx = fixture({{"News", 2}});
@@ -595,6 +636,40 @@ private slots:
         QVERIFY(!v->webviewInView());
         QVERIFY(v->keyHandlerInstalled());
         QTRY_VERIFY(!v->webviewContainer()->isVisible());
+    }
+
+    void sidebarThumbnailRetriesEnd() {
+        // A thumbnail that is not there yet: read again while shown, never once hidden.
+        const QString file = m_storage + "/late-thumbnail.jpg";
+        QFile::remove(file);
+        auto section = std::make_shared<Section>(std::weak_ptr<Publication>());
+        section->name = "Sport";
+        auto page = std::make_shared<PageModel>();
+        page->thumbnailFile = file;
+        page->thumbnailUrl = PageModel::fileUrl(file);
+        section->pages << page;
+        QWidget host;
+        host.resize(240, 240);
+        auto* r = new SectionSidebarRenderer(&host);
+        r->resize(220, 200);
+        host.show();
+        r->setData(QVariant::fromValue(section));
+        QCOMPARE(r->imageSource(), page->thumbnailUrl);
+        QTRY_VERIFY(r->reloadCount() >= 2);
+        host.hide();
+        QVERIFY(!r->reloadPending());
+        const int reloads = r->reloadCount();
+        QTest::qWait(3 * SectionSidebarRenderer::RELOAD_DELAY_MS);
+        QCOMPARE(r->reloadCount(), reloads);
+        // Shown again, the file written by the preview worker appears.
+        QImage thumb(60, 80, QImage::Format_RGB32);
+        thumb.fill(Qt::darkCyan);
+        QVERIFY(thumb.save(file, "JPG"));
+        host.show();
+        SwfWorkerManager::instance()->pageProcessed.dispatch(file);
+        QTRY_VERIFY(!r->image->image().isNull());
+        QTest::qWait(3 * SectionSidebarRenderer::RELOAD_DELAY_MS);
+        QVERIFY(!r->reloadPending());
     }
 
     // ---- the tools on their own ----
