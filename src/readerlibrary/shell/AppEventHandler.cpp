@@ -28,6 +28,7 @@
 #include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
+#include "readerlibrary/pubViewing/markup/html/WebViewContainer.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/callouts/BookshelfSettingsCallout.h"
@@ -600,7 +601,10 @@ void AppEventHandler::openPublication(const std::shared_ptr<PublicationModel>& p
 }
 
 void AppEventHandler::pushViewer(const std::shared_ptr<PublicationModel>& pub) {
-    push(new Pubview, QVariant::fromValue(pub));
+    auto* viewer = new Pubview;
+    // The desktop HTML panel shows bundles in a web view.
+    viewer->setHtmlPanelFactory([](QWidget* parent) { return new WebViewContainer(parent); });
+    push(viewer, QVariant::fromValue(pub));
 }
 
 void AppEventHandler::onTabChanged(int oldIndex, int newIndex) {
