@@ -31,10 +31,39 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
+
+// Every message logged while it lives, debug lines of the reader included.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("kelbrin.*.debug=true"));
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static QStringList holding(const QString& text) {
+        QStringList out;
+        for (const QString& l : lines())
+            if (l.contains(text)) out << l;
+        return out;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; }
+    QtMessageHandler m_previous;
+};
 
 struct CalloutsFixture {
     std::unique_ptr<QTemporaryDir> storage;

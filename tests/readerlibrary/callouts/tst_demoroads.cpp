@@ -232,6 +232,7 @@ private slots:
         fx.pointAt(demo);
         const QJsonObject user = CalloutsFixture::registeredUser();
         fx.openWindow(QSize(800, 600));
+        LogCapture log;
 
         // A registered user: the request names the user; the answer stores them.
         UserLoginPopup* popup = openLogin();
@@ -271,6 +272,9 @@ private slots:
         QCOMPARE(publistUsers().last(), CalloutsFixture::account());
         QVERIFY(!Pubstore::i()->entity(103));
         QVERIFY(!shownAlert());
+        // The typed password never reached the log.
+        QVERIFY(!LogCapture::lines().isEmpty());
+        QCOMPARE(LogCapture::holding(user.value("password").toString()), QStringList());
     }
 
     void refusedLoginShowsTheReason() {
@@ -318,6 +322,21 @@ private slots:
         QVERIFY(Pubstore::i()->entity(103));
         QTest::qWait(200);
         QCOMPARE(publistUsers().size(), 2);  // nothing is sent twice
+    }
+
+    void loginPopupsInTheLightTheme() {
+        fx.setUp(false);
+        fx.pointAt(demo);
+        fx.openWindow();
+        UserLoginPopup* popup = openLogin();
+        QVERIFY(popup);
+        fx.screenshot("login-choice-light");
+        RegisteredUserLogin* login = openRegistered(popup);
+        QTest::keyClicks(login->username, "reader@kelbrin.example");
+        // Without a known Android version the fields write dark grey on white.
+        QCOMPARE(login->username->palette().color(QPalette::Text), QColor(0x212121));
+        QCOMPARE(login->username->palette().color(QPalette::Base), QColor(Qt::white));
+        fx.screenshot("login-registered-light");
     }
 
     void confirmNeedsBothFields_data() {

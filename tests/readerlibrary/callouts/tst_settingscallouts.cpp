@@ -202,8 +202,14 @@ private slots:
         QCOMPARE(SettingsCallout::androidPackageName(appId), package);
     }
 
+    void aboutShowsVersionAndAccount_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
     void aboutShowsVersionAndAccount() {
-        fx.setUp();
+        QFETCH(bool, dark);
+        fx.setUp(dark);
         fx.openWindow();
         AP::i()->appPresentationName.set(QStringLiteral("Daily News"));
         LastLoginStore::store(QStringLiteral("reader@kelbrin.example"), QStringLiteral("morning-paper"));
@@ -216,7 +222,7 @@ private slots:
         QVERIFY(about->account->text().contains(QStringLiteral("reader@kelbrin.example")));
         QVERIFY(about->account->isVisibleTo(about));
         QVERIFY(!about->title->text().isEmpty());
-        fx.screenshot(QStringLiteral("about-dark"));
+        fx.screenshot(dark ? QStringLiteral("about-dark") : QStringLiteral("about-light"));
         // A press outside closes it.
         QPointer<AboutPopup> guard = about;
         QTest::mouseClick(fx.app.get(), Qt::LeftButton, {}, QPoint(5, fx.app->height() - 5));
