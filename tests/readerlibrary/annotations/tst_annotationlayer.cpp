@@ -19,23 +19,30 @@
 #include "platform/core/Runtime.h"
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewNavigator.h"
+#include "platform/ui/ViewTransition.h"
 #include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
 #include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/events/AnnotationEvent.h"
+#include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationController.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationLabel.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
 #include "readerlibrary/pubViewing/annotation/TextEntryCallout.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationBar.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationColors.h"
+#include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationSettingsCallout.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationToolsCallout.h"
 #include "readerlibrary/pubViewing/annotation/tools/ToolRenderers.h"
 #include "readerlibrary/pubViewing/annotation/tools/ToolsDetailGroup.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
+#include "readerlibrary/pubViewing/navigation/NavBar2.h"
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
+#include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
@@ -587,6 +594,46 @@ private slots:
         QTRY_VERIFY(layer());
         QVERIFY(alphaAt(layer()->ink(), QPointF(350, 900) * s) > 0);
         Q_UNUSED(before);
+    }
+
+    void viewerEntersAnnotationModeFromItsNavigationBar() {
+        ViewerFixture fx(m_storage, "viewer");
+        fx.sections = {{"News", 2}};
+        fx.write();
+        ViewTransition::setDefaultDuration(0);
+        QWidget window;
+        window.resize(520, 760);
+        auto* nav = new ViewNavigator(&window);
+        nav->resize(window.size());
+        nav->setFirstView([] { return new View; });
+        PopUpManager::setStage(&window);
+        window.show();
+        auto* v = new Pubview;
+        nav->pushView(v, QVariant::fromValue(fx.pubModel(7100)));
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTRY_VERIFY(v->isActive());
+        auto* bar = v->findChild<AnnotationBar*>();
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(v->navbar()->annotationToggle->isVisible());
+        QTest::mouseClick(v->navbar()->annotationToggle, Qt::LeftButton);
+        QVERIFY(AP::i()->inAnnotationMode());
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->pub, v->pub());
+        m_strip = v->pagegroup();
+        QVERIFY(layer() && layer()->inputEnabled());
+        // The default tool, the highlighter, draws on the page and turns none.
+        drag({{150, 500}, {500, 520}, {850, 540}});
+        QCOMPARE(strokesOf("viewer", "News", 1).size(), 1);
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        QTRY_VERIFY(current()->vectorShown());
+        QTest::qWait(100);
+        shoot(&window, "viewer-in-annotation-mode");
+        QTest::mouseClick(v->navbar()->annotationToggle, Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(layer() && !layer()->inputEnabled());  // still shown: annotations are shown
+        m_strip = nullptr;
+        PopUpManager::removeAll();
     }
 };
 
