@@ -113,6 +113,24 @@ private slots:
         QVERIFY(!AP::i()->webViews.contains(guard.data()));
     }
 
+    void zoomLockedAndBackLiveAtTheZoomedPlace() {
+        QVERIFY(kit.open(fixtureWith(QStringLiteral("demo"), QStringLiteral("cam"))));
+        QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("poll")) && component(QStringLiteral("poll"))->webView(),
+                                 10000);
+        QVERIFY(kit.strip->zoomLocked());
+        EmbeddedWebView* poll = component(QStringLiteral("poll"));
+        QSignalSpy loaded(poll, &EmbeddedWebView::loaded);
+        QVERIFY(loaded.wait(20000));
+        const QRect before = poll->webView()->geometry();
+        kit.strip->zoomTo(2.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!poll->isFrozen() && poll->webView()->isAttached(), 5000);
+        QTest::qWait(300);
+        const QPoint tl = kit.viewportPoint(OVERLAY_RECT.topLeft());
+        const QPoint br = kit.viewportPoint(OVERLAY_RECT.bottomRight() + QPointF(1, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(poll->webView()->geometry(), QRect(tl, br - QPoint(1, 1)), 3000);
+        QVERIFY(poll->webView()->width() > before.width() * 3 / 2);
+    }
+
     void turningWithinTheDelayLeavesNoWebView() {
         QVERIFY(kit.open(fixtureWith(QStringLiteral("demo"), QStringLiteral("cam"))));
         QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("poll")), 10000);

@@ -79,7 +79,9 @@ void EmbeddedWebView::place() {
     connect(m_view, &WebView::foreignScheme, this,
             [this](const QUrl& u) { WebScreen::openExternally(m_view, u, WebScreen::browserSchemes(), TAG); });
     connect(m_view, &WebView::locationChanged, this,
-            [](const QUrl& u) { Log::info(TAG, QStringLiteral("location %1").arg(u.fileName())); });
+            [](const QUrl& u) {
+        Log::info(TAG, QStringLiteral("location %1").arg(u.isLocalFile() ? u.fileName() : u.scheme()));
+    });
     connect(m_view, &WebView::loadFailed, this, [](const QUrl&) { Log::info(TAG, QStringLiteral("load error")); });
     connect(m_view, &WebView::loadCompleted, this, [this](const QUrl&) {
         if (m_backdrop) {
@@ -88,6 +90,11 @@ void EmbeddedWebView::place() {
         }
         if (!m_frozen && m_view) m_view->attach();
         emit loaded();
+    });
+    // A live view follows the page when it is moved or scaled without a freeze.
+    connect(scene(), &QGraphicsScene::changed, this, [this] {
+        if (m_view && !m_frozen && m_view->isAttached() && m_view->geometry() != viewportRect())
+            m_view->setViewport(viewportRect());
     });
     AP::i()->webViews.append(m_view.data());
     if (m_frozen) m_view->detach();
