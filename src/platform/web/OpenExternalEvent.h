@@ -2,8 +2,8 @@
 // A web screen asks the shell to hand an address to the system (the system
 // browser or the handler of its scheme). Bubbles up to the application
 // object, whose handler alone talks to the system.
-#include "platform/core/Event.h"
 #include <QUrl>
+#include "platform/core/Event.h"
 
 class OpenExternalEvent : public Event {
 public:

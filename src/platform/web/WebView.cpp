@@ -1,5 +1,4 @@
 #include "platform/web/WebView.h"
-#include "platform/core/Log.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -7,13 +6,15 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include "platform/core/Log.h"
 
 namespace {
 const QString TAG = QStringLiteral("WebView");
 
 // Schemes that read nothing from disk or the network of their own accord.
 bool isInertScheme(const QString& scheme) {
-    return scheme == QLatin1String("about") || scheme == QLatin1String("blob") || scheme == QLatin1String("data");
+    return scheme == QLatin1String("about") || scheme == QLatin1String("blob") ||
+           scheme == QLatin1String("data");
 }
 }  // namespace
 
@@ -70,8 +71,10 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl& u) { emit locationChanged(u); });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
         const QUrl u = url();
-        if (ok) emit loadCompleted(u);
-        else emit loadFailed(u);
+        if (ok)
+            emit loadCompleted(u);
+        else
+            emit loadFailed(u);
     });
 }
 

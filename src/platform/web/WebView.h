@@ -93,6 +93,6 @@ private:
     bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void noteBlocked(const QUrl& url);
 
-    QString m_root;          // canonical
+    QString m_root;  // canonical
     QWebEngineUrlRequestInterceptor* m_interceptor = nullptr;
 };

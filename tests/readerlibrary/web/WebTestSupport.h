@@ -2,7 +2,6 @@
 // Helpers of the web-screen tests: files in a temporary folder, waiting for a
 // web view's load, reading a value from its page, and recording what would
 // reach the system's URL handlers.
-#include "platform/web/WebView.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +11,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
+#include "platform/web/WebView.h"
 
 inline void writeText(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -39,7 +39,8 @@ inline bool waitInPage(QWebEngineView* view, const QString& expr, int timeoutMs 
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        if (evalInPage(view, QStringLiteral("String(!!(%1))").arg(expr)) == QLatin1String("true")) return true;
+        if (evalInPage(view, QStringLiteral("String(!!(%1))").arg(expr)) == QLatin1String("true"))
+            return true;
         QTest::qWait(50);
     }
     return false;
@@ -51,9 +52,10 @@ class SystemUrlRecorder : public QObject {
     Q_OBJECT
 public:
     static QStringList schemes() {
-        return {QStringLiteral("mailto"), QStringLiteral("tel"), QStringLiteral("sms"), QStringLiteral("market"),
-                QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"), QStringLiteral("data"),
-                QStringLiteral("javascript"), QStringLiteral("foo"), QStringLiteral("kelbrin")};
+        return {QStringLiteral("mailto"), QStringLiteral("tel"),    QStringLiteral("sms"),
+                QStringLiteral("market"), QStringLiteral("http"),   QStringLiteral("https"),
+                QStringLiteral("file"),   QStringLiteral("data"),   QStringLiteral("javascript"),
+                QStringLiteral("foo"),    QStringLiteral("kelbrin")};
     }
     SystemUrlRecorder() {
         for (const QString& s : schemes()) QDesktopServices::setUrlHandler(s, this, "record");

@@ -4,6 +4,9 @@
 // gets the answer it is due; locations that are not requests never reach
 // the system unless they are http, https, mailto or tel. Also the entry
 // address with the stored font size, and the reading of a location's query.
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
 #include "ReaderTestEnvironment.h"
 #include "ViewerFixture.h"
 #include "WebTestSupport.h"
@@ -26,15 +29,13 @@
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QtTest>
 
 namespace {
 class FirstView : public View {};
 
 QString screensDir() {
-    const QString dir = qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
+    const QString dir =
+        qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
     QDir().mkpath(dir);
     return dir;
 }
@@ -42,7 +43,8 @@ QString screensDir() {
 const char* BUNDLE_PAGE =
     "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Quiz</title>"
     "<style>body{font-family:sans-serif;margin:0;background:#fdf6e3;color:#333}"
-    "h1{background:#e67e22;color:white;margin:0;padding:16px}p,a{display:block;margin:12px 16px;font-size:18px}</style>"
+    "h1{background:#e67e22;color:white;margin:0;padding:16px}p,a{display:block;margin:12px "
+    "16px;font-size:18px}</style>"
     "</head><body><h1>How well do you know Kelbrin?</h1><p>Ten questions about the town.</p>"
     "<a href='index.html?event=goto&amp;section_page=4'>Page 4</a>"
     "<a href='index.html?event=show_toc'>Contents</a><a href='index.html?event=close_click'>Close</a>"
@@ -72,8 +74,10 @@ private slots:
         m_fx = std::make_unique<ViewerFixture>(storage(), QStringLiteral("bundle-issue"));
         m_fx->sections = {{QStringLiteral("A"), 5}, {QStringLiteral("B"), 3}};
         m_fx->assets = QStringLiteral(
-            "<AssetGroup><Asset id=\"quiz\"><type>HTML-BUNDLE</type><name>Quiz</name><value>html/quiz</value></Asset>"
-            "<Asset id=\"gallery\"><type>SLIDE-SHOW</type><name>Gallery</name><value></value></Asset></AssetGroup>");
+            "<AssetGroup><Asset "
+            "id=\"quiz\"><type>HTML-BUNDLE</type><name>Quiz</name><value>html/quiz</value></Asset>"
+            "<Asset "
+            "id=\"gallery\"><type>SLIDE-SHOW</type><name>Gallery</name><value></value></Asset></AssetGroup>");
         m_fx->write();
         writeText(m_fx->folder + QStringLiteral("/html/quiz/index.html"), BUNDLE_PAGE);
         writeText(m_fx->folder + QStringLiteral("/html/quiz/other.html"), "<html><body>other</body></html>");
@@ -116,12 +120,17 @@ private slots:
         QTest::addColumn<QString>("param");  // name=value of one parameter, as decoded
         QTest::newRow("goto") << "file:///x/index.html?event=goto&section_page=B%3A2" << true << "goto"
                               << "section_page=B:2";
-        QTest::newRow("event encoded twice") << "index.html?event=show%2520toc" << true << "show toc" << "";
-        QTest::newRow("no query") << "index.html" << false << "" << "";
+        QTest::newRow("event encoded twice") << "index.html?event=show%2520toc" << true << "show toc"
+                                             << "";
+        QTest::newRow("no query") << "index.html" << false << ""
+                                  << "";
         QTest::newRow("second question mark ends the query")
-            << "index.html?a=1?event=close_click" << true << "" << "a=1";
-        QTest::newRow("not name=value pairs") << "index.html?event" << false << "" << "";
-        QTest::newRow("case counts") << "index.html?event=Close_Click" << true << "Close_Click" << "";
+            << "index.html?a=1?event=close_click" << true << ""
+            << "a=1";
+        QTest::newRow("not name=value pairs") << "index.html?event" << false << ""
+                                              << "";
+        QTest::newRow("case counts") << "index.html?event=Close_Click" << true << "Close_Click"
+                                     << "";
     }
     void queryReading() {
         QFETCH(QString, location);
@@ -143,32 +152,56 @@ private slots:
         QTest::newRow("medium") << "medium" << true << "file:///i/html/quiz/index.html?fontsize=medium";
         QTest::newRow("small") << "very small" << true << "file:///i/html/quiz/index.html?fontsize=small";
         QTest::newRow("none of the words") << "huge" << true << "file:///i/html/quiz/index.html?fontsize=";
-        QTest::newRow("outside the customer look") << "large" << false << "file:///i/html/quiz/index.html?x=1";
+        QTest::newRow("outside the customer look")
+            << "large" << false << "file:///i/html/quiz/index.html?x=1";
     }
     void entryAddressCarriesTheFontSize() {
         QFETCH(QString, stored);
         QFETCH(bool, customerLook);
         QFETCH(QString, expected);
-        if (stored != QLatin1String("-")) LocalStore::named(AP::RZSTORE)->setValue(QStringLiteral("qvfontsize"), stored);
-        QCOMPARE(HtmlBundle::entryUrl(QStringLiteral("file:///i/html/quiz/index.html?x=1"), customerLook), expected);
+        if (stored != QLatin1String("-"))
+            LocalStore::named(AP::RZSTORE)->setValue(QStringLiteral("qvfontsize"), stored);
+        QCOMPARE(HtmlBundle::entryUrl(QStringLiteral("file:///i/html/quiz/index.html?x=1"), customerLook),
+                 expected);
     }
 
     void protocol_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("viewResult");       // of the full-screen view
         QTest::addColumn<QString>("containerResult");  // of the desktop panel's content
-        QTest::newRow("fontsize_change") << "event=fontsize_change&fontsize=x-large" << "font x-large"
+        QTest::newRow("fontsize_change") << "event=fontsize_change&fontsize=x-large"
+                                         << "font x-large"
                                          << "font x-large";
-        QTest::newRow("close_click") << "event=close_click" << "closed" << "closed";
-        QTest::newRow("slideshow_click") << "event=slideshow_click&slide_number=2" << "push SSView 2" << "slideshow 2";
-        QTest::newRow("track") << "event=track&cp=quiz/start" << "stays" << "stays";
-        QTest::newRow("goto 4") << "event=goto&section_page=4" << "goto A:4" << "stays";
-        QTest::newRow("goto B:2") << "event=goto&section_page=B%3A2" << "goto B:2" << "stays";
-        QTest::newRow("show_thumbnails") << "event=show_thumbnails" << "push ThumbnailView" << "stays";
-        QTest::newRow("show_toc") << "event=show_toc" << "push TocView" << "stays";
-        QTest::newRow("exit_pub") << "event=exit_pub" << "exit" << "stays";
-        QTest::newRow("unknown event") << "event=open_the_vault" << "stays" << "stays";
-        QTest::newRow("plain link") << "" << "stays" << "stays";
+        QTest::newRow("close_click") << "event=close_click"
+                                     << "closed"
+                                     << "closed";
+        QTest::newRow("slideshow_click") << "event=slideshow_click&slide_number=2"
+                                         << "push SSView 2"
+                                         << "slideshow 2";
+        QTest::newRow("track") << "event=track&cp=quiz/start"
+                               << "stays"
+                               << "stays";
+        QTest::newRow("goto 4") << "event=goto&section_page=4"
+                                << "goto A:4"
+                                << "stays";
+        QTest::newRow("goto B:2") << "event=goto&section_page=B%3A2"
+                                  << "goto B:2"
+                                  << "stays";
+        QTest::newRow("show_thumbnails") << "event=show_thumbnails"
+                                         << "push ThumbnailView"
+                                         << "stays";
+        QTest::newRow("show_toc") << "event=show_toc"
+                                  << "push TocView"
+                                  << "stays";
+        QTest::newRow("exit_pub") << "event=exit_pub"
+                                  << "exit"
+                                  << "stays";
+        QTest::newRow("unknown event") << "event=open_the_vault"
+                                       << "stays"
+                                       << "stays";
+        QTest::newRow("plain link") << ""
+                                    << "stays"
+                                    << "stays";
     }
 
     void protocolInTheHtmlView() {
@@ -176,9 +209,9 @@ private slots:
         QFETCH(QString, viewResult);
         SystemUrlRecorder system;
         QList<QUrl> toShell;
-        listen(m_window.get(), OpenExternalEvent::OPEN_EXTERNAL, [&](Event& e) {
-            toShell << static_cast<OpenExternalEvent&>(e).url;
-        }, m_window.get());
+        listen(
+            m_window.get(), OpenExternalEvent::OPEN_EXTERNAL,
+            [&](Event& e) { toShell << static_cast<OpenExternalEvent&>(e).url; }, m_window.get());
         auto* view = new HtmlView;
         m_nav->pushView(view,
                         QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(m_markup)},
@@ -196,7 +229,8 @@ private slots:
         }
         const QUrl start = view->webView()->url();
         QSignalSpy handled(view, &HtmlView::requestHandled);
-        navigate(view->webView(), query.isEmpty() ? QStringLiteral("other.html") : QStringLiteral("index.html?") + query);
+        navigate(view->webView(),
+                 query.isEmpty() ? QStringLiteral("other.html") : QStringLiteral("index.html?") + query);
         QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0, 5000);
         QTest::qWait(300);
         m_nav->finishTransition();
@@ -205,25 +239,54 @@ private slots:
             QCOMPARE(m_nav->activeView(), view);
             QCOMPARE(view->webView()->url(), start);
             if (r[0] == QLatin1String("font"))
-                QCOMPARE(LocalStore::named(AP::RZSTORE)->value(QStringLiteral("qvfontsize")).toString(), r[1]);
+                QCOMPARE(LocalStore::named(AP::RZSTORE)->value(QStringLiteral("qvfontsize")).toString(),
+                         r[1]);
         } else if (r[0] == QLatin1String("push")) {
             View* top = m_nav->activeView();
             QVERIFY(top != view);
             QCOMPARE(QString::fromLatin1(top->metaObject()->className()), r[1]);
             QVERIFY(view->bmi->isShowing() || !view->webView());
-            if (r.size() > 2) QCOMPARE(top->data().toMap().value(QStringLiteral("slideNumber")).toInt(), r[2].toInt());
+            if (r.size() > 2)
+                QCOMPARE(top->data().toMap().value(QStringLiteral("slideNumber")).toInt(), r[2].toInt());
             if (r[1] != QLatin1String("SSView")) QCOMPARE(top->data().value<PublicationPtr>(), m_pub);
         } else {
             QVERIFY(m_nav->activeView() != view);
             const QVariant returned = m_nav->poppedViewReturnedObject()->object;
-            if (r[0] == QLatin1String("closed")) QVERIFY(!returned.isValid());
-            else if (r[0] == QLatin1String("exit")) QCOMPARE(returned.toString(), QStringLiteral("exit"));
-            else QCOMPARE(returned.value<std::shared_ptr<GotoPageEvent>>()->pageAddress(), r[1]);
+            if (r[0] == QLatin1String("closed"))
+                QVERIFY(!returned.isValid());
+            else if (r[0] == QLatin1String("exit"))
+                QCOMPARE(returned.toString(), QStringLiteral("exit"));
+            else
+                QCOMPARE(returned.value<std::shared_ptr<GotoPageEvent>>()->pageAddress(), r[1]);
         }
         QVERIFY(toShell.isEmpty());  // file locations are not for the system
         QVERIFY(system.urls.isEmpty());
     }
     void protocolInTheHtmlView_data() { protocol_data(); }
+
+    void webAddressesAreNoRequests() {
+        QList<QUrl> toShell;
+        listen(
+            m_window.get(), OpenExternalEvent::OPEN_EXTERNAL,
+            [&](Event& e) { toShell << static_cast<OpenExternalEvent&>(e).url; }, m_window.get());
+        auto* view = new HtmlView;
+        m_nav->pushView(view,
+                        QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(m_markup)},
+                                    {QStringLiteral("pub"), QVariant::fromValue(m_pub)}},
+                        QString(), ViewTransition::slideUpCover());
+        m_nav->finishTransition();
+        QSignalSpy loaded(view->webView(), &WebView::loadCompleted);
+        QVERIFY(loaded.wait(20000));
+        QSignalSpy handled(view, &HtmlView::requestHandled);
+        navigate(view->webView(), QStringLiteral("http://www.example.com/quiz?event=close_click"));
+        QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0, 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_nav->activeView(), view);  // not a close request
+        QVERIFY(!view->bmi->isShowing());     // and no picture left stuck over the page
+        QVERIFY(view->webView()->isAttached());
+        QCOMPARE(toShell.size(), 1);
+        QCOMPARE(toShell.at(0).host(), QStringLiteral("www.example.com"));
+    }
 
     void protocolInThePanel() {
         QFETCH(QString, query);
@@ -235,9 +298,9 @@ private slots:
         QSignalSpy closed(panel, &HtmlPanelContent::closeMe);
         QSignalSpy finished(panel, &HtmlPanelContent::loadFinished);
         int slideshow = 0;
-        listen(m_window.get(), SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN, [&](Event& e) {
-            slideshow = static_cast<SlideshowFullscreenEvent&>(e).slide;
-        }, m_window.get());
+        listen(
+            m_window.get(), SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
+            [&](Event& e) { slideshow = static_cast<SlideshowFullscreenEvent&>(e).slide; }, m_window.get());
         QVERIFY(panel->load(m_markup, m_pub->pubFolder, m_pub->assetMap.value(QStringLiteral("gallery"))));
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
@@ -248,7 +311,8 @@ private slots:
         }
         const QUrl start = panel->swv->url();
         QSignalSpy handled(panel, &WebViewContainer::requestHandled);
-        navigate(panel->swv, query.isEmpty() ? QStringLiteral("other.html") : QStringLiteral("index.html?") + query);
+        navigate(panel->swv,
+                 query.isEmpty() ? QStringLiteral("other.html") : QStringLiteral("index.html?") + query);
         QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0, 5000);
         QTest::qWait(300);
         const QStringList r = containerResult.split(QLatin1Char(' '));
@@ -259,10 +323,13 @@ private slots:
             QCOMPARE(closed.count(), 0);
             QVERIFY(panel->swv);
             QCOMPARE(panel->swv->url(), start);
-            if (r[0] == QLatin1String("slideshow")) QCOMPARE(slideshow, r[1].toInt());
-            else QCOMPARE(slideshow, 0);
+            if (r[0] == QLatin1String("slideshow"))
+                QCOMPARE(slideshow, r[1].toInt());
+            else
+                QCOMPARE(slideshow, 0);
             if (r[0] == QLatin1String("font"))
-                QCOMPARE(LocalStore::named(AP::RZSTORE)->value(QStringLiteral("qvfontsize")).toString(), r[1]);
+                QCOMPARE(LocalStore::named(AP::RZSTORE)->value(QStringLiteral("qvfontsize")).toString(),
+                         r[1]);
         }
         QVERIFY(system.urls.isEmpty());
     }

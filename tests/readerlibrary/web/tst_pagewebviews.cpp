@@ -3,16 +3,17 @@
 // frozen to their picture while the page moves or scales and live again
 // after, gone with the page's markups; streaming names outside
 // [A-Za-z0-9_-] are refused and views with nothing to show are removed.
+#include <QGraphicsView>
 #include "MarkupTestKit.h"
 #include "WebTestSupport.h"
 #include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
-#include <QGraphicsView>
 
 using namespace markuptest;
 
 namespace {
 QString webScreens() {
-    const QString dir = qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
+    const QString dir =
+        qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
     QDir().mkpath(dir);
     return dir;
 }
@@ -37,7 +38,9 @@ class TestPageWebViews : public QObject {
         QList<EmbeddedWebView*> out;
         if (!kit.layer()) return out;
         for (QGraphicsItem* i : kit.layer()->item()->childItems())
-            if (auto* c = dynamic_cast<EmbeddedWebView*>(static_cast<QGraphicsObject*>(i->toGraphicsObject()))) out << c;
+            if (auto* c =
+                    dynamic_cast<EmbeddedWebView*>(static_cast<QGraphicsObject*>(i->toGraphicsObject())))
+                out << c;
         return out;
     }
     EmbeddedWebView* component(const QString& assetId) const {
@@ -51,9 +54,10 @@ class TestPageWebViews : public QObject {
         fx.sections = {{QStringLiteral("News"), 3}};
         fx.assets = QStringLiteral("<AssetGroup>") +
                     assetXml("poll", "HTML-BUNDLE", "html/poll", "<displayas>OVERLAY</displayas>") +
-                    assetXml("stream", "STREAMING", "", QStringLiteral("<streamingMediaType>%1</streamingMediaType>"
-                                                                      "<streamingMediaID>%2</streamingMediaID>")
-                                                            .arg(streamType.toHtmlEscaped(), streamId.toHtmlEscaped())) +
+                    assetXml("stream", "STREAMING", "",
+                             QStringLiteral("<streamingMediaType>%1</streamingMediaType>"
+                                            "<streamingMediaID>%2</streamingMediaID>")
+                                 .arg(streamType.toHtmlEscaped(), streamId.toHtmlEscaped())) +
                     QStringLiteral("</AssetGroup>");
         fx.sections[0].markups[1] = markupXml("poll", OVERLAY_RECT, "<displayas>OVERLAY</displayas>") +
                                     markupXml("stream", STREAM_RECT);
@@ -115,8 +119,8 @@ private slots:
 
     void zoomLockedAndBackLiveAtTheZoomedPlace() {
         QVERIFY(kit.open(fixtureWith(QStringLiteral("demo"), QStringLiteral("cam"))));
-        QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("poll")) && component(QStringLiteral("poll"))->webView(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            component(QStringLiteral("poll")) && component(QStringLiteral("poll"))->webView(), 10000);
         QVERIFY(kit.strip->zoomLocked());
         EmbeddedWebView* poll = component(QStringLiteral("poll"));
         QSignalSpy loaded(poll, &EmbeddedWebView::loaded);
@@ -141,33 +145,43 @@ private slots:
 
     void streamingPlayerFromTheTemplate() {
         QVERIFY(kit.open(fixtureWith(QStringLiteral("Demo"), QStringLiteral("harbour_cam-1"))));
-        QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("stream")) && component(QStringLiteral("stream"))->webView(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            component(QStringLiteral("stream")) && component(QStringLiteral("stream"))->webView(), 10000);
         EmbeddedWebView* stream = component(QStringLiteral("stream"));
         QSignalSpy loaded(stream, &EmbeddedWebView::loaded);
         QVERIFY(loaded.wait(20000));
         QCOMPARE(stream->webView()->title(), QStringLiteral("harbour_cam-1"));
-        QCOMPARE(evalInPage(stream->webView(), QStringLiteral("document.body.dataset.width + 'x' + "
-                                                             "document.body.dataset.height + ' ' + document.body.dataset.autoplay")),
-                 QStringLiteral("600x340 false"));
+        QCOMPARE(
+            evalInPage(stream->webView(),
+                       QStringLiteral("document.body.dataset.width + 'x' + "
+                                      "document.body.dataset.height + ' ' + document.body.dataset.autoplay")),
+            QStringLiteral("600x340 false"));
     }
 
     void fillsEveryPlaceholder() {
-        QCOMPARE(EmbeddedWebView::fillTemplate(QStringLiteral("++ID++/++ID++ ++width++x++height++ ++width++ ++autoplay++ ++autoplay++"),
-                                               QStringLiteral("v1"), 600, 340, true),
+        QCOMPARE(EmbeddedWebView::fillTemplate(
+                     QStringLiteral("++ID++/++ID++ ++width++x++height++ ++width++ ++autoplay++ ++autoplay++"),
+                     QStringLiteral("v1"), 600, 340, true),
                  QStringLiteral("v1/v1 600x340 600 true true"));
     }
 
     void unsafeStreamingNamesAreRefused_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("id");
-        QTest::newRow("path in the type") << "../../../../etc/passwd" << "x";
-        QTest::newRow("slash in the type") << "demo/x" << "x";
-        QTest::newRow("script in the id") << "demo" << "x\"><script>alert(1)</script>";
-        QTest::newRow("quote in the id") << "demo" << "a'b";
-        QTest::newRow("empty id") << "demo" << "";
-        QTest::newRow("empty type") << "" << "abc";
-        QTest::newRow("space") << "demo" << "a b";
+        QTest::newRow("path in the type") << "../../../../etc/passwd"
+                                          << "x";
+        QTest::newRow("slash in the type") << "demo/x"
+                                           << "x";
+        QTest::newRow("script in the id") << "demo"
+                                          << "x\"><script>alert(1)</script>";
+        QTest::newRow("quote in the id") << "demo"
+                                         << "a'b";
+        QTest::newRow("empty id") << "demo"
+                                  << "";
+        QTest::newRow("empty type") << ""
+                                    << "abc";
+        QTest::newRow("space") << "demo"
+                               << "a b";
     }
     void unsafeStreamingNamesAreRefused() {
         QFETCH(QString, type);
@@ -192,7 +206,8 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, bundlePage);
         QVERIFY(kit.open(fixtureWith(type, QStringLiteral("cam"), bundlePage)));
-        QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("stream")) && component(QStringLiteral("poll")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("stream")) && component(QStringLiteral("poll")),
+                                 10000);
         QTest::qWait(EmbeddedWebView::PLACEMENT_DELAY_MS + 800);
         const QString empty = bundlePage ? QStringLiteral("stream") : QStringLiteral("poll");
         const QString full = bundlePage ? QStringLiteral("poll") : QStringLiteral("stream");

@@ -26,7 +26,8 @@ using namespace markuptest;
 namespace {
 class FirstView : public View {};
 QString webScreens() {
-    const QString dir = qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
+    const QString dir =
+        qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
     QDir().mkpath(dir);
     return dir;
 }
@@ -44,9 +45,12 @@ class TestShowcaseBundle : public QObject {
     // Clicks the bundle's link whose text is `text`, as a reader would.
     static void clickLink(WebView* v, const QString& text) {
         const QStringList xy =
-            evalInPage(v, QStringLiteral("var a = [...document.querySelectorAll('a')].find(x => x.textContent.trim() == '%1');"
-                                         "var r = a.getBoundingClientRect(); (r.left + r.width / 2) + ',' + (r.top + r.height / 2)")
-                              .arg(text))
+            evalInPage(
+                v, QStringLiteral(
+                       "var a = [...document.querySelectorAll('a')].find(x => x.textContent.trim() == '%1');"
+                       "var r = a.getBoundingClientRect(); (r.left + r.width / 2) + ',' + (r.top + r.height "
+                       "/ 2)")
+                       .arg(text))
                 .split(QLatin1Char(','));
         QCOMPARE(xy.size(), 2);
         QTest::mouseClick(v->focusProxy() ? v->focusProxy() : v, Qt::LeftButton, {},
@@ -58,7 +62,14 @@ private slots:
         QVERIFY2(m_publisher.start(), qPrintable(m_publisher.errorString()));
         QFile f(m_publisher.dataDir() + "/catalogue.json");
         QVERIFY(f.open(QIODevice::ReadOnly));
-        m_guid = QJsonDocument::fromJson(f.readAll()).object().value("issues").toArray().first().toObject().value("guid").toString();
+        m_guid = QJsonDocument::fromJson(f.readAll())
+                     .object()
+                     .value("issues")
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value("guid")
+                     .toString();
         QVERIFY(!m_guid.isEmpty());
     }
     void init() {
@@ -92,23 +103,29 @@ private slots:
     void quizInTheHtmlView_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("result");
-        QTest::newRow("front page") << "Front page" << "goto News:1";
-        QTest::newRow("next page") << "Next page" << "goto Culture:2";
-        QTest::newRow("gallery") << "Gallery" << "SSView";
-        QTest::newRow("contents") << "Contents" << "TocView";
-        QTest::newRow("close") << "Close" << "closed";
+        QTest::newRow("front page") << "Front page"
+                                    << "goto News:1";
+        QTest::newRow("next page") << "Next page"
+                                   << "goto Culture:2";
+        QTest::newRow("gallery") << "Gallery"
+                                 << "SSView";
+        QTest::newRow("contents") << "Contents"
+                                  << "TocView";
+        QTest::newRow("close") << "Close"
+                               << "closed";
     }
     void quizInTheHtmlView() {
         QFETCH(QString, link);
         QFETCH(QString, result);
         SystemUrlRecorder system;
         auto* view = new HtmlView;
-        m_nav->pushView(view,
-                        QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(m_quiz)},
-                                    {QStringLiteral("pub"), QVariant::fromValue(kit.pub)},
-                                    {QStringLiteral("slideshowAsset"),
-                                     QVariant::fromValue(kit.pub->assetMap.value(m_quiz->slideShowClickAssetRef))}},
-                        QString(), ViewTransition::slideUpCover());
+        m_nav->pushView(
+            view,
+            QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(m_quiz)},
+                        {QStringLiteral("pub"), QVariant::fromValue(kit.pub)},
+                        {QStringLiteral("slideshowAsset"),
+                         QVariant::fromValue(kit.pub->assetMap.value(m_quiz->slideShowClickAssetRef))}},
+            QString(), ViewTransition::slideUpCover());
         m_nav->finishTransition();
         QSignalSpy loaded(view->webView(), &WebView::loadCompleted);
         QVERIFY(loaded.wait(20000));
@@ -121,7 +138,10 @@ private slots:
         m_nav->finishTransition();
         const QStringList r = result.split(QLatin1Char(' '));
         if (r[0] == QLatin1String("goto")) {
-            QCOMPARE(m_nav->poppedViewReturnedObject()->object.value<std::shared_ptr<GotoPageEvent>>()->pageAddress(), r[1]);
+            QCOMPARE(m_nav->poppedViewReturnedObject()
+                         ->object.value<std::shared_ptr<GotoPageEvent>>()
+                         ->pageAddress(),
+                     r[1]);
         } else if (r[0] == QLatin1String("closed")) {
             QVERIFY(!m_nav->poppedViewReturnedObject()->object.isValid());
         } else {
@@ -137,9 +157,11 @@ private slots:
         QSignalSpy finished(panel, &HtmlPanelContent::loadFinished);
         QSignalSpy closed(panel, &HtmlPanelContent::closeMe);
         int slide = 0;
-        listen(m_window.get(), SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
-               [&](Event& e) { slide = static_cast<SlideshowFullscreenEvent&>(e).slide; }, m_window.get());
-        QVERIFY(panel->load(m_quiz, kit.pub->pubFolder, kit.pub->assetMap.value(m_quiz->slideShowClickAssetRef)));
+        listen(
+            m_window.get(), SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
+            [&](Event& e) { slide = static_cast<SlideshowFullscreenEvent&>(e).slide; }, m_window.get());
+        QVERIFY(
+            panel->load(m_quiz, kit.pub->pubFolder, kit.pub->assetMap.value(m_quiz->slideShowClickAssetRef)));
         QVERIFY(finished.wait(20000));
         QVERIFY(finished.at(0).at(0).toBool());
         QTest::qWait(300);

@@ -4,9 +4,12 @@
 // stops, ONLINE again with a reload, which links go to the system) and the
 // home and help screens (the landed resource pages, the page chosen by
 // language and device). Screenshots go to <build>/screens/web/.
+#include <QTemporaryDir>
+#include <QWebEngineHistory>
+#include <QtTest>
 #include "DemoPublisher.h"
-#include "TestHttpServer.h"
 #include "ReaderTestEnvironment.h"
+#include "TestHttpServer.h"
 #include "WebTestSupport.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Runtime.h"
@@ -22,13 +25,11 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
-#include <QTemporaryDir>
-#include <QWebEngineHistory>
-#include <QtTest>
 
 namespace {
 QString screensDir() {
-    const QString dir = qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
+    const QString dir =
+        qEnvironmentVariable("READER_BUILD_DIR", QDir::currentPath()) + QStringLiteral("/screens/web");
     QDir().mkpath(dir);
     return dir;
 }
@@ -36,9 +37,12 @@ QString screensDir() {
 // What would be handed to the system: the shell's open-external requests.
 struct ExternalRequests {
     explicit ExternalRequests(QObject* top) {
-        listen(top, OpenExternalEvent::OPEN_EXTERNAL, [this](Event& e) {
-            if (auto* r = dynamic_cast<OpenExternalEvent*>(&e)) urls << r->url;
-        }, top);
+        listen(
+            top, OpenExternalEvent::OPEN_EXTERNAL,
+            [this](Event& e) {
+                if (auto* r = dynamic_cast<OpenExternalEvent*>(&e)) urls << r->url;
+            },
+            top);
     }
     QList<QUrl> urls;
 };
@@ -47,17 +51,19 @@ class FirstView : public View {};
 
 // Clicks a link made in the page, as a reader's tap would follow it.
 void followLink(QWebEngineView* v, const QString& href) {
-    evalInPage(v, QStringLiteral("var a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a);"
-                                 "a.click(); 'ok'")
-                      .arg(href));
+    evalInPage(
+        v, QStringLiteral("var a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a);"
+                          "a.click(); 'ok'")
+               .arg(href));
 }
 
 // Taps the element with this id where the page shows it.
 void tapLink(QWebEngineView* v, const QString& id) {
-    const QStringList xy = evalInPage(v, QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
-                                                        "(r.left + r.width / 2) + ',' + (r.top + r.height / 2)")
-                                             .arg(id))
-                               .split(QLatin1Char(','));
+    const QStringList xy =
+        evalInPage(v, QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
+                                     "(r.left + r.width / 2) + ',' + (r.top + r.height / 2)")
+                          .arg(id))
+            .split(QLatin1Char(','));
     QVERIFY(xy.size() == 2);
     const QPoint at(int(xy[0].toDouble()), int(xy[1].toDouble()));
     QWidget* target = v->focusProxy() ? v->focusProxy() : v;
@@ -65,7 +71,8 @@ void tapLink(QWebEngineView* v, const QString& id) {
 }
 
 bool colourNear(const QColor& a, const QColor& b, int tol = 24) {
-    return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
+    return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol &&
+           qAbs(a.blue() - b.blue()) <= tol;
 }
 }  // namespace
 
@@ -83,11 +90,12 @@ private slots:
         QVERIFY(m_tmp.isValid());
         m_issue = storage() + QStringLiteral("/issue-1");
         writeText(m_issue + QStringLiteral("/index.xml"), "<Publication/>");
-        writeText(m_issue + QStringLiteral("/p_1/p_1.bundle/text.html"),
-                  "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Harbour bridge opens</title></head>"
-                  "<body style='font-family:sans-serif;margin:24px'><h1>Harbour bridge opens</h1>"
-                  "<p>Three years of building end today: the new bridge links the old town with the harbour.</p>"
-                  "<p><a id='next' href='../../p_2/p_2.bundle/text.html'>Next page</a></p></body></html>");
+        writeText(
+            m_issue + QStringLiteral("/p_1/p_1.bundle/text.html"),
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Harbour bridge opens</title></head>"
+            "<body style='font-family:sans-serif;margin:24px'><h1>Harbour bridge opens</h1>"
+            "<p>Three years of building end today: the new bridge links the old town with the harbour.</p>"
+            "<p><a id='next' href='../../p_2/p_2.bundle/text.html'>Next page</a></p></body></html>");
         writeText(m_issue + QStringLiteral("/p_2/p_2.bundle/text.html"),
                   "<html><head><title>Page 2</title></head><body><h1>Page 2</h1></body></html>");
         writeText(m_tmp.filePath(QStringLiteral("storage/secret.html")), "<html><body>secret</body></html>");
@@ -99,7 +107,8 @@ private slots:
         // The demo account's look.
         Colors::applyAccountLook(QStringLiteral("dark"), QStringLiteral("0x3498DB"), std::nullopt);
         RM::resetForTests();
-        RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") + QStringLiteral("/src/app/assets/LocalizedStrings"));
+        RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
+                                QStringLiteral("/src/app/assets/LocalizedStrings"));
         AP::i()->assetsDir = m_tmp.filePath(QStringLiteral("app/assets"));
         AP::i()->defaultHomepage = AP::i()->assetsDir + QStringLiteral("/homeScreen");
         m_window = std::make_unique<QWidget>();
@@ -143,7 +152,8 @@ private slots:
         QVERIFY(!view->navbar->showSpinner.get());
         QTest::qWait(400);
         QVERIFY(m_window->grab().save(screensDir() + QStringLiteral("/browser-pagetext.png")));
-        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->grab().toImage().pixelColor(400, 400), QColor(Qt::white), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->grab().toImage().pixelColor(400, 400), QColor(Qt::white),
+                                  5000);
         QTest::qWait(12000 - 500);
         QVERIFY(view->backKeyPressed());  // no history: closes
         const auto returned = m_nav->poppedViewReturnedObject();
@@ -220,7 +230,8 @@ private slots:
         m_nav->finishTransition();
         EventDispatcher::dispatch(web->navbar, click);
         QCOMPARE(shell.urls.size(), 1);
-        QCOMPARE(shell.urls.at(0).toString(), QStringLiteral("https://www.example.com/kelbrin/winter-market"));
+        QCOMPARE(shell.urls.at(0).toString(),
+                 QStringLiteral("https://www.example.com/kelbrin/winter-market"));
     }
 
     // ---- portal ----
@@ -266,8 +277,8 @@ private slots:
         QTest::newRow("tel") << "tel:+4912345" << true;
         QTest::newRow("sms") << "sms:+4912345" << true;
         QTest::newRow("market") << "market://details?id=com.kelbrin" << true;
-        QTest::newRow("file") << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("storage/secret.html"))).toString()
-                              << false;
+        QTest::newRow("file")
+            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("storage/secret.html"))).toString() << false;
         QTest::newRow("javascript") << "javascript:void(0)" << false;
         QTest::newRow("data") << "data:text/html,<p>x</p>" << false;
         QTest::newRow("unknown") << "foo:bar" << false;
@@ -278,8 +289,8 @@ private slots:
         TestHttpServer server;
         QVERIFY(server.listen());
         server.route("/portal/", [](const TestHttpRequestRecord&) {
-            return TestHttpResponse::text("<html><head><title>P</title></head><body>portal</body></html>", 200,
-                                          "text/html");
+            return TestHttpResponse::text("<html><head><title>P</title></head><body>portal</body></html>",
+                                          200, "text/html");
         });
         AP::i()->portalUrl.set(server.url(QStringLiteral("/portal/")).toString());
         SystemUrlRecorder system;
@@ -303,20 +314,27 @@ private slots:
         QTest::addColumn<bool>("phone");
         QTest::addColumn<QStringList>("files");  // in the storage folder of the pages
         QTest::addColumn<QString>("expected");   // relative to that folder
-        QTest::newRow("home") << "home" << "en_US" << false << QStringList{"index.html"} << "index.html";
-        QTest::newRow("home in German") << "home" << "de_DE" << false << QStringList{"index.html", "index-de.html"}
-                                        << "index-de.html";
-        QTest::newRow("German without its page") << "home" << "de_DE" << false << QStringList{"index.html"}
-                                                 << "index-de.html";
-        QTest::newRow("help") << "help" << "en_US" << false << QStringList{"index.html"} << "index.html";
-        QTest::newRow("help, android page") << "help" << "en_US" << false
-                                            << QStringList{"index.html", "index_android.html"} << "index_android.html";
-        QTest::newRow("help on a phone") << "help" << "en_US" << true
-                                         << QStringList{"index.html", "index_android.html", "phone/index.html"}
-                                         << "phone/index.html";
+        QTest::newRow("home") << "home"
+                              << "en_US" << false << QStringList{"index.html"} << "index.html";
+        QTest::newRow("home in German")
+            << "home"
+            << "de_DE" << false << QStringList{"index.html", "index-de.html"} << "index-de.html";
+        QTest::newRow("German without its page")
+            << "home"
+            << "de_DE" << false << QStringList{"index.html"} << "index-de.html";
+        QTest::newRow("help") << "help"
+                              << "en_US" << false << QStringList{"index.html"} << "index.html";
+        QTest::newRow("help, android page")
+            << "help"
+            << "en_US" << false << QStringList{"index.html", "index_android.html"} << "index_android.html";
+        QTest::newRow("help on a phone")
+            << "help"
+            << "en_US" << true << QStringList{"index.html", "index_android.html", "phone/index.html"}
+            << "phone/index.html";
         QTest::newRow("help on a phone, android page")
-            << "help" << "en_US" << true
-            << QStringList{"index.html", "phone/index.html", "phone/index_android.html"} << "phone/index_android.html";
+            << "help"
+            << "en_US" << true << QStringList{"index.html", "phone/index.html", "phone/index_android.html"}
+            << "phone/index_android.html";
     }
     void homeAndHelpPages() {
         QFETCH(QString, data);
@@ -327,7 +345,9 @@ private slots:
         const QString folder = storage() + (data == QLatin1String("home") ? "/homepage/" : "/help/");
         QDir(folder).removeRecursively();
         for (const QString& f : files)
-            writeText(folder + f, QStringLiteral("<html><head><title>%1</title></head><body>%1</body></html>").arg(f).toUtf8());
+            writeText(
+                folder + f,
+                QStringLiteral("<html><head><title>%1</title></head><body>%1</body></html>").arg(f).toUtf8());
         AP::i()->currentUserLanguage = language;
         AP::i()->isPhone.set(phone);
         auto* view = new HomeView;
@@ -370,9 +390,11 @@ private slots:
     }
 
     void slideUpHomeClosesDownwards() {
-        writeText(storage() + QStringLiteral("/homepage/index.html"), "<html><head><title>H</title></head></html>");
+        writeText(storage() + QStringLiteral("/homepage/index.html"),
+                  "<html><head><title>H</title></head></html>");
         auto* view = new HomeView;
-        m_nav->pushView(view, QStringLiteral("home"), QStringLiteral("slideup"), ViewTransition::slideUpCover());
+        m_nav->pushView(view, QStringLiteral("home"), QStringLiteral("slideup"),
+                        ViewTransition::slideUpCover());
         m_nav->finishTransition();
         QVERIFY(!view->tabBarVisible());
         QVERIFY(view->navbar->showCloseButton.get());

@@ -2,11 +2,11 @@
 // address to the system itself: reads of files outside the folder (fetch,
 // XHR, frames, pictures, style sheets, a link pointing out) get nothing, and
 // navigations to other files or schemes are refused and reported.
-#include "WebTestSupport.h"
-#include "platform/web/WebView.h"
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "WebTestSupport.h"
+#include "platform/web/WebView.h"
 
 class TestWebView : public QObject {
     Q_OBJECT
@@ -49,20 +49,23 @@ private slots:
         QTest::addColumn<QString>("file");    // relative to the temporary folder
         QTest::addColumn<bool>("inside");
         QTest::addColumn<QString>("readResult");  // R when the read succeeds
-        const QString fetch = QStringLiteral(
-            "fetch(U).then(r => r.text()).then(t => { R = t; }, e => { R = 'error'; });");
+        const QString fetch =
+            QStringLiteral("fetch(U).then(r => r.text()).then(t => { R = t; }, e => { R = 'error'; });");
         const QString xhr = QStringLiteral(
             "var x = new XMLHttpRequest(); x.onload = () => { R = x.responseText; };"
-            "x.onerror = () => { R = 'error'; }; try { x.open('GET', U); x.send(); } catch (e) { R = 'error'; }");
+            "x.onerror = () => { R = 'error'; }; try { x.open('GET', U); x.send(); } catch (e) { R = "
+            "'error'; }");
         const QString img = QStringLiteral(
-            "var i = new Image(); i.onload = () => { R = 'w' + i.width; }; i.onerror = () => { R = 'error'; };"
+            "var i = new Image(); i.onload = () => { R = 'w' + i.width; }; i.onerror = () => { R = 'error'; "
+            "};"
             "i.src = U;");
         const QString link = QStringLiteral(
             "var l = document.createElement('link'); l.rel = 'stylesheet';"
             "l.onload = () => { R = getComputedStyle(document.querySelector('h1')).color; };"
             "l.onerror = () => { R = 'error'; }; l.href = U; document.head.appendChild(l);");
         const QString frame = QStringLiteral(
-            "var f = document.createElement('iframe'); f.onload = () => { try { R = f.contentDocument.body.innerText; }"
+            "var f = document.createElement('iframe'); f.onload = () => { try { R = "
+            "f.contentDocument.body.innerText; }"
             "catch (e) { R = 'error'; } }; f.src = U; document.body.appendChild(f);"
             "setTimeout(() => { if (R === undefined) R = 'nothing'; }, 2000);");
         QTest::newRow("fetch outside") << fetch << "secret.txt" << false << "secret-text";
@@ -74,9 +77,10 @@ private slots:
         QTest::newRow("link outside") << link << "secret.css" << false << "rgb(9, 8, 7)";
         QTest::newRow("link inside") << link << "issue/html/b/inside.css" << true << "rgb(1, 2, 3)";
         QTest::newRow("iframe outside") << frame << "secret.html" << false << "secret-text";
-        QTest::newRow("symbolic link pointing out") << fetch << "issue/html/b/pointer.txt" << false << "secret-text";
-        QTest::newRow("dot-dot out of the folder") << fetch << "issue/html/b/../../../secret.txt" << false
-                                                   << "secret-text";
+        QTest::newRow("symbolic link pointing out")
+            << fetch << "issue/html/b/pointer.txt" << false << "secret-text";
+        QTest::newRow("dot-dot out of the folder")
+            << fetch << "issue/html/b/../../../secret.txt" << false << "secret-text";
     }
     void readsStayInsideTheFolder() {
         QFETCH(QString, script);
@@ -87,8 +91,10 @@ private slots:
         QVERIFY(view);
         QSignalSpy blocked(view.get(), &WebView::requestBlocked);
         const QString url = QUrl::fromLocalFile(m_tmp.filePath(file)).toString();
-        evalInPage(view.get(), QStringLiteral("window.R = undefined; var U = '%1'; %2 'started'").arg(url, script));
-        QVERIFY2(waitInPage(view.get(), QStringLiteral("window.R !== undefined")), "the page never heard back");
+        evalInPage(view.get(),
+                   QStringLiteral("window.R = undefined; var U = '%1'; %2 'started'").arg(url, script));
+        QVERIFY2(waitInPage(view.get(), QStringLiteral("window.R !== undefined")),
+                 "the page never heard back");
         const QString r = evalInPage(view.get(), QStringLiteral("String(window.R)"));
         if (inside) {
             QCOMPARE(r, readResult);
@@ -104,13 +110,18 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reportedScheme");  // foreignScheme() gets it; "" none
         QTest::addColumn<bool>("blocked");
-        QTest::newRow("file outside") << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("secret.html"))).toString()
-                                      << "" << true;
-        QTest::newRow("javascript") << "javascript:void(document.title=\"ran\")" << "" << false;
-        QTest::newRow("data") << "data:text/html,<p>secret</p>" << "" << false;
-        QTest::newRow("unknown scheme") << "foo:bar" << "foo" << false;
-        QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << "mailto" << false;
-        QTest::newRow("tel") << "tel:+4912345" << "tel" << false;
+        QTest::newRow("file outside")
+            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("secret.html"))).toString() << "" << true;
+        QTest::newRow("javascript") << "javascript:void(document.title=\"ran\")"
+                                    << "" << false;
+        QTest::newRow("data") << "data:text/html,<p>secret</p>"
+                              << "" << false;
+        QTest::newRow("unknown scheme") << "foo:bar"
+                                        << "foo" << false;
+        QTest::newRow("mailto") << "mailto:letters@kelbrin.example"
+                                << "mailto" << false;
+        QTest::newRow("tel") << "tel:+4912345"
+                             << "tel" << false;
     }
     void navigationsAwayAreRefused() {
         QFETCH(QString, target);
@@ -129,7 +140,8 @@ private slots:
                                    .arg(target));
         QTest::qWait(800);
         QCOMPARE(view->url(), start);
-        QCOMPARE(evalInPage(view.get(), QStringLiteral("document.body.innerText.indexOf('secret') < 0 ? 'ok' : 'no'")),
+        QCOMPARE(evalInPage(view.get(),
+                            QStringLiteral("document.body.innerText.indexOf('secret') < 0 ? 'ok' : 'no'")),
                  QStringLiteral("ok"));
         if (!reportedScheme.isEmpty()) {
             QTRY_COMPARE(foreign.count(), 1);

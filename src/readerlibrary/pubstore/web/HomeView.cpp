@@ -1,4 +1,7 @@
 #include "readerlibrary/pubstore/web/HomeView.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
@@ -10,9 +13,6 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
-#include <QDir>
-#include <QFileInfo>
-#include <QPainter>
 
 namespace {
 bool isSlideUp(View* v) { return v->navigator() && v->navigator()->context() == QStringLiteral("slideup"); }
@@ -21,10 +21,13 @@ bool isSlideUp(View* v) { return v->navigator() && v->navigator()->context() == 
 HomeView::HomeView(QWidget* parent) : BaseView(parent) {
     navbar = new AppBar(this);
     bmi = new WebSnapshot(this);
-    listen(navbar, AppBar::NAVBUTTON_CLICKED, [this](Event& e) {
-        e.stopPropagation();
-        closeMe();
-    }, this);
+    listen(
+        navbar, AppBar::NAVBUTTON_CLICKED,
+        [this](Event& e) {
+            e.stopPropagation();
+            closeMe();
+        },
+        this);
 }
 
 HomeView::~HomeView() = default;
@@ -66,20 +69,24 @@ void HomeView::loadPage() {
         setUrl();
         return;
     }
-    const QString shipped = d == QStringLiteral("home") ? AP::i()->defaultHomepage
-                                                        : QDir(AP::i()->assetsDir).filePath(QStringLiteral("help"));
+    const QString shipped = d == QStringLiteral("home")
+                                ? AP::i()->defaultHomepage
+                                : QDir(AP::i()->assetsDir).filePath(QStringLiteral("help"));
     if (shipped.isEmpty() || !QFileInfo(shipped).isDir()) {
         Log::warn(TAG, QStringLiteral("No shipped pages to copy"));
         return;
     }
     Log::info(TAG, QStringLiteral("Copying the shipped pages"));
-    FileOps::copy(shipped, target, this, [this](const FileResult& r) {
-        if (!r.ok) {
-            Log::warn(TAG, QStringLiteral("Copy failed: %1").arg(r.error));
-            return;
-        }
-        setUrl();
-    }, true);
+    FileOps::copy(
+        shipped, target, this,
+        [this](const FileResult& r) {
+            if (!r.ok) {
+                Log::warn(TAG, QStringLiteral("Copy failed: %1").arg(r.error));
+                return;
+            }
+            setUrl();
+        },
+        true);
 }
 
 void HomeView::setUrl() {
@@ -87,15 +94,18 @@ void HomeView::setUrl() {
     QString file;
     if (data().toString() == QStringLiteral("help")) {
         file = dir.filePath(QStringLiteral("index.html"));
-        if (dir.exists(QStringLiteral("index_android.html"))) file = dir.filePath(QStringLiteral("index_android.html"));
+        if (dir.exists(QStringLiteral("index_android.html")))
+            file = dir.filePath(QStringLiteral("index_android.html"));
         if (AP::i()->isPhone.get() && dir.exists(QStringLiteral("phone"))) {
             const QDir phone(dir.filePath(QStringLiteral("phone")));
-            file = phone.exists(QStringLiteral("index_android.html")) ? phone.filePath(QStringLiteral("index_android.html"))
-                                                                      : phone.filePath(QStringLiteral("index.html"));
+            file = phone.exists(QStringLiteral("index_android.html"))
+                       ? phone.filePath(QStringLiteral("index_android.html"))
+                       : phone.filePath(QStringLiteral("index.html"));
         }
     } else {
-        file = dir.filePath(AP::i()->currentUserLanguage == QStringLiteral("de_DE") ? QStringLiteral("index-de.html")
-                                                                                    : QStringLiteral("index.html"));
+        file = dir.filePath(AP::i()->currentUserLanguage == QStringLiteral("de_DE")
+                                ? QStringLiteral("index-de.html")
+                                : QStringLiteral("index.html"));
     }
     m_url = QUrl::fromLocalFile(file);
     Log::info(TAG, QStringLiteral("Page %1").arg(QFileInfo(file).fileName()));
@@ -106,7 +116,8 @@ void HomeView::makeView() {
     m_view = new WebView(this);
     m_view->setLocalRoot(folder());
     m_view->detach();
-    connect(m_view, &WebView::locationChanging, this, [this](WebNavigation*) { navbar->showSpinner.set(true); });
+    connect(m_view, &WebView::locationChanging, this,
+            [this](WebNavigation*) { navbar->showSpinner.set(true); });
     connect(m_view, &WebView::foreignScheme, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::browserSchemes(), TAG); });
     connect(m_view, &WebView::locationChanged, this,

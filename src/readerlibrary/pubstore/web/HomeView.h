@@ -9,8 +9,8 @@
 // The home page is "index-de.html" for German readers, else "index.html";
 // help is "index_android.html" when present, else "index.html", and on a
 // phone the sub-folder "phone" wins. Pages read only files of their folder.
-#include "readerlibrary/components/BaseView.h"
 #include <QPointer>
+#include "readerlibrary/components/BaseView.h"
 
 class AppBar;
 class WebSnapshot;

@@ -1,4 +1,7 @@
 #include "readerlibrary/pubstore/web/PortalView.h"
+#include <QLabel>
+#include <QPainter>
+#include <QWebEngineHistory>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -9,9 +12,6 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
-#include <QLabel>
-#include <QPainter>
-#include <QWebEngineHistory>
 
 PortalView::PortalView(QWidget* parent) : BaseView(parent) {
     navbar = new AppBar(this);
@@ -36,14 +36,21 @@ PortalView::PortalView(QWidget* parent) : BaseView(parent) {
         navbar->showSpinner.set(false);
         if (m_view->history()->canGoBack()) m_view->back();
     });
-    listen(navbar, AppBar::RELOAD_BUTTON_CLICKED, [this](Event& e) {
-        e.stopPropagation();
-        if (m_view->isAttached()) m_view->reload();
-    }, this);
-    listen(navbar, AppBar::EXTERNAL_LINK_CLICKED, [this](Event& e) {
-        e.stopPropagation();
-        WebScreen::openExternally(this, m_view->url(), {QStringLiteral("http"), QStringLiteral("https")}, TAG);
-    }, this);
+    listen(
+        navbar, AppBar::RELOAD_BUTTON_CLICKED,
+        [this](Event& e) {
+            e.stopPropagation();
+            if (m_view->isAttached()) m_view->reload();
+        },
+        this);
+    listen(
+        navbar, AppBar::EXTERNAL_LINK_CLICKED,
+        [this](Event& e) {
+            e.stopPropagation();
+            WebScreen::openExternally(this, m_view->url(), {QStringLiteral("http"), QStringLiteral("https")},
+                                      TAG);
+        },
+        this);
 }
 
 PortalView::~PortalView() {

@@ -10,8 +10,8 @@
 // from its start). Links the page follows within the web stay in the view;
 // mail, telephone, text-message and store links go to the system, every
 // other scheme is refused. The back key steps back in the page's history.
-#include "readerlibrary/components/BaseView.h"
 #include <QPointer>
+#include "readerlibrary/components/BaseView.h"
 
 class AppBar;
 class QLabel;

@@ -1,12 +1,13 @@
 #include "readerlibrary/pubstore/web/WebScreen.h"
+#include <QDir>
+#include <QFileInfo>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/web/OpenExternalEvent.h"
 #include "platform/web/WebView.h"
-#include <QDir>
-#include <QFileInfo>
 
-bool WebScreen::openExternally(QObject* from, const QUrl& url, const QStringList& allowed, const QString& tag) {
+bool WebScreen::openExternally(QObject* from, const QUrl& url, const QStringList& allowed,
+                               const QString& tag) {
     if (!url.isValid() || !allowed.contains(url.scheme().toLower())) {
         Log::info(tag, QStringLiteral("Link not opened: %1").arg(url.scheme()));
         return false;

@@ -1,4 +1,10 @@
 #include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
+#include <QDir>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QRegularExpression>
 #include "platform/core/Event.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
@@ -6,14 +12,9 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
-#include <QDir>
-#include <QFile>
-#include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QPainter>
-#include <QRegularExpression>
 
-EmbeddedWebView::EmbeddedWebView(PageComponent* page, QGraphicsItem* parent) : MarkupComponentBase(page, parent) {
+EmbeddedWebView::EmbeddedWebView(PageComponent* page, QGraphicsItem* parent)
+    : MarkupComponentBase(page, parent) {
     // This item draws the backdrop and the frozen picture itself.
     setFlag(QGraphicsItem::ItemHasNoContents, false);
     m_placement.setSingleShot(true);
@@ -66,7 +67,7 @@ QRect EmbeddedWebView::viewportRect() const {
     const QPointF br = v->mapFromScene(sceneRect.bottomRight());
     // Whole view pixels: both edges rounded, so neighbouring rectangles neither overlap nor gap.
     return QRect(QPoint(qRound(qMin(tl.x(), br.x())), qRound(qMin(tl.y(), br.y()))),
-              QPoint(qRound(qMax(tl.x(), br.x())) - 1, qRound(qMax(tl.y(), br.y())) - 1));
+                 QPoint(qRound(qMax(tl.x(), br.x())) - 1, qRound(qMax(tl.y(), br.y())) - 1));
 }
 
 void EmbeddedWebView::place() {
@@ -76,13 +77,14 @@ void EmbeddedWebView::place() {
     m_view = new WebView(host);
     m_view->setLocalRoot(pubFolder());
     m_view->setViewport(viewportRect());
-    connect(m_view, &WebView::foreignScheme, this,
-            [this](const QUrl& u) { WebScreen::openExternally(m_view, u, WebScreen::browserSchemes(), TAG); });
-    connect(m_view, &WebView::locationChanged, this,
-            [](const QUrl& u) {
+    connect(m_view, &WebView::foreignScheme, this, [this](const QUrl& u) {
+        WebScreen::openExternally(m_view, u, WebScreen::browserSchemes(), TAG);
+    });
+    connect(m_view, &WebView::locationChanged, this, [](const QUrl& u) {
         Log::info(TAG, QStringLiteral("location %1").arg(u.isLocalFile() ? u.fileName() : u.scheme()));
     });
-    connect(m_view, &WebView::loadFailed, this, [](const QUrl&) { Log::info(TAG, QStringLiteral("load error")); });
+    connect(m_view, &WebView::loadFailed, this,
+            [](const QUrl&) { Log::info(TAG, QStringLiteral("load error")); });
     connect(m_view, &WebView::loadCompleted, this, [this](const QUrl&) {
         if (m_backdrop) {
             m_backdrop = false;
@@ -97,8 +99,10 @@ void EmbeddedWebView::place() {
             m_view->setViewport(viewportRect());
     });
     AP::i()->webViews.append(m_view.data());
-    if (m_frozen) m_view->detach();
-    else m_view->attach();
+    if (m_frozen)
+        m_view->detach();
+    else
+        m_view->attach();
     emit placed();
 
     if (m_streaming) {
@@ -111,8 +115,9 @@ void EmbeddedWebView::place() {
             return;
         }
         const QRectF r = markup->rect();
-        const QString html = fillTemplate(QString::fromUtf8(file.readAll()), markup->asset->streamingMediaID,
-                                          int(std::round(r.width())), int(std::round(r.height())), markup->autoPlay);
+        const QString html =
+            fillTemplate(QString::fromUtf8(file.readAll()), markup->asset->streamingMediaID,
+                         int(std::round(r.width())), int(std::round(r.height())), markup->autoPlay);
         m_view->loadHtml(html, QUrl());
         return;
     }
@@ -165,6 +170,8 @@ void EmbeddedWebView::dispose() {
 
 void EmbeddedWebView::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
     const QRectF r = boundingRect();
-    if (m_frozen && !m_snapshot.isNull()) p->drawPixmap(r, m_snapshot, QRectF(m_snapshot.rect()));
-    else if (m_backdrop) p->fillRect(r, Qt::black);
+    if (m_frozen && !m_snapshot.isNull())
+        p->drawPixmap(r, m_snapshot, QRectF(m_snapshot.rect()));
+    else if (m_backdrop)
+        p->fillRect(r, Qt::black);
 }

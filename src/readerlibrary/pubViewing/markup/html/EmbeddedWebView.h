@@ -12,11 +12,11 @@
 // new place. A streaming markup whose media type or id holds anything but
 // letters, digits, "_" and "-" is refused (nothing is shown); a view that
 // ends up with nothing to show is removed.
-#include "platform/web/WebView.h"
-#include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include "platform/web/WebView.h"
+#include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
 
 class EmbeddedWebView : public MarkupComponentBase {
     Q_OBJECT

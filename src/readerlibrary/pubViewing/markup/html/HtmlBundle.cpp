@@ -1,7 +1,7 @@
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
+#include <QUrl>
 #include "platform/core/LocalStore.h"
 #include "readerlibrary/utils/AP.h"
-#include <QUrl>
 
 namespace {
 const QString FONT_KEY = QStringLiteral("qvfontsize");
@@ -28,14 +28,14 @@ HtmlBundle::Request HtmlBundle::read(const QString& location) {
     return r;
 }
 
-QString HtmlBundle::storedFontSize() {
-    return LocalStore::named(AP::RZSTORE)->value(FONT_KEY).toString();
-}
+QString HtmlBundle::storedFontSize() { return LocalStore::named(AP::RZSTORE)->value(FONT_KEY).toString(); }
 
 void HtmlBundle::storeFontSize(const Request& r) {
     LocalStore* store = LocalStore::named(AP::RZSTORE);
-    if (r.has(QStringLiteral("fontsize"))) store->setValue(FONT_KEY, r.param(QStringLiteral("fontsize")));
-    else store->remove(FONT_KEY);
+    if (r.has(QStringLiteral("fontsize")))
+        store->setValue(FONT_KEY, r.param(QStringLiteral("fontsize")));
+    else
+        store->remove(FONT_KEY);
 }
 
 QString HtmlBundle::entryUrl(const QString& url, bool customerLook) {
@@ -46,9 +46,12 @@ QString HtmlBundle::entryUrl(const QString& url, bool customerLook) {
     const QString stored = storedFontSize();
     if (stored.isEmpty()) return base;
     QString size;
-    if (stored.contains(QLatin1String("large"))) size = QStringLiteral("large");
-    else if (stored.contains(QLatin1String("medium"))) size = QStringLiteral("medium");
-    else if (stored.contains(QLatin1String("small"))) size = QStringLiteral("small");
+    if (stored.contains(QLatin1String("large")))
+        size = QStringLiteral("large");
+    else if (stored.contains(QLatin1String("medium")))
+        size = QStringLiteral("medium");
+    else if (stored.contains(QLatin1String("small")))
+        size = QStringLiteral("small");
     return base + QStringLiteral("?fontsize=") + size;
 }
 

@@ -1,4 +1,9 @@
 #include "readerlibrary/pubViewing/markup/html/HtmlView.h"
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineHistory>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/ui/ViewNavigator.h"
@@ -16,11 +21,6 @@
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QTimer>
-#include <QWebEngineHistory>
 
 HtmlView::HtmlView(QWidget* parent) : View(parent) {
     setTitle(QString());
@@ -39,8 +39,9 @@ HtmlView::HtmlView(QWidget* parent) : View(parent) {
     row->addStretch();
     closeBtn = new QPushButton(tr("Close"), topbar);
     closeBtn->setFlat(true);
-    closeBtn->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; font-size: 16px; padding: 6px 12px; }"
-                                           "QPushButton:pressed { color: #3498DB; }"));
+    closeBtn->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; font-size: 16px; padding: 6px 12px; }"
+                       "QPushButton:pressed { color: #3498DB; }"));
     row->addWidget(closeBtn);
     connect(closeBtn, &QPushButton::clicked, this, [this] { close(); });
     bmi = new WebSnapshot(this);
@@ -127,6 +128,13 @@ void HtmlView::onLocationChanging(WebNavigation* n) {
     if (!AP::i()->isKolwenStyle()) return;  // the page follows its links itself
     n->cancel();
     const QString location = n->url.toString(QUrl::FullyEncoded);
+    if (location.contains(QLatin1String("http://"))) {
+        // Never read as a request. The page stays live (no picture left in
+        // its place) and the address goes to the system browser.
+        WebScreen::openExternally(this, n->url, WebScreen::browserSchemes(), TAG);
+        emit requestHandled(QString());
+        return;
+    }
     const HtmlBundle::Request r = HtmlBundle::read(location);
     if (!r.valid || r.event.isEmpty()) {
         // No request: a link of the bundle, or one to the outside.
@@ -156,7 +164,8 @@ void HtmlView::onLocationChanging(WebNavigation* n) {
     } else if (event == QLatin1String("goto")) {
         const QString sp = r.param(QStringLiteral("section_page"));
         if (!sp.isEmpty()) {
-            const QString current = m_pub && m_pub->currentSection() ? m_pub->currentSection()->name : QString();
+            const QString current =
+                m_pub && m_pub->currentSection() ? m_pub->currentSection()->name : QString();
             if (auto gtpe = GotoPageEvent::create(HtmlBundle::pageAddress(sp, current))) {
                 m_retObj = QVariant::fromValue(gtpe);
                 QTimer::singleShot(0, this, [this] { close(); });
@@ -182,8 +191,10 @@ void HtmlView::snapshotAndPush(View* next, const QVariant& d) {
     QPointer<View> guard = next;
     QTimer::singleShot(0, this, [this, guard, d] {
         if (!guard) return;
-        if (ViewNavigator* nav = navigator()) nav->pushView(guard, d, QString(), ViewTransition::slideUpCover());
-        else delete guard;
+        if (ViewNavigator* nav = navigator())
+            nav->pushView(guard, d, QString(), ViewTransition::slideUpCover());
+        else
+            delete guard;
     });
 }
 

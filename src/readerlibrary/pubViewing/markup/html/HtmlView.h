@@ -14,10 +14,10 @@
 //
 // createReturnObject(): std::shared_ptr<GotoPageEvent>, the text "exit", or
 // nothing.
-#include "platform/ui/View.h"
-#include "platform/web/WebView.h"
 #include <QPointer>
 #include <memory>
+#include "platform/ui/View.h"
+#include "platform/web/WebView.h"
 
 class AssetModel;
 class GotoPageEvent;

@@ -1,4 +1,6 @@
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
+#include <QPainter>
+#include <QWebEngineHistory>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/ui/ViewNavigator.h"
@@ -6,22 +8,26 @@
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/Colors.h"
-#include <QPainter>
-#include <QWebEngineHistory>
 
 UrlView::UrlView(QWidget* parent) : View(parent) {
     navbar = new AppBar(this);
     navbar->showBackButton.set(true);
     navbar->showSpinner.set(true);
     bmi = new WebSnapshot(this);
-    listen(navbar, AppBar::NAVBUTTON_CLICKED, [this](Event& e) {
-        e.stopPropagation();
-        close();
-    }, this);
-    listen(navbar, AppBar::EXTERNAL_LINK_CLICKED, [this](Event& e) {
-        e.stopPropagation();
-        WebScreen::openExternally(this, address(), WebScreen::browserSchemes(), TAG);
-    }, this);
+    listen(
+        navbar, AppBar::NAVBUTTON_CLICKED,
+        [this](Event& e) {
+            e.stopPropagation();
+            close();
+        },
+        this);
+    listen(
+        navbar, AppBar::EXTERNAL_LINK_CLICKED,
+        [this](Event& e) {
+            e.stopPropagation();
+            WebScreen::openExternally(this, address(), WebScreen::browserSchemes(), TAG);
+        },
+        this);
     m_startTime.start();
     Log::info(TAG, QStringLiteral("initialised"));
 }
@@ -58,7 +64,8 @@ void UrlView::addedToStage() {
     });
     connect(m_view, &WebView::foreignScheme, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::browserSchemes(), TAG); });
-    connect(m_view, &WebView::locationChanged, this, [](const QUrl&) { Log::info(TAG, QStringLiteral("location changed")); });
+    connect(m_view, &WebView::locationChanged, this,
+            [](const QUrl&) { Log::info(TAG, QStringLiteral("location changed")); });
     connect(m_view, &WebView::titleChanged, this, [this](const QString& t) { navbar->title.set(t); });
     connect(m_view, &WebView::loadCompleted, this, [this](const QUrl&) {
         Log::info(TAG, QStringLiteral("load complete"));

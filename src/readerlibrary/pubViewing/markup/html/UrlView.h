@@ -10,9 +10,9 @@
 // issue folder, and links of other schemes go to the system only when they
 // are http, https, mailto or tel. The back key steps back in the page's
 // history and closes the browser when there is none.
-#include "platform/ui/View.h"
 #include <QElapsedTimer>
 #include <QPointer>
+#include "platform/ui/View.h"
 
 class AppBar;
 class WebSnapshot;

@@ -1,4 +1,7 @@
 #include "readerlibrary/pubViewing/markup/html/WebViewContainer.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
@@ -6,11 +9,10 @@
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
-#include <QApplication>
-#include <QKeyEvent>
-#include <QTimer>
 
-WebViewContainer::WebViewContainer(QWidget* parent) : HtmlPanelContent(parent) { img = new WebSnapshot(this); }
+WebViewContainer::WebViewContainer(QWidget* parent) : HtmlPanelContent(parent) {
+    img = new WebSnapshot(this);
+}
 
 WebViewContainer::~WebViewContainer() {
     if (m_keysCaptured) qApp->removeEventFilter(this);
@@ -43,9 +45,9 @@ bool WebViewContainer::load(const std::shared_ptr<MarkupModel>& markup, const QS
     }
     QWidget* top = window();
     const bool landscape = top && top->width() > top->height();
-    const QString entry =
-        markup ? HtmlBundle::entryUrl(markup->getHtmlMarkupUrl(pubFolder, landscape), AP::i()->isKolwenStyle())
-               : QString();
+    const QString entry = markup ? HtmlBundle::entryUrl(markup->getHtmlMarkupUrl(pubFolder, landscape),
+                                                        AP::i()->isKolwenStyle())
+                                 : QString();
     if (entry.isEmpty()) {
         Log::warn(TAG, QStringLiteral("The bundle has no entry page"));
         return false;

@@ -10,10 +10,10 @@
 // slideshow_click (a SlideshowFullscreenEvent); the others are ignored. The
 // bundle reads only files of its issue folder; links of other schemes go to
 // the system only when they are http, https, mailto or tel.
-#include "platform/web/WebView.h"
-#include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
 #include <QPointer>
 #include <memory>
+#include "platform/web/WebView.h"
+#include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
 
 class AssetModel;
 class MarkupModel;
