@@ -20,6 +20,7 @@
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
+#include "readerlibrary/components/ImageButton.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -71,6 +72,15 @@ ThumbnailRenderer* rendererOf(ThumbnailStrip* strip, int spreadIndex) {
     return dynamic_cast<ThumbnailRenderer*>(strip->list()->rendererAt(strip->listIndexOf(spreadIndex)));
 }
 
+// A fixture section of `pages` pages with raw table-of-contents XML.
+ViewerFixture::SectionSpec spec(const QString& name, int pages, const QString& toc = {}) {
+    ViewerFixture::SectionSpec s;
+    s.name = name;
+    s.pages = pages;
+    s.extra = toc;
+    return s;
+}
+
 void tap(QWidget* w) {
     QVERIFY(w && w->isVisible());
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -118,7 +128,7 @@ class TestThumbs : public QObject {
             "<red>200</red><green>40</green><blue>40</blue>");
         const QString newsToc = tocBlock(tocEntryXml("Front page", "Today's headlines", 1) +
                                          tocEntryXml("Weather", "Sun in the south", 3, false));
-        fx.sections = {{"News", 3, {}, newsToc}, {"Sport", 6, {}, sportToc}};
+        fx.sections = {spec("News", 3, newsToc), spec("Sport", 6, sportToc)};
         if (tweak) tweak(fx);
         fx.write();
         m_pub = load(fx);
@@ -286,25 +296,26 @@ private slots:
     // is shown and the page left is kept as the jump-back target.
     void jumpsInTheViewer_data() {
         QTest::addColumn<QString>("picker");
+        QTest::addColumn<bool>("kolwen");  // the customer look of the navigation bar
         QTest::addColumn<QString>("address");
-        QTest::newRow("drawer") << "drawer"
-                                << "News:3";
-        QTest::newRow("callout") << "callout"
-                                 << "News:2";
-        QTest::newRow("table of contents entry") << "toc"
-                                                 << "Sport:4";
-        QTest::newRow("table of contents title") << "toc title"
-                                                 << "Sport:1";
+        QTest::newRow("drawer") << "drawer" << false << "News:3";
+        QTest::newRow("drawer, customer look") << "drawer" << true << "News:1";
+        QTest::newRow("callout") << "callout" << false << "News:2";
+        QTest::newRow("callout, customer look") << "callout" << true << "News:3";
+        QTest::newRow("table of contents entry") << "toc" << false << "Sport:4";
+        QTest::newRow("table of contents title") << "toc title" << false << "Sport:1";
     }
     void jumpsInTheViewer() {
         QFETCH(QString, picker);
+        QFETCH(bool, kolwen);
         QFETCH(QString, address);
         AP::i()->usePagePickerSlider.set(picker == "callout");
+        AP::i()->qvStyle = kolwen;
         AP::i()->sectionSidebarEnabled = false;
         AP::i()->pageSpreadSet.set(false);
         ViewerFixture fx = fixture();
-        fx.sections = {{"News", 3},
-                       {"Sport", 6, {}, tocBlock(tocEntryXml("Cup final", "Minute by minute", 4))}};
+        fx.sections = {spec("News", 3),
+                       spec("Sport", 6, tocBlock(tocEntryXml("Cup final", "Minute by minute", 4)))};
         fx.write();
         QWidget* w = window({1024, 768});
         auto* nav = new ViewNavigator(w);
@@ -323,8 +334,10 @@ private slots:
         const int page = int(target->pageNumber());
 
         if (picker == "drawer" || picker == "callout") {
-            QVERIFY(bar->thumbnails);
-            emit bar->thumbnailsClicked(bar->thumbnails);
+            // The button of the look in use (the customer look has its picture button).
+            QWidget* button = kolwen ? static_cast<QWidget*>(bar->thumbnailsQv) : bar->thumbnails;
+            QVERIFY(button && button->isVisibleTo(bar));
+            tap(button);
             ThumbnailStrip* strip = nullptr;
             if (picker == "drawer") {
                 auto* drawer = v->findChild<ThumbnailDrawer*>();
@@ -350,7 +363,8 @@ private slots:
             QCOMPARE(col->page()->pageInSection, page);
             QTRY_VERIFY(col->image()->isLoaded());
             QTest::qWait(200);
-            QVERIFY(w->grab().toImage().save(screensDir() + "/viewer-" + picker + ".png"));
+            QVERIFY(w->grab().toImage().save(screensDir() + "/viewer-" + picker +
+                                             (kolwen ? "-customer" : "") + ".png"));
             tap(col);
         } else {
             QVERIFY(bar->tableOfContentsButton);
@@ -379,8 +393,10 @@ private slots:
         QTRY_COMPARE(v->pagegroup()->section()->name, target->sectionName());
         QTRY_COMPARE(v->pagegroup()->currentPage(), page);
         QCOMPARE(v->publication()->lastPageViewed(), address);
-        QVERIFY(bar->jumpBack->isVisibleTo(bar));  // the page left can be gone back to
+        QCOMPARE(bar->sectionPage(), QString("News:1"));  // the page left can be gone back to
+        if (bar->jumpBack) QVERIFY(bar->jumpBack->isVisibleTo(bar));
         AP::i()->usePagePickerSlider.set(false);
+        AP::i()->qvStyle = false;
     }
 
     // Closing a full-screen picker without a choice hands back nothing.
@@ -573,7 +589,7 @@ private slots:
         PublicationPtr pub = openStandard(false, [](ViewerFixture& fx) {
             fx.thumbnails = false;
             fx.previews = false;
-            fx.sections.append({"Long", 60});
+            fx.sections.append(spec("Long", 60));
         });
         QVERIFY(pub);
         const SectionPtr sport = pub->getSection("Sport");
@@ -616,7 +632,8 @@ private slots:
     // The callout of a one-spread section opens on that spread; reopened, it
     // follows the page on screen again.
     void calloutSelection() {
-        PublicationPtr pub = openStandard(false, [](ViewerFixture& fx) { fx.sections.append({"Solo", 1}); });
+        PublicationPtr pub =
+            openStandard(false, [](ViewerFixture& fx) { fx.sections.append(spec("Solo", 1)); });
         QVERIFY(pub);
         QWidget* w = window();
         auto* anchor = new QPushButton("thumbs", w);
@@ -705,10 +722,8 @@ private slots:
     // an Arabic section name is right-aligned.
     void rightToLeft() {
         PublicationPtr pub = openStandard(true, [](ViewerFixture& fx) {
-            fx.sections.append({QString::fromUtf8("\xd8\xb1\xd9\x8a\xd8\xa7\xd8\xb6\xd8\xa9"),
-                                2,
-                                {},
-                                tocBlock(tocEntryXml("a", "b", 1))});
+            fx.sections.append(spec(QString::fromUtf8("\xd8\xb1\xd9\x8a\xd8\xa7\xd8\xb6\xd8\xa9"), 2,
+                                    tocBlock(tocEntryXml("a", "b", 1))));
         });
         QVERIFY(pub);
         QVERIFY(pub->isArabic);
@@ -757,7 +772,7 @@ private slots:
         for (int i = 1; i <= 200; ++i) entries += tocEntryXml(QString("Story %1").arg(i), "Text", i);
         ViewerFixture fx = fixture();
         fx.thumbnails = fx.previews = false;
-        fx.sections = {{"Long", 200, {}, tocBlock(entries)}};
+        fx.sections = {spec("Long", 200, tocBlock(entries))};
         fx.write();
         m_pub = load(fx);
         QVERIFY(m_pub && m_pub->initialized);
