@@ -31,6 +31,7 @@
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 using namespace ShellTest;
@@ -134,6 +135,8 @@ private slots:
         AppEventHandler::creationCompleteHandler();
         DownloadFixture::pointReaderAt(m_publisher.baseUrl(), m_fx->storage.path());
         C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
+        // The account's brand colour, as the application has it once its account is read.
+        Colors::BRAND_COLOR.set(0x3498DB);
         SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         SwfWorkerManager::instance()->setUseHelperProcess(false);
     }
