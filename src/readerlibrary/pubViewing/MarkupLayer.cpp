@@ -33,6 +33,7 @@
 #include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 
 namespace {
 const QString TAG = QStringLiteral("Markups");
@@ -424,7 +425,13 @@ void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) 
         AnalyticsEvent::htmlClicked(am);
     } else if (kind == AssetType::URL) {
         const QString url = linkFor(a.value, pubFolder());
-        if (url.isEmpty()) return;
+        if (url.isEmpty()) {
+            const QString text = RM::s(QStringLiteral("publication.linkRefused"));
+            C::showAlert(text.isEmpty() ? QStringLiteral("This link cannot be opened: it leads to a file outside this "
+                                                         "issue.")
+                                        : text);
+            return;
+        }
         AnalyticsEvent::urlClick(apage, url);
         GotoUrlEvent go(url);
         EventDispatcher::dispatch(m_page, go);

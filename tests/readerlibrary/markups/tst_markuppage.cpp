@@ -16,6 +16,7 @@
 #include "platform/device/PositionSource.h"
 #include "readerlibrary/pubstore/zones/FolarioZone.h"
 #include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
+#include "readerlibrary/utils/RM.h"
 
 using namespace markuptest;
 using Style = MarkupLayer::HotSpotStyle;
@@ -142,7 +143,7 @@ private slots:
         QTest::newRow("audio") << "sound" << int(Style::AudioIcon) << false;
         QTest::newRow("snippet") << "snip" << int(Style::Transparent) << false;
         QTest::newRow("unknown kind") << "odd" << int(Style::Transparent) << false;
-        QTest::newRow("streaming") << "stream" << int(Style::None) << false;
+        QTest::newRow("streaming: an embedded web view") << "stream" << int(Style::None) << true;
         QTest::newRow("on-demand video missing") << "od" << int(Style::OnDemandIcon) << false;
     }
     void hotSpotKinds() {
@@ -241,8 +242,15 @@ private slots:
         Requests seen;
         seen.watch(kit.strip.get());
         QTRY_VERIFY(kit.layer() && kit.layer()->markupsShown());
+        auto* alerts = static_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        alerts->alerts.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("link to a file outside the issue refused"));
         kit.layer()->handleMarkupClick(kit.current()->page()->markups.first());
         QVERIFY(seen.types.isEmpty());
+        // The reader is told why nothing opens.
+        QCOMPARE(alerts->alerts.size(), 1);
+        QCOMPARE(alerts->alerts.first().message, RM::s("publication.linkRefused"));
+        QVERIFY(alerts->alerts.first().message.contains("outside this issue"));
     }
 
     void hitTest() {
