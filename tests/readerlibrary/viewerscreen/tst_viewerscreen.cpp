@@ -370,6 +370,43 @@ private slots:
         QVERIFY(!v->showOverlay());
     }
 
+    void tapsToggleTheBarOnAndroid_data() {
+        QTest::addColumn<bool>("annotating");
+        QTest::newRow("reading") << false;
+        QTest::newRow("annotation mode: a tap shows, never hides") << true;
+    }
+    void tapsToggleTheBarOnAndroid() {
+        QFETCH(bool, annotating);
+        Runtime::setPlatform(Runtime::Platform::Android);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        NavBar2* bar = v->navbar();
+        QVERIFY(bar->isVisible());
+        AP::i()->setInAnnotationMode(annotating);
+        auto tap = [&] {
+            QWidget* vp = v->pagegroup()->viewport();
+            QTest::mouseClick(vp, Qt::LeftButton, {}, vp->rect().center());
+            QTest::qWait(PageGroup::DOUBLE_CLICK_SPEED + 100);
+            QTest::qWait(Pubview::SLIDE_MS + 100);
+        };
+        tap();
+        QCOMPARE(bar->isVisible(), annotating);
+        if (!annotating) {
+            tap();
+            QVERIFY(bar->isVisible());
+            // During a page turn a tap does nothing.
+            QVERIFY(v->pageRight());
+            QWidget* vp = v->pagegroup()->viewport();
+            QTest::mouseClick(vp, Qt::LeftButton, {}, vp->rect().center());
+            QTRY_VERIFY(!v->scrolling());
+            QTest::qWait(PageGroup::DOUBLE_CLICK_SPEED + Pubview::SLIDE_MS);
+            QVERIFY(bar->isVisible());
+        }
+        AP::i()->setInAnnotationMode(false);
+        Runtime::setPlatform(Runtime::Platform::Linux);
+    }
+
     // ---- keys and closing ----
 
     void escapeOrder() {
