@@ -79,7 +79,8 @@ function(reader_write_layer_map)
 endfunction()
 
 # reader_test(NAME SOURCES... LIBS ...): one Qt Test executable registered with CTest.
-# GUI tests run on the offscreen platform; each test gets the source and build
+# GUI tests run on the offscreen platform (the web engine, run as root in CI,
+# without its sandbox and GPU); each test gets the source and build
 # folders through the environment so that fixtures can be found.
 function(reader_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -91,7 +92,7 @@ function(reader_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;READER_SOURCE_DIR=${PROJECT_SOURCE_DIR};READER_BUILD_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;READER_SOURCE_DIR=${PROJECT_SOURCE_DIR};READER_BUILD_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
