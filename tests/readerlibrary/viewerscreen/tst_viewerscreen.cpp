@@ -471,6 +471,15 @@ private slots:
         QCOMPARE(v->navbar()->sectionPage(), QString("News:1"));
         key(v, Qt::Key_Right);
         QTRY_COMPARE(v->pagegroup()->currentPage(), 4);
+        // A resize closes an open callout and opens it again.
+        QTest::mouseClick(v->navbar()->thumbnails, Qt::LeftButton);
+        QVERIFY(callout->isOpen());
+        bool closedOnce = false;
+        callout->closed.addOnce([&](bool, const QVariant&) { closedOnce = true; });
+        stage.nav->resize(460, 700);
+        QTRY_VERIFY(closedOnce);
+        QTRY_VERIFY(callout->isOpen());
+        callout->close(false);
         AP::i()->usePagePickerSlider.set(false);
         delete callout;
     }
