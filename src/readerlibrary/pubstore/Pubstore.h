@@ -8,9 +8,10 @@
 //
 //   Pubstore::i()->pubstoreUpdated.add([] { refresh(); }, this);
 //   Pubstore::i()->loadPublist();                       // conditional, with the ETag
-//   Pubstore::i()->loadPublist(false, name, password);  // a login
+//   Pubstore::i()->login(name, password);               // a login
 //
-// One request at a time; a call while one runs is dropped. The request has an
+// One request at a time; a call while one runs is dropped (a login() is kept
+// instead, and sent when the running load ends). The request has an
 // idle time-out and an overall deadline (Settings); a request that runs out
 // of either is a failed one. An error answer (root attribute error="true")
 // emits catalogueLoadRefused with its reason and changes nothing; a failed
