@@ -638,6 +638,22 @@ private slots:
         QCOMPARE(shelf.pubGroup->verticalScrollPosition(), maxPos);
     }
 
+    // "deletePublication" at the application rescans at any time; "pubDeleted"
+    // there only while the shelf is on the stage.
+    void deleteNoticesAtTheApplicationRescan() {
+        fx.setUp();
+        BookshelfView shelf;
+        int scans = 0;
+        fx.pubstore->ownedPubsUpdated.add([&] { ++scans; });
+        PubEvent gone(issue(uuid(60)), PubEvent::PUB_DELETED);
+        dispatchEvent(fx.stage.get(), gone);
+        QTest::qWait(100);
+        QCOMPARE(scans, 0);
+        PubEvent request(issue(uuid(60)), PubEvent::DELETE_PUB);
+        dispatchEvent(fx.stage.get(), request);
+        QTRY_COMPARE(scans, 1);
+    }
+
     // A folder without an issue manifest is refused with a message; nothing
     // reaches the catalogue and nothing is written to the storage folder.
     void importRefusesAFolderWithoutIssue_data() {

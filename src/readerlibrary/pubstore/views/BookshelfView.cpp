@@ -60,11 +60,7 @@ BookshelfView::BookshelfView(QWidget* parent) : BaseView(parent) {
     m_layout->addWidget(pubGroup, 1);
 
     m_ownedId = Pubstore::i()->ownedPubsUpdated.add([this] { onOwnedPubsUpdated(); }, this);
-    if (QObject* app = applicationObject()) {
-        m_deletedListenerTarget = app;
-        listen(
-            app, PubEvent::DELETE_PUB, [this](Event&) { onPubDeleted(); }, this);
-    }
+    listenForDeleteRequests();
     setupGrid();
     onOwnedPubsUpdated();
 }
@@ -182,8 +178,20 @@ void BookshelfView::activated() {
     if (auto* zones = FolarioZoneManager::existing()) zones->checkIfInsideZone();
 }
 
+void BookshelfView::listenForDeleteRequests() {
+    // For the screen's life, from the first moment the application is known
+    // (the library tab's shelf is made before the application is shown).
+    QObject* app = applicationObject();
+    if (!app || m_deleteRequestsHeard) return;
+    m_deleteRequestsHeard = true;
+    m_deletedListenerTarget = app;
+    listen(
+        app, PubEvent::DELETE_PUB, [this](Event&) { onPubDeleted(); }, this);
+}
+
 void BookshelfView::addedToStage() {
     BaseView::addedToStage();
+    listenForDeleteRequests();
     if (QObject* app = applicationObject()) {
         m_deletedListenerTarget = app;
         EventDispatcher::of(app)->removeEventListeners(PubEvent::PUB_DELETED, this);

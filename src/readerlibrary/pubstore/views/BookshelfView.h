@@ -62,6 +62,7 @@ private:
     void onPubDeleted();
     void updateSettingsButton();
     void makeAppBar();
+    void listenForDeleteRequests();
     void applyTheme();
     void openImportChooser();
     int parentWidth() const;
@@ -74,6 +75,7 @@ private:
     quint32 m_backgroundColor = 0;
     int m_ownedId = 0;
     bool m_keysWatched = false;
+    bool m_deleteRequestsHeard = false;
     QPointer<QObject> m_deletedListenerTarget;
     QPointer<QFileDialog> m_dialog;
 };
