@@ -1,0 +1,186 @@
+#include "platform/media/MediaStream.h"
+
+#include "platform/media/VideoPicture.h"
+
+#include <QAudioOutput>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QVideoSink>
+
+MediaStream::MediaStream(QObject* parent) : QObject(parent) {
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaStream::onPlaybackState);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaStream::onStatus);
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+        // A position asked for while stopped is applied once the stream
+        // runs: the backend drops seeks made before its pipeline plays.
+        if (m_pendingSeek >= 0 && m_player->playbackState() == QMediaPlayer::PlayingState) {
+            const qint64 target = m_pendingSeek;
+            m_pendingSeek = -1;
+            if (qAbs(ms - target) > 150) {
+                m_player->setPosition(target);
+                return;
+            }
+        }
+        if (m_player->playbackState() != QMediaPlayer::StoppedState) m_lastPosition = ms;
+        emit positionChanged(ms);
+    });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this] { announceMetaData(); });
+    connect(m_player, &QMediaPlayer::metaDataChanged, this, [this] {
+        announceMetaData();
+        if (!m_tagsAnnounced && !m_player->metaData().isEmpty()) {
+            m_tagsAnnounced = true;
+            emit tagsReady();
+        }
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+        emit failed(text.isEmpty() ? tr("The media file cannot be played.") : text);
+    });
+}
+
+MediaStream::~MediaStream() {
+    m_player->disconnect(this);
+    m_player->stop();
+}
+
+void MediaStream::open(const QUrl& source) {
+    m_source = source;
+    m_loaded = false;
+    m_started = false;
+    m_metaAnnounced = false;
+    m_tagsAnnounced = false;
+    m_lastPosition = 0;
+    m_pendingSeek = -1;
+    m_videoSize = {};
+    m_player->setSource(source);
+}
+
+void MediaStream::play() {
+    if (m_source.isEmpty()) return;
+    m_player->play();
+}
+
+void MediaStream::pause() {
+    if (m_player->playbackState() == QMediaPlayer::PlayingState) m_player->pause();
+}
+
+void MediaStream::togglePause() {
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else
+        m_player->play();
+}
+
+void MediaStream::stop() {
+    pause();
+    seek(0);
+}
+
+void MediaStream::seek(qint64 ms) {
+    if (ms < 0) ms = 0;
+    m_lastPosition = ms;
+    m_pendingSeek = m_player->playbackState() == QMediaPlayer::StoppedState ? ms : -1;
+    m_player->setPosition(ms);
+}
+
+void MediaStream::release() {
+    m_player->stop();
+    m_player->setVideoOutput(nullptr);
+    m_player->setSource(QUrl());
+    m_picture = nullptr;
+    m_source.clear();
+    m_loaded = false;
+    m_playing = false;
+}
+
+qint64 MediaStream::position() const {
+    return m_player->playbackState() == QMediaPlayer::StoppedState ? m_lastPosition : m_player->position();
+}
+
+qint64 MediaStream::duration() const { return m_player->duration(); }
+
+QString MediaStream::title() const { return m_player->metaData().stringValue(QMediaMetaData::Title); }
+
+QString MediaStream::artist() const {
+    const QMediaMetaData md = m_player->metaData();
+    QString a = md.stringValue(QMediaMetaData::ContributingArtist);
+    if (a.isEmpty()) a = md.stringValue(QMediaMetaData::AlbumArtist);
+    if (a.isEmpty()) a = md.stringValue(QMediaMetaData::Author);
+    return a;
+}
+
+QString MediaStream::trackNumber() const {
+    const QVariant v = m_player->metaData().value(QMediaMetaData::TrackNumber);
+    return v.isValid() && v.toInt() > 0 ? QString::number(v.toInt()) : QString();
+}
+
+void MediaStream::setVideoOutput(VideoPicture* picture) {
+    m_picture = picture;
+    m_player->setVideoOutput(picture ? picture->sink() : nullptr);
+    if (picture)
+        connect(picture, &VideoPicture::frameShown, this, [this] {
+            if (m_picture && m_videoSize.isEmpty() && !m_picture->frameSize().isEmpty()) {
+                m_metaAnnounced = false;
+                announceMetaData();
+            }
+        });
+}
+
+void MediaStream::setVolume(float volume) { m_audio->setVolume(volume); }
+
+void MediaStream::announceMetaData() {
+    QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+    if (size.isEmpty() && m_picture) size = m_picture->frameSize();
+    const qint64 length = m_player->duration();
+    if (length <= 0) return;
+    if (m_metaAnnounced && size == m_videoSize) return;
+    m_videoSize = size;
+    m_metaAnnounced = true;
+    emit metaDataReady(m_videoSize, length);
+}
+
+void MediaStream::onPlaybackState() {
+    const auto state = m_player->playbackState();
+    if (state == QMediaPlayer::PlayingState) {
+        m_playing = true;
+        if (!m_started) {
+            m_started = true;
+            emit playStarted();
+        } else {
+            emit resumed();
+        }
+    } else if (state == QMediaPlayer::PausedState) {
+        if (m_playing) {
+            m_playing = false;
+            emit pausedNotice();
+        }
+    } else {
+        // Stopped: the end of media (announced by ended()) or a release.
+        m_playing = false;
+    }
+}
+
+void MediaStream::onStatus() {
+    switch (m_player->mediaStatus()) {
+        case QMediaPlayer::LoadedMedia:
+            if (!m_loaded) {
+                m_loaded = true;
+                announceMetaData();
+                emit loaded();
+            }
+            break;
+        case QMediaPlayer::EndOfMedia:
+            m_playing = false;
+            m_started = false;
+            m_lastPosition = m_player->duration();
+            emit ended();
+            break;
+        case QMediaPlayer::InvalidMedia:
+            emit failed(tr("The media file cannot be played."));
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,281 @@
+#include "readerlibrary/pubViewing/media/MusicPlayerCallout.h"
+
+#include "platform/media/MediaStream.h"
+#include "readerlibrary/components/IconFont.h"
+#include "readerlibrary/pubViewing/issue/IssuePaths.h"
+#include "readerlibrary/pubViewing/media/MusicPlayer.h"
+#include "readerlibrary/utils/C.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+const QChar PLAY(0xF04B), PAUSE(0xF04C), BACKWARD(0xF04A), FORWARD(0xF04E);
+constexpr int GAP = 20, FONT_SIZE = 24, SEEK_HEIGHT = 5, BUTTONS_WIDTH = 260, LIST_HEIGHT = 250;
+constexpr int KNOB = 14;
+
+QPushButton* transportButton(QWidget* parent, const QString& name, QChar glyph) {
+    auto* b = new QPushButton(QString(glyph), parent);
+    b->setObjectName(name);
+    b->setFont(IconFont::font(FONT_SIZE));
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{color:white;background:transparent;border:none;padding:6px;}"
+                       "QPushButton:pressed{color:#9ad0ff;}"));
+    return b;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color:#a9b4c2;font-size:13px;"));
+    return l;
+}
+}  // namespace
+
+MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
+                                       const QList<MusicEntry>& musicList, QWidget* parent)
+    : Callout(parent), m_player(player), m_pub(std::move(pub)), m_musicList(musicList) {
+    setObjectName(QStringLiteral("MusicPlayerCallout"));
+    setClosesOnPressOutside(true);
+    setDeleteOnClose(false);  // the navigation bar keeps its last callout
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("musicContent"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(GAP, GAP, GAP, GAP);
+    col->setSpacing(10);
+
+    m_tracks = new QListWidget(content);
+    m_tracks->setObjectName(QStringLiteral("musicTracks"));
+    m_tracks->setFixedHeight(LIST_HEIGHT);
+    m_tracks->setStyleSheet(
+        QStringLiteral("QListWidget{background:#2f3338;color:white;border:none;font-size:15px;}"
+                       "QListWidget::item{padding:8px;border-bottom:1px solid #3c4147;}"
+                       "QListWidget::item:selected{background:#1f6fb2;}"));
+    for (const MusicEntry& e : m_musicList) {
+        const QString label = e.page.isEmpty() ? tr("%1 (not on a page)").arg(e.name)
+                                               : tr("Page %1: %2").arg(e.displayName, e.name);
+        m_tracks->addItem(label);
+    }
+    col->addWidget(m_tracks);
+
+    auto* info = new QGridLayout;
+    info->setHorizontalSpacing(12);
+    m_artistLbl = new QLabel(content);
+    m_artistLbl->setObjectName(QStringLiteral("artistLbl"));
+    m_songLbl = new QLabel(content);
+    m_songLbl->setObjectName(QStringLiteral("songLbl"));
+    for (QLabel* l : {m_artistLbl, m_songLbl})
+        l->setStyleSheet(QStringLiteral("color:white;font-size:15px;"));
+    info->addWidget(caption(tr("Artist"), content), 0, 0);
+    info->addWidget(m_artistLbl, 0, 1);
+    info->addWidget(caption(tr("Song"), content), 1, 0);
+    info->addWidget(m_songLbl, 1, 1);
+    info->setColumnStretch(1, 1);
+    col->addLayout(info);
+
+    auto* buttons = new QWidget(content);
+    buttons->setObjectName(QStringLiteral("buttonGroup"));
+    buttons->setFixedWidth(BUTTONS_WIDTH);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_rewindBtn = transportButton(buttons, QStringLiteral("rewindBtn"), BACKWARD);
+    m_playPauseBtn = transportButton(buttons, QStringLiteral("playPauseBtn"), PLAY);
+    m_forwardBtn = transportButton(buttons, QStringLiteral("forwardBtn"), FORWARD);
+    row->addWidget(m_rewindBtn);
+    row->addWidget(m_playPauseBtn);
+    row->addWidget(m_forwardBtn);
+    col->addWidget(buttons, 0, Qt::AlignHCenter);
+
+    m_progressGroup = new QWidget(content);
+    m_progressGroup->setObjectName(QStringLiteral("progressGroup"));
+    m_progressGroup->setFixedHeight(KNOB + 8);
+    m_progressGroup->setCursor(Qt::PointingHandCursor);
+    m_progressBackground = new QWidget(m_progressGroup);
+    m_progressBackground->setObjectName(QStringLiteral("progressBackground"));
+    m_progressForeground = new QWidget(m_progressGroup);
+    m_progressForeground->setObjectName(QStringLiteral("progressForeground"));
+    m_progressPosition = new QWidget(m_progressGroup);
+    m_progressPosition->setObjectName(QStringLiteral("progressPosition"));
+    for (QWidget* w : {m_progressBackground, m_progressForeground, m_progressPosition}) {
+        w->setAttribute(Qt::WA_StyledBackground);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_progressBackground->setStyleSheet(QStringLiteral("background:#5b626b;border-radius:2px;"));
+    m_progressForeground->setStyleSheet(QStringLiteral("background:#2d9cdb;border-radius:2px;"));
+    m_progressPosition->setStyleSheet(QStringLiteral("background:white;border-radius:%1px;").arg(KNOB / 2));
+    m_progressGroup->installEventFilter(this);
+    col->addWidget(m_progressGroup);
+
+    m_timeLbl = new QLabel(QStringLiteral("0:00 / 0:00"), content);
+    m_timeLbl->setObjectName(QStringLiteral("timeLbl"));
+    m_timeLbl->setAlignment(Qt::AlignCenter);
+    m_timeLbl->setStyleSheet(QStringLiteral("color:white;font-size:14px;"));
+    col->addWidget(m_timeLbl);
+    content->setFixedWidth(360);
+    setContent(content);
+
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setInterval(100);
+    connect(m_holdTimer, &QTimer::timeout, this, [this] {
+        m_player->stop();
+        m_player->setSavedPosition(m_player->savedPosition() + m_holdStep);
+    });
+    for (auto [button, step] : {std::pair{m_rewindBtn, -1000}, std::pair{m_forwardBtn, 1000}}) {
+        const int s = step;
+        connect(button, &QPushButton::pressed, this, [this, s] { startHold(s); });
+        connect(button, &QPushButton::released, m_holdTimer, &QTimer::stop);
+    }
+    connect(m_playPauseBtn, &QPushButton::clicked, this, [this] {
+        if (m_playPauseBtn->text() == QString(PLAY))
+            m_player->play();
+        else
+            m_player->pause();
+    });
+    connect(m_tracks, &QListWidget::currentRowChanged, this, [this](int row) { playTrack(row); });
+
+    // The relay lives with the callout object, also while it is closed.
+    m_player->playing.add(
+        [this] {
+            m_musicPlaying = true;
+            emit musicPlayerChangedisPlaying(true);
+        },
+        &m_relayContext);
+    m_player->paused.add(
+        [this] {
+            m_musicPlaying = false;
+            emit musicPlayerChangedisPlaying(false);
+        },
+        &m_relayContext);
+    m_musicPlaying = m_player->isPlaying();
+    redraw();
+}
+
+MusicPlayerCallout::~MusicPlayerCallout() {
+    if (!m_player) return;
+    m_player->playing.removeAll(&m_relayContext);
+    m_player->paused.removeAll(&m_relayContext);
+    m_player->playing.removeAll(&m_redrawContext);
+    m_player->paused.removeAll(&m_redrawContext);
+    m_player->secondsChanged.removeAll(&m_redrawContext);
+    m_player->soundComplete.removeAll(&m_redrawContext);
+}
+
+void MusicPlayerCallout::opened() {
+    m_player->playing.add([this] { redraw(); }, &m_redrawContext);
+    m_player->paused.add([this] { redraw(); }, &m_redrawContext);
+    m_player->secondsChanged.add(
+        [this](double e, double d) {
+            m_elapsed = e;
+            m_duration = d;
+            redraw();
+        },
+        &m_redrawContext);
+    m_player->updateProgressFields();
+    redraw();
+}
+
+void MusicPlayerCallout::closing() {
+    m_holdTimer->stop();
+    if (!m_player) return;
+    m_player->playing.removeAll(&m_redrawContext);
+    m_player->paused.removeAll(&m_redrawContext);
+    m_player->secondsChanged.removeAll(&m_redrawContext);
+}
+
+QString MusicPlayerCallout::timeText() const { return m_timeLbl->text(); }
+QString MusicPlayerCallout::artistText() const { return m_artistLbl->text(); }
+QString MusicPlayerCallout::songText() const { return m_songLbl->text(); }
+
+void MusicPlayerCallout::redraw() {
+    MediaStream* s = m_player->sound();
+    m_artistLbl->setText(s->artist());
+    m_songLbl->setText(s->title().isEmpty() ? s->trackNumber() : s->title());
+    m_playPauseBtn->setText(QString(m_player->isPlaying() ? PAUSE : PLAY));
+    m_timeLbl->setText(C::secondsToString(m_elapsed) + QStringLiteral(" / ") +
+                       C::secondsToString(m_duration));
+    placeSeekBar();
+}
+
+void MusicPlayerCallout::placeSeekBar() {
+    const int w = m_progressGroup->width() - KNOB;
+    const int y = (m_progressGroup->height() - SEEK_HEIGHT) / 2;
+    m_progressBackground->setGeometry(KNOB / 2, y, std::max(0, w), SEEK_HEIGHT);
+    const int fill = m_duration > 0 ? int(std::clamp(m_elapsed / m_duration, 0.0, 1.0) * w) : 0;
+    m_progressForeground->setGeometry(KNOB / 2, y, fill, SEEK_HEIGHT);
+    // The knob's centre sits on the end of the fill.
+    m_progressPosition->setGeometry(KNOB / 2 + fill - KNOB / 2, (m_progressGroup->height() - KNOB) / 2, KNOB,
+                                    KNOB);
+}
+
+void MusicPlayerCallout::startHold(int stepMs) {
+    m_holdStep = stepMs;
+    m_player->setSavedPosition(m_player->channelPosition());
+    m_holdTimer->start();
+}
+
+void MusicPlayerCallout::playTrack(int row) {
+    if (row < 0 || row >= m_musicList.size() || !m_pub) return;
+    const MusicEntry& e = m_musicList[row];
+    bool ok = false;
+    const int pageInPub = e.page.toInt(&ok);
+    if (!ok) return;
+    PageModelPtr page;
+    for (const auto& section : m_pub->sections) {
+        for (const auto& p : section->pages)
+            if (p->pageInPub == pageInPub) {
+                page = p;
+                break;
+            }
+        if (page) break;
+    }
+    if (!page) return;
+    emit itemClicked(page);
+    const QString file =
+        e.filePath.isEmpty() ? IssuePaths::resolveInside(m_pub->pubFolder, e.file) : e.filePath;
+    if (file.isEmpty()) return;
+    m_player->loadSound(file, e.name, page);
+    m_player->play(true);
+    m_player->soundComplete.addOnce([this] { redraw(); }, &m_redrawContext);
+}
+
+bool MusicPlayerCallout::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_progressGroup) {
+        auto* me = dynamic_cast<QMouseEvent*>(e);
+        if (!me) {
+            if (e->type() == QEvent::Resize) placeSeekBar();
+            return false;
+        }
+        const double w = std::max(1, m_progressGroup->width() - KNOB);
+        const double x = std::clamp(me->position().x() - KNOB / 2.0, 0.0, w);
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+                m_seeking = true;
+                m_musicPlayerWasPlaying = m_player->isPlaying();
+                m_player->pause();
+                m_player->seek(x / w * m_player->duration());
+                m_elapsed = x / w * m_player->duration();
+                redraw();
+                return true;
+            case QEvent::MouseMove:
+                if (!m_seeking) return false;
+                m_player->seek(x / w * m_player->duration());
+                m_elapsed = x / w * m_player->duration();
+                redraw();
+                return true;
+            case QEvent::MouseButtonRelease:
+                if (!m_seeking) return false;
+                m_seeking = false;
+                if (m_musicPlayerWasPlaying) m_player->play();
+                return true;
+            default:
+                return false;
+        }
+    }
+    return Callout::eventFilter(watched, e);
+}
