@@ -6,7 +6,6 @@
 #include "CalloutsFixture.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/ToggleSwitch.h"
-#include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/components/SimpleButton.h"
 #include "readerlibrary/pubstore/about/AboutPopup.h"
 #include "readerlibrary/pubstore/callouts/DownloadsCallout.h"
@@ -157,6 +156,11 @@ private slots:
         QVERIFY(callout->mzGroup->isVisibleTo(callout));
         QCOMPARE(callout->mzStatus->text(), RM::s(QStringLiteral("geofencing.status.nowhereSpecial")));
         QVERIFY(!callout->mzStatus->text().isEmpty());
+        // Every button shows its whole caption as soon as the callout is open.
+        for (SimpleButton* b :
+             {callout->storeRefreshBtn, callout->logoutBtn, callout->checkUpdateBtn, callout->aboutBtn})
+            QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()),
+                     qPrintable(b->objectName()));
         fx.screenshot(QStringLiteral("settings-light"));
         // The body is drawn in the light theme's colour, not the dark one's.
         const QImage shot = fx.app->grab().toImage();

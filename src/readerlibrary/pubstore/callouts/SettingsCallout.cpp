@@ -63,10 +63,21 @@ ToggleSwitch* addSwitchRow(QWidget* group, const QString& caption, const QString
     return sw;
 }
 
-MaterialButton* addButton(QWidget* group, const QString& caption, const QString& name) {
-    auto* b = new MaterialButton(group);
+// A flat text button: its caption in upper case in the material button
+// colour, sized by its caption at once.
+SimpleButton* addButton(QWidget* group, const QString& caption, const QString& name) {
+    auto* b = new SimpleButton(group);
     b->setObjectName(name);
-    b->setCaption(caption);
+    b->setText(caption.toUpper());
+    b->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont f = b->font();
+    f.setPixelSize(Density::px(MaterialButton::FONT_SIZE));
+    b->setFont(f);
+    QPalette p = b->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(Colors::MATERIAL_BUTTON_COLOR));
+    b->setPalette(p);
+    b->setMinimumHeight(Density::px(MaterialButton::BUTTON_HEIGHT));
+    b->setAccessibleName(caption);
     group->layout()->addWidget(b);
     static_cast<QVBoxLayout*>(group->layout())->setAlignment(b, Qt::AlignLeft);
     return b;
@@ -188,12 +199,12 @@ SettingsCallout::SettingsCallout(QWidget* parent) : Callout(parent) {
     connect(ts, &QAbstractButton::toggled, this, &SettingsCallout::onAutoOpenChanged);
     connect(AutoDownloadSwitch, &QAbstractButton::toggled, this, &SettingsCallout::onAutoDownloadChanged);
     connect(performaceSwitch, &QAbstractButton::toggled, this, &SettingsCallout::onPerformanceChanged);
-    connect(storeRefreshBtn, &QAbstractButton::clicked, this, &SettingsCallout::refreshStore);
-    connect(logoutBtn, &QAbstractButton::clicked, this, &SettingsCallout::showUserLogin);
-    connect(checkUpdateBtn, &QAbstractButton::clicked, this, [] { C::checkUpdate(); });
-    connect(showAppSettings, &QAbstractButton::clicked, this, &SettingsCallout::openAppSettings);
-    connect(aboutBtn, &QAbstractButton::clicked, this, &SettingsCallout::openAbout);
-    connect(diagnosticsBtn, &QAbstractButton::clicked, this, [] { DiagnosticsPopup::openShared(); });
+    connect(storeRefreshBtn, &SimpleButton::clicked, this, &SettingsCallout::refreshStore);
+    connect(logoutBtn, &SimpleButton::clicked, this, &SettingsCallout::showUserLogin);
+    connect(checkUpdateBtn, &SimpleButton::clicked, this, [] { C::checkUpdate(); });
+    connect(showAppSettings, &SimpleButton::clicked, this, &SettingsCallout::openAppSettings);
+    connect(aboutBtn, &SimpleButton::clicked, this, &SettingsCallout::openAbout);
+    connect(diagnosticsBtn, &SimpleButton::clicked, this, [] { DiagnosticsPopup::openShared(); });
     connect(buildLabel, &SimpleButton::clicked, this, &SettingsCallout::onBuildLabelTapped);
     relayout();
 }

@@ -19,7 +19,6 @@
 #include "platform/ui/Callout.h"
 
 class LocalStore;
-class MaterialButton;
 class QLabel;
 class SimpleButton;
 class TabbedViewNavigatorApplication;
@@ -48,12 +47,12 @@ public:
     QWidget* pubPerformaceGroup = nullptr;
     ToggleSwitch* performaceSwitch = nullptr;
     QWidget* buttons = nullptr;
-    MaterialButton* storeRefreshBtn = nullptr;
-    MaterialButton* logoutBtn = nullptr;
-    MaterialButton* checkUpdateBtn = nullptr;
-    MaterialButton* showAppSettings = nullptr;
-    MaterialButton* aboutBtn = nullptr;
-    MaterialButton* diagnosticsBtn = nullptr;
+    SimpleButton* storeRefreshBtn = nullptr;
+    SimpleButton* logoutBtn = nullptr;
+    SimpleButton* checkUpdateBtn = nullptr;
+    SimpleButton* showAppSettings = nullptr;
+    SimpleButton* aboutBtn = nullptr;
+    SimpleButton* diagnosticsBtn = nullptr;
     QWidget* mzGroup = nullptr;
     QLabel* mzStatus = nullptr;
     QWidget* buildinfo = nullptr;
