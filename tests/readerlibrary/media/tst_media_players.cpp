@@ -78,7 +78,11 @@ void TestMediaPlayers::init() {
     AP::i()->inFullscreenVideo.set(false);
     m_window = std::make_unique<QWidget>();
     m_window->resize(640, 420);
-    m_window->setStyleSheet(QStringLiteral("background:#f4f1ea;"));
+    // A page-coloured window; a style sheet would cascade into the players.
+    QPalette pal = m_window->palette();
+    pal.setColor(QPalette::Window, QColor("#f4f1ea"));
+    m_window->setPalette(pal);
+    m_window->setAutoFillBackground(true);
     m_window->show();
 }
 

@@ -64,7 +64,11 @@ void TestMediaUi::init() {
     LocalStore::resetAllForTests();
     m_window = std::make_unique<QWidget>();
     m_window->resize(720, 560);
-    m_window->setStyleSheet(QStringLiteral("background:#e9e4da;"));
+    // A page-coloured window; a style sheet would cascade into the players.
+    QPalette pal = m_window->palette();
+    pal.setColor(QPalette::Window, QColor("#e9e4da"));
+    m_window->setPalette(pal);
+    m_window->setAutoFillBackground(true);
     m_window->show();
 }
 

@@ -40,7 +40,7 @@ AudioBar::AudioBar(MusicPlayer* player, QWidget* parent) : QWidget(parent), m_pl
     m_skipBackBtn->setToolTip(tr("Back 15 seconds"));
     m_audioName = new QLabel(this);
     m_audioName->setObjectName(QStringLiteral("audioName"));
-    m_audioName->setStyleSheet(QStringLiteral("color:white;font-size:14px;"));
+    m_audioName->setStyleSheet(QStringLiteral("color:white;background:transparent;font-size:14px;"));
     m_progressContainer = new QWidget(this);
     m_progressContainer->setObjectName(QStringLiteral("progressContainer"));
     m_progressContainer->setCursor(Qt::PointingHandCursor);
@@ -52,7 +52,7 @@ AudioBar::AudioBar(MusicPlayer* player, QWidget* parent) : QWidget(parent), m_pl
     m_timeRemaining = new QLabel(QStringLiteral("-0:00"), this);
     m_timeRemaining->setObjectName(QStringLiteral("timeRemaining"));
     m_timeRemaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_timeRemaining->setStyleSheet(QStringLiteral("color:white;font-size:14px;"));
+    m_timeRemaining->setStyleSheet(QStringLiteral("color:white;background:transparent;font-size:14px;"));
 
     connect(m_playPauseBtn, &QPushButton::clicked, this, [this] {
         if (currentPlayPauseCode() == QString(PLAY))

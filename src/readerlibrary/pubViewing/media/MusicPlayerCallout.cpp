@@ -31,6 +31,13 @@ QPushButton* transportButton(QWidget* parent, const QString& name, QChar glyph) 
     return b;
 }
 
+// The callout takes its size from its content's size hint: the content
+// asks for its fixed width.
+class CalloutContent : public QWidget {
+public:
+    QSize sizeHint() const override { return {minimumWidth(), QWidget::sizeHint().height()}; }
+};
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("color:#a9b4c2;font-size:13px;"));
@@ -44,7 +51,7 @@ MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
     setObjectName(QStringLiteral("MusicPlayerCallout"));
     setClosesOnPressOutside(true);
     setDeleteOnClose(false);  // the navigation bar keeps its last callout
-    auto* content = new QWidget;
+    auto* content = new CalloutContent;
     content->setObjectName(QStringLiteral("musicContent"));
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(GAP, GAP, GAP, GAP);

@@ -72,7 +72,7 @@ Vid::Vid(QWidget* parent) : QWidget(parent) {
     m_fullScreenBtn = glyphButton(m_embedControls, QStringLiteral("fullScreenBtn"), EXPAND_GLYPH);
     m_currentTimeLbl = new QLabel(m_currentTimeText, m_embedControls);
     m_currentTimeLbl->setObjectName(QStringLiteral("currentTimeLbl"));
-    m_currentTimeLbl->setStyleSheet(QStringLiteral("color:white;font-size:14px;"));
+    m_currentTimeLbl->setStyleSheet(QStringLiteral("color:white;background:transparent;font-size:14px;"));
     m_currentTimeLbl->setAlignment(Qt::AlignCenter);
 
     m_progressBarContainer = new QWidget(m_embedControls);
