@@ -76,6 +76,15 @@ double jsonNumber(const QJsonValue& v) {
     return ok && std::isfinite(d) ? d : 0;
 }
 
+// A coordinate text of a point without braces and white space.
+QString coordinateOf(QStringView part) {
+    QString out;
+    out.reserve(part.size());
+    for (QChar c : part)
+        if (c != u'{' && c != u'}' && !c.isSpace()) out.append(c);
+    return out;
+}
+
 struct PageRecords {
     QVariantList strokes;
     QVariantList labels;
@@ -287,13 +296,12 @@ ImportResult importJson(LocalStore* so, const QByteArray& json) {
         std::sort(points.begin(), points.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [index, point] : points) {
-            QString text = point.value(QStringLiteral("points")).toArray().at(0).toString();
-            text.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-            text.erase(std::remove_if(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }),
-                       text.end());
-            const QStringList xy = text.split(QLatin1Char(','));
-            if (xy.size() != 2) continue;
-            record.append(QVariant(QVariantList{xy.at(0), xy.at(1)}));
+            const QString text = point.value(QLatin1String("points")).toArray().at(0).toString();
+            // "{x, y}": braces and white space dropped, split at the one comma.
+            const qsizetype comma = text.indexOf(QLatin1Char(','));
+            if (comma < 0 || text.indexOf(QLatin1Char(','), comma + 1) >= 0) continue;
+            record.append(QVariant(QVariantList{coordinateOf(QStringView(text).left(comma)),
+                                                coordinateOf(QStringView(text).mid(comma + 1))}));
         }
         PageRecords& target = sections[section][page];
         target.strokes.append(QVariant(record));

@@ -1,6 +1,7 @@
 #include "readerlibrary/shell/ReaderServices.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/annExport/AnnImport.h"
@@ -49,6 +50,14 @@ void makeAnnotationImporter(AP* ap) {
         C::showAlert(QCoreApplication::translate("ReaderServices", message),
                      localizedOr("annotation.import", "Import annotations"));
     });
+    // The reader started by opening a file: its path is the first argument
+    // that names a file (invocations after this reach the importer directly).
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString& a : arguments) {
+        if (a.startsWith(QLatin1Char('-')) || !QFileInfo(a).isFile()) continue;
+        importer->handleInvocation({a});
+        break;
+    }
 }
 }  // namespace
 

@@ -19,6 +19,10 @@
 #include "readerlibrary/annExport/AnnotationStore.h"
 #include "readerlibrary/bxextension/BXExtension.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+#include "readerlibrary/shell/ReaderServices.h"
+#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AppPropertiesLoader.h"
+#include "readerlibrary/utils/C.h"
 
 namespace {
 QVariantList stroke(double width, qint64 rgb, const QString& tool, const QList<QVariantList>& points) {
@@ -406,6 +410,26 @@ private slots:
         Runtime::fireInvoke({});
         QTest::qWait(50);
         QCOMPARE(failed.size() + imported.size(), 2);
+    }
+
+    void theShellTellsTheReaderAboutAnImport() {
+        putIssue("G", fixtureIssue());
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        store()->clear();
+        store()->flush();
+        ReaderServices services;
+        QVERIFY(AppPropertiesLoader::hooks().createAnnotationImporter);
+        AppPropertiesLoader::hooks().createAnnotationImporter(AP::i());
+        QVERIFY(AP::i()->annImport);
+        auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        QVERIFY(alerts);
+        Runtime::fireInvoke({exported.path});
+        QTRY_COMPARE(alerts->alerts.size(), 1);
+        QCOMPARE(alerts->alerts[0].title, QString("Import annotations"));
+        QVERIFY(store()->value("annotationData").toMap().contains("G"));
+        Runtime::fireInvoke({m_out});  // a folder: not an annotation file, and said so
+        QTRY_COMPARE(alerts->alerts.size(), 2);
+        QVERIFY(alerts->alerts[1].message.contains("not an annotation file"));
     }
 };
 
