@@ -389,6 +389,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), QStringLiteral("Shipped"), 20000);
     }
 
+    void theApplicationShipsHomeAndHelpPages_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("home") << "home"
+                              << "en_US"
+                              << "Welcome to Kelbrin";
+        QTest::newRow("home in German") << "home"
+                                        << "de_DE"
+                                        << "Willkommen bei Kelbrin";
+        QTest::newRow("help") << "help"
+                              << "en_US"
+                              << "Help";
+    }
+    void theApplicationShipsHomeAndHelpPages() {
+        QFETCH(QString, data);
+        QFETCH(QString, language);
+        QFETCH(QString, heading);
+        AP::i()->assetsDir = qEnvironmentVariable("READER_SOURCE_DIR") + QStringLiteral("/src/app/assets");
+        AP::i()->defaultHomepage = AP::i()->assetsDir + QStringLiteral("/homeScreen");
+        AP::i()->currentUserLanguage = language;
+        QDir(storage() + "/homepage").removeRecursively();
+        QDir(storage() + "/help").removeRecursively();
+        auto* view = new HomeView;
+        m_nav->pushView(view, data);
+        m_nav->finishTransition();
+        QTRY_VERIFY_WITH_TIMEOUT(view->webView() && view->webView()->isAttached(), 20000);
+        QCOMPARE(evalInPage(view->webView(), QStringLiteral("document.querySelector('h1').textContent")),
+                 heading);
+    }
+
     void slideUpHomeClosesDownwards() {
         writeText(storage() + QStringLiteral("/homepage/index.html"),
                   "<html><head><title>H</title></head></html>");
