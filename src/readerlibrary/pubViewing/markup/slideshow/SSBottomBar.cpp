@@ -93,8 +93,8 @@ void SSBottomBar::paintButtons() {
     // A brand colour too dark to see on the bar is drawn lightened.
     auto colour = [&](bool open) {
         QColor c(QRgb(open ? brand & 0xFFFFFF : 0xFFFFFF));
-        if (c.lightness() < 90) c = c.lighter(c.lightness() < 20 ? 900 : 250);
-        if (c.lightness() < 90) c = QColor(0x9E, 0x9E, 0x9E);
+        if (c.lightness() < 120) c = c.lighter(c.lightness() < 20 ? 900 : 170);
+        if (c.lightness() < 120) c = QColor(0x9E, 0x9E, 0x9E);
         return c;
     };
     m_captionBtn->setStyleSheet(buttonStyle(fontSize, colour(m_panel == Panel::Caption).rgb()));
