@@ -6,6 +6,7 @@
 #include "readerlibrary/pubViewing/markup/SwfMarkupComponenet.h"
 #include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
+#include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 
@@ -43,6 +44,9 @@ MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context
           !(C::isDesktop() && AP::i()->isKolwenStyle())) ||
          kind == AssetType::STREAMING))
         return setUp(new EmbeddedWebView(context.page), context, context.rect);
+    // Sounds: a tap on the audio icon, or an autoplay markup.
+    if (kind == AssetType::AUDIO && (reason == Reason::Tapped || context.markup->autoPlay))
+        return setUp(new AudioMarkupComponent(context.page), context, rounded(context.rect));
     if (reason == Reason::Shown && kind == AssetType::MEDIA) {
         // Pictures first, then movies, then videos (the file name decides).
         if (C::isImage(asset.value))

@@ -28,6 +28,7 @@
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
+#include "readerlibrary/pubViewing/media/MusicControls.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlView.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
@@ -123,6 +124,7 @@ void Pubview::buildLayout() {
     setThumbnailDrawer(new ThumbnailDrawer(this));
     m_thumbnailDrawer->hide();
     new AnnotationMode(this, m_strip, [this] { return pub(); });  // the annotation bar and the pages' layers
+    new MusicControls(this, m_navbar, [this] { return m_publication; }, [this](const QString& a) { gotoPage(a); });
 
     connect(m_navbar, &NavBar2::backPressed, this, &Pubview::closeView);
     connect(m_navbar, &NavBar2::helpPressed, this, [this] {

@@ -3,13 +3,22 @@
 #include "MediaTestSupport.h"
 #include "ReaderTestEnvironment.h"
 #include "platform/core/LocalStore.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/media/AudioBar.h"
+#include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/CircularProgressBar.h"
+#include "readerlibrary/pubViewing/media/MusicControls.h"
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/MusicPlayerCallout.h"
 #include "readerlibrary/pubViewing/media/WedgeComp.h"
+#include "readerlibrary/pubViewing/navigation/NavBar2.h"
+#include "readerlibrary/pubViewing/navigation/NavbarButton.h"
+#include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
+#include "readerlibrary/pubViewing/pages/PageGroup.h"
+#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 
 #include <QApplication>
@@ -41,6 +50,8 @@ private slots:
     void calloutPlaysTheTrackOfItsPage();
     void calloutRelaysDoNotPileUp();
     void audioBarShowsRemainingTimeAndSeeks();
+    void navigationBarOpensOneCalloutAtATime();
+    void audioMarkupPlaysWithItsCuesAndLoops();
 
 private:
     PublicationPtr makeIssue();
@@ -230,6 +241,79 @@ void TestMediaUi::audioBarShowsRemainingTimeAndSeeks() {
     QVERIFY(mp.isPlaying());  // it played before the drag
     mp.stop();
     QCOMPARE(bar->currentPlayPauseCode(), QString(QChar(0xF04B)));
+}
+
+void TestMediaUi::navigationBarOpensOneCalloutAtATime() {
+    MusicPlayer mp;
+    auto* viewer = new QWidget(m_window.get());
+    viewer->setGeometry(m_window->rect());
+    viewer->show();
+    auto* bar = new NavBar2(viewer);
+    PublicationPtr pub = makeIssue();
+    pub->musicList = QList<MusicEntry>{{QStringLiteral("Harbour Song"), QStringLiteral("song.mp3"), m_sound,
+                                        QStringLiteral("12"), QStringLiteral("12")}};
+    QStringList turned;
+    auto* controls = new MusicControls(
+        viewer, bar, [pub] { return pub; }, [&](const QString& a) { turned << a; }, &mp);
+    const int listeners = mp.playing.numListeners();
+    emit bar->musicListClicked(bar->musicList);
+    QPointer<MusicPlayerCallout> first = controls->callout();
+    QVERIFY(first);
+    const int withOne = mp.playing.numListeners();
+    QVERIFY(withOne > listeners);  // its relay and its redraw
+    emit bar->musicListClicked(bar->musicList);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());  // replaced, with its relay
+    QCOMPARE(mp.playing.numListeners(), withOne);
+    controls->callout()->playTrack(0);
+    QCOMPARE(turned, QStringList{QStringLiteral("Sport:4")});
+    // A cue's page is a page of the section on screen.
+    pub->setCurrentSection(pub->sections.first());
+    mp.gotoPage.dispatch(5);
+    QCOMPARE(turned.last(), QStringLiteral("News:5"));
+    delete controls;
+}
+
+void TestMediaUi::audioMarkupPlaysWithItsCuesAndLoops() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    QFile cues(m_issue.filePath(QStringLiteral("cues.json")));
+    QVERIFY(cues.open(QIODevice::WriteOnly));
+    cues.write(R"({"data":[{"when":"1","to":"1"},{"when":1,"to":7},{"when":2.5,"to":3}]})");
+    cues.close();
+    auto page = std::make_shared<PageModel>();
+    page->pageInSection = 3;
+    auto markup = std::make_shared<MarkupModel>();
+    markup->asset = std::make_shared<AssetModel>();
+    markup->asset->type = QStringLiteral("audio");
+    markup->asset->name = QStringLiteral("Harbour Song");
+    markup->asset->value = QStringLiteral("song.mp3");
+    markup->page = page;
+    markup->autoPageTurningFileName = QStringLiteral("cues.json");
+    markup->looping = true;
+    MusicPlayer mp;
+    QList<int> pages;
+    mp.gotoPage.add([&](int p) { pages << p; });
+    AP::i()->continuousPlayEnabled.set(false);
+    {
+        AudioMarkupComponent c(nullptr, &mp);
+        c.setPubFolder(m_issue.path());
+        c.setGeometry(QRectF(0, 0, 80, 80));
+        c.setMarkupModel(markup);
+        QCOMPARE(mp.currentFile(), m_sound);
+        c.handleClick({});
+        QTRY_VERIFY_WITH_TIMEOUT(mp.isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.button()->percent() > 0, 10000);
+        bool complete = false;
+        mp.soundComplete.add([&] { complete = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 10000);
+        QCOMPARE(pages,
+                 QList<int>{4});      // page 3 + 1 at second 1; the second record of that second is ignored
+        QTRY_VERIFY(mp.isPlaying());  // it loops
+        c.handleClick({});            // a tap while it plays pauses it
+        QVERIFY(!mp.isPlaying());
+        c.release();
+    }
+    QVERIFY(mp.currentFile().isEmpty());  // without continuous play the page's end ends the sound
 }
 
 int main(int argc, char** argv) {

@@ -31,10 +31,8 @@ MusicPlayer* MusicPlayer::i() {
     return instance;
 }
 
-MusicPlayer::MusicPlayer(QObject* parent, LocalStore* store)
-    : QObject(parent), m_store(store ? store : LocalStore::named(STORE_NAME)) {
-    if (!m_store->value(POSITIONS_KEY).canConvert<QVariantMap>() || !m_store->contains(POSITIONS_KEY))
-        m_store->setValue(POSITIONS_KEY, QVariantMap{});
+MusicPlayer::MusicPlayer(QObject* parent, LocalStore* store) : QObject(parent), m_store(store) {
+    if (!this->store()->contains(POSITIONS_KEY)) this->store()->setValue(POSITIONS_KEY, QVariantMap{});
     m_sound = new MediaStream(this);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(REFRESH_UI_RATE);
@@ -63,22 +61,26 @@ MusicPlayer::MusicPlayer(QObject* parent, LocalStore* store)
 
 MusicPlayer::~MusicPlayer() { m_sound->disconnect(this); }
 
+// The named store is looked up each time: the one process player outlives
+// a store that tests drop and reload.
+LocalStore* MusicPlayer::store() const { return m_store ? m_store : LocalStore::named(STORE_NAME); }
+
 QString MusicPlayer::positionKey() const { return QUrl::fromLocalFile(m_currentFile).toString(); }
 
 qint64 MusicPlayer::savedPosition() const {
     if (m_currentFile.isEmpty()) return 0;
-    return m_store->value(POSITIONS_KEY).toMap().value(positionKey(), 0).toLongLong();
+    return store()->value(POSITIONS_KEY).toMap().value(positionKey(), 0).toLongLong();
 }
 
 void MusicPlayer::setSavedPosition(qint64 ms) {
     if (m_currentFile.isEmpty()) return;
-    QVariantMap map = m_store->value(POSITIONS_KEY).toMap();
+    QVariantMap map = store()->value(POSITIONS_KEY).toMap();
     map.insert(positionKey(), std::max<qint64>(0, ms));
-    m_store->setValue(POSITIONS_KEY, map);
+    store()->setValue(POSITIONS_KEY, map);
 }
 
 void MusicPlayer::flushPositions() {
-    if (!m_store->flush()) Log::warn(TAG, QStringLiteral("the resume positions could not be written"));
+    if (!store()->flush()) Log::warn(TAG, QStringLiteral("the resume positions could not be written"));
 }
 
 qint64 MusicPlayer::channelPosition() const { return m_sound->position(); }

@@ -92,8 +92,9 @@ private:
     void reportPlayTime();
     void flushPositions();
     QString positionKey() const;
+    LocalStore* store() const;
 
-    LocalStore* m_store;
+    LocalStore* m_store;  // null: the named store "rzstore"
     MediaStream* m_sound;
     QTimer* m_progressTimer;
     PageModelPtr m_page;
