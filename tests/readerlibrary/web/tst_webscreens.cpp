@@ -23,6 +23,7 @@
 #include "readerlibrary/pubstore/web/PortalView.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 
@@ -355,6 +356,21 @@ private slots:
         m_nav->finishTransition();
         QCOMPARE(view->pageUrl(), QUrl::fromLocalFile(folder + expected));
         if (files.contains(expected)) QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), expected, 20000);
+    }
+
+    // The tab screens are made at start, before the account's look is
+    // applied; their bars take the look once it is.
+    void tabScreensTakeTheLookAppliedAfterThem() {
+        Colors::applyAccountLook(QStringLiteral("light"), QStringLiteral("0x3498DB"), std::nullopt);
+        auto home = std::make_unique<HomeView>();
+        auto portal = std::make_unique<PortalView>();
+        const quint32 before = Colors::BACKGROUND_COLOR.get();
+        Colors::applyAccountLook(QStringLiteral("dark"), QStringLiteral("0x3498DB"), std::nullopt);
+        QVERIFY(Colors::BACKGROUND_COLOR.get() != before);
+        AccountConfig::applied().dispatch(AP::i());
+        QCOMPARE(home->navbar->backgroundColor(), Colors::BACKGROUND_COLOR.get());
+        QCOMPARE(portal->navbar->backgroundColor(), Colors::BACKGROUND_COLOR.get());
+        QCOMPARE(portal->navbar->title.get(), RM::s(QStringLiteral("main.tab.portal")));
     }
 
     void homeFromTheLandedResourceZip() {

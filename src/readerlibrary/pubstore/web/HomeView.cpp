@@ -11,6 +11,7 @@
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 
@@ -19,8 +20,16 @@ bool isSlideUp(View* v) { return v->navigator() && v->navigator()->context() == 
 }  // namespace
 
 HomeView::HomeView(QWidget* parent) : BaseView(parent) {
-    navbar = new AppBar(this);
     bmi = new WebSnapshot(this);
+    makeNavbar();
+    // The home tab is on screen at start, before the account's theme is
+    // applied: its bar is made again in the theme's colours then.
+    AccountConfig::applied().add([this](AP*) { applyTheme(); }, this);
+}
+
+void HomeView::makeNavbar() {
+    AppBar* old = navbar;
+    navbar = new AppBar(this);
     listen(
         navbar, AppBar::NAVBUTTON_CLICKED,
         [this](Event& e) {
@@ -28,6 +37,20 @@ HomeView::HomeView(QWidget* parent) : BaseView(parent) {
             closeMe();
         },
         this);
+    if (old) {
+        navbar->title.set(old->title.get());
+        navbar->showCloseButton.set(old->showCloseButton.get());
+        old->deleteLater();
+    }
+    navbar->show();
+    setViewport();
+}
+
+void HomeView::applyTheme() {
+    // The bar takes its colours when it is made.
+    if (!navbar->usesKolwenBackground() && navbar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
+        makeNavbar();
+    update();
 }
 
 HomeView::~HomeView() = default;
@@ -158,6 +181,7 @@ void HomeView::deactivated() {
 
 void HomeView::activated() {
     BaseView::activated();
+    applyTheme();
     if (!bmi->isShowing() || !m_view) return;
     bmi->thaw();
     setViewport();

@@ -30,7 +30,7 @@ public:
     QString folder() const;
     void freeze();
 
-    AppBar* navbar;
+    AppBar* navbar = nullptr;
     WebSnapshot* bmi;
     WebView* webView() const { return m_view; }
 
@@ -39,6 +39,8 @@ signals:
 
 protected:
     void dataChanged() override;
+    void makeNavbar();
+    void applyTheme();
     void addedToStageHandler() override;
     void removedFromStage() override;
     void deactivated() override;

@@ -10,14 +10,11 @@
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 
 PortalView::PortalView(QWidget* parent) : BaseView(parent) {
-    navbar = new AppBar(this);
-    navbar->title.set(RM::s(QStringLiteral("main.tab.portal")));
-    navbar->showReloadButton.set(true);
-    navbar->showExternalLink.set(true);
     m_view = new WebView(this);
     bmi = new WebSnapshot(this);
     offlineNotice = new QLabel(this);
@@ -36,6 +33,18 @@ PortalView::PortalView(QWidget* parent) : BaseView(parent) {
         navbar->showSpinner.set(false);
         if (m_view->history()->canGoBack()) m_view->back();
     });
+    makeNavbar();
+    // The portal tab is made at start, before the account's theme is
+    // applied: its bar is made again in the theme's colours then.
+    AccountConfig::applied().add([this](AP*) { applyTheme(); }, this);
+}
+
+void PortalView::makeNavbar() {
+    AppBar* old = navbar;
+    navbar = new AppBar(this);
+    navbar->title.set(RM::s(QStringLiteral("main.tab.portal")));
+    navbar->showReloadButton.set(true);
+    navbar->showExternalLink.set(true);
     listen(
         navbar, AppBar::RELOAD_BUTTON_CLICKED,
         [this](Event& e) {
@@ -51,6 +60,20 @@ PortalView::PortalView(QWidget* parent) : BaseView(parent) {
                                       TAG);
         },
         this);
+    if (old) {
+        navbar->showBackButton.set(old->showBackButton.get());
+        navbar->showSpinner.set(old->showSpinner.get());
+        old->deleteLater();
+    }
+    navbar->show();
+    setViewport();
+}
+
+void PortalView::applyTheme() {
+    // The bar takes its colours when it is made.
+    if (!navbar->usesKolwenBackground() && navbar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
+        makeNavbar();
+    update();
 }
 
 PortalView::~PortalView() {
@@ -88,6 +111,7 @@ void PortalView::addedToStageHandler() {
 
 void PortalView::activated() {
     BaseView::activated();
+    applyTheme();
     if (m_state == State::Online && !m_view->isAttached()) thaw();
     if (m_networkListener < 0)
         m_networkListener = Runtime::networkChange().add([this] { checkOnlineStatus(); }, this);

@@ -36,7 +36,7 @@ public:
     void thaw();
     bool backKeyPressed() override;
 
-    AppBar* navbar;
+    AppBar* navbar = nullptr;
     WebSnapshot* bmi;
     QLabel* offlineNotice;
     WebView* webView() const { return m_view; }
@@ -56,6 +56,8 @@ private:
     void checkOnlineStatus();
     void setState(State s);
     void setViewport();
+    void makeNavbar();
+    void applyTheme();
     void onLocationChanging(class WebNavigation* n);
 
     WebView* m_view;
