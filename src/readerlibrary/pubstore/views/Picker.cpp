@@ -57,11 +57,17 @@ Picker::Picker(QWidget* parent) : QWidget(parent) {
 
     description = new QLabel(this);
     description->setWordWrap(true);
+    // Sizes of their own: the strip moves between header widgets of the
+    // store screen, and an inherited font would change with the move.
+    QFont df = description->font();
+    df.setPixelSize(18);
+    description->setFont(df);
 
     seeAllBtn = new SimpleButton(this);
     seeAllBtn->setText(RM::s(QStringLiteral("storefront.category.seeAll")).toUpper());
     QFont f = seeAllBtn->font();
     f.setBold(true);
+    f.setPixelSize(18);
     seeAllBtn->setFont(f);
     QPalette bp = seeAllBtn->palette();
     bp.setColor(QPalette::WindowText,
