@@ -88,5 +88,16 @@ void ThumbnailStrip::resizeEvent(QResizeEvent*) {
     const int listH = qMax(0, height() - SLIDER_HEIGHT);
     m_list->setGeometry(0, 0, width(), listH);
     m_slider->setGeometry(16, listH, qMax(0, width() - 32), SLIDER_HEIGHT);
-    syncSlider();
+    recentre();
+}
+
+void ThumbnailStrip::showEvent(QShowEvent*) { recentre(); }
+
+void ThumbnailStrip::recentre() {
+    // The chosen spread was centred for the width the list had then (a
+    // hidden strip learns its size only when shown): centre it again.
+    if (selectedSpread() >= 0)
+        selectSpread(selectedSpread());
+    else
+        syncSlider();
 }

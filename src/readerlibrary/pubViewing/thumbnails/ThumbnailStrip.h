@@ -40,9 +40,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void syncSlider();
+    void recentre();
 
     DataGroup* m_list;
     QSlider* m_slider;
