@@ -1,12 +1,16 @@
 #include "readerlibrary/pubViewing/MarkupComponentFactory.h"
+#include <QFileInfo>
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/AssetType.h"
+#include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/MarkupImageComponent.h"
 #include "readerlibrary/pubViewing/markup/SwfMarkupComponenet.h"
 #include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
 #include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
+#include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
+#include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 
@@ -53,6 +57,22 @@ MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context
             return setUp(new MarkupImageComponent(context.page), context, rounded(context.rect));
         if (asset.value.contains(QLatin1String(".swf")))
             return setUp(new SwfMarkupComponenet(context.page), context, rounded(context.rect));
+    }
+    if (kind == AssetType::MEDIA && C::isVideo(asset.value)) {
+        const auto& m = *context.markup;
+        if (asset.onDemand) {
+            // A file already (partly) on the device resumes when the page is
+            // shown; a missing one starts with a tap on its icon.
+            const QString file = IssuePaths::resolveInside(context.pubFolder, asset.value);
+            const bool present = !file.isEmpty() && QFileInfo::exists(file);
+            if (present != (reason == Reason::Shown)) return nullptr;
+            auto* d = new OnDemandMarkupComponent(context.page);
+            d->setBaseUrl(context.baseUrl);
+            return setUp(d, context, context.rect);
+        }
+        // A tap, or an autoplay video not played yet when it plays once.
+        if (reason == Reason::Tapped || (m.autoPlay && (!m.autoPlayOnce || !m.playedOnce)))
+            return setUp(new VideoMarkupComponent(context.page), context, rounded(context.rect));
     }
     return nullptr;
 }

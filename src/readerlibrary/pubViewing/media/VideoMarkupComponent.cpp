@@ -1,0 +1,125 @@
+#include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+#include <cmath>
+#include "platform/core/Log.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/IssuePaths.h"
+#include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/media/Vid.h"
+
+namespace {
+const QString TAG = QStringLiteral("VideoMarkupComponent");
+}
+
+VideoMarkupComponent::VideoMarkupComponent(PageComponent* page, QGraphicsItem* parent)
+    : MarkupComponentBase(page, parent) {
+    // This item draws the frozen picture itself.
+    setFlag(QGraphicsItem::ItemHasNoContents, false);
+}
+
+VideoMarkupComponent::~VideoMarkupComponent() { release(); }
+
+bool VideoMarkupComponent::autoplays() const {
+    const auto& m = markupModel();
+    return m && m->autoPlay && (!m->autoPlayOnce || !m->playedOnce);
+}
+
+QWidget* VideoMarkupComponent::stage() const {
+    if (!scene() || scene()->views().isEmpty()) return nullptr;
+    return scene()->views().first()->viewport();
+}
+
+QRect VideoMarkupComponent::viewportRect() const {
+    if (!scene() || scene()->views().isEmpty()) return {};
+    QGraphicsView* v = scene()->views().first();
+    const QRectF sceneRect = mapRectToScene(boundingRect());
+    const QPointF tl = v->mapFromScene(sceneRect.topLeft());
+    const QPointF br = v->mapFromScene(sceneRect.bottomRight());
+    return QRect(QPoint(qRound(qMin(tl.x(), br.x())), qRound(qMin(tl.y(), br.y()))),
+                 QPoint(qRound(qMax(tl.x(), br.x())) - 1, qRound(qMax(tl.y(), br.y())) - 1));
+}
+
+bool VideoMarkupComponent::makePlayer() {
+    if (m_vid) return true;
+    const auto& markup = markupModel();
+    QWidget* host = stage();
+    if (disposed() || !host || !markup || !markup->asset) return false;
+    const QString file = IssuePaths::resolveInside(pubFolder(), markup->asset->value);
+    if (file.isEmpty()) {
+        // A name that would leave the issue folder plays nothing.
+        Log::warn(TAG, QStringLiteral("video refused: its file name leaves the issue folder"));
+        return false;
+    }
+    m_vid = new Vid(host);
+    m_vid->setVideoFile(file);
+    Vid::Options options;
+    options.fullscreen = markup->fullscreen;
+    const double force = markup->forceWatchDurationInSeconds;
+    if (std::isfinite(force) && force > 0) options.forceWatchSeconds = int(std::lround(force));
+    m_vid->setOptions(options);
+    AnalyticsMarkup am;
+    am.assetName = markup->asset->name;
+    m_vid->setAnalyticsMarkup(am);
+    const QRectF r = markup->rect();
+    m_vid->setOriginalBounds(QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())));
+    m_vid->setGeometry(viewportRect());
+    connect(m_vid, &Vid::stopped, this, &MarkupComponentBase::stopped);
+    // A live player follows the page when it is moved or scaled without a freeze.
+    connect(scene(), &QGraphicsScene::changed, this, &VideoMarkupComponent::follow);
+    if (m_frozen)
+        m_vid->hide();
+    else
+        m_vid->show();
+    return true;
+}
+
+void VideoMarkupComponent::follow() {
+    if (!m_vid || m_frozen || m_vid->isFullscreen() || m_vid->isDisposed()) return;
+    if (m_vid->parentWidget() != stage()) return;
+    const QRect r = viewportRect();
+    if (m_vid->geometry() != r) m_vid->setGeometry(r);
+}
+
+void VideoMarkupComponent::play() {
+    if (!makePlayer()) return;
+    m_vid->play();
+}
+
+void VideoMarkupComponent::freeze() {
+    if (m_frozen) return;
+    m_frozen = true;
+    if (m_vid && !m_vid->isFullscreen() && m_vid->isVisible()) {
+        m_snapshot = m_vid->grab();
+        m_vid->hide();
+    }
+    update();
+}
+
+void VideoMarkupComponent::unfreeze() {
+    if (!m_frozen) return;
+    m_frozen = false;
+    m_snapshot = QPixmap();
+    if (m_vid && !m_vid->isDisposed() && !m_vid->isFullscreen()) {
+        m_vid->setGeometry(viewportRect());
+        m_vid->show();
+        m_vid->raise();
+    }
+    update();
+}
+
+void VideoMarkupComponent::dispose() {
+    m_snapshot = QPixmap();
+    if (m_vid) {
+        m_vid->disconnect(this);
+        m_vid->dispose();  // leaves full screen and deletes the player later
+        m_vid = nullptr;
+    }
+    update();
+}
+
+void VideoMarkupComponent::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (m_frozen && !m_snapshot.isNull())
+        p->drawPixmap(boundingRect(), m_snapshot, QRectF(m_snapshot.rect()));
+}
