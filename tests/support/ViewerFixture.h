@@ -27,7 +27,7 @@
 
 class ViewerFixture {
 public:
-    struct SectionSpec {
+    struct SectionLayout {
         QString name;
         int pages = 1;
         QString attributes;                 // raw attributes of <Section>
@@ -45,7 +45,7 @@ public:
     QString folder;
     QString rootAttributes = QStringLiteral("LeftToRightReading=\"true\" name=\"Fixture issue\"");
     QString assets;  // raw XML inside <Assets>
-    QList<SectionSpec> sections;
+    QList<SectionLayout> sections;
     QSize pageSize{1000, 1300};
     bool movies = true;
     bool previews = true;
@@ -144,7 +144,7 @@ public:
     QString manifest() const {
         QString sp, secs;
         int inPub = 0;
-        for (const SectionSpec& s : sections) {
+        for (const SectionLayout& s : sections) {
             QString pages;
             for (int n = 1; n <= s.pages; ++n) {
                 const QString name = pageName(s.name, n);
@@ -170,7 +170,7 @@ public:
     // Writes the page folders and the manifest.
     void write(const QString& manifestName = QStringLiteral("index.xml")) const {
         int seed = 0;
-        for (const SectionSpec& s : sections)
+        for (const SectionLayout& s : sections)
             for (int n = 1; n <= s.pages; ++n) writePage(pageName(s.name, n), seed++);
         writeFile(folder + QLatin1Char('/') + manifestName, manifest().toUtf8());
     }

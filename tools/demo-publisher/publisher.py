@@ -360,8 +360,8 @@ class Handler(BaseHTTPRequestHandler):
                     out = [f.to_json() for f in state.faults]
             elif name == "faults" and method == "POST":
                 desc = json.loads(body.decode("utf-8") or "{}")
-                specs = desc if isinstance(desc, list) else desc.get("faults", [desc]) if isinstance(desc, dict) else []
-                faults = [Fault(s) for s in specs]
+                entries = desc if isinstance(desc, list) else desc.get("faults", [desc]) if isinstance(desc, dict) else []
+                faults = [Fault(s) for s in entries]
                 with state.lock:
                     state.faults.extend(faults)
                 out = {"added": len(faults)}

@@ -73,8 +73,8 @@ ThumbnailRenderer* rendererOf(ThumbnailStrip* strip, int spreadIndex) {
 }
 
 // A fixture section of `pages` pages with raw table-of-contents XML.
-ViewerFixture::SectionSpec spec(const QString& name, int pages, const QString& toc = {}) {
-    ViewerFixture::SectionSpec s;
+ViewerFixture::SectionLayout sectionOf(const QString& name, int pages, const QString& toc = {}) {
+    ViewerFixture::SectionLayout s;
     s.name = name;
     s.pages = pages;
     s.extra = toc;
@@ -128,7 +128,7 @@ class TestThumbs : public QObject {
             "<red>200</red><green>40</green><blue>40</blue>");
         const QString newsToc = tocBlock(tocEntryXml("Front page", "Today's headlines", 1) +
                                          tocEntryXml("Weather", "Sun in the south", 3, false));
-        fx.sections = {spec("News", 3, newsToc), spec("Sport", 6, sportToc)};
+        fx.sections = {sectionOf("News", 3, newsToc), sectionOf("Sport", 6, sportToc)};
         if (tweak) tweak(fx);
         fx.write();
         m_pub = load(fx);
@@ -314,8 +314,8 @@ private slots:
         AP::i()->sectionSidebarEnabled = false;
         AP::i()->pageSpreadSet.set(false);
         ViewerFixture fx = fixture();
-        fx.sections = {spec("News", 3),
-                       spec("Sport", 6, tocBlock(tocEntryXml("Cup final", "Minute by minute", 4)))};
+        fx.sections = {sectionOf("News", 3),
+                       sectionOf("Sport", 6, tocBlock(tocEntryXml("Cup final", "Minute by minute", 4)))};
         fx.write();
         QWidget* w = window({1024, 768});
         auto* nav = new ViewNavigator(w);
@@ -589,7 +589,7 @@ private slots:
         PublicationPtr pub = openStandard(false, [](ViewerFixture& fx) {
             fx.thumbnails = false;
             fx.previews = false;
-            fx.sections.append(spec("Long", 60));
+            fx.sections.append(sectionOf("Long", 60));
         });
         QVERIFY(pub);
         const SectionPtr sport = pub->getSection("Sport");
@@ -633,7 +633,7 @@ private slots:
     // follows the page on screen again.
     void calloutSelection() {
         PublicationPtr pub =
-            openStandard(false, [](ViewerFixture& fx) { fx.sections.append(spec("Solo", 1)); });
+            openStandard(false, [](ViewerFixture& fx) { fx.sections.append(sectionOf("Solo", 1)); });
         QVERIFY(pub);
         QWidget* w = window();
         auto* anchor = new QPushButton("thumbs", w);
@@ -722,7 +722,7 @@ private slots:
     // an Arabic section name is right-aligned.
     void rightToLeft() {
         PublicationPtr pub = openStandard(true, [](ViewerFixture& fx) {
-            fx.sections.append(spec(QString::fromUtf8("\xd8\xb1\xd9\x8a\xd8\xa7\xd8\xb6\xd8\xa9"), 2,
+            fx.sections.append(sectionOf(QString::fromUtf8("\xd8\xb1\xd9\x8a\xd8\xa7\xd8\xb6\xd8\xa9"), 2,
                                     tocBlock(tocEntryXml("a", "b", 1))));
         });
         QVERIFY(pub);
@@ -772,7 +772,7 @@ private slots:
         for (int i = 1; i <= 200; ++i) entries += tocEntryXml(QString("Story %1").arg(i), "Text", i);
         ViewerFixture fx = fixture();
         fx.thumbnails = fx.previews = false;
-        fx.sections = {spec("Long", 200, tocBlock(entries))};
+        fx.sections = {sectionOf("Long", 200, tocBlock(entries))};
         fx.write();
         m_pub = load(fx);
         QVERIFY(m_pub && m_pub->initialized);

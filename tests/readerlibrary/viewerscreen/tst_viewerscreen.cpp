@@ -104,7 +104,7 @@ class TestViewerScreen : public QObject {
     QString m_storage;
     int m_guid = 0;
 
-    ViewerFixture fixture(QList<ViewerFixture::SectionSpec> sections, bool rtl = false) {
+    ViewerFixture fixture(QList<ViewerFixture::SectionLayout> sections, bool rtl = false) {
         ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
         fx.sections = std::move(sections);
         fx.previewSize = {120, 156};
