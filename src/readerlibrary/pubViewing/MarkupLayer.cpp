@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/MarkupLayer.h"
+#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGraphicsObject>
@@ -42,22 +43,6 @@ const QString TAG = QStringLiteral("Markups");
 // moment so the reader sees where the page reacts, and the fills fade away
 // (the icons stay).
 constexpr int MARKUP_IN_MS = 2600;
-
-AnalyticsPage analyticsPage(const std::shared_ptr<PageModel>& page) {
-    AnalyticsPage a;
-    if (!page) return a;
-    auto pub = page->pub.lock();
-    auto section = page->section.lock();
-    if (pub && pub->pubmodel()) {
-        a.pubguid = pub->pubmodel()->guid();
-        a.issueName = pub->name();
-        a.currentVersion = pub->currentVersion;
-    }
-    if (section) a.sectionName = section->name;
-    a.pageInSection = page->pageInSection;
-    a.pageInPub = page->pageInPub;
-    return a;
-}
 
 QImage* iconFor(MarkupLayer::HotSpotStyle style) {
     switch (style) {
@@ -408,7 +393,7 @@ void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) 
     if (!markup || !markup->asset || !m_page) return;
     const AssetModel& a = *markup->asset;
     const QString kind = a.kind();
-    const AnalyticsPage apage = analyticsPage(m_page->page());
+    const AnalyticsPage apage = analyticsPageOf(m_page->page().get());
     Log::info(TAG, QStringLiteral("markup tapped: %1").arg(a.name));
     if (kind == AssetType::HTML) {
         if (markup->displayas == AssetModel::OVERLAY && C::isDesktop() && AP::i()->isKolwenStyle()) {

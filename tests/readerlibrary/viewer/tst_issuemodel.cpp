@@ -9,6 +9,7 @@
 #include "ViewerFixture.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
+#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/markup/AssetModel.h"
@@ -129,6 +130,25 @@ private slots:
         QCOMPARE(pages[0]->id, QString("p_News_2"));
         QCOMPARE(pages[1]->id, QString("p_News_3"));
         QCOMPARE(pages[2]->id, QString("p_News_1"));
+    }
+
+    // Usage events name a page by its issue, section and numbers.
+    void pageAnalyticsNameTheIssue() {
+        ViewerFixture fx = fixture();
+        fx.previews = fx.thumbnails = false;
+        fx.sections = {{"News", 2}, {"Sport", 3}};
+        fx.write();
+        auto r = open(fx);
+        QVERIFY(r->inited);
+        const PageModelPtr page = r->pub->getSection("Sport")->pages.at(1);
+        const AnalyticsPage a = analyticsPageOf(page.get());
+        QCOMPARE(a.pubguid, r->pub->pubmodel()->guid());
+        QVERIFY(!a.pubguid.isEmpty());
+        QCOMPARE(a.issueName, r->pub->name());
+        QCOMPARE(a.sectionName, QString("Sport"));
+        QCOMPARE(a.pageInSection, 2);
+        QCOMPARE(a.pageInPub, 4);
+        QVERIFY(analyticsPageOf(nullptr).sectionName.isEmpty());
     }
 
     void coverNames_data() {

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
+#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
@@ -15,14 +16,6 @@
 namespace {
 const QString TAG = QStringLiteral("MusicPlayer");
 
-AnalyticsPage analyticsPageOf(const PageModelPtr& page) {
-    AnalyticsPage a;
-    if (!page) return a;
-    a.pageInPub = page->pageInPub;
-    a.pageInSection = page->pageInSection;
-    if (auto s = page->section.lock()) a.sectionName = s->name;
-    return a;
-}
 }  // namespace
 
 MusicPlayer* MusicPlayer::i() {
@@ -123,7 +116,7 @@ void MusicPlayer::setSoundName(const QString& name) {
 }
 
 void MusicPlayer::reportPlayTime() {
-    AnalyticsEvent::audioPlayed(analyticsPageOf(m_page), m_soundName, m_playDuration);
+    AnalyticsEvent::audioPlayed(analyticsPageOf(m_page.get()), m_soundName, m_playDuration);
 }
 
 void MusicPlayer::dispose() {

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include <QCursor>
 #include <QDateTime>
 #include <QFileInfo>
@@ -39,21 +40,6 @@ QImage readImage(const QString& path) {
     if (image.isNull())
         Log::warn(TAG, QStringLiteral("picture cannot be loaded: %1 (%2)").arg(path, reader.errorString()));
     return image;
-}
-
-AnalyticsPage analyticsPage(const PageModel& page) {
-    AnalyticsPage a;
-    auto pub = page.pub.lock();
-    auto section = page.section.lock();
-    if (pub && pub->pubmodel()) {
-        a.pubguid = pub->pubmodel()->guid();
-        a.issueName = pub->name();
-        a.currentVersion = pub->currentVersion;
-    }
-    if (section) a.sectionName = section->name;
-    a.pageInSection = page.pageInSection;
-    a.pageInPub = page.pageInPub;
-    return a;
 }
 
 QString stageOrientation() {
@@ -388,7 +374,7 @@ void PageComponent::unload() {
 void PageComponent::reportViewingTime(bool withSlideshows) {
     if (!m_page || !m_startedViewing.isValid()) return;
     const qint64 duration = m_startedViewing.elapsed();
-    const AnalyticsPage page = analyticsPage(*m_page);
+    const AnalyticsPage page = analyticsPageOf(m_page.get());
     AnalyticsEvent::pageViewed(page, duration, stageOrientation());
     if (!withSlideshows) return;
     for (const auto& m : m_page->markups)

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
+#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include <QDesktopServices>
 #include <QPainter>
 #include <QUrl>
@@ -29,21 +30,6 @@ int millis(double seconds, int fallback) {
     return int(std::min(seconds, 3600.0) * 1000);
 }
 
-AnalyticsPage analyticsPage(const std::shared_ptr<PageModel>& page) {
-    AnalyticsPage a;
-    if (!page) return a;
-    auto pub = page->pub.lock();
-    auto section = page->section.lock();
-    if (pub && pub->pubmodel()) {
-        a.pubguid = pub->pubmodel()->guid();
-        a.issueName = pub->name();
-        a.currentVersion = pub->currentVersion;
-    }
-    if (section) a.sectionName = section->name;
-    a.pageInSection = page->pageInSection;
-    a.pageInPub = page->pageInPub;
-    return a;
-}
 }  // namespace
 
 SS::SS(PageComponent* page, QGraphicsItem* parent) : MarkupComponentBase(page, parent) {
@@ -354,7 +340,7 @@ bool SS::handleClick(const QPointF& point) {
     }
     const auto slide = currentSlide();
     const QString event = slide ? slide->clickEvent : QString();
-    const AnalyticsPage page = analyticsPage(pageModel());
+    const AnalyticsPage page = analyticsPageOf(pageModel().get());
     if (event == QLatin1String("goto")) {
         AnalyticsEvent::gotoClick(page, slide->clickValue);
         if (slide->clickValue.contains(QLatin1Char(':')))
