@@ -1,4 +1,6 @@
 #include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <cmath>
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
@@ -18,7 +20,9 @@ void MarkupComponentBase::setMarkupModel(std::shared_ptr<MarkupModel> markup) {
     onMarkupSet();
 }
 
-std::shared_ptr<PageModel> MarkupComponentBase::pageModel() const { return pageComponent() ? m_page->page() : nullptr; }
+std::shared_ptr<PageModel> MarkupComponentBase::pageModel() const {
+    return pageComponent() ? m_page->page() : nullptr;
+}
 
 void MarkupComponentBase::setGeometry(const QRectF& rect) {
     auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
@@ -36,4 +40,19 @@ void MarkupComponentBase::release() {
     if (m_disposed) return;
     m_disposed = true;
     dispose();
+}
+
+QWidget* MarkupComponentBase::stage() const {
+    if (!scene() || scene()->views().isEmpty()) return nullptr;
+    return scene()->views().first()->viewport();
+}
+
+QRect MarkupComponentBase::viewportRect() const {
+    if (!scene() || scene()->views().isEmpty()) return {};
+    QGraphicsView* v = scene()->views().first();
+    const QRectF sceneRect = mapRectToScene(boundingRect());
+    const QPointF tl = v->mapFromScene(sceneRect.topLeft());
+    const QPointF br = v->mapFromScene(sceneRect.bottomRight());
+    return QRect(QPoint(qRound(qMin(tl.x(), br.x())), qRound(qMin(tl.y(), br.y()))),
+                 QPoint(qRound(qMax(tl.x(), br.x())) - 1, qRound(qMax(tl.y(), br.y())) - 1));
 }

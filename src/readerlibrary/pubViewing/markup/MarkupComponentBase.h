@@ -86,6 +86,14 @@ public:
     QRectF boundingRect() const override { return QRectF(QPointF(0, 0), m_size); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 
+    // For components that show a live widget over the page (web views,
+    // players), which cannot be transformed: the page view's viewport they
+    // are placed on (nullptr off screen), and the markup rectangle as that
+    // viewport shows it, in whole pixels (both edges rounded, so neighbouring
+    // rectangles neither overlap nor gap).
+    QWidget* stage() const;
+    QRect viewportRect() const;
+
 signals:
     // The component's stream reached its end (videos, sounds).
     void stopped();

@@ -26,21 +26,6 @@ bool VideoMarkupComponent::autoplays() const {
     return m && m->autoPlay && (!m->autoPlayOnce || !m->playedOnce);
 }
 
-QWidget* VideoMarkupComponent::stage() const {
-    if (!scene() || scene()->views().isEmpty()) return nullptr;
-    return scene()->views().first()->viewport();
-}
-
-QRect VideoMarkupComponent::viewportRect() const {
-    if (!scene() || scene()->views().isEmpty()) return {};
-    QGraphicsView* v = scene()->views().first();
-    const QRectF sceneRect = mapRectToScene(boundingRect());
-    const QPointF tl = v->mapFromScene(sceneRect.topLeft());
-    const QPointF br = v->mapFromScene(sceneRect.bottomRight());
-    return QRect(QPoint(qRound(qMin(tl.x(), br.x())), qRound(qMin(tl.y(), br.y()))),
-                 QPoint(qRound(qMax(tl.x(), br.x())) - 1, qRound(qMax(tl.y(), br.y())) - 1));
-}
-
 bool VideoMarkupComponent::makePlayer() {
     if (m_vid) return true;
     const auto& markup = markupModel();

@@ -31,13 +31,10 @@ public:
 
     Vid* player() const { return m_vid; }
     bool isFrozen() const { return m_frozen; }
-    // Where the player belongs now: the markup rectangle as the page view shows it.
-    QRect viewportRect() const;
 
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
-    QWidget* stage() const;
     bool makePlayer();
     void follow();
 

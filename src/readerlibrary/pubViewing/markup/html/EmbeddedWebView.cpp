@@ -54,22 +54,6 @@ void EmbeddedWebView::onMarkupSet() {
     m_placement.start();
 }
 
-QWidget* EmbeddedWebView::stage() const {
-    if (!scene() || scene()->views().isEmpty()) return nullptr;
-    return scene()->views().first()->viewport();
-}
-
-QRect EmbeddedWebView::viewportRect() const {
-    if (!scene() || scene()->views().isEmpty()) return {};
-    QGraphicsView* v = scene()->views().first();
-    const QRectF sceneRect = mapRectToScene(boundingRect());
-    const QPointF tl = v->mapFromScene(sceneRect.topLeft());
-    const QPointF br = v->mapFromScene(sceneRect.bottomRight());
-    // Whole view pixels: both edges rounded, so neighbouring rectangles neither overlap nor gap.
-    return QRect(QPoint(qRound(qMin(tl.x(), br.x())), qRound(qMin(tl.y(), br.y()))),
-                 QPoint(qRound(qMax(tl.x(), br.x())) - 1, qRound(qMax(tl.y(), br.y())) - 1));
-}
-
 void EmbeddedWebView::place() {
     QWidget* host = stage();
     const auto& markup = markupModel();

@@ -42,8 +42,6 @@ public:
     WebView* webView() const { return m_view; }
     bool isFrozen() const { return m_frozen; }
     bool isRefused() const { return m_refused; }
-    // Where the web view belongs now: the markup rectangle as the page view shows it.
-    QRect viewportRect() const;
 
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override;
 
@@ -54,7 +52,6 @@ signals:
 private:
     void place();
     void removeView(const QString& why);
-    QWidget* stage() const;
 
     QPointer<WebView> m_view;
     QTimer m_placement;
