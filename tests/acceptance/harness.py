@@ -323,6 +323,19 @@ class Session:
             return ok
         return self.wait_for(settled, timeout, what, interval)
 
+    def wait_still(self, timeout, what, interval=0.4):
+        """A screenshot once the screen stops changing (a blinking text cursor aside)."""
+        import looks
+        last = [None]
+
+        def still():
+            img = self.shot()
+            prev, last[0] = last[0], img
+            if prev is None:
+                return None
+            return img if looks.changed_fraction(prev, img, (0, 0, img.width - 1, img.height - 1)) < 0.001 else None
+        return self.wait_for(still, timeout, what, interval)
+
     def shot(self):
         return self.x.screenshot()
 

@@ -136,26 +136,49 @@ def shown_page(session, previews, img=None, bar_bottom=None):
     return number
 
 
-def dialog_box(img):
-    """A dialog in the middle of the window: the largest flat panel that is neither bar nor page."""
-    px = img.load()
-    mid_x, mid_y = img.width // 2, img.height // 2
-    colour = px[mid_x, mid_y]
-    boxes = [b for b in looks.components(img, (0, 60, img.width - 1, img.height - 60),
-                                         lambda p: p == colour, step=2)
-             if b.x0 > 0 and b.x1 < img.width - 2 and b.w >= 200 and b.h >= 80]
-    return looks.largest(boxes)
-
-
-def dialog_buttons(img, min_saturation=80):
-    """The text buttons on the lowest row of a dialog (coloured, not white), left to right."""
-    box = dialog_box(img)
-    if not box:
-        return None
-    coloured = lambda p: max(p[:3]) - min(p[:3]) >= min_saturation  # noqa: E731
-    labels = looks.merge_near(looks.components(img, (box.x0, box.y0, box.x1, box.y1), coloured), 10)
-    labels = [b for b in labels if b.count >= 40]
+def new_text_buttons(img, before):
+    """Text buttons (in the action blue) on img that were not on the screenshot before, left to
+    right on their lowest row: the buttons of a dialog that opened in between."""
+    region = (0, 60, img.width - 1, img.height - 60)
+    old = blue_labels(before, region) if before is not None else []
+    labels = [b for b in blue_labels(img, region)
+              if not any(b.x0 <= o.x1 and o.x0 <= b.x1 and b.y0 <= o.y1 and o.y0 <= b.y1 for o in old)]
     if not labels:
         return None
     lowest = max(b.y1 for b in labels)
     return sorted((b for b in labels if b.y1 >= lowest - 6), key=lambda b: b.x0)
+
+
+def strip_icons(img):
+    """The icons of a top bar that also holds a search field: the rows from the top in the
+    colour of the window's top-left corner, and the bright groups on them (the field is one)."""
+    px = img.load()
+    colour = px[2, 2]
+    bottom = 0
+    while bottom + 1 < img.height and px[2, bottom + 1] == colour:
+        bottom += 1
+    if not 30 <= bottom <= 100:
+        return None
+    icons = looks.bright_clusters(img, (0, bottom, colour))
+    return icons or None
+
+
+def blue_labels(img, region):
+    """Text in the toolkit's action blue (text buttons of callouts and dialogs), top to bottom.
+    Switches are blue as well, but filled; a text's pixels cover less than half its box."""
+    blue = lambda p: p[2] >= 180 and p[2] - p[0] >= 100  # noqa: E731
+    labels = [b for b in looks.merge_near(looks.components(img, region, blue), 12)
+              if b.count >= 40 and b.h >= 6 and b.count < 0.5 * b.w * b.h]
+    return sorted(labels, key=lambda b: (b.y0, b.x0))
+
+
+def callout_actions(img):
+    return blue_labels(img, (0, 60, img.width - 1, img.height - 60)) or None
+
+
+def brand_buttons(img, brand, min_size=(120, 30)):
+    """Filled buttons in the account colour, top to bottom (a selection frame is not filled)."""
+    boxes = [b for b in looks.components(img, (0, 0, img.width - 1, img.height - 1),
+                                         lambda p: looks.close_to(p, brand, 12), step=2)
+             if b.w >= min_size[0] and b.h >= min_size[1] and b.count * 4 >= 0.6 * b.w * b.h]
+    return sorted(boxes, key=lambda b: b.y0)

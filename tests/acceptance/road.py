@@ -144,9 +144,9 @@ def body(s):
     s.click(*cover.centre)
     button = s.wait_for(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)), 60,
                         "the details popup's read button")
-    s.save("details-again")
+    details = s.save("details-again")
     s.click(*button.centre)
-    question = s.wait_stable(lambda: R.dialog_buttons(s.shot()), 60, "the question whether to continue reading")
+    question = s.wait_stable(lambda: R.new_text_buttons(s.shot(), details), 60, "the question whether to continue reading")
     s.save("resume-question")
     # The dialog's buttons: "START OVER", then "CONTINUE" on the right.
     s.click(*question[-1].centre)
