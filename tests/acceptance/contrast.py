@@ -1,0 +1,113 @@
+"""Text and icons drawn in the account colour can be read: in the store, in the dark and in the
+light look, each reaches a contrast ratio of at least 4.5:1 against the bar it is drawn on."""
+
+import colorsys
+
+import looks
+import reader as R
+from harness import Failure, run
+
+MIN_RATIO = 4.5
+
+
+def hue_of(rgb):
+    h, s, v = colorsys.rgb_to_hsv(*(c / 255.0 for c in rgb[:3]))
+    return h * 360.0, s, v
+
+
+def accent_matcher(brand):
+    brand_hue = hue_of(brand)[0]
+
+    def match(p):
+        h, s, v = hue_of(p)
+        d = min(abs(h - brand_hue), 360 - abs(h - brand_hue))
+        # Lightened or darkened forms of the account colour keep its hue.
+        return d <= 25 and s >= 0.35 and v >= 0.2
+    return match
+
+
+def pictures(img):
+    """Covers and page pictures: their own reds are not the reader's drawing. (In the light look
+    a cover's paper may run into the window's light background, which reaches the window's sides.)"""
+    return [b for b in looks.components(img, (0, 0, img.width - 1, img.height - 1),
+                                        lambda p: min(p[:3]) >= 225, step=3)
+            if b.w >= 45 and b.h >= 60 and b.x0 > 3 and b.x1 < img.width - 4]
+
+
+def inside(b, boxes, margin=4):
+    return any(o.x0 - margin <= b.x0 and b.x1 <= o.x1 + margin and o.y0 - margin <= b.y0 and b.y1 <= o.y1 + margin
+               for o in boxes)
+
+
+def accent_marks(img, brand):
+    """Texts and icons in the account colour: (box, text colour, background colour)."""
+    match = accent_matcher(brand)
+    px = img.load()
+    boxes = looks.merge_near(looks.components(img, (0, 0, img.width - 1, img.height - 1), match), 6)
+    pics = pictures(img)
+    out = []
+    for b in boxes:
+        if b.count < 25 or inside(b, pics):
+            continue
+        if b.count >= 0.6 * b.w * b.h and b.w * b.h >= 600:
+            continue  # a filled button: its text is drawn on the account colour, not in it
+        if b.w >= 100 and b.h >= 60 and b.count < 0.15 * b.w * b.h:
+            continue  # the frame around a selected tile, not a text or an icon
+        counts, ring = {}, {}
+        for y in range(b.y0, b.y1 + 1):
+            for x in range(b.x0, b.x1 + 1):
+                if match(px[x, y]):
+                    counts[px[x, y]] = counts.get(px[x, y], 0) + 1
+        for y in range(max(b.y0 - 4, 0), min(b.y1 + 5, img.height)):
+            for x in range(max(b.x0 - 4, 0), min(b.x1 + 5, img.width)):
+                if not match(px[x, y]) and not (b.x0 <= x <= b.x1 and b.y0 <= y <= b.y1):
+                    ring[px[x, y]] = ring.get(px[x, y], 0) + 1
+        if not ring:
+            continue
+        background, share = max(ring.items(), key=lambda kv: kv[1])
+        if share < 0.6 * sum(ring.values()):
+            continue  # not on a flat bar: a picture's own red
+        # The glyphs' own colour is the commonest exact one; their anti-aliased edges vary.
+        text = max(counts.items(), key=lambda kv: kv[1])[0]
+        out.append((b, text, background))
+    return out
+
+
+def check_store(s, theme, brand, problems):
+    r = s.start_reader(log_name=f"reader-{theme}")
+    r.main_window()
+    R.wait_tabs(s)
+    R.open_tab(s, 1, brand)
+    s.wait_for(lambda: R.white_blob(s.shot(), (0, 0, s.shot().width - 1, 500)), 120, "the store's showcase")
+    shots = [s.save(f"{theme}-store", s.wait_still(30, "the store to settle"))]
+    # Further down: the category rows with their tiles' labels.
+    s.wheel(s.shot().width // 2, s.shot().height // 2, down=True, steps=4)
+    shots.append(s.save(f"{theme}-store-scrolled", s.wait_still(30, "the store to stop scrolling")))
+    marks = 0
+    for img in shots:
+        for box, text, background in accent_marks(img, brand):
+            marks += 1
+            ratio = looks.contrast(text, background)
+            s.step(f"{theme}: {box} text {text} on {background}: {ratio:.2f}")
+            if ratio < MIN_RATIO:
+                problems.append(f"{theme}: {text} on {background} at {box.x0},{box.y0} "
+                                f"({box.w}x{box.h}) has contrast {ratio:.2f}")
+    if marks < 3:
+        raise Failure(f"{theme}: only {marks} texts in the account colour found (the selected tab, the "
+                      "showcase date, \"SEE ALL\" at least)")
+    if r.close() != 0:
+        raise Failure(f"{theme}: the reader did not end cleanly")
+
+
+def body(s):
+    brand = R.brand_colour(s)
+    problems = []
+    for theme in ("dark", "light"):
+        s.write_account(theme=theme)
+        check_store(s, theme, brand, problems)
+    if problems:
+        raise Failure("texts in the account colour below 4.5:1:\n  " + "\n  ".join(problems))
+
+
+if __name__ == "__main__":
+    run("contrast", 2, body)
