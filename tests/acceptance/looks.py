@@ -99,10 +99,11 @@ def largest(boxes):
 
 
 def colour_blob(img, colour, tol=12, region=None, min_size=(40, 20)):
-    """The largest blob of one colour (a filled button) at least min_size big, or None."""
+    """The largest filled blob of one colour (a button) at least min_size big, or None.
+    A frame in that colour (a selected tile's) is not filled and does not count."""
     region = region or (0, 0, img.width - 1, img.height - 1)
     boxes = [b for b in components(img, region, lambda p: close_to(p, colour, tol), step=2)
-             if b.w >= min_size[0] and b.h >= min_size[1]]
+             if b.w >= min_size[0] and b.h >= min_size[1] and b.count * 4 >= 0.6 * b.w * b.h]
     return largest(boxes)
 
 

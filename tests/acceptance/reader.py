@@ -182,3 +182,15 @@ def brand_buttons(img, brand, min_size=(120, 30)):
                                          lambda p: looks.close_to(p, brand, 12), step=2)
              if b.w >= min_size[0] and b.h >= min_size[1] and b.count * 4 >= 0.6 * b.w * b.h]
     return sorted(boxes, key=lambda b: b.y0)
+
+
+def open_showcase_details(s, brand):
+    """From the store's showcase cover to its details popup; gives the popup's main button."""
+    cover = s.wait_for(lambda: white_blob(s.shot(), (0, 0, s.shot().width - 1, 500)), 120,
+                       "the showcase cover in the store")
+    s.save("store")
+    s.click(*cover.centre)
+    button = s.wait_stable(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)), 60,
+                           "the details popup's main button")
+    s.save("details")
+    return button

@@ -12,14 +12,8 @@ def download_showcase(s, brand):
     """From the store's showcase to a finished download; leaves the details popup open."""
     issue = R.showcase_issue(s)
     R.open_tab(s, STORE_TAB, brand)
-    cover = s.wait_for(lambda: R.white_blob(s.shot(), (0, 0, s.shot().width - 1, 500)), 120,
-                       "the showcase cover in the store")
-    s.save("store")
     s.step("open the showcase's details")
-    s.click(*cover.centre)
-    button = s.wait_for(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)), 60,
-                        "the details popup's download button")
-    s.save("details")
+    button = R.open_showcase_details(s, brand)
     s.step("download")
     s.click(*button.centre)
     rec = s.wait_for(lambda: (lambda p: p if p and p.get("status") == "completed" else None)(
@@ -142,8 +136,8 @@ def body(s):
                        "the issue's cover on the bookshelf")
     s.save("bookshelf-again")
     s.click(*cover.centre)
-    button = s.wait_for(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)), 60,
-                        "the details popup's read button")
+    button = s.wait_stable(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)), 60,
+                           "the details popup's read button")
     details = s.save("details-again")
     s.click(*button.centre)
     question = s.wait_stable(lambda: R.new_text_buttons(s.shot(), details), 60, "the question whether to continue reading")
