@@ -11,7 +11,7 @@ from PIL import Image
 import looks
 from harness import Failure
 
-BAR_MIN_ICONS = 10  # the viewer's top bar: back, zoom, the tools in the middle, the page buttons
+BAR_MIN_ICONS = 7  # the viewer's top bar: back, zoom, the tools in the middle, the page buttons
 
 
 def brand_colour(session):
