@@ -178,6 +178,35 @@ class XServer:
         self.log.close()
 
 
+class SoundServer:
+    """A sound server with a silent output for the reader's sounds, in the session's runtime folder."""
+
+    def __init__(self, home, runtime, log_path):
+        self.log = open(log_path, "w")
+        env = {**os.environ, "HOME": home, "XDG_RUNTIME_DIR": runtime}
+        env.pop("DISPLAY", None)
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
+             "--load=module-null-sink", "--load=module-native-protocol-unix"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        socket = os.path.join(runtime, "pulse", "native")
+        deadline = time.monotonic() + 60
+        while not os.path.exists(socket):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"the sound server did not start, see {log_path}")
+            time.sleep(0.1)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
 class Reader:
     """One run of the release reader binary on the session's display."""
 
@@ -251,9 +280,13 @@ class Session:
         self.readers = []
         self.x = None
         self.publisher = None
+        self.sound = None
         self.account_path = os.path.join(self.work, "account.xml")
         self.write_account()
         self.x = XServer(self.display_number, os.path.join(self.work, "xvfb.log"))
+        self.runtime = os.path.join(self.home, "runtime")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        self.sound = SoundServer(self.home, self.runtime, os.path.join(self.work, "sound.log"))
         data = os.environ.get("ACCEPTANCE_DEMO_DATA", os.path.join(build, "demo-data"))
         self.publisher = Publisher(self.source, data, self.port, os.path.join(self.work, "publisher.log"))
 
@@ -283,13 +316,12 @@ class Session:
             "XDG_DATA_HOME": os.path.join(self.home, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
-            "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"),
+            "XDG_RUNTIME_DIR": self.runtime,
             "KELBRIN_ACCOUNT_FILE": self.account_path,
             "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
             "LANG": "en_US.UTF-8",
             "LANGUAGE": "en_US",
         })
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         return env
 
     def start_reader(self, args=(), log_name=None):
@@ -384,6 +416,8 @@ class Session:
             r.kill()
         if self.publisher:
             self.publisher.stop()
+        if self.sound:
+            self.sound.stop()
         if self.x:
             self.x.stop()
         if keep:
