@@ -5,12 +5,33 @@
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QVideoSink>
+
+namespace {
+// How near the end a position counts as the end, and how long play may stand
+// there before the stream is taken as ended. Under load the GStreamer backend
+// sometimes reaches the last position after a seek and never posts its end
+// of media, which left players "playing" a still picture for good.
+constexpr qint64 END_MARGIN_MS = 60;
+constexpr int END_STILL_MS = 1000;
+}  // namespace
 
 MediaStream::MediaStream(QObject* parent) : QObject(parent) {
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
+    m_endWatch = new QTimer(this);
+    m_endWatch->setSingleShot(true);
+    m_endWatch->setInterval(END_STILL_MS);
+    connect(m_endWatch, &QTimer::timeout, this, [this] {
+        const qint64 length = m_player->duration();
+        if (m_player->playbackState() == QMediaPlayer::PlayingState && length > 0 &&
+            m_player->position() >= length - END_MARGIN_MS) {
+            m_player->stop();
+            finishMedia();
+        }
+    });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaStream::onPlaybackState);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaStream::onStatus);
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
@@ -25,6 +46,7 @@ MediaStream::MediaStream(QObject* parent) : QObject(parent) {
             }
         }
         if (m_player->playbackState() != QMediaPlayer::StoppedState) m_lastPosition = ms;
+        watchForEnd(ms);
         emit positionChanged(ms);
     });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { announceMetaData(); });
@@ -53,12 +75,15 @@ void MediaStream::open(const QUrl& source) {
     m_tagsAnnounced = false;
     m_lastPosition = 0;
     m_pendingSeek = -1;
+    m_endAnnounced = false;
+    m_endWatch->stop();
     m_videoSize = {};
     m_player->setSource(source);
 }
 
 void MediaStream::play() {
     if (m_source.isEmpty()) return;
+    m_endAnnounced = false;
     m_player->play();
 }
 
@@ -80,12 +105,14 @@ void MediaStream::stop() {
 
 void MediaStream::seek(qint64 ms) {
     if (ms < 0) ms = 0;
+    m_endWatch->stop();
     m_lastPosition = ms;
     m_pendingSeek = m_player->playbackState() == QMediaPlayer::StoppedState ? ms : -1;
     m_player->setPosition(ms);
 }
 
 void MediaStream::release() {
+    m_endWatch->stop();
     m_player->stop();
     m_player->setVideoOutput(nullptr);
     m_player->setSource(QUrl());
@@ -172,10 +199,7 @@ void MediaStream::onStatus() {
             }
             break;
         case QMediaPlayer::EndOfMedia:
-            m_playing = false;
-            m_started = false;
-            m_lastPosition = m_player->duration();
-            emit ended();
+            finishMedia();
             break;
         case QMediaPlayer::InvalidMedia:
             emit failed(tr("The media file cannot be played."));
@@ -183,4 +207,22 @@ void MediaStream::onStatus() {
         default:
             break;
     }
+}
+
+void MediaStream::watchForEnd(qint64 ms) {
+    const qint64 length = m_player->duration();
+    if (length > 0 && ms >= length - END_MARGIN_MS && m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_endWatch->start();
+    else
+        m_endWatch->stop();
+}
+
+void MediaStream::finishMedia() {
+    m_endWatch->stop();
+    m_playing = false;
+    m_started = false;
+    m_lastPosition = m_player->duration();
+    if (m_endAnnounced) return;
+    m_endAnnounced = true;
+    emit ended();
 }

@@ -18,6 +18,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QTimer;
 class VideoPicture;
 
 class MediaStream : public QObject {
@@ -75,9 +76,14 @@ private:
     void onPlaybackState();
     void onStatus();
     void announceMetaData();
+    // Announces the end once, whether the backend reported it or the end
+    // watch found play standing still at the last position.
+    void finishMedia();
+    void watchForEnd(qint64 ms);
 
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QTimer* m_endWatch = nullptr;
     VideoPicture* m_picture = nullptr;
     QUrl m_source;
     QSize m_videoSize;
@@ -88,4 +94,5 @@ private:
     bool m_started = false;
     bool m_metaAnnounced = false;
     bool m_tagsAnnounced = false;
+    bool m_endAnnounced = false;
 };

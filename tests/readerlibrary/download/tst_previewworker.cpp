@@ -199,6 +199,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!manager()->hasWorker(), 2000);
     }
 
+    // A page folder whose name holds ".swf" still gets its page's preview,
+    // beside the movie.
+    void previewOfAMovieInAFolderNamedSwf() {
+        manager()->setUseHelperProcess(false);
+        const QString movie = m_pages + "/page_3.swf.d/page3.swf";
+        writeFile(movie, pageMovie(600, 800));
+        manager()->addJob(movie);
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->workerJobs().isEmpty() && !manager()->workingJob(), 20000);
+        QCOMPARE(imageSize(m_pages + "/page_3.swf.d/page3preview.jpg"), QSize(720, 960));
+    }
+
     // A worker that never answers holds no job for ever: the watchdog drops
     // the job and kills the worker, and the queue goes on with a new worker.
     void watchdogRecovers() {

@@ -94,10 +94,23 @@ private slots:
         QCOMPARE(pub.downloadManifest().isEmpty(), !safe);
     }
 
+    void derivedFileNames_data() {
+        QTest::addColumn<QString>("movie");
+        QTest::addColumn<QString>("preview");
+        QTest::addColumn<QString>("thumbnail");
+        QTest::newRow("in a page folder") << "page_001/page3.swf" << "page_001/page3preview.jpg" << "page_001/page3.jpg";
+        QTest::newRow("bare name") << "page3.swf" << "page3preview.jpg" << "page3.jpg";
+        // The preview lies beside the movie also when a folder's name holds ".swf".
+        QTest::newRow("folder named .swf") << "/s/a.swf/b.swf" << "/s/a.swf/bpreview.jpg" << "/s/a.swf/b.jpg";
+        QTest::newRow("first of the name") << "x/p.swf.swf" << "x/ppreview.jpg.swf" << "x/p.jpg.swf";
+        QTest::newRow("no movie name") << "a.swf/b.SWF" << "a.swf/b.SWF" << "a.swf/b.SWF";
+    }
     void derivedFileNames() {
-        QCOMPARE(IssueFileNames::previewFileName("page_001/page3.swf"), QString("page_001/page3preview.jpg"));
-        QCOMPARE(IssueFileNames::thumbnailFileName("page3.swf"), QString("page3.jpg"));
-        QCOMPARE(IssueFileNames::previewFileName("a.swf/b.swf"), QString("apreview.jpg/b.swf"));
+        QFETCH(QString, movie);
+        QFETCH(QString, preview);
+        QFETCH(QString, thumbnail);
+        QCOMPARE(IssueFileNames::previewFileName(movie), preview);
+        QCOMPARE(IssueFileNames::thumbnailFileName(movie), thumbnail);
     }
 
     void updateFromXml() {

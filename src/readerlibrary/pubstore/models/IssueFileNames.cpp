@@ -1,10 +1,17 @@
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int GUID_LENGTH = 36;
 
+// The first ".swf" of the file's own name: a folder whose name holds ".swf"
+// keeps it, so that the derived file lies beside the movie (a replacement in
+// the folder part named a folder that does not exist, and the preview was
+// never written).
 QString replaceFirstSwf(const QString& path, const QString& replacement) {
-    const qsizetype at = path.indexOf(QStringLiteral(".swf"));
+    const qsizetype nameStart = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype at = path.indexOf(QStringLiteral(".swf"), nameStart);
     if (at < 0) return path;
     QString out = path;
     out.replace(at, 4, replacement);

@@ -22,11 +22,12 @@ public:
     static QString issueFolder(const QString& storageDir, const QString& guid);
     static QString markerFile(const QString& storageDir, const QString& guid);
 
-    // The page preview of a page movie: its first ".swf" replaced by
-    // "preview.jpg" (page3.swf gives page3preview.jpg). Works on a bare file
-    // name or a whole path.
+    // The page preview of a page movie: the first ".swf" of its file name
+    // replaced by "preview.jpg" (page3.swf gives page3preview.jpg), beside the
+    // movie also when a folder's name holds ".swf". Works on a bare file name
+    // or a whole path.
     static QString previewFileName(const QString& swfPath);
-    // The page thumbnail of a page movie: its first ".swf" replaced by ".jpg"
-    // (page3.swf gives page3.jpg).
+    // The page thumbnail of a page movie: the first ".swf" of its file name
+    // replaced by ".jpg" (page3.swf gives page3.jpg).
     static QString thumbnailFileName(const QString& swfPath);
 };
