@@ -29,7 +29,15 @@ def download_showcase(s, brand):
 
 
 def wait_page(s, previews, expect, what):
-    return s.wait_for(lambda: (lambda n: n if expect(n) else None)(R.shown_page(s, previews)), 60, what)
+    """The page on screen once it satisfies expect on two looks in a row (page turns are animated)."""
+    last = [None]
+
+    def settled():
+        n = R.shown_page(s, previews)
+        ok = n if n is not None and n == last[0] and expect(n) else None
+        last[0] = n
+        return ok
+    return s.wait_for(settled, 60, what, interval=0.4)
 
 
 def body(s):
