@@ -92,8 +92,10 @@ def open_tab(session, index, brand):
 
 
 def white_blob(img, region, min_w=150, min_h=200):
-    boxes = [b for b in looks.components(img, region, lambda p: min(p) >= 235, step=3)
-             if b.w >= min_w and b.h >= min_h]
+    """The largest cover: paper white (a light look's background is a shade darker), clear of the
+    window's sides."""
+    boxes = [b for b in looks.components(img, region, lambda p: min(p) >= 253, step=3)
+             if b.w >= min_w and b.h >= min_h and b.x0 > 3 and b.x1 < img.width - 4]
     return looks.largest(boxes)
 
 
