@@ -49,6 +49,18 @@ def body(s):
     issue, read_button = download_showcase(s, brand)
     s.save("downloaded")
 
+    s.step("close the details and find the issue on the bookshelf")
+    s.key("Escape")
+    s.wait_for(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)) is None, 30,
+               "the details popup to close on Escape")
+    R.open_tab(s, BOOKSHELF_TAB, brand)
+    cover = s.wait_for(lambda: R.white_blob(s.shot(), (0, 0, s.shot().width - 1, 700)), 60,
+                       "the issue's cover on the bookshelf")
+    s.save("bookshelf")
+    s.click(*cover.centre)
+    read_button = s.wait_stable(lambda: looks.colour_blob(s.shot(), brand, min_size=(120, 30)), 60,
+                                "the details popup's read button")
+
     s.step("read")
     s.click(*read_button.centre)
     R.wait_viewer(s)
