@@ -1,5 +1,6 @@
 """A press outside a callout closes it and does nothing else: what lies beneath is not clicked."""
 
+import contrast
 import looks
 import reader as R
 import road
@@ -49,6 +50,51 @@ def press_outside(s, what, before, opened, target, problems):
 FULL = (0, 0, 1023, 767)
 
 
+def see_all(img, brand):
+    """The category row's "SEE ALL": the rightmost text in the account colour above the tab bar."""
+    tabs = looks.tabs(img)
+    limit = min(t.y0 for t in tabs) - 8 if tabs else img.height - 1
+    match = contrast.accent_matcher(brand)
+    pics = contrast.pictures(img)
+    marks = [b for b in looks.merge_near(looks.components(img, (0, 0, img.width - 1, limit), match), 10)
+             if b.count >= 25 and b.h <= 30 and b.w >= 30 and not contrast.inside(b, pics)
+             and b.count < 0.6 * b.w * b.h]
+    return max(marks, key=lambda b: b.x1) if marks else None
+
+
+def date_menu_press(s, brand, problems):
+    """The category's year menu, then a press on a month button outside it."""
+    store = s.wait_still(30, "the store to settle")
+    link = see_all(store, brand)
+    if not link:
+        raise Failure("no \"SEE ALL\" on the store's category row")
+    s.click(*link.centre)
+
+    def all_button():
+        img = s.shot()
+        return looks.colour_blob(img, brand, region=(0, 0, img.width - 1, 150), min_size=(25, 18))
+    chosen = s.wait_stable(all_button, 60, "the category's \"All\" dates button")
+    before = s.wait_still(30, "the category to settle")
+    labels = looks.bright_clusters(before, (chosen.y0, chosen.y1, None), threshold=200)
+    year = [b for b in labels if b.x1 < chosen.x0]
+    months = [b for b in labels if b.x0 > chosen.x1]
+    if not year or not months:
+        raise Failure(f"the category shows no year menu or month buttons beside \"All\" ({labels})")
+    s.click(*max(year, key=lambda b: b.x1).centre)
+    s.wait_for(lambda: looks.changed_fraction(before, s.shot(), FULL) > 0.002, 30, "the year menu")
+    opened = s.save("date-menu", s.wait_still(30, "the year menu to settle"))
+    s.click(*max(months, key=lambda b: b.x1).centre)  # the last month, outside the menu
+    s.wait_for(lambda: looks.changed_fraction(opened, s.shot(), FULL) > 0.002, 30, "the year menu to close")
+    after = s.save("date-menu-after-outside-press", s.wait_still(30, "the category after the press"))
+    now = all_button()
+    if not now or (now.x0, now.y0) != (chosen.x0, chosen.y0):
+        problems.append("the press that closed the year menu also chose a month")
+    changed = looks.changed_fraction(before, after, FULL)
+    if changed > 0.005:
+        problems.append(f"the press that closed the year menu also reached what lies beneath "
+                        f"({changed:.1%} of the window changed)")
+
+
 def body(s):
     brand = R.brand_colour(s)
     r = s.start_reader()
@@ -69,6 +115,14 @@ def body(s):
         raise Failure("no second category tile beside the chosen one")
     other = min(tiles, key=lambda b: b.x0)
     problems = []
+
+    s.step("the category's year menu, then a press on a month")
+    date_menu_press(s, brand, problems)
+    img = s.shot()
+    back = min(looks.bright_clusters(img, looks.top_bar(img)), key=lambda b: b.x0)
+    s.click(*back.centre)  # the category's Back
+    R.wait_tabs(s)
+    s.wait_for(lambda: looks.changed_fraction(store, s.shot(), FULL) < 0.01, 30, "the store again")
 
     s.step("store settings callout, then a press on another category tile")
     before, opened = open_settings(s, "store")
