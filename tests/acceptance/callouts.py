@@ -138,6 +138,25 @@ def body(s):
     after = press_outside(s, "bookshelf", before, opened, looks.tabs(opened)[0], problems)
     if selected_tab(after, brand) != road.BOOKSHELF_TAB:
         problems.append("the press that closed the bookshelf's settings callout also switched the tab")
+
+    s.step("the viewer's music callout, then a press on the bar's next-page button")
+    issue, button = road.download_showcase(s, brand)
+    s.click(*button.centre)
+    band, icons = R.wait_viewer(s)
+    previews = s.wait_for(lambda: (lambda p: p if len(p) >= 2 else None)(R.page_previews(s, issue["guid"])), 60,
+                          "the page previews in the storage folder")
+    page = road.wait_page(s, previews, lambda n: n is not None, "a page in the viewer")
+    before = s.wait_still(30, "the viewer to settle")
+    middle = [b for b in icons if before.width / 3 < b.centre[0] < before.width * 2 / 3]
+    s.click(*min(middle, key=lambda b: b.x0).centre)  # the note: first of the middle tools
+    s.wait_for(lambda: looks.changed_fraction(before, s.shot(), FULL) > 0.01, 30, "the music callout")
+    opened = s.save("music-callout", s.wait_still(30, "the music callout to settle"))
+    s.click(*max(icons, key=lambda b: b.x1).centre)
+    s.wait_for(lambda: looks.changed_fraction(opened, s.shot(), FULL) > 0.01, 30, "the music callout to close")
+    s.save("viewer-after-outside-press", s.wait_still(30, "the viewer after the press"))
+    now = road.wait_page(s, previews, lambda n: n is not None, "a page in the viewer")
+    if now != page:
+        problems.append(f"the press that closed the music callout also turned the page ({page} to {now})")
     if problems:
         raise Failure("; ".join(problems))
 
