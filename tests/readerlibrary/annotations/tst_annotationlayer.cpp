@@ -557,7 +557,9 @@ private slots:
     }
 
     void importOnAFreshStoreDrawsTheMarksOnTheirPages() {
-        QVERIFY(open("trip"));
+        // An exported file names its issue by guid.
+        const QString trip = QStringLiteral("5d0b7a64-2c1e-4f3a-9b8d-6e7f8091a2b3");
+        QVERIFY(open(trip));
         useTool("HIGHLIGHTER");
         drag({{200, 300}, {700, 300}});
         m_strip->turnTo(2, false);
@@ -566,16 +568,16 @@ private slots:
         drag({{100, 900}, {600, 900}});
         const QString out = m_dir->path() + "/home";
         QDir().mkpath(out);
-        const auto r = AnnotationFile::exportIssue(LocalStore::named("rzstore"), "Trip", "trip", "kann", out);
+        const auto r = AnnotationFile::exportIssue(LocalStore::named("rzstore"), "Trip", trip, "kann", out);
         QCOMPARE(r.status, AnnotationFile::ExportResult::Status::Written);
-        const QVariant before = annotationData()["trip"];
+        const QVariant before = annotationData()[trip];
         restart();
         // Another device: nothing stored.
         QFile::remove(LocalStore::filePathFor("rzstore"));
         LocalStore::resetAllForTests();
         AP::i()->setInAnnotationMode(false);
         AP::i()->annotationEnabled.set(true);
-        QVERIFY(open("trip", 3, false));
+        QVERIFY(open(trip, 3, false));
         QVERIFY(!layer());
         AnnImport importer;
         importer.so = LocalStore::named("rzstore");
@@ -586,9 +588,9 @@ private slots:
         const double s = layer()->scale();
         QVERIFY(alphaAt(layer()->ink(), QPointF(450, 300) * s) > 0);
         QCOMPARE(alphaAt(layer()->ink(), QPointF(350, 900) * s), 0);
-        QCOMPARE(strokesOf("trip", "News", 1).size(), 1);
-        QCOMPARE(strokesOf("trip", "News", 3).size(), 1);
-        QCOMPARE(strokesOf("trip", "News", 3)[0].toList()[0].toList()[2].toString(), QString("PEN"));
+        QCOMPARE(strokesOf(trip, "News", 1).size(), 1);
+        QCOMPARE(strokesOf(trip, "News", 3).size(), 1);
+        QCOMPARE(strokesOf(trip, "News", 3)[0].toList()[0].toList()[2].toString(), QString("PEN"));
         m_strip->turnTo(2, false);
         QTRY_COMPARE(m_strip->currentPage(), 3);
         QTRY_VERIFY(layer());
