@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -19,6 +20,7 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
@@ -49,7 +51,8 @@ QString stageOrientation() {
 }
 }  // namespace
 
-// The button that opens the page's text, at the top right corner of the page.
+// The button that opens the page's text, placed by its page beside the page
+// picture where the strip leaves room for it (see placePageTextButton).
 class PageTextButton : public QGraphicsObject {
 public:
     explicit PageTextButton(PageComponent* owner) : QGraphicsObject(owner), m_owner(owner) {
@@ -109,7 +112,33 @@ void PageComponent::calcPageDimensions() {
     if (m_preview) m_preview->setBox(rounded);
     if (m_vector) m_vector->setBox(imageBox());
     placeLayerRoot();
-    if (m_pageTextButton) m_pageTextButton->setPos(m_xoffset + m_imageWidth - 64, m_yoffset + 8);
+    placePageTextButton();
+}
+
+void PageComponent::placePageTextButton() {
+    if (!m_pageTextButton) return;
+    // The free room around the picture: a spread's side may use its spread's margins.
+    const QSizeF b = m_pageTextButton->boundingRect().size();
+    const QRectF page = imageBox();
+    const QRectF area = parentItem() ? mapRectFromParent(parentItem()->boundingRect()) : boundingRect();
+    constexpr double gap = 8;
+    // The page's outer edge: the left one for a page on the left of its spread.
+    const bool outerLeft = page.center().x() < area.center().x() - 1;
+    const double outerX = outerLeft ? page.left() : page.right() - b.width();
+    QPointF at;
+    if (!outerLeft && area.right() - page.right() >= b.width() + 2 * gap)
+        at = {page.right() + gap, page.top()};
+    else if (outerLeft && page.left() - area.left() >= b.width() + 2 * gap)
+        at = {page.left() - gap - b.width(), page.top()};
+    else if (page.top() - area.top() >= b.height() + 2 * gap)
+        at = {outerX, page.top() - gap - b.height()};
+    else if (area.bottom() - page.bottom() >= b.height() + 2 * gap)
+        at = {outerX, page.bottom() + gap};
+    else
+        // No room outside: the outer bottom corner inside the page, clear of
+        // its header and within its edges.
+        at = {outerLeft ? page.left() + gap : page.right() - gap - b.width(), page.bottom() - gap - b.height()};
+    m_pageTextButton->setPos(at);
 }
 
 void PageComponent::placeLayerRoot() {
@@ -332,9 +361,33 @@ void PageComponent::isCurrent(bool flag) {
     showmarkups();
     if (m_page->isUsingPageText && !m_page->pageTextFile.isEmpty()) {
         if (!m_pageTextButton) m_pageTextButton = new PageTextButton(this);
-        m_pageTextButton->setPos(m_xoffset + m_imageWidth - 64, m_yoffset + 8);
+        placePageTextButton();
         m_pageTextButton->setVisible(true);
     }
+    // On desktop the pointer shows the hand over what a tap acts on.
+    if (C::isDesktop()) setAcceptHoverEvents(true);
+}
+
+bool PageComponent::tappableAt(const QPointF& point) const {
+    if (!m_page || !m_layerRoot || m_ratio <= 0 || AP::i()->inAnnotationMode()) return false;
+    const QPointF inPage = m_layerRoot->mapFromParent(point);
+    for (const auto& l : m_layers)
+        if (l->tappableAt(inPage)) return true;
+    return false;
+}
+
+void PageComponent::hoverMoveEvent(QGraphicsSceneHoverEvent* e) {
+    if (m_pageIsCurrent && tappableAt(e->pos()))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void PageComponent::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { unsetCursor(); }
+
+void PageComponent::stopPointerWatch() {
+    setAcceptHoverEvents(false);
+    unsetCursor();
 }
 
 void PageComponent::isOnDeck(bool flag) {
@@ -346,6 +399,7 @@ void PageComponent::isOnDeck(bool flag) {
     if (m_preview) m_preview->setVisible(true);
     removeMarkups();
     if (m_pageTextButton) m_pageTextButton->setVisible(false);
+    stopPointerWatch();
     showbitmap(flag);
 }
 
@@ -354,6 +408,7 @@ void PageComponent::unload() {
     m_pageIsCurrent = false;
     removeMarkups();
     if (m_pageTextButton) m_pageTextButton->setVisible(false);
+    stopPointerWatch();
     if (m_waitingForPreview) {
         m_waitingForPreview = false;
         SwfWorkerManager::instance()->pageProcessed.removeAll(this);
