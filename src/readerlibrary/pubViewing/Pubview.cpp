@@ -867,6 +867,11 @@ void Pubview::showSectionSidebar() {
 
 void Pubview::hideSectionSidebar() {
     if (!m_sidebar->isVisible()) return;
+    // The overlay goes with it, unless the thumbnail drawer still lies over the page.
+    if (!m_thumbnailDrawer || !m_thumbnailDrawer->isVisible()) {
+        m_showOverlay = false;
+        m_overlay->hide();
+    }
     slide(m_sidebar, QPoint(-m_sidebar->width(), m_sidebar->y()), [this] {
         if (m_sidebar->x() < 0) m_sidebar->hide();
     });
@@ -920,6 +925,11 @@ void Pubview::onThumbnailsClicked(QWidget* button) {
 
 void Pubview::hideThumbnailDrawer() {
     if (!m_thumbnailDrawer || !m_thumbnailDrawer->isVisible()) return;
+    // The overlay goes with it, unless the section sidebar still lies over the page.
+    if (!sidebarShown()) {
+        m_showOverlay = false;
+        m_overlay->hide();
+    }
     QPointer<QWidget> drawer = m_thumbnailDrawer;
     slide(m_thumbnailDrawer, QPoint(0, height()), [drawer] {
         if (drawer) drawer->hide();

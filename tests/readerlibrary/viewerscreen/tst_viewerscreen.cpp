@@ -374,13 +374,31 @@ private slots:
         // The navigation bar's button toggles it; demonstration mode keeps it shut.
         v->toggleSectionSidebar();
         QTRY_VERIFY(v->sidebarShown());
+        QVERIFY(v->overlay()->isVisible());
         v->toggleSectionSidebar();
         QTRY_VERIFY(!v->sidebarShown());
+        // Closed by its button, it takes its overlay along: the page is uncovered.
+        QTRY_VERIFY(!v->overlay()->isVisible());
+        QVERIFY(!v->showOverlay());
         QVERIFY(v->doDemoMode("30"));
         v->showSectionSidebar();
         QTest::qWait(Pubview::SLIDE_MS + 50);
         QVERIFY(!v->sidebarShown());
         v->endDemoMode();
+    }
+
+    void closingTheDrawerUncoversThePage() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        NavbarButton* thumbs = v->navbar()->thumbnails;
+        QTest::mouseClick(thumbs, Qt::LeftButton);
+        QTRY_VERIFY(v->overlay()->isVisible());
+        QTest::qWait(Pubview::SLIDE_MS + 50);
+        // The button closes the drawer again, and its overlay with it.
+        QTest::mouseClick(thumbs, Qt::LeftButton);
+        QTRY_VERIFY(!v->overlay()->isVisible());
+        QVERIFY(!v->showOverlay());
     }
 
     void oneSectionShowsNoSidebar() {
@@ -829,8 +847,9 @@ private slots:
         QTRY_VERIFY2(pictureInViewer(v, page).bottom() <= bar->y() + 0.5,
                      qPrintable(QString("%1 / %2").arg(pictureInViewer(v, page).bottom()).arg(bar->geometry().top())));
         QVERIFY(pictureInViewer(v, page).top() >= strip->geometry().top());
-        QVERIFY(v->grab().save(QString(qgetenv("READER_BUILD_DIR")) + "/screens/viewer-audio-bar-" +
-                               QTest::currentDataTag() + ".png") || true);
+        const QString shots = qEnvironmentVariable("READER_BUILD_DIR", ".") + "/screens/viewer";
+        QDir().mkpath(shots);
+        v->grab().save(shots + "/audio-bar-" + QTest::currentDataTag() + ".png");
         // Nothing loaded any more: the bar goes and the pages take the room back.
         MusicPlayer::i()->soundUnloaded.dispatch();
         QVERIFY(!bar->isVisible());
