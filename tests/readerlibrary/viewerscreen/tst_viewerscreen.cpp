@@ -37,6 +37,7 @@
 #include "readerlibrary/pubViewing/navigation/SectionSidebar.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
@@ -982,7 +983,8 @@ private slots:
         QTest::newRow("tall window: above the page") << QSize(480, 900) << 1 << true;
         QTest::newRow("wide window, right page of a spread") << QSize(1300, 700) << 3 << true;
         QTest::newRow("wide window, left page of a spread") << QSize(1300, 700) << 2 << true;
-        QTest::newRow("page filling the strip") << QSize(1024, 712) << 2 << false;
+        QTest::newRow("page filling the strip, left page") << QSize(1024, 712) << 2 << false;
+        QTest::newRow("page filling the strip, right page") << QSize(1024, 712) << 3 << false;
     }
     void pageTextButtonClearsThePage() {
         QFETCH(QSize, size);
@@ -1020,6 +1022,18 @@ private slots:
         } else {
             QVERIFY2(picture.contains(b), "the button stays within the page's edges");
             QVERIFY2(b.top() > picture.top() + picture.height() / 2, "the button keeps clear of the header");
+            // Under it lies paper, not print.
+            const QImage preview = pc->previewItem()->image();
+            QVERIFY(!preview.isNull());
+            const QRectF under((b.left() - picture.left()) / picture.width() * preview.width(),
+                               (b.top() - picture.top()) / picture.height() * preview.height(),
+                               b.width() / picture.width() * preview.width(),
+                               b.height() / picture.height() * preview.height());
+            int dark = 0, all = 0;
+            for (int y = int(under.top()); y < int(under.bottom()); ++y)
+                for (int x = int(under.left()); x < int(under.right()); ++x, ++all)
+                    if (qGray(preview.pixel(x, y)) < 160) ++dark;
+            QVERIFY2(all > 0 && dark * 20 < all, qPrintable(QString("%1 of %2 pixels are print").arg(dark).arg(all)));
         }
         // Nor over the neighbour of a spread.
         for (int other = 1; other <= 4; ++other) {

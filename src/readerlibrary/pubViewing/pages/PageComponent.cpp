@@ -135,10 +135,50 @@ void PageComponent::placePageTextButton() {
     else if (area.bottom() - page.bottom() >= b.height() + 2 * gap)
         at = {outerX, page.bottom() + gap};
     else
-        // No room outside: the outer bottom corner inside the page, clear of
-        // its header and within its edges.
-        at = {outerLeft ? page.left() + gap : page.right() - gap - b.width(), page.bottom() - gap - b.height()};
+        at = blankestCorner(page, b, outerLeft);
     m_pageTextButton->setPos(at);
+}
+
+namespace {
+// How much print lies in a rectangle of a page picture: 0 (paper) to 1 (black).
+double inkIn(const QImage& picture, const QRectF& rect) {
+    const QRect r = rect.toAlignedRect().intersected(picture.rect());
+    if (r.isEmpty()) return 1;
+    // Sampled on a grid of at most 24 x 12 points.
+    const int sx = std::max(1, r.width() / 24), sy = std::max(1, r.height() / 12);
+    double ink = 0;
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); y += sy)
+        for (int x = r.left(); x <= r.right(); x += sx, ++n) ink += 1 - qGray(picture.pixel(x, y)) / 255.0;
+    return n ? ink / n : 1;
+}
+}  // namespace
+
+QPointF PageComponent::blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const {
+    // No room beside the page: the button goes into the corner of the page
+    // with the least print under it (a corner of its margin, rather than its
+    // header or its footer), the outer bottom corner when the page shows no
+    // picture yet or all corners are alike.
+    constexpr double inset = 4;
+    const double outerX = outerLeft ? page.left() + inset : page.right() - inset - button.width();
+    const double innerX = outerLeft ? page.right() - inset - button.width() : page.left() + inset;
+    const double bottomY = page.bottom() - inset - button.height(), topY = page.top() + inset;
+    const QList<QPointF> corners{{outerX, bottomY}, {innerX, bottomY}, {outerX, topY}, {innerX, topY}};
+    const QImage picture = m_preview ? m_preview->image() : QImage();
+    if (picture.isNull() || page.width() <= 0 || page.height() <= 0) return corners.first();
+    const double fx = picture.width() / page.width(), fy = picture.height() / page.height();
+    QPointF best = corners.first();
+    double least = 2;
+    for (const QPointF& c : corners) {
+        const QRectF inPicture((c.x() - page.left()) * fx, (c.y() - page.top()) * fy, button.width() * fx,
+                               button.height() * fy);
+        const double ink = inkIn(picture, inPicture);
+        if (ink < least - 0.01) {
+            least = ink;
+            best = c;
+        }
+    }
+    return best;
 }
 
 void PageComponent::placeLayerRoot() {
@@ -185,6 +225,7 @@ void PageComponent::loadBitmap() {
         if (!m_showingThumbnail || m_preview->image().isNull()) {
             m_preview->setImage(readImage(m_page->thumbnailFile));
             m_showingThumbnail = true;
+            placePageTextButton();
             emit pictureChanged();
         }
         return;
@@ -192,6 +233,7 @@ void PageComponent::loadBitmap() {
     if (m_showingThumbnail || m_preview->image().isNull()) {
         m_preview->setImage(readImage(m_page->previewFile));
         m_showingThumbnail = false;
+        placePageTextButton();
         emit pictureChanged();
     }
 }

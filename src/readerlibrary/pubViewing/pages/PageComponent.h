@@ -109,6 +109,7 @@ protected:
 
 private:
     void placePageTextButton();
+    QPointF blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const;
     void stopPointerWatch();
     void loadBitmap();
     void attachVector();
