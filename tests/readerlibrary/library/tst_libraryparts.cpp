@@ -574,6 +574,35 @@ private slots:
         QVERIFY(shelf.appBar->showBackButton.get());  // desktop
     }
 
+    void bookshelfBackButtonOnlyWithAScreenBeneath_data() {
+        QTest::addColumn<bool>("pushed");
+        QTest::addColumn<bool>("kolwen");
+        QTest::addColumn<bool>("backButton");
+        QTest::newRow("library tab's first screen") << false << false << false;
+        QTest::newRow("library tab's first screen, customer look") << false << true << false;
+        QTest::newRow("pushed over the store") << true << false << true;
+    }
+    void bookshelfBackButtonOnlyWithAScreenBeneath() {
+        QFETCH(bool, pushed);
+        QFETCH(bool, kolwen);
+        QFETCH(bool, backButton);
+        fx.setUp(true, true, false, kolwen);
+        ViewNavigator nav;
+        nav.resize(700, 600);
+        BookshelfView* shelf = nullptr;
+        if (pushed) {
+            nav.setFirstView([] { return new View; });
+            shelf = new BookshelfView;
+            nav.pushView(shelf);
+        } else {
+            nav.setFirstView([&shelf] { return shelf = new BookshelfView; });
+        }
+        nav.show();
+        QVERIFY(shelf);
+        QTRY_COMPARE(nav.activeView(), shelf);
+        QCOMPARE(shelf->appBar->showBackButton.get(), backButton);
+    }
+
     void bookshelfGridByDevice_data() {
         QTest::addColumn<bool>("desktop");
         QTest::addColumn<bool>("phone");
