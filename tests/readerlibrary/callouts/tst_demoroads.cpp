@@ -166,6 +166,9 @@ private slots:
                 callout->geometry().right() >= button.center().x());
         QVERIFY(fx.app->rect().contains(callout->geometry()));
         QVERIFY(rowsShownWhole(callout));
+        // The issues' names are not cut.
+        for (DownloadRenderer* row : callout->rows())
+            QCOMPARE(row->shownName(), row->data()->name());
         fx.screenshot("downloads-" + theme);
         {
             // The bar of the running row is filled up to its percentage in the brand colour.
