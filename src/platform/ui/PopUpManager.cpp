@@ -120,14 +120,19 @@ bool PopUpManager::eventFilter(QObject* watched, QEvent* event) {
         // The rest of a press that closed a popup: the release must not reach
         // the widget beneath either (many controls act on the release).
         auto* me = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonRelease && me->buttons() == Qt::NoButton)
+        if (me->buttons() == Qt::NoButton) {
+            // The last button is up: the press is over.
             m_swallowingPress = false;
+            return event->type() != QEvent::MouseMove;
+        }
         return true;
     }
     if (event->type() != QEvent::MouseButtonPress) return false;
     auto* me = static_cast<QMouseEvent*>(event);
     // Qt delivers a propagated press once per widget; handle the first only.
     if (me->timestamp() == m_lastPressTimestamp && me->globalPosition() == m_lastPressPosition) return false;
+    // A new press: whatever release of an earlier one never came is forgotten.
+    m_swallowingPress = false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     Popup* top = topmost();
