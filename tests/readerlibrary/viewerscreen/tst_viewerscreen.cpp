@@ -13,6 +13,7 @@
 #include "platform/ui/Callout.h"
 #include "platform/ui/ImageDisplay.h"
 #include "platform/ui/PopUpManager.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/components/DemoConfirm.h"
@@ -595,6 +596,48 @@ private slots:
         // No version was opened for a screen that is gone.
         QVERIFY(!pub->initialized);
         QVERIFY(!openConfirm());
+    }
+
+    void versionPickerClosedWithoutAChoiceOpensTheFirstVersion_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("back key") << "back";
+        QTest::newRow("press outside") << "press";
+    }
+    void versionPickerClosedWithoutAChoiceOpensTheFirstVersion() {
+        QFETCH(QString, how);
+        // The application's stage, which routes Escape and the back key.
+        TabbedViewNavigatorApplication app;
+        app.resize(480, 720);
+        auto* nav = new ViewNavigator;
+        nav->setFirstView([] { return new View; });
+        app.addNavigator(nav);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"Morning", 2}};
+        fx.write("morning.xml");
+        fx.sections = {{"Evening", 3}};
+        fx.write("evening.xml");
+        ViewerFixture::writeFile(fx.folder + "/versions.xml",
+                                 "<versions><version projectName=\"Morning\" fileName=\"morning.xml\"/>"
+                                 "<version projectName=\"Evening\" fileName=\"evening.xml\"/></versions>");
+        auto* v = new Pubview;
+        nav->pushView(v, QVariant::fromValue(fx.pubModel(7300 + m_guid)));
+        QTRY_VERIFY_WITH_TIMEOUT(openPopup<PublicationVersionPicker>(), 10000);
+        auto* picker = openPopup<PublicationVersionPicker>();
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : picker;
+        if (how == "escape") QTest::keyClick(focus, Qt::Key_Escape);
+        else if (how == "back") QTest::keyClick(focus, Qt::Key_Back);
+        else QTest::mouseClick(app.windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
+        QTRY_VERIFY(!openPopup<PublicationVersionPicker>());
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QCOMPARE(v->pagegroup()->section()->name, QString("Morning"));
+        QCOMPARE(v->publication()->currentVersion, QString("Morning"));
+        // Closing the picker only closes the picker: the issue stays open.
+        QCOMPARE(nav->activeView(), v);
+        v->closeView();
+        QTRY_COMPARE(nav->length(), 1);
     }
 
     void versionPickerOpensEachVersion_data() {
