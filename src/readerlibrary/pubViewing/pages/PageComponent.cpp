@@ -20,6 +20,7 @@
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 namespace {
@@ -158,6 +159,7 @@ void PageComponent::loadBitmap() {
             m_showingThumbnail = true;
             emit pictureChanged();
         }
+        updatePlaceholder();
         return;
     }
     if (m_showingThumbnail || m_preview->image().isNull()) {
@@ -165,6 +167,20 @@ void PageComponent::loadBitmap() {
         m_showingThumbnail = false;
         emit pictureChanged();
     }
+    updatePlaceholder();
+}
+
+// A page with no picture and no page movie on the device (a download cut
+// off) shows a plain page with a note rather than an empty dark screen.
+void PageComponent::updatePlaceholder() {
+    const bool nothing = m_preview->image().isNull() &&
+                         (m_page->swfFile.isEmpty() || !QFileInfo::exists(m_page->swfFile));
+    m_preview->setPlaceholderNote(nothing ? RM::s(QStringLiteral("publication.pageNotDownloaded")) : QString());
+}
+
+bool PageComponent::showsPlaceholder() const {
+    return m_preview && m_preview->isVisible() && m_preview->image().isNull() &&
+           !m_preview->placeholderNote().isEmpty();
 }
 
 void PageComponent::ensureVectorLoader() {
