@@ -175,12 +175,11 @@ void PageComponent::loadBitmap() {
 void PageComponent::updatePlaceholder() {
     const bool nothing = m_preview->image().isNull() &&
                          (m_page->swfFile.isEmpty() || !QFileInfo::exists(m_page->swfFile));
-    m_preview->setPlaceholderNote(nothing ? RM::s(QStringLiteral("publication.pageNotDownloaded")) : QString());
+    m_preview->setPlaceholder(nothing, nothing ? RM::s(QStringLiteral("publication.pageNotDownloaded")) : QString());
 }
 
 bool PageComponent::showsPlaceholder() const {
-    return m_preview && m_preview->isVisible() && m_preview->image().isNull() &&
-           !m_preview->placeholderNote().isEmpty();
+    return m_preview && m_preview->isVisible() && m_preview->image().isNull() && m_preview->placeholderShown();
 }
 
 void PageComponent::ensureVectorLoader() {

@@ -69,8 +69,9 @@ void PreviewItem::setBox(const QRectF& box) {
     m_box = box;
 }
 
-void PreviewItem::setPlaceholderNote(const QString& note) {
-    if (note == m_note) return;
+void PreviewItem::setPlaceholder(bool shown, const QString& note) {
+    if (shown == m_placeholder && note == m_note) return;
+    m_placeholder = shown;
     m_note = note;
     update();
 }
@@ -78,7 +79,7 @@ void PreviewItem::setPlaceholderNote(const QString& note) {
 void PreviewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (m_box.isEmpty()) return;
     if (m_image.isNull()) {
-        if (m_note.isEmpty()) return;
+        if (!m_placeholder) return;
         painter->fillRect(m_box, QColor(0xEE, 0xEE, 0xEE));
         QFont font = painter->font();
         font.setPixelSize(int(std::clamp(m_box.width() / 24.0, 12.0, 22.0)));

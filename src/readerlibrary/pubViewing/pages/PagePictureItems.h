@@ -21,9 +21,9 @@ public:
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
     // Without an image, a plain light page with this note is drawn instead
-    // (a page whose files are not on the device); empty: nothing is drawn.
-    void setPlaceholderNote(const QString& note);
-    const QString& placeholderNote() const { return m_note; }
+    // (a page whose files are not on the device); off: nothing is drawn.
+    void setPlaceholder(bool shown, const QString& note = {});
+    bool placeholderShown() const { return m_placeholder; }
     void setBox(const QRectF& box);
     QRectF boundingRect() const override { return m_box; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -31,6 +31,7 @@ public:
 private:
     QImage m_image;
     QRectF m_box;
+    bool m_placeholder = false;
     QString m_note;
 };
 

@@ -445,6 +445,7 @@ void PublicationDownloader::stallIncomplete(const QString& why) {
     m_progressWatch.stop();
     m_stalled = true;
     m_restartJobs = true;
+    if (pub->percent_downloaded() > 99) pub->setPercentDownloaded(99);
     pub->setStatus(DownloadStatus::DOWNLOAD_ERROR);
     emit stalled(DownloadError::IssueIncomplete, why);
 }
