@@ -535,15 +535,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(chunkPath(a, 1, 0)), 1, 10000);
         QCOMPARE(pa->percent_downloaded(), 50);
 
+        // The end of the process, and the queue of the next start.
         delete m_queue;
-        m_queue = nullptr;
+        m_queue = makeQueue();
         QCOMPARE(pa->status(), DownloadStatus::DOWNLOADING);
         QCOMPARE(pa->percent_downloaded(), 50);
         QVERIFY(QFileInfo::exists(pa->downloadManifest()));
         QVERIFY(!IssueCompleteness::isComplete(m_storage, a.guid));
 
         m_server->route(chunkPath(a, 1, 0), TestHttpResponse::text("B1"));
-        m_queue = makeQueue();
         m_queue->downloadPub(pa);
         QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
         QCOMPARE(fileBytes(pa->pathToFolder() + "/media/b.bin"), QByteArray("B1"));
