@@ -3,8 +3,9 @@
 // DownloadManager's constructor, and by it to every issue downloader).
 
 struct DownloadPolicy {
-    // Milliseconds without progress (a chunk received, a group complete, a
-    // page movie unpacked) after which a running download is set aside, so
-    // that the queue moves on to the next issue. 0: never.
+    // Milliseconds without progress in the transfer of a group (no chunk
+    // received since the group or its last chunk began) after which a
+    // running download is set aside, so that the queue moves on to the next
+    // issue. The unpack of a group is not timed. 0: never.
     int stallTimeoutMs = 2 * 60 * 1000;
 };

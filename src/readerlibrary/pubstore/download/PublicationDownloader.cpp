@@ -320,7 +320,12 @@ void PublicationDownloader::stopGroup() {
 }
 
 void PublicationDownloader::onChunkDownloaded() {
-    watchProgress();
+    // The watch is on the transfer: once the group's last chunk is in, its
+    // unpack is work on the device and is not timed.
+    if (currentGroupDownloader && currentGroupDownloader->progress() >= 1.0)
+        m_progressWatch.stop();
+    else
+        watchProgress();
     ++m_chunksThisRun;
     int& counted = m_countedChunks[_currentGroupIndex];
     if (m_chunksThisRun > counted) {
@@ -351,7 +356,6 @@ void PublicationDownloader::onSwfUnzipped(const QString& nativePath) {
         emit issueReadable(pub);
     }
     pub->setIsReadyToView(true);
-    watchProgress();
     SwfWorkerManager::instance()->addJob(nativePath);
 }
 
@@ -420,8 +424,8 @@ void PublicationDownloader::shutDown() {
     endSteps(false);
 }
 
-// Progress, or the start of a group, restarts the watch; a running download
-// that makes none for the policy's time is set aside.
+// The start of a group and each chunk received restart the watch; a running
+// download whose transfer makes no progress for the policy's time is set aside.
 void PublicationDownloader::watchProgress() {
     if (m_policy.stallTimeoutMs > 0 && !m_ended) m_progressWatch.start(m_policy.stallTimeoutMs);
 }
