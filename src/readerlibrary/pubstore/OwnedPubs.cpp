@@ -14,9 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QSet>
-#include <QtConcurrent>
 #include <QUrl>
 #include <cmath>
 
@@ -62,8 +59,7 @@ void OwnedPubs::removeGuid(const QString& guid) {
 
 void OwnedPubs::searchForDownloadedPubs() {
     setList({});
-    const QString storage = Runtime::storageDirectory();
-    FileOps::list(storage, m_store, [this, storage](const FileListResult& r) {
+    FileOps::list(Runtime::storageDirectory(), m_store, [this](const FileListResult& r) {
         if (!r.ok) Log::warn(TAG, QStringLiteral("searchForDownloadedPubs() could not list the storage: ") + r.error);
         QList<QString> guids;
         QHash<QString, qint64> markerTimes;
@@ -75,26 +71,11 @@ void OwnedPubs::searchForDownloadedPubs() {
             guids.append(guid);
             markerTimes.insert(guid, e.modified.toMSecsSinceEpoch());
         }
-        // Which issues are whole is read off the UI thread: it reads every
-        // marker file and looks for the files it names.
-        auto* watcher = new QFutureWatcher<QSet<QString>>(m_store);
-        QObject::connect(watcher, &QFutureWatcher<QSet<QString>>::finished, m_store,
-                         [this, watcher, guids, markerTimes] {
-                             const QSet<QString> whole = watcher->result();
-                             watcher->deleteLater();
-                             onListing(guids, markerTimes, whole);
-                         });
-        watcher->setFuture(QtConcurrent::run([storage, guids] {
-            QSet<QString> whole;
-            for (const QString& guid : guids)
-                if (IssueCompleteness::isComplete(storage, guid)) whole.insert(guid);
-            return whole;
-        }));
+        onListing(guids, markerTimes);
     });
 }
 
-void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes,
-                          const QSet<QString>& wholeIssues) {
+void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes) {
     QList<QString> left;
     QList<PublicationModelPtr> resume;
     for (qsizetype i = markerGuids.size() - 1; i >= 0; --i) {
@@ -127,9 +108,7 @@ void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString
                 if (known->percent_downloaded() > 0) known->setIsReadyToView(true);
                 if (known->download_start_time() == 0 && markerTimes.value(guid) > 0)
                     known->setDownloadStartTime(markerTimes.value(guid));
-            } else if (wholeIssues.contains(guid) ||
-                       // A download may have finished since the files were looked at.
-                       IssueCompleteness::isComplete(Runtime::storageDirectory(), guid)) {
+            } else if (IssueCompleteness::isComplete(Runtime::storageDirectory(), guid)) {
                 known->setIsReadyToView(true);
                 // Without a stored start (another account's download, a lost
                 // store) the marker file, written when the download started,

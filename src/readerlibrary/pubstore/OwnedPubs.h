@@ -1,6 +1,5 @@
 #pragma once
 #include <QHash>
-#include <QSet>
 // The issues on the device, kept for the catalogue service: rebuilt by a scan
 // of the storage directory (marker files "<guid>.xml" and their folders),
 // grown by downloads and folder imports, shrunk by deletions; plus automatic
@@ -31,9 +30,7 @@ public:
     static int autoDeleteDays();
 
 private:
-    // wholeIssues: the guids that IssueCompleteness found complete.
-    void onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes,
-                   const QSet<QString>& wholeIssues);
+    void onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes);
     void setList(const QList<PublicationModelPtr>& list) { m_list.set(list); }
 
     Pubstore* m_store;
