@@ -572,10 +572,12 @@ void Pubstore::resumeUnfinishedDownloads() {
     for (const auto& pub : pubs) {
         const QString s = pub->status();
         const int p = pub->percent_downloaded();
-        // "download_error": a group failed for good; the download waits for a retry.
+        // "download_error": a group failed for good; "set_aside": no progress
+        // for too long. Both wait for a retry.
         const bool unfinished = s == DownloadStatus::QUEUED || s == DownloadStatus::DOWNLOADING ||
                                 s == DownloadStatus::PAUSED || s == DownloadStatus::STARTING ||
-                                s == DownloadStatus::DOWNLOAD_ERROR || (p >= 1 && p <= 99);
+                                s == DownloadStatus::DOWNLOAD_ERROR || s == DownloadStatus::SET_ASIDE ||
+                                (p >= 1 && p <= 99);
         if (unfinished && pub->hasSafeGuid()) emit downloadRequested(pub);
     }
 }

@@ -246,6 +246,9 @@ private slots:
                                 << "Downloading…" << true << false;
         QTest::newRow("paused at 0") << DownloadStatus::PAUSED << 0 << "Daily"
                                      << "0 %" << true << false;
+        // A download set aside is resumed with the play button.
+        QTest::newRow("set aside") << DownloadStatus::SET_ASIDE << 40 << "Daily"
+                                   << "Stalled – tap to retry" << true << false;
         QTest::newRow("Arabic name") << DownloadStatus::DOWNLOADING << 7 << QString::fromUtf8("أخبار اليوم")
                                      << "7 %" << false << true;
     }

@@ -119,6 +119,10 @@ private slots:
             << false << "" << false << S::Download << "store.button.download" << brand;
         QTest::newRow("unknown status")
             << false << "download_error" << false << S::Download << "store.button.download" << brand;
+        QTest::newRow("set aside") << false << "set_aside" << false << S::SetAside << "downloading.SetAside"
+                                   << brand;
+        QTest::newRow("ready while set aside")
+            << true << "set_aside" << false << S::View << "store.button.view" << brand;
         QTest::newRow("customer look, ready") << true << "" << true << S::View << "store.button.view" << blue;
         QTest::newRow("customer look, downloading")
             << false << "downloading" << true << S::PleaseWait << "downloading.PleaseWait" << blue;
@@ -216,6 +220,22 @@ private slots:
         QTest::mouseClick(d->actionBtn, Qt::LeftButton);
         QCOMPARE(sent, (QStringList{PubEvent::DOWNLOAD_PUB, PubEvent::VIEW}));
         QTRY_VERIFY(!guard || !guard->isOpen());
+    }
+
+    // A tap on a download set aside asks for the download again, which
+    // resumes it; the popup stays.
+    void setAsideDownloadResumesOnTap() {
+        fx.setUp();
+        auto p = issue(uuid(4));
+        p->setStatus(DownloadStatus::SET_ASIDE);
+        auto* d = openDetails(p);
+        QPointer<PublicationDetails> guard = d;
+        QStringList sent;
+        listen(d, PubEvent::DOWNLOAD_PUB, [&sent](Event& e) { sent << e.type(); });
+        QCOMPARE(d->actionBtn->state(), PubActionButton::State::SetAside);
+        QTest::mouseClick(d->actionBtn, Qt::LeftButton);
+        QCOMPARE(sent, QStringList{PubEvent::DOWNLOAD_PUB});
+        QVERIFY(guard && d->isOpen());
     }
 
     void detailsFollowTheDownload_data() {

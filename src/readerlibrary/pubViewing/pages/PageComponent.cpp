@@ -22,6 +22,7 @@
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 namespace {
@@ -228,6 +229,7 @@ void PageComponent::loadBitmap() {
             placePageTextButton();
             emit pictureChanged();
         }
+        updatePlaceholder();
         return;
     }
     if (m_showingThumbnail || m_preview->image().isNull()) {
@@ -236,6 +238,19 @@ void PageComponent::loadBitmap() {
         placePageTextButton();
         emit pictureChanged();
     }
+    updatePlaceholder();
+}
+
+// A page with no picture and no page movie on the device (a download cut
+// off) shows a plain page with a note rather than an empty dark screen.
+void PageComponent::updatePlaceholder() {
+    const bool nothing = m_preview->image().isNull() &&
+                         (m_page->swfFile.isEmpty() || !QFileInfo::exists(m_page->swfFile));
+    m_preview->setPlaceholder(nothing, nothing ? RM::s(QStringLiteral("publication.pageNotDownloaded")) : QString());
+}
+
+bool PageComponent::showsPlaceholder() const {
+    return m_preview && m_preview->isVisible() && m_preview->image().isNull() && m_preview->placeholderShown();
 }
 
 void PageComponent::ensureVectorLoader() {

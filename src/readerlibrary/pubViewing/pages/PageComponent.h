@@ -79,6 +79,9 @@ public:
     // What is shown, for the strip, the tests and the benchmarks.
     bool vectorShown() const;
     bool previewLoaded() const;
+    // The page shows the plain placeholder with its note: neither a picture
+    // nor a page movie of it is on the device.
+    bool showsPlaceholder() const;
     bool showingThumbnail() const { return m_showingThumbnail; }
     bool movieLoaded() const;
     bool holdsImages() const;
@@ -112,6 +115,7 @@ private:
     QPointF blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const;
     void stopPointerWatch();
     void loadBitmap();
+    void updatePlaceholder();
     void attachVector();
     void ensureVectorLoader();
     void prepareExpectedView();

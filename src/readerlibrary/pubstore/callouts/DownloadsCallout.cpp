@@ -85,11 +85,13 @@ void DownloadRenderer::setStatus(const QString& status) {
 }
 
 bool DownloadRenderer::countsAsPaused() const {
-    return m_status == DownloadStatus::PAUSED || m_status == DownloadStatus::QUEUED;
+    return m_status == DownloadStatus::PAUSED || m_status == DownloadStatus::QUEUED ||
+           m_status == DownloadStatus::SET_ASIDE;
 }
 
 QString DownloadRenderer::percentText() const {
     if (m_status == DownloadStatus::QUEUED) return RM::s(QStringLiteral("storefront.item.downloadingStatus"));
+    if (m_status == DownloadStatus::SET_ASIDE) return RM::s(QStringLiteral("downloading.SetAside"));
     return QString::number(m_percent) + QStringLiteral(" %");
 }
 
