@@ -1,4 +1,5 @@
 #include "ReaderFuzzEntries.h"
+#include "FuzzSupport.h"
 #include "platform/core/XmlLimits.h"
 #include "ReaderTestEnvironment.h"
 
@@ -39,102 +40,6 @@
 #include <memory>
 
 namespace {
-
-// A broken property: the input is a finding. The message says which.
-[[noreturn]] void fault(const char* what) {
-    std::fprintf(stderr, "reader fuzz entry: %s\n", what);
-    std::abort();
-}
-
-QByteArray bytesOf(const uint8_t* data, size_t size) {
-    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-}
-
-// Runs the event loop until done() or the time is up; false on time-out.
-bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(msg));
-}
-
-// Once per process: no request leaves the machine, and the reader's log
-// stays quiet unless READER_FUZZ_VERBOSE is set.
-struct ProcessSetUp {
-    QTemporaryDir appDir;
-    ProcessSetUp() {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
-        if (qEnvironmentVariableIsEmpty("READER_FUZZ_VERBOSE")) qInstallMessageHandler(quietHandler);
-        QDir().mkpath(appDir.filePath(QStringLiteral("assets")));
-    }
-};
-ProcessSetUp& processSetUp() {
-    static ProcessSetUp s;
-    return s;
-}
-
-void dropSingletons() {
-    Pubstore::resetForTests();
-    AP::resetForTests();
-    AppPropertiesLoader::resetForTests();
-    LocalStore::resetAllForTests();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void installAppPropertiesHooks() {
-    // Work that belongs to other parts is not run: no catalogue load (no one
-    // listens for it), no resource or watermark download.
-    AppPropertiesLoader::catalogueLoadWanted().removeAll();
-    AppPropertiesLoader::Hooks& h = AppPropertiesLoader::hooks();
-    h.startResourceDownload = [](AppPropertiesLoader::Resource, std::function<void(bool)> done) { done(false); };
-    h.fetchWatermark = [](const QString&, std::function<void(const QString&)>) {};
-}
-
-// One input's world: a storage folder of its own and fresh singletons.
-class FreshReader {
-public:
-    FreshReader() {
-        ProcessSetUp& p = processSetUp();
-        dropSingletons();
-        resetReaderTestEnvironment(m_storage.path(), p.appDir.path());
-        installAppPropertiesHooks();
-    }
-    ~FreshReader() {
-        QCoreApplication::processEvents();
-        dropSingletons();
-    }
-    FreshReader(const FreshReader&) = delete;
-    FreshReader& operator=(const FreshReader&) = delete;
-
-    QString path(const QString& relative) const { return m_storage.filePath(relative); }
-
-    // A restart: the objects go, the files stay.
-    void restart() {
-        dropSingletons();
-        SecretStore::resetForTests();
-        SecretStore::setBackend(SecretStore::Backend::KeyFile);
-        Colors::resetForTests();
-        installAppPropertiesHooks();
-    }
-
-private:
-    // The catalogue's requests to the download queue are signals that no
-    // queue listens to here: nothing is downloaded.
-    QTemporaryDir m_storage;
-};
-
-bool isInside(const QString& path, const QString& folder) {
-    const QString clean = QDir::cleanPath(path);
-    const QString base = QDir::cleanPath(folder);
-    return !base.isEmpty() && clean.startsWith(base + QLatin1Char('/')) && clean.size() > base.size() + 1;
-}
 
 // ---- publist ------------------------------------------------------------------
 

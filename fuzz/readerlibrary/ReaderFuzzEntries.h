@@ -39,6 +39,41 @@ int manifestFuzzOne(const uint8_t* data, size_t size);
 // stored and read by DownloadManifestLoader (through a file URL).
 int manifestCipherFuzzOne(const uint8_t* data, size_t size);
 
+// An issue's "index.xml" opened by the viewer's issue model (Publication)
+// in an issue folder with two page folders; aborts when a derived file lies
+// outside the issue folder, a page has no usable size or spread, a markup's
+// hit area is not finite, or the issue answers other than once.
+int issueIndexFuzzOne(const uint8_t* data, size_t size);
+// An issue's "versions.xml" beside two small manifests, the last version
+// chosen; the same properties as above.
+int issueVersionsFuzzOne(const uint8_t* data, size_t size);
+// A cue file of an audio markup (CueFile::parse, pageFor).
+int cueFileFuzzOne(const uint8_t* data, size_t size);
+// An XML file of an issue read for its on-demand assets.
+int onDemandAssetsFuzzOne(const uint8_t* data, size_t size);
+// A location an HTML bundle navigates to (HtmlBundle::read, entryUrl).
+int bundleRequestFuzzOne(const uint8_t* data, size_t size);
+// A page address as go-to requests read it; made addresses read back.
+int pageAddressFuzzOne(const uint8_t* data, size_t size);
+// An annotation file's JSON imported into a fresh store; what was imported
+// exports to a file that imports to the same records.
+int annotationImportFuzzOne(const uint8_t* data, size_t size);
+// A cover preview manifest (Preview::parseManifest); pictures stay below the
+// issue's address, also after percent-decoding.
+int previewManifestFuzzOne(const uint8_t* data, size_t size);
+// A localized strings text, as a properties file and as a strings file.
+int localizedStringsFuzzOne(const uint8_t* data, size_t size);
+// The showcase's advertisement document.
+int showcaseAdFuzzOne(const uint8_t* data, size_t size);
+// A zone list answer made into zones.
+int zoneListFuzzOne(const uint8_t* data, size_t size);
+// The info text of a tapped push message.
+int pushMessageFuzzOne(const uint8_t* data, size_t size);
+// The desktop update descriptor.
+int updateFeedFuzzOne(const uint8_t* data, size_t size);
+// A Content-Range header value.
+int contentRangeFuzzOne(const uint8_t* data, size_t size);
+
 // Names of the entries and their seed folders (tests/data/fuzz/<seeds>).
 struct ReaderFuzzEntry {
     const char* name;
@@ -52,4 +87,18 @@ inline constexpr ReaderFuzzEntry kReaderFuzzEntries[] = {
     {"account_file", accountFileFuzzOne, "account"},
     {"manifest", manifestFuzzOne, "manifest"},
     {"manifest_cipher", manifestCipherFuzzOne, "manifest-cipher"},
+    {"issue_index", issueIndexFuzzOne, "issue-index"},
+    {"issue_versions", issueVersionsFuzzOne, "issue-versions"},
+    {"cue_file", cueFileFuzzOne, "cue-file"},
+    {"on_demand_assets", onDemandAssetsFuzzOne, "on-demand-assets"},
+    {"bundle_request", bundleRequestFuzzOne, "bundle-request"},
+    {"page_address", pageAddressFuzzOne, "page-address"},
+    {"annotation_import", annotationImportFuzzOne, "annotation-import"},
+    {"preview_manifest", previewManifestFuzzOne, "preview-manifest"},
+    {"localized_strings", localizedStringsFuzzOne, "localized-strings"},
+    {"showcase_ad", showcaseAdFuzzOne, "showcase-ad"},
+    {"zone_list", zoneListFuzzOne, "zone-list"},
+    {"push_message", pushMessageFuzzOne, "push-message"},
+    {"update_feed", updateFeedFuzzOne, "update-feed"},
+    {"content_range", contentRangeFuzzOne, "content-range"},
 };

@@ -1,12 +1,33 @@
 // Starts the reader: the application object with its splash, its four tabs
-// and the lifecycle handled by AppEventHandler.
+// and the lifecycle handled by AppEventHandler. One reader runs per storage
+// folder: a later start hands its arguments (a file to open) to the running
+// one and ends.
 #include "platform/ui/GuardedApplication.h"
 #include "app/KelbrinSoravelAndroid.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/SingleInstanceGuard.h"
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
+#include <cstdio>
 #include <unistd.h>
+
+namespace {
+// The arguments as the running reader must see them: a relative file path
+// is made absolute here, since the running reader has another working folder.
+QStringList invocationArguments(const QStringList& arguments) {
+    QStringList out;
+    for (const QString& a : arguments) {
+        const bool address = QUrl(a).scheme().size() > 1;
+        out.append(a.isEmpty() || a.startsWith(QLatin1Char('-')) || address || QDir::isAbsolutePath(a)
+                       ? a
+                       : QDir::current().absoluteFilePath(a));
+    }
+    return out;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     // The web engine refuses to start its sandbox as root; it must be told
@@ -18,6 +39,17 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Kelbrin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kelbrin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+
+    const QStringList arguments = invocationArguments(QCoreApplication::arguments().mid(1));
+    SingleInstanceGuard instance(Runtime::storageDirectory());
+    switch (instance.claim(arguments)) {
+        case SingleInstanceGuard::Role::Primary: break;
+        case SingleInstanceGuard::Role::Secondary: return 0;
+        case SingleInstanceGuard::Role::Failed:
+            std::fprintf(stderr, "Kelbrin is already running for %s but does not answer.\n",
+                         qPrintable(QDir::toNativeSeparators(Runtime::storageDirectory())));
+            return 1;
+    }
 
     // The screen as the reader sees it. On a desktop the density class
     // follows the device pixel ratio, so layout sizes map 1:1 at ratio 1.
@@ -34,6 +66,13 @@ int main(int argc, char** argv) {
 
     window.followRuntimeEvents();
     window.start();
+    // The file this start was asked to open, then those of later starts.
+    if (!arguments.isEmpty()) Runtime::fireInvoke(arguments);
+    QObject::connect(&instance, &SingleInstanceGuard::argumentsReceived, &window, [&window](const QStringList& later) {
+        window.raise();
+        window.activateWindow();
+        GuardedApplication::runGuarded([&later] { Runtime::fireInvoke(later); });
+    });
     const int rc = app.exec();
     LocalStore::flushAll();
     return rc;

@@ -50,6 +50,7 @@ public:
     bool movies = true;
     bool previews = true;
     bool thumbnails = true;
+    bool pageText = false;  // every page has its text ("text.html" in "<page>.bundle")
     QSize previewSize{480, 624};
     // Makes the movie of a page of pageSize movie pixels from its seed (the
     // benchmark's real newspaper pages); unset, the small page of movie().
@@ -110,6 +111,9 @@ public:
         const QString swf = dir + QLatin1Char('/') + name + QStringLiteral("s.swf");
         const QByteArray bytes = pageMovie ? pageMovie(pageSize, seed) : movie(pageSize, seed);
         if (movies) writeFile(swf, bytes);
+        if (pageText)
+            writeFile(dir + QLatin1Char('/') + name + QStringLiteral(".bundle/text.html"),
+                      "<html><body><p>The page's text.</p></body></html>");
         if (!previews && !thumbnails) return;
         // Pages of the same movie share their pictures (rendered once).
         if (bytes != m_lastMovie) {
@@ -133,11 +137,12 @@ public:
                    "<SourcePage id=\"%1\"><name>%2</name><jpg width=\"%3\" height=\"%4\">%2.jpg</jpg>"
                    "<thumbnail width=\"150\" "
                    "height=\"195\">%2.jpg</thumbnail><SwfFileName>%2s.swf</SwfFileName>"
-                   "<PageTextFileName>text.html</PageTextFileName><IsUsingPageText>false</IsUsingPageText>"
+                   "<PageTextFileName>text.html</PageTextFileName><IsUsingPageText>%5</IsUsingPageText>"
                    "<PageNumber>1</PageNumber><pdf/></SourcePage>")
             .arg(id, name)
             .arg(pageSize.width())
-            .arg(pageSize.height());
+            .arg(pageSize.height())
+            .arg(pageText ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
     // The manifest text for the sections as they stand.

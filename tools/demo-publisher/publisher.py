@@ -182,6 +182,7 @@ def app_properties(state):
         "musicPlayerEnabled": "true",
         "annotationEnabled": "true",
         "is_using_annotations": "true",
+        "is_using_annotation_sharing": "true",
         "searchAvailable": "true",
         "storefront_ad_url": host + AD_PATH + "?customer=kelbrin",
         "help_page_zip_de": "help_de.zip",

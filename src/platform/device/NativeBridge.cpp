@@ -39,38 +39,32 @@ std::shared_ptr<NativeBridgeContext> NativeBridge::createContext(const QString& 
 
 void NativeBridge::setFactory(Factory factory) { g_factory = std::move(factory); }
 
-bool DesktopImportContext::readDocument(const QString& address, QString* text, QString* error) {
+bool DesktopImportContext::readDocument(const QString& address, QString* text, QString* error, QString* kind) {
+    auto fail = [&](const QString& level, const QString& why) {
+        *error = why;
+        if (kind) *kind = level;
+        return false;
+    };
     const QString path = localPath(address);
     const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return fail(UNREADABLE, QStringLiteral("no such file: %1").arg(path));
     // Only a regular file: no folder, device, pipe or link to one.
-    if (!info.exists() || info.isSymLink() || !info.isFile()) {
-        *error = QStringLiteral("not a regular file: %1").arg(path);
-        return false;
-    }
-    if (info.size() > NativeBridge::MAX_IMPORT_BYTES) {
-        *error = QStringLiteral("document too large (%1 bytes): %2").arg(info.size()).arg(path);
-        return false;
-    }
+    if (info.isSymLink() || !info.isFile()) return fail(NOT_A_DOCUMENT, QStringLiteral("not a regular file: %1").arg(path));
+    if (info.size() > NativeBridge::MAX_IMPORT_BYTES)
+        return fail(UNREADABLE, QStringLiteral("document too large (%1 bytes): %2").arg(info.size()).arg(path));
     ZipReader zip;
     if (zip.open(path)) {
         for (const ZipEntry& e : zip.entries()) {
             if (e.isDir || e.name.section('/', -1) != QLatin1String("json_data.txt")) continue;
             QByteArray bytes;
-            if (!zip.readEntry(e.index, &bytes, NativeBridge::MAX_IMPORT_BYTES)) {
-                *error = zip.errorString();
-                return false;
-            }
+            if (!zip.readEntry(e.index, &bytes, NativeBridge::MAX_IMPORT_BYTES)) return fail(UNREADABLE, zip.errorString());
             *text = QString::fromUtf8(bytes);
             return true;
         }
-        *error = QStringLiteral("the archive holds no json_data.txt: %1").arg(path);
-        return false;
+        return fail(NOT_A_DOCUMENT, QStringLiteral("the archive holds no json_data.txt: %1").arg(path));
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return fail(UNREADABLE, file.errorString());
     *text = QString::fromUtf8(file.read(NativeBridge::MAX_IMPORT_BYTES));
     return true;
 }
@@ -80,12 +74,12 @@ void DesktopImportContext::call(const QString& function, const QStringList& args
         Log::warn(kTag, QStringLiteral("Import: unknown call %1").arg(function));
         return;
     }
-    QString text, error;
-    if (readDocument(args.first(), &text, &error)) {
+    QString text, error, kind;
+    if (readDocument(args.first(), &text, &error, &kind)) {
         answerLater(this, QStringLiteral("complete"), text);
     } else {
         Log::warn(kTag, QStringLiteral("Import: %1").arg(error));
-        answerLater(this, QStringLiteral("error"), QString());
+        answerLater(this, QStringLiteral("error"), kind);
     }
 }
 

@@ -50,13 +50,19 @@ public:
 // local path or file URL. Only regular files of bounded size are read. A zip
 // archive answers with the text of its entry "json_data.txt"; any other file
 // with its text. The answer is one status event: code "complete" with the
-// text as level, or code "error" with an empty level.
+// text as level, or code "error" with the level NOT_A_DOCUMENT (a folder, a
+// link, a device, an archive without that entry) or UNREADABLE (missing, too
+// large, not readable).
 class DesktopImportContext : public NativeBridgeContext {
 public:
+    static inline const QString NOT_A_DOCUMENT = QStringLiteral("notADocument");
+    static inline const QString UNREADABLE = QStringLiteral("unreadable");
+
     DesktopImportContext() : NativeBridgeContext(QStringLiteral("Import")) {}
     void call(const QString& function, const QStringList& args) override;
-    // Reads the document; returns false with a reason on failure.
-    static bool readDocument(const QString& address, QString* text, QString* error);
+    // Reads the document; returns false with a reason on failure, and in
+    // `kind` the failure's level.
+    static bool readDocument(const QString& address, QString* text, QString* error, QString* kind = nullptr);
 };
 
 // The desktop "Unzip" context: "unzip"(zip path, folder) unpacks safely and

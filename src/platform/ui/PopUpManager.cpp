@@ -57,7 +57,10 @@ void PopUpManager::removePopUp(Popup* popup) {
     for (int i = 0; i < m.m_popups.size(); ++i) {
         if (m.m_popups[i] != popup) continue;
         m.m_popups.removeAt(i);
-        if (QWidget* b = m.m_blockers.takeAt(i)) b->deleteLater();
+        if (QWidget* b = m.m_blockers.takeAt(i)) {
+            b->hide();  // blocks nothing from now on
+            b->deleteLater();
+        }
         break;
     }
     if (popup) popup->hide();
@@ -113,10 +116,23 @@ bool PopUpManager::eventFilter(QObject* watched, QEvent* event) {
         for (Popup* p : popUps()) p->stageResized(size);
         return false;
     }
+    if (m_swallowingPress && isFollowUpOfPress(event->type())) {
+        // The rest of a press that closed a popup: the release must not reach
+        // the widget beneath either (many controls act on the release).
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->buttons() == Qt::NoButton) {
+            // The last button is up: the press is over.
+            m_swallowingPress = false;
+            return event->type() != QEvent::MouseMove;
+        }
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress) return false;
     auto* me = static_cast<QMouseEvent*>(event);
     // Qt delivers a propagated press once per widget; handle the first only.
     if (me->timestamp() == m_lastPressTimestamp && me->globalPosition() == m_lastPressPosition) return false;
+    // A new press: whatever release of an earlier one never came is forgotten.
+    m_swallowingPress = false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     Popup* top = topmost();
@@ -125,6 +141,18 @@ bool PopUpManager::eventFilter(QObject* watched, QEvent* event) {
     m_lastPressPosition = me->globalPosition();
     if (widget == top || top->isAncestorOf(widget)) return false;
     QPointer<Popup> guard = top;
+    const bool modal = top->isModal();
     top->pressedOutside();
-    return guard.isNull() ? false : top->isModal();
+    // A press that closed the popup only closes it: whatever lies beneath
+    // is not pressed (or clicked) by it. A modal popup keeps every outside
+    // press from what lies beneath.
+    const bool closedIt = guard.isNull() || !guard->isOpen();
+    if (!closedIt && !modal) return false;
+    m_swallowingPress = true;
+    return true;
+}
+
+bool PopUpManager::isFollowUpOfPress(QEvent::Type type) {
+    return type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
+           type == QEvent::MouseButtonDblClick;
 }

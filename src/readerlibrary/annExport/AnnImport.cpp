@@ -9,7 +9,10 @@ namespace {
 const QString kTag = QStringLiteral("AnnImport");
 }
 
-AnnImport::AnnImport(QObject* parent) : QObject(parent) {
+AnnImport::AnnImport(QObject* parent) : AnnImport(AnnotationFile::KnownIssue{}, parent) {}
+
+AnnImport::AnnImport(AnnotationFile::KnownIssue isKnownIssue, QObject* parent)
+    : QObject(parent), m_isKnownIssue(std::move(isKnownIssue)) {
     m_invokeListener = Runtime::invoke().add(
         [this](const QStringList& arguments, const QString&) { handleInvocation(arguments); });
 }
@@ -36,9 +39,16 @@ void AnnImport::handleInvocation(const QStringList& arguments) {
     EventDispatcher::of(resolver)->addEventListener(
         ContentProviderResolverResponse::RESPONSE,
         [this, context](Event& e) {
-            const QString data = static_cast<ContentProviderResolverResponse&>(e).data;
+            const auto& response = static_cast<ContentProviderResolverResponse&>(e);
             context->deleteLater();
-            importText(data);
+            if (response.code == QLatin1String("error")) {
+                // The bridge read nothing: the level tells a wrong file from an unreadable one.
+                Log::warn(kTag, QStringLiteral("the document could not be read; nothing imported"));
+                emit importFailed(response.data == DesktopImportContext::NOT_A_DOCUMENT ? Failure::NotAnnotationFile
+                                                                                 : Failure::Unreadable);
+                return;
+            }
+            importText(response.data);
         },
         context);
     resolver->getData(arguments.first());
@@ -50,7 +60,7 @@ AnnotationFile::ImportResult AnnImport::importText(const QString& text) {
         result.status = AnnotationFile::ImportResult::Status::NoStore;
         return result;
     }
-    result = AnnotationFile::importJson(so, text.toUtf8());
+    result = AnnotationFile::importJson(so, text.toUtf8(), m_isKnownIssue);
     switch (result.status) {
         case AnnotationFile::ImportResult::Status::Imported: {
             Log::info(kTag, QStringLiteral("imported %1 strokes and %2 labels, %3 records skipped")
@@ -65,6 +75,10 @@ AnnotationFile::ImportResult AnnImport::importText(const QString& text) {
         case AnnotationFile::ImportResult::Status::NoPubId:
             Log::warn(kTag, QStringLiteral("the document names no issue; nothing imported"));
             emit importFailed(Failure::NoIssue);
+            break;
+        case AnnotationFile::ImportResult::Status::UnknownIssue:
+            Log::warn(kTag, QStringLiteral("the document names an issue that is not known; nothing imported"));
+            emit importFailed(Failure::UnknownIssue);
             break;
         case AnnotationFile::ImportResult::Status::NotJson:
             Log::warn(kTag, QStringLiteral("the document is not an annotation file; nothing imported"));

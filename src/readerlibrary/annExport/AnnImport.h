@@ -6,8 +6,9 @@
 // (AnnotationFile::importJson: only the document's own issue is written,
 // flushed once). After each import the plain event "ANNOTATION_IMPORTED" is
 // dispatched on the importer and `imported` is emitted; a document that
-// cannot be imported emits `importFailed` instead. The importer opens no
-// popup: the shell shows the messages.
+// cannot be imported emits `importFailed` with the reason instead. Only an
+// issue that `isKnownIssue` accepts is written (without it, any issue guid).
+// The importer opens no popup: the shell shows the messages.
 #include <QObject>
 #include "readerlibrary/annExport/AnnotationFile.h"
 
@@ -17,10 +18,17 @@ class AnnImport : public QObject {
     Q_OBJECT
 public:
     static inline const QString ANNOTATION_IMPORTED = QStringLiteral("ANNOTATION_IMPORTED");
-    enum class Failure { NotAnnotationFile, NoIssue, NotSupported };
+    enum class Failure {
+        NotAnnotationFile,  // not an annotation document
+        NoIssue,            // names no issue guid
+        UnknownIssue,       // names an issue the reader does not know
+        Unreadable,         // the file could not be read
+        NotSupported        // the platform cannot hand documents over
+    };
 
     // Listens for invocations from now on.
     explicit AnnImport(QObject* parent = nullptr);
+    explicit AnnImport(AnnotationFile::KnownIssue isKnownIssue, QObject* parent = nullptr);
     ~AnnImport() override;
 
     LocalStore* so = nullptr;  // nothing is written while it is unset
@@ -35,6 +43,7 @@ signals:
     void importFailed(AnnImport::Failure why);
 
 private:
+    AnnotationFile::KnownIssue m_isKnownIssue;
     int m_invokeListener = 0;
     bool m_waiting = false;
 };

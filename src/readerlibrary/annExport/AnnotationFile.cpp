@@ -12,6 +12,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Zip.h"
 #include "readerlibrary/annExport/AnnotationStore.h"
+#include "readerlibrary/pubstore/models/IssueFileNames.h"
 
 namespace AnnotationFile {
 
@@ -226,7 +227,7 @@ ExportResult exportIssue(LocalStore* so, const QString& issueName, const QString
     return result;
 }
 
-ImportResult importJson(LocalStore* so, const QByteArray& json) {
+ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue& isKnownIssue) {
     ImportResult result;
     if (!so) {
         result.status = ImportResult::Status::NoStore;
@@ -237,11 +238,17 @@ ImportResult importJson(LocalStore* so, const QByteArray& json) {
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return result;
     const QJsonObject root = doc.object();
     const QString guid = root.value(kPubId).toString();
-    if (guid.isEmpty()) {
+    // The guid becomes a key of the store and names the issue's folder: only
+    // the form of an issue guid is taken.
+    if (!IssueFileNames::hasGuidForm(guid)) {
         result.status = ImportResult::Status::NoPubId;
         return result;
     }
     result.guid = guid;
+    if (isKnownIssue && !isKnownIssue(guid)) {
+        result.status = ImportResult::Status::UnknownIssue;
+        return result;
+    }
     // A record is placed when it names the document's issue, a section and a
     // page number above 0.
     auto placeOf = [&](const QJsonObject& o, QString* section, QString* page) {

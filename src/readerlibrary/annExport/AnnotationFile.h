@@ -10,12 +10,15 @@
 // double, in exponent form below one millionth.
 //
 // Import writes the records of the document's own issue only: a document
-// without "pub_id" is refused, records naming another issue and records whose
-// page number is not a whole number above 0 are skipped. The issue's stored
+// whose "pub_id" is missing or not an issue guid (8-4-4-4-12 hexadecimal
+// digits) is refused, and so is one naming an issue the reader does not know;
+// records naming another issue and records whose page number is not a whole
+// number above 0 are skipped. The issue's stored
 // annotations are replaced as a whole, and the store is flushed once.
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class LocalStore;
 
@@ -48,14 +51,17 @@ ExportResult exportIssue(LocalStore* so, const QString& issueName, const QString
                          const QString& extension, const QString& folder);
 
 struct ImportResult {
-    enum class Status { Imported, NotJson, NoPubId, NoStore };
+    enum class Status { Imported, NotJson, NoPubId, UnknownIssue, NoStore };
     Status status = Status::NotJson;
     QString guid;
     int strokes = 0;
     int labels = 0;
     int skipped = 0;  // records that named another issue or could not be placed
 };
-// Imports the JSON text of an export file into the store.
-ImportResult importJson(LocalStore* so, const QByteArray& json);
+// Whether an issue is known to the reader (in its catalogue or on the device).
+using KnownIssue = std::function<bool(const QString& guid)>;
+// Imports the JSON text of an export file into the store. Without
+// `isKnownIssue` every issue guid is taken as known.
+ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue& isKnownIssue = {});
 
 }  // namespace AnnotationFile

@@ -19,8 +19,9 @@ ContentProviderResolver* ContentProviderResolver::instance() {
 ContentProviderResolver::ContentProviderResolver(std::shared_ptr<NativeBridgeContext> context)
     : m_context(std::move(context)) {
     m_context->status.add(
-        [this](const QString&, const QString& level) {
+        [this](const QString& code, const QString& level) {
             ContentProviderResolverResponse e(ContentProviderResolverResponse::RESPONSE, level);
+            e.code = code;
             EventDispatcher::dispatch(this, e);
         },
         this);

@@ -12,10 +12,12 @@ public:
         : Event(type, bubbles, cancelable), data(std::move(data)) {}
     READER_EVENT_CLONE(ContentProviderResolverResponse)
     QString data;
+    QString code;  // the status code: "complete", or "error" when the document could not be read
 };
 
 // Singleton. Each status event of the "Import" context is announced as a
-// "RESPONSE" event (on this object's dispatcher) whose data is the level.
+// "RESPONSE" event (on this object's dispatcher) whose data is the level and
+// whose code is the status code.
 class ContentProviderResolver : public QObject {
     Q_OBJECT
 public:

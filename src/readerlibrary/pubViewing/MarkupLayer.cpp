@@ -367,6 +367,15 @@ bool MarkupLayer::tap(const QPointF& point) {
     return true;
 }
 
+bool MarkupLayer::tappableAt(const QPointF& point) const {
+    if (!m_shown) return false;
+    // Live components (players, slideshows) take their taps; so do hot-spots.
+    for (const auto& c : m_components)
+        if (c && c->isVisible() && !c->disposed() && c->boundingRect().contains(c->mapFromParent(point)))
+            return true;
+    return pointHitsMarkup(point) != nullptr;
+}
+
 QString MarkupLayer::linkFor(const QString& value, const QString& pubFolder) {
     if (value.startsWith(QLatin1String("file"))) {
         // Only files of the issue itself open.

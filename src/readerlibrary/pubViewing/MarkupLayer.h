@@ -49,6 +49,7 @@ public:
     void freeze() override;
     void unfreeze() override;
     bool tap(const QPointF& point) override;
+    bool tappableAt(const QPointF& point) const override;
 
     // Places the page's markups (again); removes everything placed.
     void addMarkups();

@@ -124,7 +124,13 @@ void Pubview::buildLayout() {
     setThumbnailDrawer(new ThumbnailDrawer(this));
     m_thumbnailDrawer->hide();
     new AnnotationMode(this, m_strip, [this] { return pub(); });  // the annotation bar and the pages' layers
-    new MusicControls(this, m_navbar, [this] { return m_publication; }, [this](const QString& a) { gotoPage(a); });
+    m_music = new MusicControls(this, m_navbar, [this] { return m_publication; },
+                                [this](const QString& a) { gotoPage(a); });
+    // The pages leave the audio bar its room while it shows.
+    connect(m_music, &MusicControls::audioBarShownChanged, this, [this] {
+        layoutChildren();
+        m_strip->refit();
+    });
 
     connect(m_navbar, &NavBar2::backPressed, this, &Pubview::closeView);
     connect(m_navbar, &NavBar2::helpPressed, this, [this] {
@@ -160,7 +166,8 @@ void Pubview::layoutChildren() {
     m_navbar->setGeometry(0, m_navbar->y() < 0 ? m_navbar->y() : 0, width(), barH);
     // On desktop the strip lies below the always-shown bar; elsewhere the bar lies over it.
     const int top = C::isDesktop() ? barH : 0;
-    m_strip->setGeometry(0, top, width(), std::max(0, height() - top));
+    const int bottom = m_music ? m_music->audioBarRoom() : 0;
+    m_strip->setGeometry(0, top, width(), std::max(0, height() - top - bottom));
     m_overlay->setGeometry(m_strip->geometry());
     const QRect shown = sidebarShownRect();
     m_sidebar->setGeometry(sidebarShown() ? 0 : -shown.width(), shown.y(), shown.width(), shown.height());
@@ -210,7 +217,7 @@ void Pubview::addRequestListeners() {
     listen(
         this, GotoUrlEvent::GOTOURL,
         [this](Event& e) {
-            if (C::isAndroid()) m_strip->prepareForAnimation();
+            if (C::isAndroid()) prepareForPush();
             ShowUrlEvent show(ShowUrlEvent::SHOW_URL, static_cast<GotoUrlEvent&>(e).url, false, true);
             EventDispatcher::dispatch(this, show);
         },
@@ -218,7 +225,7 @@ void Pubview::addRequestListeners() {
     listen(
         this, ShowPageTextEvent::SHOWPAGETEXT,
         [this](Event& e) {
-            if (C::isAndroid()) m_strip->prepareForAnimation();
+            if (C::isAndroid()) prepareForPush();
             m_currentPageTextPageModel = static_cast<ShowPageTextEvent&>(e).page;
             ShowUrlEvent show(ShowUrlEvent::SHOW_URL, static_cast<ShowPageTextEvent&>(e).url, true, true);
             EventDispatcher::dispatch(this, show);
@@ -244,7 +251,7 @@ void Pubview::addRequestListeners() {
     listen(
         this, SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
         [this](Event& e) {
-            if (C::isAndroid()) m_strip->prepareForAnimation();
+            if (C::isAndroid()) prepareForPush();
             m_markupsNeedRedraw = true;
             auto& request = static_cast<SlideshowFullscreenEvent&>(e);
             ShowGalleryEvent show(ShowGalleryEvent::SHOW_GALLERY, m_publication && m_publication->isArabic,
@@ -486,12 +493,15 @@ bool Pubview::pageRight() {
 }
 
 void Pubview::scrollToThere(int direction) {
-    // A turn asked for while one animates is dropped, not queued.
-    if (m_scrolling || m_strip->scrolling() || direction == 0) return;
+    // A turn asked for while one animates is dropped, not queued. After it
+    // only the bar's buttons rest (they take no taps for a moment); keys and
+    // the other callers may turn again at once.
+    if (m_strip->turnAnimating() || direction == 0) return;
     m_strip->prepareForAnimation();
     m_strip->unzoom(m_strip->getCurrentPageContainer(), false);
     if (m_publication) m_publication->currentSpread = m_strip->currentSpread();
     m_scrolling = true;
+    ++m_turnSerial;
     for (NavbarButton* b : {m_navbar->pageLeftBtn, m_navbar->pageRightBtn})
         if (b) b->setTakesTaps(false);
     m_strip->turnTo(m_strip->currentIndex() + direction, true);
@@ -500,7 +510,10 @@ void Pubview::scrollToThere(int direction) {
 void Pubview::onTurnFinished() {
     checkMarkupToggleButtonEnablement();
     if (m_publication) m_publication->currentSpread = m_strip->currentSpread();
-    QTimer::singleShot(BUTTON_REST_MS, this, [this] {
+    const int serial = m_turnSerial;
+    QTimer::singleShot(BUTTON_REST_MS, this, [this, serial] {
+        // A turn started meanwhile keeps the buttons at rest until its own end.
+        if (serial != m_turnSerial) return;
         for (NavbarButton* b : {m_navbar->pageLeftBtn, m_navbar->pageRightBtn})
             if (b) b->setTakesTaps(true);
         m_scrolling = false;
@@ -546,9 +559,16 @@ void Pubview::addedToStage() {
 void Pubview::activated() {
     if (m_closing) return;
     installKeyHandler();
+    // A page prepared for the push of a screen (preview, no markups) is live
+    // again: its markups, and on desktop its vector page.
+    const bool pageLeft = m_pageLeftForPush;
+    m_pageLeftForPush = false;
+    if (m_publication && m_publication->initialized && (m_markupsNeedRedraw || pageLeft))
+        if (IPageContainer* c = m_strip->getCurrentPageContainer()) {
+            c->showmarkups();
+            if (pageLeft && C::isDesktop()) c->showvector();
+        }
     handleReturnedObject();
-    if (m_publication && m_publication->initialized && m_markupsNeedRedraw)
-        if (IPageContainer* c = m_strip->getCurrentPageContainer()) c->showmarkups();
     if (m_outgoingWidth >= 0 && width() != m_outgoingWidth) m_strip->relayout();
     if (!m_webviewInView) parkHtmlPanel();
     if (m_webviewInView && m_panelContent) m_panelContent->inView();
@@ -674,9 +694,36 @@ bool Pubview::handleKey(QKeyEvent* e) {
         case Qt::Key_Down:
             pageRight();
             return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            turnInReadingDirection(true);
+            return true;
+        case Qt::Key_PageUp:
+            turnInReadingDirection(false);
+            return true;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            gotoIssueEnd(e->key() == Qt::Key_End);
+            return true;
         default:
             return false;
     }
+}
+
+void Pubview::turnInReadingDirection(bool forward) {
+    // Forward is to the left in a right-to-left issue.
+    const bool rtl = m_publication && m_publication->isArabic;
+    if (forward != rtl)
+        pageRight();
+    else
+        pageLeft();
+}
+
+void Pubview::gotoIssueEnd(bool last) {
+    if (!m_publication || !m_publication->initialized || m_publication->sections.isEmpty()) return;
+    const SectionPtr section = last ? m_publication->sections.last() : m_publication->sections.first();
+    const int page = last ? std::max<int>(1, int(section->pages.size())) : 1;
+    gotoPage(section->name + QLatin1Char(':') + QString::number(page), true);
 }
 
 bool Pubview::backKeyPressed() {
@@ -778,8 +825,13 @@ void Pubview::onTocClicked() {
         toggleSectionSidebar();
         return;
     }
-    m_strip->prepareForAnimation();
+    prepareForPush();
     pushTableOfContents();
+}
+
+void Pubview::prepareForPush() {
+    m_strip->prepareForAnimation();
+    m_pageLeftForPush = true;
 }
 
 void Pubview::pushTableOfContents() {
@@ -815,6 +867,11 @@ void Pubview::showSectionSidebar() {
 
 void Pubview::hideSectionSidebar() {
     if (!m_sidebar->isVisible()) return;
+    // The overlay goes with it, unless the thumbnail drawer still lies over the page.
+    if (!m_thumbnailDrawer || !m_thumbnailDrawer->isVisible()) {
+        m_showOverlay = false;
+        m_overlay->hide();
+    }
     slide(m_sidebar, QPoint(-m_sidebar->width(), m_sidebar->y()), [this] {
         if (m_sidebar->x() < 0) m_sidebar->hide();
     });
@@ -868,6 +925,11 @@ void Pubview::onThumbnailsClicked(QWidget* button) {
 
 void Pubview::hideThumbnailDrawer() {
     if (!m_thumbnailDrawer || !m_thumbnailDrawer->isVisible()) return;
+    // The overlay goes with it, unless the section sidebar still lies over the page.
+    if (!sidebarShown()) {
+        m_showOverlay = false;
+        m_overlay->hide();
+    }
     QPointer<QWidget> drawer = m_thumbnailDrawer;
     slide(m_thumbnailDrawer, QPoint(0, height()), [drawer] {
         if (drawer) drawer->hide();

@@ -15,7 +15,9 @@
 // handled here or passed on to the shell.
 //
 // Keys, while the screen is the active view on the stage and no other
-// popup is up: Left/Up page left, Right/Down page right; Escape: swallowed
+// popup is up: Left/Up page left, Right/Down page right; Page Down and Space
+// a page forward, Page Up a page back, in the issue's reading direction;
+// Home and End the issue's first and last page; Escape: swallowed
 // while zoomed, else closes an open callout, else leaves full screen, else
 // closes the issue; Shift+Ctrl+D starts (asking for the delay) or ends the
 // demonstration mode, which turns a page forward every n seconds and starts
@@ -30,6 +32,7 @@
 class DemoConfirm;
 class Event;
 class MarkupModel;
+class MusicControls;
 class GotoPageEvent;
 class HtmlPanelContent;
 class NavBar2;
@@ -58,6 +61,7 @@ public:
     std::shared_ptr<Publication> publication() const { return m_publication; }
     PageGroup* pagegroup() const { return m_strip; }
     NavBar2* navbar() const { return m_navbar; }
+    MusicControls* musicControls() const { return m_music; }
     SectionSidebar* sectionSidebar() const { return m_sidebar; }
     QWidget* overlay() const { return m_overlay; }
     QWidget* webviewContainer() const { return m_panelFrame; }
@@ -70,7 +74,8 @@ public:
     bool pageRight();
     bool canTurnForward() const;
     bool canTurnBack() const;
-    // A page turn animates (and for 150 ms after it).
+    // A page turn animates (and for 150 ms after it, while the bar's page
+    // buttons rest; keys may turn again as soon as the animation ends).
     bool scrolling() const { return m_scrolling; }
 
     // Closes the issue (at any time: a loading issue stops loading).
@@ -133,6 +138,11 @@ private:
     void onGotoSectionPage(const QString& address, bool recordJumpBack);
     void scrollToThere(int direction);
     void onTurnFinished();
+    void turnInReadingDirection(bool forward);
+    // The issue's first page, or with `last` its last one.
+    void gotoIssueEnd(bool last);
+    // Live markups and web views off the current page before a screen is pushed over it.
+    void prepareForPush();
     void checkMarkupToggleButtonEnablement();
     void cleanup();
     void handleReturnedObject();
@@ -162,6 +172,7 @@ private:
     PageGroup* m_strip;
     NavBar2* m_navbar = nullptr;
     SectionSidebar* m_sidebar = nullptr;
+    MusicControls* m_music = nullptr;
     QWidget* m_overlay = nullptr;
     QWidget* m_panelBackdrop = nullptr;
     QWidget* m_panelFrame = nullptr;
@@ -179,6 +190,8 @@ private:
     bool m_webviewInView = false;
     bool m_keysInstalled = false;
     bool m_markupsNeedRedraw = false;
+    bool m_pageLeftForPush = false;
+    int m_turnSerial = 0;
     int m_outgoingWidth = -1;
     QPointer<Popup> m_resumePopup;
     QPointer<Popup> m_versionPicker;

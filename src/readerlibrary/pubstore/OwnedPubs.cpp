@@ -6,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/IssueCompleteness.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
 #include "readerlibrary/utils/AP.h"
@@ -21,12 +22,16 @@ const QString TAG = QStringLiteral("Pubstore");
 
 bool isQueued(const PublicationModelPtr& pub) { return pub->isDownloading(); }
 
-// A status of a download that did not finish ("download_error": a group
-// failed for good and the download waits for a retry).
-bool isUnfinishedStatus(const QString& status) {
+// The stored state of a download that did not finish ("download_error": a
+// group failed for good; "set_aside": it made no progress for too long; both
+// wait for a retry).
+bool isUnfinished(const PublicationModel& pub) {
+    const QString& status = pub.status();
+    const int percent = pub.percent_downloaded();
     return status == DownloadStatus::QUEUED || status == DownloadStatus::STARTING ||
            status == DownloadStatus::DOWNLOADING || status == DownloadStatus::PAUSED ||
-           status == DownloadStatus::DOWNLOAD_ERROR;
+           status == DownloadStatus::DOWNLOAD_ERROR || status == DownloadStatus::SET_ASIDE ||
+           (status != DownloadStatus::COMPLETED && percent >= 1 && percent <= 99);
 }
 }  // namespace
 
@@ -72,6 +77,7 @@ void OwnedPubs::searchForDownloadedPubs() {
 
 void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes) {
     QList<QString> left;
+    QList<PublicationModelPtr> resume;
     for (qsizetype i = markerGuids.size() - 1; i >= 0; --i) {
         const QString& guid = markerGuids[i];
         PublicationModelPtr owned;
@@ -95,11 +101,14 @@ void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString
             continue;
         }
         if (!isQueued(known)) {
-            // A marker file without progress counts as a complete issue, unless
-            // the stored state says a download was under way: that one was cut
-            // off and is resumed, not shown as complete.
-            const bool cutOff = known->percent_downloaded() == 0 && isUnfinishedStatus(known->status());
-            if (!cutOff) {
+            if (isUnfinished(*known)) {
+                // The stored state says a download was under way; it resumes
+                // after the next catalogue load. It is readable once it shows
+                // progress (its first page movie came with it).
+                if (known->percent_downloaded() > 0) known->setIsReadyToView(true);
+                if (known->download_start_time() == 0 && markerTimes.value(guid) > 0)
+                    known->setDownloadStartTime(markerTimes.value(guid));
+            } else if (IssueCompleteness::isComplete(Runtime::storageDirectory(), guid)) {
                 known->setIsReadyToView(true);
                 // Without a stored start (another account's download, a lost
                 // store) the marker file, written when the download started,
@@ -111,10 +120,22 @@ void OwnedPubs::onListing(const QList<QString>& markerGuids, const QHash<QString
                     known->setPercentDownloaded(100);
                     known->setStatus(DownloadStatus::COMPLETED);
                 }
+            } else {
+                // Marked finished (or with no state at all) but not whole on
+                // the device: a download cut off. It is not shown as complete
+                // and goes back to the queue, which fetches what is missing.
+                Log::info(TAG, QStringLiteral("%1 is not complete on the device; its download resumes")
+                                   .arg(known->name()));
+                known->setIsReadyToView(false);
+                known->setPercentDownloaded(0);
+                known->setStatus(QString());
+                if (known->hasSafeGuid()) resume.append(known);
             }
         }
         addOwnedPub(known);
     }
+
+    for (const auto& pub : resume) emit m_store->downloadRequested(pub);
 
     // Marker files without catalogue issue: issues made from their folders.
     auto pending = std::make_shared<int>(0);

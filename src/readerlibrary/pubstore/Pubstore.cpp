@@ -248,11 +248,24 @@ void Pubstore::sendPendingLogin() {
     if (!m_pendingLogin || pubsLoading()) return;
     const auto [username, password] = *m_pendingLogin;
     m_pendingLogin.reset();
-    loadPublist(false, username, password);
+    startLoad(false, username, password, true);
+}
+
+// Called before the lists are rebuilt and pubstoreUpdated is sent, whose
+// listeners may start the next request.
+void Pubstore::answerLogin(LoginAnswer answer, const QString& message) {
+    if (!m_requestIsLogin) return;
+    m_requestIsLogin = false;
+    emit loginAnswered(m_requestUser, answer, message);
 }
 
 void Pubstore::loadPublist(bool useEtag, const QString& username, const QString& password) {
+    startLoad(useEtag, username, password, false);
+}
+
+void Pubstore::startLoad(bool useEtag, const QString& username, const QString& password, bool isLogin) {
     if (pubsLoading()) return;
+    m_requestIsLogin = isLogin;
     AP* ap = AP::i();
     m_requestUser = username.isEmpty() ? LastLoginStore::username() : username;
     m_requestPassword = password.isEmpty() ? LastLoginStore::password().value_or(QString()) : password;
@@ -342,6 +355,7 @@ void Pubstore::onFinished(const HttpResult& result) {
                            .arg(result.status)
                            .arg(int(result.failure)));
         useUserMap(currentUsername());
+        answerLogin(LoginAnswer::Failed);
         finishLoad();
         return;
     }
@@ -373,6 +387,7 @@ void Pubstore::processDocument(const PublistDocument& doc, const QString& user, 
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
         restoreRequestEtag();
         useUserMap(currentUsername());
+        answerLogin(LoginAnswer::Failed);
         finishLoad();
         return;
     }
@@ -381,6 +396,7 @@ void Pubstore::processDocument(const PublistDocument& doc, const QString& user, 
         const QString message =
             doc.reason.isEmpty() ? RM::s(QStringLiteral("pubstore.catalogueRefused")) : doc.reason;
         storePendingEtag();
+        answerLogin(LoginAnswer::Refused, doc.reason);
         emit catalogueLoadRefused(CatalogueRefusal::ErrorAnswer, message);
         return;
     }
@@ -395,6 +411,7 @@ void Pubstore::processDocument(const PublistDocument& doc, const QString& user, 
     useUserMap(user);
     mergePublist(doc);
     storePendingEtag();  // after the catalogue it belongs to
+    answerLogin(LoginAnswer::Accepted);
     finishLoad();
 }
 
@@ -555,10 +572,12 @@ void Pubstore::resumeUnfinishedDownloads() {
     for (const auto& pub : pubs) {
         const QString s = pub->status();
         const int p = pub->percent_downloaded();
-        // "download_error": a group failed for good; the download waits for a retry.
+        // "download_error": a group failed for good; "set_aside": no progress
+        // for too long. Both wait for a retry.
         const bool unfinished = s == DownloadStatus::QUEUED || s == DownloadStatus::DOWNLOADING ||
                                 s == DownloadStatus::PAUSED || s == DownloadStatus::STARTING ||
-                                s == DownloadStatus::DOWNLOAD_ERROR || (p >= 1 && p <= 99);
+                                s == DownloadStatus::DOWNLOAD_ERROR || s == DownloadStatus::SET_ASIDE ||
+                                (p >= 1 && p <= 99);
         if (unfinished && pub->hasSafeGuid()) emit downloadRequested(pub);
     }
 }

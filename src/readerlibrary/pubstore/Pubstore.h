@@ -54,6 +54,13 @@ enum class CatalogueRefusal {
     ErrorAnswer,  // the answer's root says error="true" (a wrong login, an expired subscription ...)
 };
 
+// How the server answered a login (Pubstore::login).
+enum class LoginAnswer {
+    Accepted,  // the account's catalogue came
+    Refused,   // an error answer: a wrong user name or password, an expired subscription ...
+    Failed,    // no usable answer (no network, a server fault, an unreadable publist)
+};
+
 // How the catalogue service loads (Pubstore's constructor).
 struct PubstoreSettings {
     // Milliseconds without any transfer, and in all, after which the
@@ -101,7 +108,8 @@ public:
     void loadPublist(bool useEtag = true, const QString& username = {}, const QString& password = {});
     // A login: the whole publist for that account. Unlike loadPublist, a
     // login made while a load runs is not dropped: the last one is kept and
-    // sent as soon as the running load has ended.
+    // sent as soon as the running load has ended. Its end is announced by
+    // loginAnswered.
     void login(const QString& username, const QString& password);
 
     // Handles the text of a publist answer for that user as a load does: an
@@ -163,6 +171,9 @@ signals:
     // The server refused the catalogue; message is what the user is shown
     // (the server's reason, or a localized text when it gave none).
     void catalogueLoadRefused(CatalogueRefusal reason, const QString& message);
+    // The request of a login (login()) has ended; message is the server's
+    // reason of a refusal (may be empty).
+    void loginAnswered(const QString& username, LoginAnswer answer, const QString& message);
 
 private slots:
     void onLocalStateChanged(LocalStateField field);
@@ -198,6 +209,9 @@ private:
     void watchServerReachability();
     void setPubsLoading(bool v);
     void sendPendingLogin();
+    void startLoad(bool useEtag, const QString& username, const QString& password, bool isLogin);
+    // Announces the end of the running request when it is a login.
+    void answerLogin(LoginAnswer answer, const QString& message = {});
 
     Settings m_settings;
     EntityMap m_entityMap;
@@ -219,6 +233,8 @@ private:
     // The ETag of the answer being read; stored only once its catalogue is.
     std::optional<QString> m_pendingEtag;
     bool m_requestInFlight = false;
+    // The running request is a login (sent by sendPendingLogin).
+    bool m_requestIsLogin = false;
     // The login waiting for the running load to end (user name, password).
     std::optional<std::pair<QString, QString>> m_pendingLogin;
     // The answer being read on a worker thread (deleted with the service).

@@ -7,6 +7,7 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/DeviceId.h"
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace {
@@ -99,15 +100,20 @@ void GCMService::sendToken() {
 
 void GCMService::onInvoke(const QStringList& arguments) {
     if (arguments.isEmpty()) return;
-    const QVariantMap data = m_push->decodeInvocation(arguments.first());
-    if (!data.contains(QStringLiteral("info"))) return;
+    const auto link = linkOf(m_push->decodeInvocation(arguments.first()));
+    if (!link) return;
+    openLinkRequested().dispatch(g_shortLinkBase + link->code);
+    AnalyticsEvent::pushUrlVisited(link->messageId);
+}
+
+std::optional<GCMService::PushedLink> GCMService::linkOf(const QVariantMap& data) {
+    if (!data.contains(QStringLiteral("info"))) return std::nullopt;
     const QJsonDocument info = QJsonDocument::fromJson(data.value(QStringLiteral("info")).toString().toUtf8());
-    if (!info.isObject()) return;
-    m_pushData = info.object();
-    const QString code = m_pushData.value(QStringLiteral("u")).toString();
-    if (code.isEmpty()) return;
-    openLinkRequested().dispatch(g_shortLinkBase + code);
-    AnalyticsEvent::pushUrlVisited(m_pushData.value(QStringLiteral("i")).toInt());
+    if (!info.isObject()) return std::nullopt;
+    const QJsonObject message = info.object();
+    const QString code = message.value(QStringLiteral("u")).toString();
+    if (code.isEmpty()) return std::nullopt;
+    return PushedLink{code, message.value(QStringLiteral("i")).toInt()};
 }
 
 Signal<const QString&>& GCMService::openLinkRequested() {

@@ -5,7 +5,7 @@
 // push message that the user taps.
 #include "platform/core/Signal.h"
 #include "platform/device/PushMessaging.h"
-#include <QJsonObject>
+#include <QVariantMap>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -26,6 +26,16 @@ public:
     // The link of a tapped push message; the shell opens it.
     static Signal<const QString&>& openLinkRequested();
 
+    // What a tapped push message carries: its "info" text, a JSON object
+    // whose "u" is the link code and "i" the message's number.
+    struct PushedLink {
+        QString code;
+        int messageId = 0;
+    };
+    // The link of a decoded push message; none when it has no info object or
+    // no link code.
+    static std::optional<PushedLink> linkOf(const QVariantMap& data);
+
     static void resetForTests();
 
 private:
@@ -36,5 +46,4 @@ private:
 
     std::unique_ptr<PushMessaging> m_push;
     std::optional<QString> m_id;
-    QJsonObject m_pushData;
 };

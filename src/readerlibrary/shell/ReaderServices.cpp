@@ -1,65 +1,18 @@
 #include "readerlibrary/shell/ReaderServices.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/annExport/AnnImport.h"
-#include "readerlibrary/pubViewing/Pubview.h"
-#include "readerlibrary/pubViewing/annotation/AnnotationController.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/download/DownloadManager.h"
 #include "readerlibrary/pubstore/download/OnDemandDeleter.h"
 #include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
 #include "readerlibrary/push/GCMService.h"
+#include "readerlibrary/shell/AnnotationImportPresenter.h"
 #include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/shell/CatalogueAlerts.h"
 #include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AppPropertiesLoader.h"
-#include "readerlibrary/utils/C.h"
-#include "readerlibrary/utils/RM.h"
-
-namespace {
-QString localizedOr(const char* key, const char* fallback) {
-    const QString s = RM::s(QString::fromLatin1(key));
-    return s.isEmpty() ? QCoreApplication::translate("ReaderServices", fallback) : s;
-}
-
-// Annotation sharing: one importer per run, writing into "rzstore". After an
-// import the open viewer redraws its current pages and the reader is told;
-// a document that cannot be imported is reported too.
-void makeAnnotationImporter(AP* ap) {
-    auto* importer = new AnnImport(ap);
-    importer->so = ap->rzstore ? ap->rzstore : LocalStore::named(QStringLiteral("rzstore"));
-    ap->annImport = importer;
-    QObject::connect(importer, &AnnImport::imported, ap, [ap] {
-        if (ap->viewingPublication && ap->currentPubView)
-            for (AnnotationMode* mode : ap->currentPubView->findChildren<AnnotationMode*>())
-                mode->controller()->annotationImported();
-        C::showAlert(localizedOr("annotation.importComplete", "The annotations have been imported."),
-                     localizedOr("annotation.import", "Import annotations"));
-    });
-    QObject::connect(importer, &AnnImport::importFailed, ap, [](AnnImport::Failure why) {
-        const char* message = why == AnnImport::Failure::NoIssue
-                                  ? "The file names no issue; nothing was imported."
-                              : why == AnnImport::Failure::NotSupported
-                                  ? "Annotation files cannot be opened on this device."
-                                  : "The file is not an annotation file; nothing was imported.";
-        C::showAlert(QCoreApplication::translate("ReaderServices", message),
-                     localizedOr("annotation.import", "Import annotations"));
-    });
-    // The reader started by opening a file: its path is the first argument
-    // that names a file (invocations after this reach the importer directly).
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString& a : arguments) {
-        if (a.startsWith(QLatin1Char('-')) || !QFileInfo(a).isFile()) continue;
-        importer->handleInvocation({a});
-        break;
-    }
-}
-}  // namespace
 
 ReaderServices::ReaderServices(QObject* parent) : QObject(parent) {
     m_ap = AP::createOwned();
@@ -70,6 +23,7 @@ ReaderServices::ReaderServices(QObject* parent) : QObject(parent) {
     m_catalogueAlerts = std::make_unique<CatalogueAlerts>(store);
     m_downloadAlerts = std::make_unique<DownloadAlerts>(m_downloads.get());
     m_zones = std::make_unique<FolarioZoneManager>(ZonePlatform::forThisDevice());
+    m_annotationImport = std::make_unique<AnnotationImportPresenter>(m_ap.get(), store);
     connectCatalogueAndQueue();
     connectConfiguration();
     connectZones();
@@ -79,6 +33,7 @@ ReaderServices::~ReaderServices() {
     AppPropertiesLoader::catalogueLoadWanted().removeAll(this);
     AppPropertiesLoader::pushServiceWanted().removeAll(this);
     AppPropertiesLoader::hooks().createAnnotationImporter = nullptr;
+    m_annotationImport.reset();
     m_downloadAlerts.reset();
     m_catalogueAlerts.reset();
     AppEventHandler::requestPositionFix = nullptr;
@@ -112,7 +67,10 @@ void ReaderServices::connectConfiguration() {
     Pubstore* store = m_pubstore.get();
     AppPropertiesLoader::catalogueLoadWanted().add([store] { store->loadPublist(); }, this);
     AppPropertiesLoader::pushServiceWanted().add([](AP* ap) { ap->cm = GCMService::getInstance(); }, this);
-    AppPropertiesLoader::hooks().createAnnotationImporter = makeAnnotationImporter;
+    // Annotation sharing: one importer per run, made when the app properties
+    // switch it on.
+    AnnotationImportPresenter* presenter = m_annotationImport.get();
+    AppPropertiesLoader::hooks().createAnnotationImporter = [presenter](AP*) { presenter->makeImporter(); };
 }
 
 // The zone list follows the catalogue (on Android); the download reports

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AP;
+class AnnotationImportPresenter;
 class CatalogueAlerts;
 class DownloadAlerts;
 class DownloadManager;
@@ -41,4 +42,5 @@ private:
     std::unique_ptr<FolarioZoneManager> m_zones;
     std::unique_ptr<CatalogueAlerts> m_catalogueAlerts;
     std::unique_ptr<DownloadAlerts> m_downloadAlerts;
+    std::unique_ptr<AnnotationImportPresenter> m_annotationImport;
 };

@@ -17,6 +17,7 @@
 #include "platform/ui/ViewNavigator.h"
 #include <QElapsedTimer>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -46,6 +47,18 @@ public:
         setClosesOnPressOutside(true);
         setFixedSize(100, 80);
     }
+};
+
+// Counts the presses and releases that reach it.
+class PressRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
 };
 
 struct CloseRecord {
@@ -242,6 +255,60 @@ private slots:
         QTest::mouseClick(&app, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(ru.count, 1);
         QCOMPARE(rl.count, 0);
+    }
+
+    void pressThatClosesAPopupReachesNothingBeneath_data() {
+        QTest::addColumn<bool>("callout");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<bool>("closesOnPress");
+        QTest::newRow("callout") << true << false << true;
+        QTest::newRow("modal callout") << true << true << true;
+        QTest::newRow("popup") << false << false << true;
+        QTest::newRow("modal popup") << false << true << true;
+        // A popup that stays open lets the press through unless it is modal.
+        QTest::newRow("popup that stays") << false << false << false;
+        QTest::newRow("modal popup that stays") << false << true << false;
+    }
+    void pressThatClosesAPopupReachesNothingBeneath() {
+        QFETCH(bool, callout);
+        QFETCH(bool, modal);
+        QFETCH(bool, closesOnPress);
+        TabbedViewNavigatorApplication app;
+        app.resize(400, 600);
+        auto* beneath = new PressRecorder(&app);
+        beneath->setGeometry(0, 300, 400, 300);
+        auto* anchor = new QWidget(&app);
+        anchor->setGeometry(10, 10, 40, 30);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        Popup* popup = nullptr;
+        if (callout) {
+            auto* c = new Callout;
+            auto* content = new QWidget;
+            content->setFixedSize(120, 80);
+            c->setContent(content);
+            c->openAnchored(anchor, modal);
+            popup = c;
+        } else {
+            popup = new SizedPopup;
+            popup->open(nullptr, modal);
+            popup->move(0, 0);
+        }
+        popup->setClosesOnPressOutside(closesOnPress);
+        CloseRecord r;
+        record(popup, &r);
+        // Real input: the press and the release go through the window.
+        const QPoint onBeneath(200, 450);
+        QTest::mouseClick(app.windowHandle(), Qt::LeftButton, {}, onBeneath);
+        QCOMPARE(r.count, closesOnPress ? 1 : 0);
+        const bool passesThrough = !closesOnPress && !modal;
+        QCOMPARE(beneath->presses, passesThrough ? 1 : 0);
+        QCOMPARE(beneath->releases, passesThrough ? 1 : 0);
+        if (!closesOnPress) popup->close(false);
+        // Once the popup is gone, the next press reaches the widget again.
+        QTest::mouseClick(app.windowHandle(), Qt::LeftButton, {}, onBeneath + QPoint(5, 5), 400);
+        QCOMPARE(beneath->presses, passesThrough ? 2 : 1);
+        QCOMPARE(beneath->releases, passesThrough ? 2 : 1);
     }
 
     void calloutPointsAtItsAnchor() {

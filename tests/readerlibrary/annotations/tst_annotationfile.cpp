@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 #include "ReaderTestEnvironment.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
@@ -19,10 +20,14 @@
 #include "readerlibrary/annExport/AnnotationStore.h"
 #include "readerlibrary/bxextension/BXExtension.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+#include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/shell/ReaderServices.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AppPropertiesLoader.h"
 #include "readerlibrary/utils/C.h"
+
+// The fixture issue's guid.
+#define G_ID "0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5"
 
 namespace {
 QVariantList stroke(double width, qint64 rgb, const QString& tool, const QList<QVariantList>& points) {
@@ -45,7 +50,7 @@ QVariantMap page(const QList<QVariantList>& strokes, const QVariantList& labels)
     return pageWith(list, labels);
 }
 
-// The fixture issue "G": two sections with a page 3 each, a page 4 and a
+// The fixture issue G_ID: two sections with a page 3 each, a page 4 and a
 // cleared page 5; and another issue that imports must leave alone.
 QVariantMap fixtureIssue() {
     QVariantMap news{{"3", page({stroke(10, 0xFFFF00, "HIGHLIGHTER", {{12.5, 40}, {13, 41}, {20, 44}}),
@@ -58,6 +63,9 @@ QVariantMap fixtureIssue() {
                    {label(QString(QChar(0x2160)), 0.12345678, 0.00000012, 22.4, true, 0x0000FF)})}};
     return {{"News", news}, {"Sport", sport}};
 }
+
+// A document text with "@G" standing for the fixture issue's guid.
+QByteArray withG(QByteArray text) { return text.replace("@G", G_ID); }
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -86,6 +94,21 @@ class TestAnnotationFile : public QObject {
         QVariantMap all = store()->value("annotationData").toMap();
         all.insert(guid, sections);
         store()->setValue("annotationData", all);
+    }
+    // The issue's marker file: the issue is on the device.
+    void markOnDevice(const QString& guid) {
+        QFile marker(m_storage + "/" + guid + ".xml");
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("<manifest/>");
+    }
+    // The outcome of opening a file with the reader, as the user is told it.
+    QString lastAlert() {
+        auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        return alerts && !alerts->alerts.isEmpty() ? alerts->alerts.last().message : QString();
+    }
+    int alertCount() {
+        auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        return alerts ? int(alerts->alerts.size()) : -1;
     }
     // A restart: the store is read again from its file.
     void restart() {
@@ -132,10 +155,10 @@ private slots:
     }
 
     void exportIsByteIdenticalToTheFormat() {
-        putIssue("G", fixtureIssue());
-        const auto r = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        putIssue(G_ID, fixtureIssue());
+        const auto r = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
         QCOMPARE(r.status, AnnotationFile::ExportResult::Status::Written);
-        QCOMPARE(r.path, m_out + "/Morning+G.kann");
+        QCOMPARE(r.path, m_out + "/Morning+" G_ID ".kann");
         const QByteArray expected = readFile(ANNOTATION_TEST_DATA "/expected_export.json");
         QVERIFY(!expected.isEmpty());
         QCOMPARE(entryOf(r.path), expected);
@@ -175,7 +198,7 @@ private slots:
                     {"1", page({stroke(1, 0, "PEN", {{1, 1}, {2, 2}})}, {label("t", 0, 0, 14, false, 0)})},
                     {"2", page({stroke(2, 0, "PEN", {{1, 1}, {2, 2}}), stroke(3, 0, "PEN", {{1, 1}, {2, 2}})},
                                {})}});
-        const QJsonObject doc = QJsonDocument::fromJson(AnnotationFile::exportJson("G", issue)).object();
+        const QJsonObject doc = QJsonDocument::fromJson(AnnotationFile::exportJson(G_ID, issue)).object();
         const QJsonObject drawings = doc.value("drawings").toObject();
         QCOMPARE(drawings.size(), 9);
         QCOMPARE(drawings.keys(),
@@ -192,27 +215,27 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << "Morning"
                                << "kann"
-                               << "Morning+G.kann";
+                               << "Morning+" G_ID ".kann";
         QTest::newRow("empty extension") << "Morning"
                                          << ""
-                                         << "Morning+G.";
+                                         << "Morning+" G_ID ".";
         QTest::newRow("separators") << "../../etc/x"
                                     << "kann"
-                                    << "_.._.._etc_x+G.kann";
+                                    << "_.._.._etc_x+" G_ID ".kann";
         QTest::newRow("backslash") << "..\\x"
                                    << "kann"
-                                   << "_.._x+G.kann";
+                                   << "_.._x+" G_ID ".kann";
         QTest::newRow("control characters") << QString("a\nb\tc") + QChar(0x7F) << "kann"
-                                            << "a_b_c_+G.kann";
+                                            << "a_b_c_+" G_ID ".kann";
     }
     void fileNameIsOneSafeName() {
         QFETCH(QString, name);
         QFETCH(QString, extension);
         QFETCH(QString, expected);
-        const QString fileName = AnnotationFile::exportFileName(name, "G", extension);
+        const QString fileName = AnnotationFile::exportFileName(name, G_ID, extension);
         QCOMPARE(fileName, expected);
-        putIssue("G", fixtureIssue());
-        const auto r = AnnotationFile::exportIssue(store(), name, "G", extension, m_out);
+        putIssue(G_ID, fixtureIssue());
+        const auto r = AnnotationFile::exportIssue(store(), name, G_ID, extension, m_out);
         QCOMPARE(r.status, AnnotationFile::ExportResult::Status::Written);
         QCOMPARE(QFileInfo(r.path).absolutePath(), QFileInfo(m_out).absoluteFilePath());
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{expected});
@@ -232,8 +255,8 @@ private slots:
         QFETCH(QVariant, issue);
         QFETCH(bool, storeHasData);
         if (storeHasData) putIssue("other", fixtureIssue());
-        if (issue.isValid()) putIssue("G", issue.toMap());
-        const auto r = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        if (issue.isValid()) putIssue(G_ID, issue.toMap());
+        const auto r = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
         QCOMPARE(r.status, AnnotationFile::ExportResult::Status::NothingToExport);
         QVERIFY(QDir(m_out).isEmpty());
     }
@@ -246,8 +269,8 @@ private slots:
             strokes.append(QVariant(
                 stroke(1, (qint64(v) << 16) | (qint64(255 - v) << 8) | v, "PEN", {{v, v}, {v + 1, v}})));
         issue.insert("Colours", QVariantMap{{"1", pageWith(strokes, {})}});
-        putIssue("G", issue);
-        const auto exported = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        putIssue(G_ID, issue);
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
         QCOMPARE(exported.status, AnnotationFile::ExportResult::Status::Written);
         const QByteArray json = entryOf(exported.path);
 
@@ -261,7 +284,7 @@ private slots:
         restart();  // the import was flushed
         const QVariantList colours = store()
                                          ->value("annotationData")
-                                         .toMap()["G"]
+                                         .toMap()[G_ID]
                                          .toMap()["Colours"]
                                          .toMap()["1"]
                                          .toMap()["drawingData"]
@@ -274,7 +297,7 @@ private slots:
         // export is the same file.
         const QVariantMap sportLabel = store()
                                            ->value("annotationData")
-                                           .toMap()["G"]
+                                           .toMap()[G_ID]
                                            .toMap()["Sport"]
                                            .toMap()["3"]
                                            .toMap()["textData"]
@@ -285,7 +308,7 @@ private slots:
         QCOMPARE(sportLabel["fontSize"].toDouble(), 22.0);
         QDir(m_out).removeRecursively();
         QDir().mkpath(m_out);
-        const auto again = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        const auto again = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
         QCOMPARE(entryOf(again.path), json);
     }
 
@@ -302,30 +325,30 @@ private slots:
             return r + ",\"page_number\":\"" + pageNumber + "\"}";
         };
         QTest::newRow("records of two issues")
-            << QByteArray("{\"pub_id\":\"G\",\"drawings\":{" + strokeAt("0_3", "G", "3") + "," +
+            << QByteArray("{\"pub_id\":\"" G_ID "\",\"drawings\":{" + strokeAt("0_3", G_ID, "3") + "," +
                           strokeAt("1_3", "other", "3") + "}}")
             << true << QStringList{"News/3:1/0"};
         QTest::newRow("record without its pub_id")
-            << QByteArray("{\"pub_id\":\"G\",\"drawings\":{" + strokeAt("0_3", nullptr, "3") + "}}") << true
+            << QByteArray("{\"pub_id\":\"" G_ID "\",\"drawings\":{" + strokeAt("0_3", nullptr, "3") + "}}") << true
             << QStringList{};
         QTest::newRow("document without pub_id")
-            << QByteArray("{\"drawings\":{" + strokeAt("0_3", "G", "3") + "}}") << false
+            << QByteArray("{\"drawings\":{" + strokeAt("0_3", G_ID, "3") + "}}") << false
             << QStringList{"Old/1:1/0"};
         QTest::newRow("page numbers 0, -1, 3.5, x, 03")
-            << QByteArray("{\"pub_id\":\"G\",\"drawings\":{" + strokeAt("0_0", "G", "0") + "," +
-                          strokeAt("0_-1", "G", "-1") + "," + strokeAt("0_3.5", "G", "3.5") + "," +
-                          strokeAt("0_x", "G", "x") + "," + strokeAt("0_7", "G", "03") + "," +
-                          strokeAt("0_2", "G", "2") + "}}")
+            << QByteArray("{\"pub_id\":\"" G_ID "\",\"drawings\":{" + strokeAt("0_0", G_ID, "0") + "," +
+                          strokeAt("0_-1", G_ID, "-1") + "," + strokeAt("0_3.5", G_ID, "3.5") + "," +
+                          strokeAt("0_x", G_ID, "x") + "," + strokeAt("0_7", G_ID, "03") + "," +
+                          strokeAt("0_2", G_ID, "2") + "}}")
             << true << QStringList{"News/2:1/0"};
         QTest::newRow("labels of two issues")
-            << QByteArray(
-                   R"({"pub_id":"G","text":{"0_1":{"text":"a","font_size":"14","type":"symbol","color":["0","0","1"],)"
-                   R"("origin":["0.5","0.25"],"page_number":"1","section_name":"News","pub_id":"G"},)"
+            << withG(
+                   R"({"pub_id":"@G","text":{"0_1":{"text":"a","font_size":"14","type":"symbol","color":["0","0","1"],)"
+                   R"("origin":["0.5","0.25"],"page_number":"1","section_name":"News","pub_id":"@G"},)"
                    R"("0_2":{"text":"b","font_size":"14","type":"text","color":["0","0","1"],)"
                    R"("origin":["0.5","0.25"],"page_number":"2","section_name":"News","pub_id":"other"}}})")
             << true << QStringList{"News/1:0/1"};
         QTest::newRow("neither drawings nor text")
-            << QByteArray(R"({"pub_id":"G"})") << true << QStringList{};
+            << withG(R"({"pub_id":"@G"})") << true << QStringList{};
         QTest::newRow("not JSON") << QByteArray("PK\x03\x04 not json") << false << QStringList{"Old/1:1/0"};
     }
     void importWritesOnlyTheDocumentsIssue() {
@@ -334,7 +357,7 @@ private slots:
         QFETCH(QStringList, pagesOfG);
         const QVariantMap otherBefore = fixtureIssue();
         putIssue("other", otherBefore);
-        putIssue("G", {{"Old", QVariantMap{{"1", page({stroke(1, 0, "PEN", {{1, 1}, {1, 1}})}, {})}}}});
+        putIssue(G_ID, {{"Old", QVariantMap{{"1", page({stroke(1, 0, "PEN", {{1, 1}, {1, 1}})}, {})}}}});
         store()->flush();
         for (int round = 0; round < 2; ++round) {  // importing twice is importing once
             const auto r = AnnotationFile::importJson(store(), json);
@@ -343,7 +366,7 @@ private slots:
             const QVariantMap all = store()->value("annotationData").toMap();
             QCOMPARE(all.value("other").toMap(), otherBefore);
             QStringList pages;
-            const QVariantMap g = all.value("G").toMap();
+            const QVariantMap g = all.value(G_ID).toMap();
             for (auto s = g.cbegin(); s != g.cend(); ++s)
                 for (auto p = s.value().toMap().cbegin(); p != s.value().toMap().cend(); ++p)
                     pages << QString("%1/%2:%3/%4")
@@ -355,16 +378,16 @@ private slots:
     }
 
     void importedPointsAreStoredAsTheirTexts() {
-        const QByteArray json =
-            R"({"pub_id":"G","drawings":{"0_3":{"pub_id":"G","section_name":"News","page_number":"3",)"
+        const QByteArray json = withG(
+            R"({"pub_id":"@G","drawings":{"0_3":{"pub_id":"@G","section_name":"News","page_number":"3",)"
             R"("line_width":"2.5","color":["0.2","0.4","0.6"],"type":"pen","path":{)"
             R"("10":{"points":["{10, 10}"],"type":"lineto"},"2":{"points":["{ 2 , 2 }"],"type":"lineto"},)"
-            R"("0":{"points":["{0.5,0}"],"type":"moveto"},"1":{"points":["{1,1}"],"type":"lineto"}}}}})";
+            R"("0":{"points":["{0.5,0}"],"type":"moveto"},"1":{"points":["{1,1}"],"type":"lineto"}}}}})");
         QCOMPARE(AnnotationFile::importJson(store(), json).status,
                  AnnotationFile::ImportResult::Status::Imported);
         const QVariantList record = store()
                                         ->value("annotationData")
-                                        .toMap()["G"]
+                                        .toMap()[G_ID]
                                         .toMap()["News"]
                                         .toMap()["3"]
                                         .toMap()["drawingData"]
@@ -378,8 +401,8 @@ private slots:
     }
 
     void importThroughTheBridgeWhenAFileIsOpened() {
-        putIssue("G", fixtureIssue());
-        const auto exported = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+        putIssue(G_ID, fixtureIssue());
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
         store()->clear();
         store()->flush();
         AnnImport importer;
@@ -389,9 +412,9 @@ private slots:
         listen(&importer, AnnImport::ANNOTATION_IMPORTED, [&](Event&) { ++notices; });
         Runtime::fireInvoke({exported.path});
         QTRY_COMPARE(imported.size(), 1);
-        QCOMPARE(imported.first().first().toString(), QString("G"));
+        QCOMPARE(imported.first().first().toString(), QString(G_ID));
         QCOMPARE(notices, 1);
-        QCOMPARE(store()->value("annotationData").toMap()["G"].toMap().keys(),
+        QCOMPARE(store()->value("annotationData").toMap()[G_ID].toMap().keys(),
                  QStringList({"News", "Sport"}));
 
         // A file that is no annotation file changes nothing and is reported.
@@ -412,11 +435,161 @@ private slots:
         QCOMPARE(failed.size() + imported.size(), 2);
     }
 
-    void theShellTellsTheReaderAboutAnImport() {
-        putIssue("G", fixtureIssue());
-        const auto exported = AnnotationFile::exportIssue(store(), "Morning", "G", "kann", m_out);
+    void importTakesOnlyTheGuidOfAnIssue_data() {
+        QTest::addColumn<QByteArray>("pubId");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("a guid") << QByteArray(R"("0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5")") << true;
+        QTest::newRow("a guid in capitals") << QByteArray(R"("0F8C1D2E-3A4B-4C5D-8E9F-A0B1C2D3E4F5")") << true;
+        QTest::newRow("a plain name") << QByteArray(R"("G")") << false;
+        QTest::newRow("a parent folder") << QByteArray(R"("..")") << false;
+        QTest::newRow("a path") << QByteArray(R"("../0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3")") << false;
+        QTest::newRow("a guid in braces") << QByteArray(R"("{0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5}")") << false;
+        QTest::newRow("a letter past f") << QByteArray(R"("0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4g5")") << false;
+        QTest::newRow("one digit short") << QByteArray(R"("0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f")") << false;
+        QTest::newRow("dashes moved") << QByteArray(R"("0f8c1d2e3-a4b-4c5d-8e9f-a0b1c2d3e4f5")") << false;
+        QTest::newRow("a newline at the end") << QByteArray(R"("0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5\n")") << false;
+        QTest::newRow("empty") << QByteArray(R"("")") << false;
+        QTest::newRow("a number") << QByteArray("5") << false;
+    }
+    void importTakesOnlyTheGuidOfAnIssue() {
+        QFETCH(QByteArray, pubId);
+        QFETCH(bool, imported);
+        putIssue("other", fixtureIssue());
+        store()->flush();
+        const QVariant before = store()->value("annotationData");
+        const QByteArray json = "{\"pub_id\":" + pubId + ",\"drawings\":{\"0_3\":{\"pub_id\":" + pubId +
+                                R"(,"section_name":"News","page_number":"3","line_width":"2","color":["1","0","0"],)"
+                                R"("type":"pen","path":{"0":{"points":["{1, 2}"],"type":"moveto"}}}}})";
+        const auto r = AnnotationFile::importJson(store(), json);
+        QCOMPARE(r.status == AnnotationFile::ImportResult::Status::Imported, imported);
+        restart();
+        const QVariantMap all = store()->value("annotationData").toMap();
+        if (imported) {
+            QCOMPARE(all.size(), 2);
+            QCOMPARE(r.strokes, 1);
+        } else {
+            QCOMPARE(r.status, AnnotationFile::ImportResult::Status::NoPubId);
+            QCOMPARE(QVariant(all), before);
+        }
+    }
+
+    void importTakesOnlyAKnownIssue() {
+        putIssue(G_ID, fixtureIssue());
+        store()->flush();
+        const QByteArray json = R"({"pub_id":"0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5"})";
+        QStringList asked;
+        const auto unknown = AnnotationFile::importJson(store(), json, [&](const QString& guid) {
+            asked << guid;
+            return false;
+        });
+        QCOMPARE(unknown.status, AnnotationFile::ImportResult::Status::UnknownIssue);
+        QCOMPARE(asked, QStringList{G_ID});
+        restart();
+        QCOMPARE(store()->value("annotationData").toMap().value(G_ID).toMap(), fixtureIssue());
+        const auto known = AnnotationFile::importJson(store(), json, [](const QString&) { return true; });
+        QCOMPARE(known.status, AnnotationFile::ImportResult::Status::Imported);
+        QVERIFY(store()->value("annotationData").toMap().value(G_ID).toMap().isEmpty());
+    }
+
+    void anOpenedFileThatCannotBeImportedSaysWhy_data() {
+        QTest::addColumn<QString>("file");  // below the output folder
+        QTest::addColumn<QByteArray>("content");  // "" makes nothing, "zip:" an archive of the rest
+        QTest::addColumn<int>("failure");
+        QTest::newRow("missing") << "gone.kann" << QByteArray() << int(AnnImport::Failure::Unreadable);
+        QTest::newRow("unreadable") << "locked.kann" << QByteArray("locked") << int(AnnImport::Failure::Unreadable);
+        QTest::newRow("a folder") << "folder.kann" << QByteArray("folder") << int(AnnImport::Failure::NotAnnotationFile);
+        QTest::newRow("an archive without the entry")
+            << "other.kann" << QByteArray("zip:other.txt") << int(AnnImport::Failure::NotAnnotationFile);
+        QTest::newRow("text that is no document") << "junk.kann" << QByteArray("text:junk")
+                                                  << int(AnnImport::Failure::NotAnnotationFile);
+        QTest::newRow("an issue that is no guid")
+            << "g.kann" << QByteArray(R"(text:{"pub_id":"G"})") << int(AnnImport::Failure::NoIssue);
+        QTest::newRow("an unknown issue") << "unknown.kann"
+                                          << QByteArray(R"(text:{"pub_id":"1f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5"})")
+                                          << int(AnnImport::Failure::UnknownIssue);
+    }
+    void anOpenedFileThatCannotBeImportedSaysWhy() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(int, failure);
+        if (content == "locked" && geteuid() == 0) QSKIP("the superuser reads every file");
+        const QString path = m_out + "/" + file;
+        if (content == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (content.startsWith("zip:")) {
+            ZipWriter zip;
+            QVERIFY(zip.open(path) && zip.addBytes(QString::fromUtf8(content.mid(4)), "{}") && zip.close());
+        } else if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content.startsWith("text:") ? content.mid(5) : content);
+            f.close();
+            if (content == "locked") QVERIFY(f.setPermissions(QFile::Permissions()));
+        }
+        putIssue(G_ID, fixtureIssue());
+        store()->flush();
+        const QVariant before = store()->value("annotationData");
+        AnnImport importer([](const QString& guid) { return guid == G_ID; });
+        importer.so = store();
+        QSignalSpy failed(&importer, &AnnImport::importFailed);
+        QSignalSpy imported(&importer, &AnnImport::imported);
+        Runtime::fireInvoke({path});
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().value<AnnImport::Failure>(), AnnImport::Failure(failure));
+        QCOMPARE(imported.size(), 0);
+        QCOMPARE(store()->value("annotationData"), before);
+    }
+
+    void aFileOpenedAtStartWaitsForTheConfiguration_data() {
+        QTest::addColumn<bool>("sharing");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("sharing on") << true << "The annotations have been imported.";
+        QTest::newRow("sharing off") << false
+                                     << "Annotation sharing is switched off for this reader; nothing was imported.";
+    }
+    void aFileOpenedAtStartWaitsForTheConfiguration() {
+        QFETCH(bool, sharing);
+        QFETCH(QString, told);
+        putIssue(G_ID, fixtureIssue());
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
         store()->clear();
         store()->flush();
+        markOnDevice(G_ID);
+        ReaderServices services;
+        // The reader was started with the file: nothing can be said before
+        // the app properties tell whether sharing is on.
+        Runtime::fireInvoke({exported.path});
+        QTest::qWait(50);
+        QCOMPARE(alertCount(), 0);
+        if (sharing) AppPropertiesLoader::hooks().createAnnotationImporter(AP::i());
+        AP::i()->appPropertiesSet = true;
+        AP::i()->appPropertiesUpdated.dispatch();
+        QTest::qWait(50);
+        QCOMPARE(alertCount(), 0);  // the catalogue is not in yet
+        services.pubstore()->pubstoreUpdated.dispatch();
+        QTRY_COMPARE(alertCount(), 1);
+        QCOMPARE(lastAlert(), told);
+        QCOMPARE(store()->value("annotationData").toMap().contains(G_ID), sharing);
+        // A file opened later is told at once, once.
+        Runtime::fireInvoke({exported.path});
+        QTRY_COMPARE(alertCount(), 2);
+        QCOMPARE(lastAlert(), told);
+        QTest::qWait(50);
+        QCOMPARE(alertCount(), 2);
+        // An invocation that names no document (a pushed link) is not an opening.
+        if (!sharing) {
+            Runtime::fireInvoke({R"(push:{"u":"abc12"})"});
+            QTest::qWait(50);
+            QCOMPARE(alertCount(), 2);
+        }
+    }
+
+    void theShellTellsTheReaderAboutAnImport() {
+        putIssue(G_ID, fixtureIssue());
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
+        store()->clear();
+        store()->flush();
+        markOnDevice(G_ID);
         ReaderServices services;
         QVERIFY(AppPropertiesLoader::hooks().createAnnotationImporter);
         AppPropertiesLoader::hooks().createAnnotationImporter(AP::i());
@@ -426,7 +599,7 @@ private slots:
         Runtime::fireInvoke({exported.path});
         QTRY_COMPARE(alerts->alerts.size(), 1);
         QCOMPARE(alerts->alerts[0].title, QString("Import annotations"));
-        QVERIFY(store()->value("annotationData").toMap().contains("G"));
+        QVERIFY(store()->value("annotationData").toMap().contains(G_ID));
         Runtime::fireInvoke({m_out});  // a folder: not an annotation file, and said so
         QTRY_COMPARE(alerts->alerts.size(), 2);
         QVERIFY(alerts->alerts[1].message.contains("not an annotation file"));

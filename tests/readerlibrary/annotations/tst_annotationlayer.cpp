@@ -243,6 +243,77 @@ private slots:
         QVERIFY(!LocalStore::named("rzstore")->isDirty());  // every stroke is flushed
     }
 
+    // A label's text reads on any newsprint: its colours as painted reach a
+    // contrast of 4.5:1, selected or not; the stored colour stays as chosen.
+    void placedLabelsReadOnNewsprint_data() {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("red") << quint32(0xFF0000) << false;
+        QTest::newRow("red, selected") << quint32(0xFF0000) << true;
+        QTest::newRow("blue, selected") << quint32(0x0000FF) << true;
+        QTest::newRow("black") << quint32(0x000000) << false;
+    }
+    void placedLabelsReadOnNewsprint() {
+        QFETCH(quint32, colour);
+        QFETCH(bool, selected);
+        AnnotationLabel label(nullptr, "contrast");
+        label.setColor(colour);
+        label.setFontSize(40);
+        label.setText(QString(QChar(0x2588)).repeated(3));  // full blocks: solid text pixels
+        label.setSelectedLook(selected);
+        const QRectF box = label.boundingRect();
+        // Newsprint: greyish paper with dark print lines.
+        QImage page(box.size().toSize() + QSize(20, 20), QImage::Format_ARGB32);
+        page.fill(QColor(0xe9, 0xe4, 0xda));
+        QPainter p(&page);
+        for (int y = 0; y < page.height(); y += 6) p.fillRect(0, y, page.width(), 2, QColor(60, 60, 60));
+        p.translate(10, 10);
+        label.paint(&p, nullptr, nullptr);
+        p.end();
+        page.save(screensDir() + "/label-contrast-" + QTest::currentDataTag() + ".png");
+        auto lum = [](QRgb c) {
+            auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * ch(qRed(c) / 255.0) + 0.7152 * ch(qGreen(c) / 255.0) + 0.0722 * ch(qBlue(c) / 255.0);
+        };
+        // The middle of the text, and every pixel just around the text (where the print shows through).
+        const QRectF text = box.adjusted(AnnotationLabel::PADDING, AnnotationLabel::PADDING, -AnnotationLabel::PADDING,
+                                         -AnnotationLabel::PADDING)
+                                .translated(10, 10);
+        const QRgb ink = page.pixel(text.center().toPoint());
+        double worst = 100;
+        for (int x = int(text.left()) - 4; x < int(text.left()) - 1; ++x)
+            for (int y = int(text.top()); y < int(text.bottom()); ++y) {
+                const double a = lum(ink), b = lum(page.pixel(x, y));
+                worst = std::min(worst, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+            }
+        QVERIFY2(worst >= 4.5, qPrintable(QString("contrast %1").arg(worst)));
+        QCOMPARE(label.color(), colour);
+    }
+
+    // A label typed near the page's right edge stays wholly on the page.
+    void labelNearTheEdgeStaysOnThePage() {
+        QVERIFY(open("edge"));
+        useTool("FREETEXT");
+        const double s = layer()->scale();
+        const double pageWidth = layer()->layerSize().width() / s;
+        tap({pageWidth - 15, 300});
+        TextEntryCallout* callout = layer()->textEntryCallout();
+        QVERIFY(callout && callout->isOpen());
+        QTest::keyClicks(callout->textarea, "A note that runs long");
+        AnnotationLabel* label = layer()->labels().first();
+        const QRectF onLayer = label->mapRectToParent(label->boundingRect());
+        QVERIFY2(onLayer.right() <= layer()->layerSize().width() + 0.5,
+                 qPrintable(QString("%1 > %2").arg(onLayer.right()).arg(layer()->layerSize().width())));
+        QVERIFY(onLayer.left() >= 0);
+        // The entry box lies inside the window.
+        QVERIFY(m_host->rect().contains(callout->geometry()));
+        QTest::mouseClick(callout->okBtn, Qt::LeftButton);
+        const QVariantMap rec = labelsOf("edge", "News", 1)[0].toMap();
+        QVERIFY(rec["x"].toDouble() * layer()->layerSize().width() + label->size().width() <=
+                layer()->layerSize().width() + 1);
+        shoot(m_host.get(), "label-at-the-edge");
+    }
+
     void labelsArePlacedSelectedMovedEditedAndDeleted() {
         QVERIFY(open("labels"));
         useTool("FREETEXT");
@@ -557,7 +628,9 @@ private slots:
     }
 
     void importOnAFreshStoreDrawsTheMarksOnTheirPages() {
-        QVERIFY(open("trip"));
+        // An exported file names its issue by guid.
+        const QString trip = QStringLiteral("5d0b7a64-2c1e-4f3a-9b8d-6e7f8091a2b3");
+        QVERIFY(open(trip));
         useTool("HIGHLIGHTER");
         drag({{200, 300}, {700, 300}});
         m_strip->turnTo(2, false);
@@ -566,16 +639,16 @@ private slots:
         drag({{100, 900}, {600, 900}});
         const QString out = m_dir->path() + "/home";
         QDir().mkpath(out);
-        const auto r = AnnotationFile::exportIssue(LocalStore::named("rzstore"), "Trip", "trip", "kann", out);
+        const auto r = AnnotationFile::exportIssue(LocalStore::named("rzstore"), "Trip", trip, "kann", out);
         QCOMPARE(r.status, AnnotationFile::ExportResult::Status::Written);
-        const QVariant before = annotationData()["trip"];
+        const QVariant before = annotationData()[trip];
         restart();
         // Another device: nothing stored.
         QFile::remove(LocalStore::filePathFor("rzstore"));
         LocalStore::resetAllForTests();
         AP::i()->setInAnnotationMode(false);
         AP::i()->annotationEnabled.set(true);
-        QVERIFY(open("trip", 3, false));
+        QVERIFY(open(trip, 3, false));
         QVERIFY(!layer());
         AnnImport importer;
         importer.so = LocalStore::named("rzstore");
@@ -586,9 +659,9 @@ private slots:
         const double s = layer()->scale();
         QVERIFY(alphaAt(layer()->ink(), QPointF(450, 300) * s) > 0);
         QCOMPARE(alphaAt(layer()->ink(), QPointF(350, 900) * s), 0);
-        QCOMPARE(strokesOf("trip", "News", 1).size(), 1);
-        QCOMPARE(strokesOf("trip", "News", 3).size(), 1);
-        QCOMPARE(strokesOf("trip", "News", 3)[0].toList()[0].toList()[2].toString(), QString("PEN"));
+        QCOMPARE(strokesOf(trip, "News", 1).size(), 1);
+        QCOMPARE(strokesOf(trip, "News", 3).size(), 1);
+        QCOMPARE(strokesOf(trip, "News", 3)[0].toList()[0].toList()[2].toString(), QString("PEN"));
         m_strip->turnTo(2, false);
         QTRY_COMPARE(m_strip->currentPage(), 3);
         QTRY_VERIFY(layer());

@@ -166,6 +166,9 @@ private slots:
                 callout->geometry().right() >= button.center().x());
         QVERIFY(fx.app->rect().contains(callout->geometry()));
         QVERIFY(rowsShownWhole(callout));
+        // The issues' names are not cut.
+        for (DownloadRenderer* row : callout->rows())
+            QCOMPARE(row->shownName(), row->data()->name());
         fx.screenshot("downloads-" + theme);
         {
             // The bar of the running row is filled up to its percentage in the brand colour.
@@ -295,6 +298,55 @@ private slots:
         QCOMPARE(fx.filesHolding("wrong-password"), QStringList());
     }
 
+    void unsuccessfulLoginKeepsTheFormWithTheName_data() {
+        QTest::addColumn<bool>("serverFault");
+        QTest::addColumn<QString>("errorKey");
+        QTest::newRow("wrong password") << false << "regUserLogin.refused";
+        QTest::newRow("server fault") << true << "regUserLogin.failed";
+    }
+    void unsuccessfulLoginKeepsTheFormWithTheName() {
+        QFETCH(bool, serverFault);
+        QFETCH(QString, errorKey);
+        fx.setUp();
+        fx.pointAt(demo);
+        fx.openWindow();
+        const QJsonObject user = CalloutsFixture::registeredUser();
+        const QString name = user.value("username").toString();
+        if (serverFault)
+            QVERIFY(demo.setFault({DemoPublisher::FaultKind::Status, "/getPublications.php", 1, 503, -1, 0}));
+        QPointer<UserLoginPopup> choice = openLogin();
+        QPointer<RegisteredUserLogin> login = openRegistered(choice);
+        QVERIFY(login);
+        QVERIFY(!login->errorLabel->isVisible());
+        QTest::keyClicks(login->username, name);
+        QTest::keyClicks(login->password, serverFault ? user.value("password").toString() : "wrong-password");
+        QTest::keyClick(login->password, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Pubstore::i()->pubsLoading(), 20000);
+        QTRY_VERIFY(login && login->errorLabel->isVisible());
+        // The form stays with the typed name and tells what went wrong, in the reader's language.
+        QTest::qWait(100);
+        QVERIFY(login && login->isOpen());
+        QVERIFY(choice && choice->isOpen());
+        QCOMPARE(login->username->text(), name);
+        QVERIFY(login->password->text().isEmpty());
+        const QString expected = RM::s(errorKey).section("%@", 0, 0).trimmed();
+        QVERIFY(!expected.isEmpty());
+        QVERIFY2(login->errorLabel->text().startsWith(expected), qPrintable(login->errorLabel->text()));
+        if (!serverFault) QVERIFY(login->errorLabel->text().contains("wrong password"));
+        QVERIFY(login->rect().contains(QRect(login->errorLabel->mapTo(login.data(), QPoint(0, 0)),
+                                             login->errorLabel->size())));
+        if (SimpleConfirm* alert = shownAlert()) alert->close(false);
+        fx.screenshot(serverFault ? "login-failed-dark" : "login-refused-form-dark");
+
+        // A second try with the right password from the same form logs in and closes it.
+        QTest::keyClicks(login->password, user.value("password").toString());
+        QTest::keyClick(login->password, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!login, 20000);
+        QTRY_VERIFY(!choice);
+        QCOMPARE(LastLoginStore::username(), name);
+        QVERIFY(Pubstore::i()->entity(103));
+    }
+
     void loginDuringACatalogueLoadIsSentWhenItEnds() {
         fx.setUp();
         fx.pointAt(demo);
@@ -312,10 +364,13 @@ private slots:
         QTest::keyClicks(login->password, user.value("password").toString());
         QPointer<RegisteredUserLogin> guard = login;
         QTest::keyClick(login->password, Qt::Key_Return);
-        QTRY_VERIFY(!guard);  // the popup closes, as before
+        // The form waits for the answer to its own login, not to the running load.
+        QTest::qWait(100);
         QVERIFY(Pubstore::i()->pubsLoading());
+        QVERIFY(guard && guard->isWaitingForAnswer());
 
         QTRY_VERIFY_WITH_TIMEOUT(publistUsers().size() == 2 && !Pubstore::i()->pubsLoading(), 20000);
+        QTRY_VERIFY(!guard);  // accepted: the popup closes
         QCOMPARE(publistUsers(),
                  (QStringList{CalloutsFixture::account(), user.value("username").toString()}));
         QCOMPARE(LastLoginStore::username(), user.value("username").toString());

@@ -246,6 +246,9 @@ private slots:
                                 << "Downloading…" << true << false;
         QTest::newRow("paused at 0") << DownloadStatus::PAUSED << 0 << "Daily"
                                      << "0 %" << true << false;
+        // A download set aside is resumed with the play button.
+        QTest::newRow("set aside") << DownloadStatus::SET_ASIDE << 40 << "Daily"
+                                   << "Stalled – tap to retry" << true << false;
         QTest::newRow("Arabic name") << DownloadStatus::DOWNLOADING << 7 << QString::fromUtf8("أخبار اليوم")
                                      << "7 %" << false << true;
     }
@@ -273,6 +276,39 @@ private slots:
         // No data leaves the row as it was.
         row.setData(nullptr);
         QCOMPARE(row.label(), name);
+    }
+
+    void downloadRowShowsTheWholeName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");  // false: wider than the callout may grow
+        QTest::newRow("short") << "Daily" << true;
+        QTest::newRow("wider than the progress bar") << "Kelbrin Tagblatt, Christmas Eve" << true;
+        QTest::newRow("wider than the row's minimum") << "Kelbrin Tagblatt, Late Edition, Saturday 26 December"
+                                                      << true;
+        QTest::newRow("Arabic, wider than the progress bar")
+            << QString::fromUtf8("أخبار اليوم، الطبعة الدولية للنهاية الأسبوع") << true;
+        QTest::newRow("wider than the callout") << QString("Kelbrin Tagblatt ").repeated(12) << false;
+    }
+    void downloadRowShowsTheWholeName() {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        fx.setUp();
+        auto pub = std::make_shared<PublicationModel>();
+        pub->setName(name);
+        DownloadRenderer row(DownloadManager::i());
+        row.setData(pub);
+        QVERIFY(row.sizeHint().width() >= row.minimumSizeHint().width());
+        // The row as wide as it asks when the callout has the room, else as
+        // wide as the callout may grow on a small window.
+        const int calloutRoom = 600;
+        row.resize(qMin(row.sizeHint().width(), calloutRoom), row.sizeHint().height());
+        QCOMPARE(row.nameRect().width(), row.width());
+        if (whole) {
+            QCOMPARE(row.shownName(), name);
+        } else {
+            QVERIFY(row.shownName() != name);
+            QVERIFY(row.shownName().endsWith(QChar(0x2026)));
+        }
     }
 
     void calloutForAnEmptyQueueClosesAtOnce() {

@@ -25,6 +25,7 @@
 #include "readerlibrary/pubstore/download/GroupDownloader.h"
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/IssueCompleteness.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/C.h"
@@ -190,6 +191,15 @@ private:
         return pub->status() == status;
     }
 
+    // The queue wired to the catalogue and the alerts as the owner does it.
+    DownloadManager* makeQueue() {
+        auto* queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this);
+        connect(queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
+        connect(queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
+        new DownloadAlerts(queue, queue);
+        return queue;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(m_publisher.start(), qPrintable(m_publisher.errorString()));
@@ -214,11 +224,7 @@ private slots:
         QVERIFY(m_publisher.clearFaults());
         QVERIFY(m_publisher.clearLog());
         m_alerts->alerts.clear();
-        // The queue wired to the catalogue and the alerts as the owner does it.
-        m_queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this);
-        connect(m_queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
-        connect(m_queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
-        new DownloadAlerts(m_queue, m_queue);
+        m_queue = makeQueue();
     }
 
     void cleanup() {
@@ -449,6 +455,36 @@ private slots:
         QCOMPARE(m_alerts->alerts.first().message, RM::s("store.download.error.outofspace"));
         QCOMPARE(m_alerts->alerts.first().title, RM::s("store.download.error.title"));
         QVERIFY(pub->status() != DownloadStatus::COMPLETED);
+    }
+
+    // The reader closed while a page chunk is held: the issue keeps its
+    // status and percentage and is not whole; the next start's request
+    // fetches what is missing, and only then is it complete.
+    void quitDuringDownloadResumes() {
+        QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind::Hang, "*/chunk_page_0009_000.bin", -1, 500, -1, 0}));
+        PubPtr pub = issue(0);
+        m_queue->downloadPub(pub);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsFor("chunk_page_0009_000.bin") >= 1, 30000);
+        const int percent = pub->percent_downloaded();
+        QVERIFY(percent > 0 && percent < 100);
+        QVERIFY(pub->is_ready_to_view());
+
+        delete m_queue;   // the end of the process
+        m_queue = makeQueue();
+        QCOMPARE(pub->status(), DownloadStatus::DOWNLOADING);
+        QCOMPARE(pub->percent_downloaded(), percent);
+        QVERIFY(!IssueCompleteness::isComplete(m_storage, pub->guid()));
+
+        QVERIFY(m_publisher.clearFaults());
+        QVERIFY(m_publisher.clearLog());
+        m_queue->downloadPub(pub);
+        QVERIFY(waitForStatus(pub, DownloadStatus::COMPLETED));
+        QCOMPARE(requestsFor(".gzip"), 0);
+        QCOMPARE(requestsFor("chunk_page_0001_000.bin"), 0);
+        QCOMPARE(requestsFor("chunk_page_0009_000.bin"), 1);
+        QVERIFY(IssueCompleteness::isComplete(m_storage, pub->guid()));
+        verifyComplete(pub);
+        verifyNothingOutside({pub});
     }
 
     // Killed in the middle of a download and started again, the issue is

@@ -21,10 +21,12 @@
 #include "readerlibrary/pubstore/download/OnDemandDeleter.h"
 #include "readerlibrary/pubstore/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/IssueCompleteness.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
 
@@ -153,6 +155,18 @@ private:
         return i;
     }
     int reports() const { return m_server->requestCount("/report"); }
+    QByteArray chunkPath(const FakeIssue& i, int g, int c) const {
+        return ("/i/" + i.guid + "/" + i.chunkName(g, c)).toUtf8();
+    }
+
+    // The queue wired to the catalogue and the alerts as the owner does it.
+    DownloadManager* makeQueue(DownloadPolicy policy = {}) {
+        auto* queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this, policy);
+        connect(queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
+        connect(queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
+        new DownloadAlerts(queue, queue);
+        return queue;
+    }
 
 private slots:
     void initTestCase() {
@@ -160,6 +174,7 @@ private slots:
         m_alerts = alerts.get();
         C::setAlertPresenter(std::move(alerts));
         Workers::setHelperProgram(qEnvironmentVariable("READER_BUILD_DIR") + "/src/app/kelbrin-preview-worker");
+        RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") + "/src/app/assets/LocalizedStrings");
     }
 
     void init() {
@@ -174,11 +189,7 @@ private slots:
         AP::i()->autoOpenPub = false;
         AP::i()->viewingPublication = false;
         m_alerts->alerts.clear();
-        // The queue wired to the catalogue and the alerts as the owner does it.
-        m_queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this);
-        connect(m_queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
-        connect(m_queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
-        new DownloadAlerts(m_queue, m_queue);
+        m_queue = makeQueue();
     }
 
     void cleanup() {
@@ -507,6 +518,125 @@ private slots:
         QVERIFY(QFileInfo::exists(m_storage + "/keep.mp4"));
         QTest::qWait(50);
         QCOMPARE(done.calls, 1);
+    }
+
+    // The end of the process during a download leaves the issue as it was:
+    // the next start's request resumes it, and only then is it complete.
+    void quitKeepsTheDownloadUnderWay() {
+        FakeIssue a = issue(1);
+        a.fileGroup({"media/a.bin"}, {"A1"});
+        a.fileGroup({"media/b.bin"}, {"B1"});
+        a.serve(*m_server);
+        TestHttpResponse held = TestHttpResponse::text("B1");
+        held.delayMs = 60000;
+        m_server->route(chunkPath(a, 1, 0), held);
+        PubPtr pa = a.model(*m_server);
+        m_queue->downloadPub(pa);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(chunkPath(a, 1, 0)), 1, 10000);
+        QCOMPARE(pa->percent_downloaded(), 50);
+
+        // The end of the process, and the queue of the next start.
+        delete m_queue;
+        m_queue = makeQueue();
+        QCOMPARE(pa->status(), DownloadStatus::DOWNLOADING);
+        QCOMPARE(pa->percent_downloaded(), 50);
+        QVERIFY(QFileInfo::exists(pa->downloadManifest()));
+        QVERIFY(!IssueCompleteness::isComplete(m_storage, a.guid));
+
+        m_server->route(chunkPath(a, 1, 0), TestHttpResponse::text("B1"));
+        m_queue->downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(fileBytes(pa->pathToFolder() + "/media/b.bin"), QByteArray("B1"));
+        QVERIFY(IssueCompleteness::isComplete(m_storage, a.guid));
+    }
+
+    // An issue folder that is not a real folder inside the storage folder is
+    // refused: nothing is written through it, the marker file goes, and the
+    // user is told.
+    void issueFolderThatIsNoRealFolderIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a folder") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("file") << "file";
+    }
+    void issueFolderThatIsNoRealFolderIsRefused() {
+        QFETCH(QString, kind);
+        FakeIssue a = issue(1);
+        a.zipGroup("HeaderGroup", {"index.xml"}, {{a.guid + "\\index.xml", "<Issue/>"}});
+        a.fileGroup({"media/a.bin"}, {"A1"});
+        a.serve(*m_server);
+        PubPtr pa = a.model(*m_server);
+        const QString elsewhere = m_dir->path() + "/elsewhere";
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (kind == "link") QVERIFY(QFile::link(elsewhere, pa->pathToFolder()));
+        if (kind == "dangling") QVERIFY(QFile::link(m_dir->path() + "/missing", pa->pathToFolder()));
+        if (kind == "file") writeBytes(pa->pathToFolder(), "x");
+        QList<DownloadError> failures;
+        connect(m_queue, &DownloadManager::downloadFailed, this,
+                [&](const PubPtr&, DownloadError e, const QString&) { failures << e; });
+        m_queue->downloadPub(pa);
+        QTRY_COMPARE(failures, QList<DownloadError>{DownloadError::FolderRefused});
+        QCOMPARE(pa->status(), QString());
+        QVERIFY(!m_queue->getDownloaderForPub(pa));
+        QVERIFY(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir->path() + "/missing"));
+        QVERIFY(!QFileInfo::exists(pa->downloadManifest()));
+        QCOMPARE(m_alerts->alerts.size(), 1);
+        QVERIFY(!RM::s("store.download.error.folder").isEmpty());
+        QCOMPARE(m_alerts->alerts.first().message, RM::s("store.download.error.folder"));
+    }
+
+    // Every group ran but the issue is not whole (its header's entries all
+    // lie outside the issue): it does not end complete, and the queue goes on.
+    void issueWithoutItsIndexDoesNotEndComplete() {
+        FakeIssue a = issue(1), b = issue(2);
+        a.zipGroup("HeaderGroup", {"index.xml"}, {{uid(8) + "\\index.xml", "<Issue/>"}});
+        b.zipGroup("HeaderGroup", {"index.xml"}, {{b.guid + "\\index.xml", "<Issue/>"}});
+        a.serve(*m_server);
+        b.serve(*m_server);
+        PubPtr pa = a.model(*m_server), pb = b.model(*m_server);
+        m_queue->downloadPub(pa);
+        m_queue->downloadPub(pb);
+        QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED));
+        QCOMPARE(pa->status(), DownloadStatus::DOWNLOAD_ERROR);
+        QVERIFY(pa->percent_downloaded() < 100);
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/index.xml"));
+        QCOMPARE(pa->queueState(), QueueState::Failed);
+        QVERIFY(IssueCompleteness::isComplete(m_storage, b.guid));
+        QCOMPARE(IssueCompleteness::check(m_storage, a.guid), IssueCompleteness::Verdict::NoIndex);
+    }
+
+    // A chunk that only drips holds the queue no longer than the policy's
+    // time without progress: the issue is set aside, the next one runs, and
+    // a later request resumes it at the group it was in.
+    void downloadWithoutProgressIsSetAside() {
+        delete m_queue;
+        m_queue = makeQueue(DownloadPolicy{1500});
+        FakeIssue a = issue(1), b = issue(2);
+        a.fileGroup({"media/a.bin"}, {"A1"});
+        a.fileGroup({"media/a2.bin"}, {"SLOW"});
+        b.fileGroup({"media/b.bin"}, {"B1"});
+        a.serve(*m_server);
+        b.serve(*m_server);
+        TestHttpResponse drip = TestHttpResponse::text("SLOW");
+        drip.dripIntervalMs = 5000;
+        m_server->route(chunkPath(a, 1, 0), drip);
+        PubPtr pa = a.model(*m_server), pb = b.model(*m_server);
+        m_queue->downloadPub(pa);
+        m_queue->downloadPub(pb);
+        QVERIFY(waitForStatus(pa, DownloadStatus::SET_ASIDE, 10000));
+        QVERIFY(waitForStatus(pb, DownloadStatus::COMPLETED, 10000));
+        QCOMPARE(pa->percent_downloaded(), 50);
+        QVERIFY(m_queue->getDownloaderForPub(pa));
+        QVERIFY(!m_queue->isQueued(pa->id()));
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/a2.bin"));
+
+        m_server->route(chunkPath(a, 1, 0), TestHttpResponse::text("SLOW"));
+        m_queue->downloadPub(pa);
+        QVERIFY(m_queue->isQueued(pa->id()));
+        QVERIFY(waitForStatus(pa, DownloadStatus::COMPLETED));
+        QCOMPARE(fileBytes(pa->pathToFolder() + "/media/a2.bin"), QByteArray("SLOW"));
+        QCOMPARE(m_server->requestCount(chunkPath(a, 0, 0)), 1);
     }
 
     void reportParameters() {

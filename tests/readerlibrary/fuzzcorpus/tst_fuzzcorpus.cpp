@@ -21,7 +21,9 @@ struct MutationBudget {
 
 // The entries that go through files and the event loop get fewer mutations.
 MutationBudget budgetFor(const QByteArray& entry) {
-    if (entry == "publist_merge") return {16, 16, 16};
+    if (entry == "publist_merge" || entry == "issue_index" || entry == "issue_versions" ||
+        entry == "annotation_import")
+        return {16, 16, 16};
     if (entry == "manifest" || entry == "manifest_cipher") return {48, 32, 32};
     if (entry == "app_properties" || entry == "account_file") return {128, 128, 160};
     return {1024, 512, 512};
@@ -41,11 +43,19 @@ int run(const ReaderFuzzEntry* entry, const QByteArray& bytes) {
     return entry->run(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
+// READER_FUZZ_ENTRIES (a comma-separated list of entry names) limits a run
+// to those entries, so that CTest can run groups of them side by side.
+bool entryChosen(const char* name) {
+    const QString chosen = qEnvironmentVariable("READER_FUZZ_ENTRIES");
+    return chosen.isEmpty() || chosen.split(QLatin1Char(',')).contains(QLatin1String(name));
+}
+
 void addRows(const QString& subfolder) {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QString>("path");
     int rows = 0;
     for (const ReaderFuzzEntry& e : kReaderFuzzEntries) {
+        if (!entryChosen(e.name)) continue;
         const QDir dir(seedRoot() + QString::fromLatin1(e.seeds) + subfolder);
         const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
         if (subfolder.isEmpty() && files.isEmpty()) QFAIL(qPrintable(QStringLiteral("no seeds in ") + dir.path()));

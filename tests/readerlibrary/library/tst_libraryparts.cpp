@@ -119,6 +119,10 @@ private slots:
             << false << "" << false << S::Download << "store.button.download" << brand;
         QTest::newRow("unknown status")
             << false << "download_error" << false << S::Download << "store.button.download" << brand;
+        QTest::newRow("set aside") << false << "set_aside" << false << S::SetAside << "downloading.SetAside"
+                                   << brand;
+        QTest::newRow("ready while set aside")
+            << true << "set_aside" << false << S::View << "store.button.view" << brand;
         QTest::newRow("customer look, ready") << true << "" << true << S::View << "store.button.view" << blue;
         QTest::newRow("customer look, downloading")
             << false << "downloading" << true << S::PleaseWait << "downloading.PleaseWait" << blue;
@@ -216,6 +220,22 @@ private slots:
         QTest::mouseClick(d->actionBtn, Qt::LeftButton);
         QCOMPARE(sent, (QStringList{PubEvent::DOWNLOAD_PUB, PubEvent::VIEW}));
         QTRY_VERIFY(!guard || !guard->isOpen());
+    }
+
+    // A tap on a download set aside asks for the download again, which
+    // resumes it; the popup stays.
+    void setAsideDownloadResumesOnTap() {
+        fx.setUp();
+        auto p = issue(uuid(4));
+        p->setStatus(DownloadStatus::SET_ASIDE);
+        auto* d = openDetails(p);
+        QPointer<PublicationDetails> guard = d;
+        QStringList sent;
+        listen(d, PubEvent::DOWNLOAD_PUB, [&sent](Event& e) { sent << e.type(); });
+        QCOMPARE(d->actionBtn->state(), PubActionButton::State::SetAside);
+        QTest::mouseClick(d->actionBtn, Qt::LeftButton);
+        QCOMPARE(sent, QStringList{PubEvent::DOWNLOAD_PUB});
+        QVERIFY(guard && d->isOpen());
     }
 
     void detailsFollowTheDownload_data() {
@@ -450,6 +470,73 @@ private slots:
         QVERIFY(back->isEnabled());
     }
 
+    // The first preview picture is seen whole in the details popup, where
+    // the second one is: nothing of it lies outside its area or under the
+    // page indicator.
+    void detailsShowTheFirstPreviewPictureWhole() {
+        fx.setUp();
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        const QString guid = uuid(9);
+        const QByteArray dir = "/content/" + guid.toUtf8() + "/";
+        server.route(dir + "preview_manifest.xml",
+                     TestHttpResponse::text("<m><PreviewImage>1.png</PreviewImage><PreviewImage>2.png</PreviewImage></m>",
+                                            200, "text/xml"));
+        // Pictures of a page's shape, taller than wide, as the publisher sends them.
+        auto page = [](QColor c) {
+            QImage img(200, 260, QImage::Format_RGB32);
+            img.fill(c);
+            QByteArray bytes;
+            QBuffer b(&bytes);
+            b.open(QIODevice::WriteOnly);
+            img.save(&b, "PNG");
+            TestHttpResponse r;
+            r.body = bytes;
+            r.addHeader("Content-Type", "image/png");
+            return r;
+        };
+        server.route(dir + "1_160dpi.png", page(Qt::red));
+        server.route(dir + "2.png", page(Qt::blue));
+        auto p = issue(guid, server.url(QString::fromUtf8(dir) + guid + ".zip").toString());
+        auto* d = openDetails(p);
+        Preview* cover = d->cover;
+        QTRY_VERIFY_WITH_TIMEOUT(cover->img->isLoaded() && cover->pageIndicator->isVisible(), 5000);
+        QTest::qWait(Preview::FADE_MS + 50);
+        const auto shownWhole = [&](QColor colour) {
+            QApplication::processEvents();
+            const QRect drawn(cover->img->mapTo(d, cover->img->drawnRect().topLeft()),
+                              cover->img->drawnRect().size());
+            const QRect indicator(cover->pageIndicator->mapTo(d, QPoint(0, 0)), cover->pageIndicator->size());
+            const QRect area(cover->img->parentWidget()->mapTo(d, QPoint(0, 0)),
+                             cover->img->parentWidget()->size());
+            if (drawn.isEmpty() || !area.contains(drawn) || drawn.intersects(indicator) ||
+                !QRect(cover->mapTo(d, QPoint(0, 0)), cover->rect().size()).contains(drawn)) {
+                qWarning() << "drawn" << drawn << "area" << area << "indicator" << indicator << "cover"
+                           << cover->geometry();
+                return false;
+            }
+            // What is on screen: the picture's corners show its colour.
+            const QImage shot = d->grab().toImage();
+            for (QPoint corner : {drawn.topLeft() + QPoint(2, 2), drawn.bottomRight() - QPoint(2, 2)})
+                if (shot.pixelColor(corner) != colour) {
+                    QRect seen;
+                    for (int y = 0; y < shot.height(); ++y)
+                        for (int x = 0; x < shot.width(); ++x)
+                            if (shot.pixelColor(x, y) == colour) seen |= QRect(x, y, 1, 1);
+                    qWarning() << "picture at" << drawn << "seen at" << seen;
+                    return false;
+                }
+            return true;
+        };
+        QVERIFY(shownWhole(Qt::red));
+        const QRect firstDrawn = cover->img->drawnRect();
+        QTest::mouseClick(cover->turnRight, Qt::LeftButton);
+        QTRY_VERIFY(QUrl(cover->img->source()).fileName() == "2.png" && cover->img->isLoaded());
+        QTest::qWait(Preview::FADE_MS * 2 + 50);
+        QVERIFY(shownWhole(Qt::blue));
+        QCOMPARE(cover->img->drawnRect(), firstDrawn);
+    }
+
     // A first picture and showcase picture that both fail: one attempt at
     // "showcase.png", then no picture.
     void previewStopsAfterTheLastFallback() {
@@ -572,6 +659,35 @@ private slots:
         BookshelfView shelf;
         QCOMPARE(shelf.appBar->showBookshelfSettings.get(), shown);
         QVERIFY(shelf.appBar->showBackButton.get());  // desktop
+    }
+
+    void bookshelfBackButtonOnlyWithAScreenBeneath_data() {
+        QTest::addColumn<bool>("pushed");
+        QTest::addColumn<bool>("kolwen");
+        QTest::addColumn<bool>("backButton");
+        QTest::newRow("library tab's first screen") << false << false << false;
+        QTest::newRow("library tab's first screen, customer look") << false << true << false;
+        QTest::newRow("pushed over the store") << true << false << true;
+    }
+    void bookshelfBackButtonOnlyWithAScreenBeneath() {
+        QFETCH(bool, pushed);
+        QFETCH(bool, kolwen);
+        QFETCH(bool, backButton);
+        fx.setUp(true, true, false, kolwen);
+        ViewNavigator nav;
+        nav.resize(700, 600);
+        BookshelfView* shelf = nullptr;
+        if (pushed) {
+            nav.setFirstView([] { return new View; });
+            shelf = new BookshelfView;
+            nav.pushView(shelf);
+        } else {
+            nav.setFirstView([&shelf] { return shelf = new BookshelfView; });
+        }
+        nav.show();
+        QVERIFY(shelf);
+        QTRY_COMPARE(nav.activeView(), shelf);
+        QCOMPARE(shelf->appBar->showBackButton.get(), backButton);
     }
 
     void bookshelfGridByDevice_data() {

@@ -7,6 +7,7 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
+#include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/pubViewing/media/AudioBar.h"
 #include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/CircularProgressBar.h"
@@ -22,6 +23,7 @@
 #include "readerlibrary/utils/C.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -48,6 +50,7 @@ private slots:
     void wedgeSweeps();
     void percentStringIsTheCeiling();
     void calloutPlaysTheTrackOfItsPage();
+    void calloutNamesAnUntaggedSound();
     void calloutRelaysDoNotPileUp();
     void audioBarShowsRemainingTimeAndSeeks();
     void navigationBarOpensOneCalloutAtATime();
@@ -190,6 +193,46 @@ void TestMediaUi::calloutPlaysTheTrackOfItsPage() {
     mp.pause();
     QCOMPARE(relayed.last().first().toBool(), false);
     QVERIFY(!callout.musicPlaying());
+}
+
+void TestMediaUi::calloutNamesAnUntaggedSound() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    const QString untagged = m_issue.filePath(QStringLiteral("untagged.mp3"));
+    QVERIFY(MediaFiles::makeSound(untagged, 2));
+    MusicPlayer mp;
+    auto model = std::make_shared<PublicationModel>();
+    model->setName(QStringLiteral("Christmas Eve"));
+    auto pub = std::make_shared<Publication>(model);
+    pub->pubFolder = m_issue.path();
+    pub->sections = makeIssue()->sections;
+    const QList<MusicEntry> tracks{{QStringLiteral("The winter choir"), QStringLiteral("untagged.mp3"), untagged,
+                                    QStringLiteral("3"), QStringLiteral("3")}};
+    auto* anchor = new QPushButton(QStringLiteral("Music"), m_window.get());
+    anchor->setGeometry(20, 20, 90, 36);
+    anchor->show();
+    MusicPlayerCallout callout(&mp, pub, tracks, m_window.get());
+    callout.openAnchored(anchor);
+    // Before a sound plays: the issue's name, no empty song line.
+    QCOMPARE(callout.artistText(), QStringLiteral("Christmas Eve"));
+    QVERIFY(!callout.findChild<QLabel*>(QStringLiteral("songLbl"))->isVisible());
+    callout.musicTracks()->setCurrentRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(mp.isPlaying(), 10000);
+    // Without tags the sound's own name and the issue's name stand in.
+    QTRY_COMPARE(callout.songText(), QStringLiteral("The winter choir"));
+    QCOMPARE(callout.artistText(), QStringLiteral("Christmas Eve"));
+    QVERIFY(callout.findChild<QLabel*>(QStringLiteral("songLbl"))->isVisible());
+    // No label of the callout shows a bare caption.
+    for (QLabel* l : callout.findChildren<QLabel*>())
+        QVERIFY2(l->text() != QLatin1String("Artist") && l->text() != QLatin1String("Song"),
+                 qPrintable(l->text()));
+    // The list is as tall as its one row: no empty box below it.
+    QListWidget* list = callout.musicTracks();
+    QVERIFY2(list->height() <= list->sizeHintForRow(0) + 2 * list->frameWidth() + 1,
+             qPrintable(QString::number(list->height())));
+    QVERIFY(list->visualItemRect(list->item(0)).bottom() >= list->viewport()->height() - 2);
+    m_window->grab().save(screensDir() + QStringLiteral("/music-callout-untagged.png"));
+    mp.stop();
+    callout.close();
 }
 
 void TestMediaUi::calloutRelaysDoNotPileUp() {

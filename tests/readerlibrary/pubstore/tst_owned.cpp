@@ -6,6 +6,7 @@
 #include "platform/ui/ViewNavigator.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/IssueCompleteness.h"
 
 #include <QTest>
 
@@ -139,6 +140,65 @@ private slots:
         QVERIFY(!a->is_ready_to_view());
         QCOMPARE(a->percent_downloaded(), 0);
         QCOMPARE(a->status(), status);
+    }
+
+    // An issue the store holds as finished (or with no state, as a quit once
+    // left it) counts complete only when its index and every group of its
+    // manifest are on the device; otherwise it is not shown complete and its
+    // download is requested again.
+    void scanCountsOnlyWholeIssuesComplete_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("whole") << "" << "" << 0 << true;
+        QTest::newRow("whole, completed") << "" << DownloadStatus::COMPLETED << 100 << true;
+        QTest::newRow("no index") << "index" << "" << 0 << false;
+        QTest::newRow("page movie missing") << "movie" << "" << 0 << false;
+        QTest::newRow("media file missing") << "media" << DownloadStatus::COMPLETED << 100 << false;
+        QTest::newRow("group archive left") << "archive" << "" << 0 << false;
+        QTest::newRow("linked folder") << "link" << DownloadStatus::COMPLETED << 100 << false;
+    }
+    void scanCountsOnlyWholeIssuesComplete() {
+        QFETCH(QString, damage);
+        QFETCH(QString, status);
+        QFETCH(int, percent);
+        QFETCH(bool, complete);
+        Pubstore* store = makeStore();
+        QVERIFY(load(store));
+        auto a = pub(store, 1);
+        a->setStatus(status);
+        a->setPercentDownloaded(percent);
+        const QString guid = uuid(1);
+        auto write = [](const QString& path, const QByteArray& bytes) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(fx.path(guid + ".xml"),
+              "<DownloadManifest PublicationChunkSize=\"4\">"
+              "<HeaderGroup ChunkCount=\"1\"><FileName>index.xml</FileName><Chunk>c/h</Chunk></HeaderGroup>"
+              "<PageGroup ChunkCount=\"1\"><FileName>page_001s.swf</FileName><FileName>page_001.jpg</FileName>"
+              "<Chunk>c/p</Chunk></PageGroup>"
+              "<MediaGroup ChunkCount=\"1\"><Chunk>c/m</Chunk></MediaGroup>"
+              "<MediaFileGroups ChunkCount=\"1\"><FileName>media/v.mp4</FileName><Chunk>c/v</Chunk></MediaFileGroups>"
+              "</DownloadManifest>\x01\x01");
+        const QString folder = damage == "link" ? fx.path("elsewhere") : fx.path(guid);
+        if (damage != "index") write(folder + "/index.xml", "<project name=\"A\"/>");
+        if (damage != "movie") write(folder + "/page_001/page_001s.swf", "FWS");
+        if (damage != "media") write(folder + "/media/v.mp4", "V");
+        if (damage == "archive") write(folder + "/0A1B2C3D-0000-4000-8000-00000000000F.zip", "PK");
+        if (damage == "link") QVERIFY(QFile::link(folder, fx.path(guid)));
+        fx.queue.downloads.clear();
+        store->searchForDownloadedPubs();
+        QTRY_COMPARE(scans, 2);
+        QVERIFY(store->ownedPubs().contains(a));
+        QCOMPARE(IssueCompleteness::isComplete(Runtime::storageDirectory(), guid), complete);
+        QCOMPARE(a->is_ready_to_view(), complete);
+        QCOMPARE(a->percent_downloaded(), complete ? 100 : 0);
+        QCOMPARE(a->status(), complete ? DownloadStatus::COMPLETED : QString());
+        QCOMPARE(fx.queue.downloads, complete ? QList<int>() : QList<int>{1});
     }
 
     void scanLeavesRunningDownloadsAlone() {

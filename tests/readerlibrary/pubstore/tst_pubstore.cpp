@@ -651,6 +651,7 @@ private slots:
         QTest::newRow("half way") << 40 << DownloadStatus::DOWNLOADING;
         QTest::newRow("paused") << 40 << DownloadStatus::PAUSED;
         QTest::newRow("group failed before the first chunk") << 0 << DownloadStatus::DOWNLOAD_ERROR;
+        QTest::newRow("set aside before the first chunk") << 0 << DownloadStatus::SET_ASIDE;
     }
     void killedDownloadResumes() {
         QFETCH(int, percent);

@@ -95,6 +95,11 @@ private slots:
                                << "brand";
         QTest::newRow("pausing") << false << false << DownloadStatus::PAUSING << "store.button.download"
                                  << "brand";
+        // A download set aside says so, also once its first pages can be read.
+        QTest::newRow("set aside") << false << false << DownloadStatus::SET_ASIDE << "downloading.SetAside"
+                                   << "sub";
+        QTest::newRow("set aside, readable") << false << true << DownloadStatus::SET_ASIDE
+                                             << "downloading.SetAside" << "sub";
     }
     void statusTable() {
         QFETCH(bool, newEdition);

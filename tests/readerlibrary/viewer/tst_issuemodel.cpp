@@ -350,7 +350,7 @@ private slots:
         QTest::newRow("binary garbage") << "garbage" << false << 0;
         QTest::newRow("nested past the depth limit") << "deep" << false << 0;
         QTest::newRow("empty manifest") << "empty" << false << 0;
-        QTest::newRow("unknown source page") << "unknown ref" << true << 2;
+        QTest::newRow("unknown source page, kept blank") << "unknown ref" << true << 3;
         QTest::newRow("every source page unknown") << "all refs unknown" << false << 0;
         QTest::newRow("missing page files") << "missing files" << true << 3;
         QTest::newRow("zero sizes") << "zero sizes" << true << 3;
@@ -459,6 +459,54 @@ private slots:
         const QString folder = m_storage + "/f";
         QDir().mkpath(folder);
         QCOMPARE(!IssuePaths::resolveInside(folder, name).isEmpty(), inside);
+    }
+
+    void resolvesNamesBelowAPageFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("resolved");  // relative to the issue folder; "" for refused
+        QTest::newRow("own folder") << "t.jpg" << "A1/t.jpg";
+        QTest::newRow("another page's folder") << "../A2/A2t.jpg" << "A2/A2t.jpg";
+        QTest::newRow("leaves the issue") << "../../x.jpg" << "";
+        QTest::newRow("out by name, back inside") << "../../f/A2/t.jpg" << "A2/t.jpg";
+        QTest::newRow("absolute") << "/etc/passwd" << "";
+        QTest::newRow("backslash") << "..\\A2\\t.jpg" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void resolvesNamesBelowAPageFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, resolved);
+        const QString folder = m_storage + "/f";
+        QDir().mkpath(folder + "/A1");
+        QDir().mkpath(folder + "/A2");
+        QCOMPARE(IssuePaths::resolveBelow(folder, folder + "/A1", name),
+                 resolved.isEmpty() ? QString() : folder + "/" + resolved);
+    }
+
+    // A page whose source page is missing stays in its place as a blank page,
+    // and a thumbnail of another page folder is found.
+    void keepsPagesInPlace() {
+        ViewerFixture fx = fixture();
+        fx.previews = false;
+        fx.sections = {{"News", 4}};
+        fx.write();
+        QString xml = fx.manifest();
+        const QString secondRef = "<SourcePageRef>sp_" + ViewerFixture::pageName("News", 2) + "</SourcePageRef>";
+        QVERIFY(xml.contains(secondRef));
+        xml.replace(secondRef, "<SourcePageRef>nowhere</SourcePageRef>");
+        const QString thirdThumb = "height=\"195\">" + ViewerFixture::pageName("News", 3) + ".jpg</thumbnail>";
+        QVERIFY(xml.contains(thirdThumb));
+        xml.replace(thirdThumb, "height=\"195\">../" + ViewerFixture::pageName("News", 1) + "/" +
+                                    ViewerFixture::pageName("News", 1) + ".jpg</thumbnail>");
+        ViewerFixture::writeFile(fx.folder + "/index.xml", xml.toUtf8());
+        auto r = open(fx);
+        QVERIFY(r->inited);
+        const auto& pages = r->pub->sections.first()->pages;
+        QCOMPARE(pages.size(), 4);
+        QCOMPARE(pages[1]->pageInSection, 2);
+        QVERIFY(pages[1]->swfFile.isEmpty() && pages[1]->thumbnailFile.isEmpty());
+        QCOMPARE(pages[2]->pageInSection, 3);
+        const QString first = ViewerFixture::pageName("News", 1);
+        QCOMPARE(pages[2]->thumbnailFile, fx.folder + "/" + first + "/" + first + ".jpg");
     }
 
     void currentSpreadIndexAnnouncesOnce() {

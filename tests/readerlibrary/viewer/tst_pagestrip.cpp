@@ -17,6 +17,7 @@
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 namespace {
@@ -149,6 +150,40 @@ private slots:
         QTRY_VERIFY(current()->vectorShown());
         QTest::qWait(100);
         QVERIFY(current()->vectorShown());
+    }
+
+    // A page whose movie and preview never came (a download cut off) shows
+    // its thumbnail, or without one a plain light page with a note; never
+    // the dark backdrop of the strip.
+    void pageWithoutItsFilesShowsThumbnailOrPlaceholder_data() {
+        QTest::addColumn<bool>("thumbnails");
+        QTest::newRow("thumbnail only") << true;
+        QTest::newRow("nothing") << false;
+    }
+    void pageWithoutItsFilesShowsThumbnailOrPlaceholder() {
+        QFETCH(bool, thumbnails);
+        RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") + "/src/app/assets/LocalizedStrings");
+        ViewerFixture fx(m_storage, thumbnails ? "thumbnails-only" : "no-page-files");
+        fx.movies = false;
+        fx.previews = false;
+        fx.thumbnails = thumbnails;
+        fx.sections = {{"News", 2}};
+        fx.write();
+        m_pub = load(fx);
+        QVERIFY(m_pub && m_pub->initialized);
+        m_strip = std::make_unique<PageGroup>();
+        m_strip->resize(480, 640);
+        m_strip->show();
+        m_strip->changeSection(m_pub->sections.first(), 1);
+        settle();
+        PageComponent* page = current();
+        QVERIFY(page);
+        QVERIFY(!page->vectorShown());
+        QCOMPARE(page->previewLoaded(), thumbnails);
+        QCOMPARE(page->showsPlaceholder(), !thumbnails);
+        const QImage shot = m_strip->viewport()->grab().toImage();
+        const QColor middle = shot.pixelColor(shot.rect().center());
+        QVERIFY2(middle.lightness() > 150, qPrintable(middle.name()));
     }
 
     void storedPageBeyondTheSectionIsClamped() {

@@ -13,24 +13,32 @@
 #include "platform/ui/Callout.h"
 #include "platform/ui/ImageDisplay.h"
 #include "platform/ui/PopUpManager.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/components/DemoConfirm.h"
 #include "readerlibrary/components/ImageButton.h"
 #include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/events/GotoPageEvent.h"
+#include "readerlibrary/events/OpenTableOfContentsEvent.h"
 #include "readerlibrary/events/ShowHtmlEvent.h"
 #include "readerlibrary/events/ZoomEvent.h"
+#include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/media/AudioBar.h"
+#include "readerlibrary/pubViewing/media/MusicControls.h"
+#include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
 #include "readerlibrary/pubViewing/navigation/NavBar2.h"
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
 #include "readerlibrary/pubViewing/navigation/PublicationVersionPicker.h"
 #include "readerlibrary/pubViewing/navigation/SectionSidebar.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
+#include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
@@ -71,6 +79,27 @@ T* openPopup() {
 }
 
 void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
+
+// A go-to markup of the page (page-image pixels 100,100 .. 400,300) and its asset.
+const QString GOTO_ASSET = "<AssetGroup><Asset id=\"go\"><type>GOTO</type><name>go</name><value>News:3</value>"
+                           "</Asset></AssetGroup>";
+const QString GOTO_MARKUP =
+    "<Markup><Assetref>go</Assetref><x>100</x><y>100</y><width>300</width><height>200</height></Markup>";
+
+MarkupLayer* markupLayerOf(PageComponent* page) {
+    for (PageLayer* l : page ? page->layers() : QList<PageLayer*>{})
+        if (auto* m = dynamic_cast<MarkupLayer*>(l)) return m;
+    return nullptr;
+}
+// A point of a page's picture (page-image pixels) in the strip's viewport, and in the viewer.
+QPoint viewportPoint(PageGroup* strip, PageComponent* page, QPointF pagePx) {
+    const QPointF local = page->imageBox().topLeft() + pagePx * page->ratio();
+    return strip->mapFromScene(page->mapToScene(local));
+}
+QRectF pictureInViewer(Pubview* v, PageComponent* page) {
+    const QRectF inViewport = v->pagegroup()->viewportTransform().mapRect(page->mapRectToScene(page->imageBox()));
+    return inViewport.translated(v->pagegroup()->viewport()->mapTo(v, QPoint(0, 0)));
+}
 
 // An HTML panel content whose loading is scripted by the test.
 class ScriptedPanel : public HtmlPanelContent {
@@ -347,13 +376,31 @@ private slots:
         // The navigation bar's button toggles it; demonstration mode keeps it shut.
         v->toggleSectionSidebar();
         QTRY_VERIFY(v->sidebarShown());
+        QVERIFY(v->overlay()->isVisible());
         v->toggleSectionSidebar();
         QTRY_VERIFY(!v->sidebarShown());
+        // Closed by its button, it takes its overlay along: the page is uncovered.
+        QTRY_VERIFY(!v->overlay()->isVisible());
+        QVERIFY(!v->showOverlay());
         QVERIFY(v->doDemoMode("30"));
         v->showSectionSidebar();
         QTest::qWait(Pubview::SLIDE_MS + 50);
         QVERIFY(!v->sidebarShown());
         v->endDemoMode();
+    }
+
+    void closingTheDrawerUncoversThePage() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        NavbarButton* thumbs = v->navbar()->thumbnails;
+        QTest::mouseClick(thumbs, Qt::LeftButton);
+        QTRY_VERIFY(v->overlay()->isVisible());
+        QTest::qWait(Pubview::SLIDE_MS + 50);
+        // The button closes the drawer again, and its overlay with it.
+        QTest::mouseClick(thumbs, Qt::LeftButton);
+        QTRY_VERIFY(!v->overlay()->isVisible());
+        QVERIFY(!v->showOverlay());
     }
 
     void oneSectionShowsNoSidebar() {
@@ -549,6 +596,48 @@ private slots:
         // No version was opened for a screen that is gone.
         QVERIFY(!pub->initialized);
         QVERIFY(!openConfirm());
+    }
+
+    void versionPickerClosedWithoutAChoiceOpensTheFirstVersion_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("back key") << "back";
+        QTest::newRow("press outside") << "press";
+    }
+    void versionPickerClosedWithoutAChoiceOpensTheFirstVersion() {
+        QFETCH(QString, how);
+        // The application's stage, which routes Escape and the back key.
+        TabbedViewNavigatorApplication app;
+        app.resize(480, 720);
+        auto* nav = new ViewNavigator;
+        nav->setFirstView([] { return new View; });
+        app.addNavigator(nav);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"Morning", 2}};
+        fx.write("morning.xml");
+        fx.sections = {{"Evening", 3}};
+        fx.write("evening.xml");
+        ViewerFixture::writeFile(fx.folder + "/versions.xml",
+                                 "<versions><version projectName=\"Morning\" fileName=\"morning.xml\"/>"
+                                 "<version projectName=\"Evening\" fileName=\"evening.xml\"/></versions>");
+        auto* v = new Pubview;
+        nav->pushView(v, QVariant::fromValue(fx.pubModel(7300 + m_guid)));
+        QTRY_VERIFY_WITH_TIMEOUT(openPopup<PublicationVersionPicker>(), 10000);
+        auto* picker = openPopup<PublicationVersionPicker>();
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : picker;
+        if (how == "escape") QTest::keyClick(focus, Qt::Key_Escape);
+        else if (how == "back") QTest::keyClick(focus, Qt::Key_Back);
+        else QTest::mouseClick(app.windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
+        QTRY_VERIFY(!openPopup<PublicationVersionPicker>());
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QCOMPARE(v->pagegroup()->section()->name, QString("Morning"));
+        QCOMPARE(v->publication()->currentVersion, QString("Morning"));
+        // Closing the picker only closes the picker: the issue stays open.
+        QCOMPARE(nav->activeView(), v);
+        v->closeView();
+        QTRY_COMPARE(nav->length(), 1);
     }
 
     void versionPickerOpensEachVersion_data() {
@@ -774,6 +863,249 @@ private slots:
         QTRY_COMPARE(bar->fullscreenBtnText(), QString(QChar(NavBar2::GLYPH_EXPAND)));
         if (!kolwen) QVERIFY(bar->back->isVisible());
         AP::i()->qvStyle = false;
+    }
+
+    // ---- the audio bar's room ----
+
+    void audioBarTakesItsRoomFromThePages_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("portrait, single pages") << QSize(480, 720);
+        QTest::newRow("landscape, spreads") << QSize(1000, 700);
+    }
+    void audioBarTakesItsRoomFromThePages() {
+        QFETCH(QSize, size);
+        Stage stage(size);
+        ViewerFixture fx = fixture({{"News", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        PageGroup* strip = v->pagegroup();
+        AudioBar* bar = v->findChild<MusicControls*>()->audioBar();
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(strip->geometry().bottom(), v->rect().bottom());
+        MusicPlayer::i()->soundLoaded.dispatch();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->geometry().bottom(), v->rect().bottom());
+        // Neither the strip nor the page's picture lies under the bar.
+        QVERIFY(strip->geometry().bottom() < bar->geometry().top());
+        PageComponent* page = strip->pageComponent(1);
+        QVERIFY(page);
+        QTRY_VERIFY2(pictureInViewer(v, page).bottom() <= bar->y() + 0.5,
+                     qPrintable(QString("%1 / %2").arg(pictureInViewer(v, page).bottom()).arg(bar->geometry().top())));
+        QVERIFY(pictureInViewer(v, page).top() >= strip->geometry().top());
+        const QString shots = qEnvironmentVariable("READER_BUILD_DIR", ".") + "/screens/viewer";
+        QDir().mkpath(shots);
+        v->grab().save(shots + "/audio-bar-" + QTest::currentDataTag() + ".png");
+        // Nothing loaded any more: the bar goes and the pages take the room back.
+        MusicPlayer::i()->soundUnloaded.dispatch();
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(strip->geometry().bottom(), v->rect().bottom());
+    }
+
+    // ---- coming back to the issue ----
+
+    void returnShowsTheLivePageAgain_data() {
+        QTest::addColumn<bool>("tableOfContents");
+        QTest::newRow("table of contents left without a choice") << true;
+        QTest::newRow("another screen pushed and popped") << false;
+    }
+    void returnShowsTheLivePageAgain() {
+        QFETCH(bool, tableOfContents);
+        Stage stage;
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"News", 3}};
+        fx.sections[0].markups[1] = GOTO_MARKUP;
+        fx.assets = GOTO_ASSET;
+        fx.previewSize = {120, 156};
+        fx.write();
+        Pubview* v = openAtStart(stage, fx);
+        PageComponent* page = v->pagegroup()->pageComponent(1);
+        QVERIFY(page);
+        MarkupLayer* markups = markupLayerOf(page);
+        QVERIFY(markups);
+        QTRY_VERIFY_WITH_TIMEOUT(page->vectorShown(), 10000);
+        QVERIFY(markups->markupsShown());
+        if (tableOfContents) {
+            OpenTableOfContentsEvent open(OpenTableOfContentsEvent::OPEN_TABLE_OF_CONTENTS, true);
+            EventDispatcher::dispatch(v->pagegroup(), open);
+        } else {
+            stage.nav->pushView(new ReturningView(QVariant()));
+        }
+        QTRY_VERIFY(!v->isActive());
+        QCOMPARE(stage.nav->length(), 3);
+        stage.nav->popView();
+        QTRY_VERIFY(v->isActive());
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        QTRY_VERIFY(page->vectorShown());
+        QVERIFY(markups->markupsShown());
+    }
+
+    // ---- desktop habits ----
+
+    void readingKeys_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("page down turns forward") << false << int(Qt::Key_PageDown) << "News:1" << "News:2";
+        QTest::newRow("space turns forward") << false << int(Qt::Key_Space) << "News:2" << "News:3";
+        QTest::newRow("page up turns back") << false << int(Qt::Key_PageUp) << "News:2" << "News:1";
+        QTest::newRow("right to left: page down turns forward") << true << int(Qt::Key_PageDown) << "News:1"
+                                                                << "News:2";
+        QTest::newRow("right to left: page up turns back") << true << int(Qt::Key_PageUp) << "News:3" << "News:2";
+        QTest::newRow("home: the issue's first page") << false << int(Qt::Key_Home) << "Sport:2" << "News:1";
+        QTest::newRow("end: the issue's last page") << false << int(Qt::Key_End) << "News:1" << "Sport:2";
+    }
+    void readingKeys() {
+        QFETCH(bool, rtl);
+        QFETCH(int, key);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}, {"Sport", 2}}, rtl);
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage(from, false);
+        QCOMPARE(v->publication()->lastPageViewed(), from);
+        ::key(v, Qt::Key(key));
+        QTRY_COMPARE(v->publication()->lastPageViewed(), to);
+        QTRY_VERIFY(!v->scrolling());
+        QCOMPARE(v->publication()->lastPageViewed(), to);
+    }
+
+    // Only the bar's buttons rest after a turn: a key pressed as the turn ends turns again.
+    void arrowKeysAreNotHeldBackAfterATurn() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}});
+        Pubview* v = openAtStart(stage, fx);
+        bool pressed = false;
+        connect(v->pagegroup(), &PageGroup::turnFinished, v, [&] {
+            if (pressed) return;
+            pressed = true;
+            ::key(v, Qt::Key_Right);
+        });
+        ::key(v, Qt::Key_Right);
+        QTRY_VERIFY(pressed);
+        QTRY_COMPARE(v->pagegroup()->currentPage(), 3);
+        // The bar's buttons take taps again once the second turn has rested.
+        QTRY_VERIFY(!v->scrolling());
+        QVERIFY(v->navbar()->pageRightBtn->takesTaps());
+    }
+
+    void pointerShowsTheHandOverTappableMarkups() {
+        Stage stage({1000, 700});
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"News", 3}};
+        fx.sections[0].markups[1] = GOTO_MARKUP;
+        fx.assets = GOTO_ASSET;
+        fx.previewSize = {120, 156};
+        fx.write();
+        Pubview* v = openAtStart(stage, fx);
+        PageGroup* strip = v->pagegroup();
+        PageComponent* page = strip->pageComponent(1);
+        QVERIFY(page);
+        QTRY_VERIFY(markupLayerOf(page) && markupLayerOf(page)->markupsShown());
+        QWidget* vp = strip->viewport();
+        QTest::mouseMove(vp, viewportPoint(strip, page, {250, 200}));
+        QTRY_COMPARE(vp->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(vp, viewportPoint(strip, page, {600, 900}));
+        QTRY_COMPARE(vp->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(vp, viewportPoint(strip, page, {120, 120}));
+        QTRY_COMPARE(vp->cursor().shape(), Qt::PointingHandCursor);
+        // In annotation mode a tap draws: no hand.
+        AP::i()->setInAnnotationMode(true);
+        QTest::mouseMove(vp, viewportPoint(strip, page, {130, 130}));
+        QTRY_COMPARE(vp->cursor().shape(), Qt::ArrowCursor);
+        AP::i()->setInAnnotationMode(false);
+    }
+
+    // The page-text button lies beside the page's picture where the strip
+    // leaves room, else in the page's outer bottom corner: never over its
+    // header, never past its edge or off screen.
+    void pageTextButtonClearsThePage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("room");
+        QTest::newRow("tall window: above the page") << QSize(480, 900) << 1 << true;
+        QTest::newRow("wide window, right page of a spread") << QSize(1300, 700) << 3 << true;
+        QTest::newRow("wide window, left page of a spread") << QSize(1300, 700) << 2 << true;
+        QTest::newRow("page filling the strip, left page") << QSize(1024, 712) << 2 << false;
+        QTest::newRow("page filling the strip, right page") << QSize(1024, 712) << 3 << false;
+    }
+    void pageTextButtonClearsThePage() {
+        QFETCH(QSize, size);
+        QFETCH(int, page);
+        QFETCH(bool, room);
+        Stage stage(size);
+        ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
+        fx.sections = {{"News", 4}};
+        fx.pageText = true;
+        fx.previewSize = {120, 156};
+        fx.write();
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage(QStringLiteral("News:%1").arg(page), false);
+        PageGroup* strip = v->pagegroup();
+        PageComponent* pc = strip->pageComponent(page);
+        QVERIFY(pc);
+        QTRY_VERIFY(pc->pageTextButtonShown());
+        QGraphicsItem* button = nullptr;
+        for (QGraphicsItem* child : pc->childItems())
+            if (child->acceptedMouseButtons() & Qt::LeftButton && child->zValue() == 100) button = child;
+        QVERIFY(button);
+        const QRectF buttonRect = strip->viewportTransform().mapRect(button->sceneBoundingRect());
+        QVERIFY2(QRectF(strip->viewport()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(buttonRect),
+                 qPrintable(QString("the button lies on screen: %1,%2 %3x%4 in %5x%6")
+                                .arg(buttonRect.x())
+                                .arg(buttonRect.y())
+                                .arg(buttonRect.width())
+                                .arg(buttonRect.height())
+                                .arg(strip->viewport()->width())
+                                .arg(strip->viewport()->height())));
+        const QRectF picture = pc->mapRectToScene(pc->imageBox());
+        const QRectF b = button->sceneBoundingRect();
+        if (room) {
+            QVERIFY2(!b.intersects(picture), "the button lies beside the page");
+        } else {
+            QVERIFY2(picture.contains(b), "the button stays within the page's edges");
+            QVERIFY2(b.top() > picture.top() + picture.height() / 2, "the button keeps clear of the header");
+            // Under it lies paper, not print.
+            const QImage preview = pc->previewItem()->image();
+            QVERIFY(!preview.isNull());
+            const QRectF under((b.left() - picture.left()) / picture.width() * preview.width(),
+                               (b.top() - picture.top()) / picture.height() * preview.height(),
+                               b.width() / picture.width() * preview.width(),
+                               b.height() / picture.height() * preview.height());
+            int dark = 0, all = 0;
+            for (int y = int(under.top()); y < int(under.bottom()); ++y)
+                for (int x = int(under.left()); x < int(under.right()); ++x, ++all)
+                    if (qGray(preview.pixel(x, y)) < 160) ++dark;
+            QVERIFY2(all > 0 && dark * 20 < all, qPrintable(QString("%1 of %2 pixels are print").arg(dark).arg(all)));
+        }
+        // Nor over the neighbour of a spread.
+        for (int other = 1; other <= 4; ++other) {
+            PageComponent* o = strip->pageComponent(other);
+            if (o && o != pc && o->isVisible() && o->scene())
+                QVERIFY(!b.intersects(o->mapRectToScene(o->imageBox())) || !o->pageIsCurrent());
+        }
+    }
+
+    void navBarCentreStaysWhenJumpBackAppears() {
+        QWidget window;
+        window.resize(900, 600);
+        auto* bar = new NavBar2(&window);
+        bar->resize(900, bar->height());
+        window.show();
+        QTRY_VERIFY(bar->mainGroup->width() > 0);
+        QCoreApplication::processEvents();
+        const QRect before = bar->mainGroup->geometry();
+        QVERIFY2(std::abs(before.center().x() - bar->width() / 2) <= 1, "the main group is centred");
+        auto section = std::make_shared<Section>(std::weak_ptr<Publication>());
+        section->name = "Sport";
+        bar->setJumpBack(section, 4);
+        QVERIFY(bar->jumpBack->isVisible());
+        QTRY_VERIFY(bar->leftGroup->width() >= bar->leftGroup->sizeHint().width());
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->mainGroup->geometry(), before);
+        // Every button of the left group is inside the bar and clear of the main group.
+        QVERIFY(bar->leftGroup->geometry().right() < bar->mainGroup->geometry().left());
+        QVERIFY(bar->jumpBack->mapTo(bar, QPoint(bar->jumpBack->width(), 0)).x() <= bar->leftGroup->geometry().right() + 1);
     }
 
     void jumpBackRules() {

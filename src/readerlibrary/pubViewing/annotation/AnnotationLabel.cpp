@@ -51,16 +51,58 @@ QRectF AnnotationLabel::boundingRect() const {
     return QRectF(0, 0, w + 2 * PADDING, h + 2 * PADDING);
 }
 
+namespace {
+// The plate behind a label's text: nearly opaque white, so that the page
+// beneath cannot take the text's contrast away.
+constexpr double PLATE_ALPHA = 0.92;
+constexpr double MIN_CONTRAST = 4.5;
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+QColor AnnotationLabel::plateColor() {
+    QColor plate(Qt::white);
+    plate.setAlphaF(PLATE_ALPHA);
+    return plate;
+}
+
+QColor AnnotationLabel::textColor() const {
+    // The plate at its darkest (over black print); the label's colour is
+    // darkened, keeping its hue, until it reads on that.
+    const int worst = int(std::lround(255 * PLATE_ALPHA));
+    const QColor plate(worst, worst, worst);
+    QColor c = QColor::fromRgb(m_color);
+    for (int i = 0; i < 40 && contrast(c, plate) < MIN_CONTRAST; ++i) c = c.darker(110);
+    return c;
+}
+
 void AnnotationLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const QColor c = QColor::fromRgb(m_color);
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF r = boundingRect().adjusted(PADDING, PADDING, -PADDING, -PADDING);
+    const QRectF plate = r.adjusted(-PADDING / 2.0, -PADDING / 4.0, PADDING / 2.0, PADDING / 4.0);
+    if (!m_text.isEmpty() || m_selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(plateColor());
+        painter->drawRoundedRect(plate, 4, 4);
+    }
     if (m_selected) {
-        QColor bg = c;
-        bg.setAlphaF(0.5);
-        painter->fillRect(boundingRect(), bg);
+        // Selected: a frame of the label's colour, half transparent, around the plate.
+        QColor frame = QColor::fromRgb(m_color);
+        frame.setAlphaF(backgroundAlpha());
+        painter->setPen(QPen(frame, 3));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(plate.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
     }
     painter->setFont(m_font);
-    painter->setPen(c);
-    const QRectF r = boundingRect().adjusted(PADDING, PADDING, -PADDING, -PADDING);
+    painter->setPen(textColor());
     painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, m_text);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// One text or symbol label of an annotation layer: its text in its colour on
-// a background of the same colour, transparent (half transparent while
-// selected), with a padding of 20 on every side. The layer decides what
-// presses, moves and double taps do.
+// One text or symbol label of an annotation layer, with a padding of 20 on
+// every side. Its text lies on a nearly opaque white plate, drawn in its
+// colour darkened as far as needed to read on the plate (a contrast of at
+// least 4.5:1); while selected the plate has a frame of the label's colour,
+// half transparent. The stored colour stays as chosen. The layer decides
+// what presses, moves and double taps do.
+#include <QColor>
 #include <QFont>
 #include <QGraphicsObject>
 
@@ -29,8 +32,11 @@ public:
     void setSymbol(bool v) { m_isSymbol = v; }
     bool isSelected() const { return m_selected; }
     void setSelectedLook(bool selected);
-    // The background's alpha as drawn: 0, or 0.5 while selected.
+    // The alpha of the selection frame in the label's colour: 0, or 0.5 while selected.
     double backgroundAlpha() const { return m_selected ? 0.5 : 0; }
+    // The colour the text is drawn in, and the plate beneath it.
+    QColor textColor() const;
+    static QColor plateColor();
     QSizeF size() const { return boundingRect().size(); }
 
     QRectF boundingRect() const override;

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
+#include <algorithm>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QPainter>
@@ -417,6 +418,7 @@ void AnnotationLayer::placeLabel(const QPointF& tapPoint) {
         label->setText(ap->currentSymbol);
     }
     label->setPos(tapPoint - QPointF(AnnotationLabel::PADDING, AnnotationLabel::PADDING));
+    keepInside(label);
     if (symbolMode) {
         selectLabel(label);
         return;
@@ -434,6 +436,13 @@ QWidget* AnnotationLayer::makeAnchor(AnnotationLabel* label) {
     return anchor;
 }
 
+void AnnotationLayer::keepInside(AnnotationLabel* label) {
+    // A label near the page's right or bottom edge moves in as its text grows.
+    const QSizeF size = label->size();
+    label->setPos(std::clamp(label->x(), 0.0, std::max(0.0, m_size.width() - size.width())),
+                  std::clamp(label->y(), 0.0, std::max(0.0, m_size.height() - size.height())));
+}
+
 void AnnotationLayer::openTextEntry(AnnotationLabel* label, bool isNew) {
     if (m_callout) m_callout->close(false);
     delete m_anchor;
@@ -446,8 +455,10 @@ void AnnotationLayer::openTextEntry(AnnotationLabel* label, bool isNew) {
     m_callout = callout;
     m_anchor = makeAnchor(label);
     QPointer<AnnotationLabel> guard(label);
-    connect(callout, &TextEntryCallout::textEdited, this, [guard](const QString& t) {
-        if (guard) guard->setText(t);
+    connect(callout, &TextEntryCallout::textEdited, this, [this, guard](const QString& t) {
+        if (!guard) return;
+        guard->setText(t);
+        keepInside(guard);
     });
     callout->closed.add(
         [this, guard, isNew](bool commit, const QVariant&) {

@@ -95,6 +95,8 @@ private:
     void removeAllLabels();
     void finishStroke(const QPointF& releasePoint);
     void placeLabel(const QPointF& tapPoint);
+    // Moves a label so that it lies wholly on the page.
+    void keepInside(AnnotationLabel* label);
     AnnotationLabel* makeLabel(const QString& uid);
     void openTextEntry(AnnotationLabel* label, bool isNew);
     QWidget* makeAnchor(AnnotationLabel* label);

@@ -54,3 +54,18 @@ QString IssuePaths::keepInside(const QString& folder, const QString& absolutePat
     }
     return absolutePath;
 }
+
+QString IssuePaths::resolveBelow(const QString& root, const QString& base, const QString& relative) {
+    if (root.isEmpty() || base.isEmpty() || relative.trimmed().isEmpty()) return {};
+    if (QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char('\\')) || relative.contains(QLatin1Char(':'))) {
+        Log::warn(TAG, QStringLiteral("file name is not relative, treated as missing: %1").arg(relative));
+        return {};
+    }
+    const QString joined = QDir::cleanPath(base + QLatin1Char('/') + relative);
+    const QString cleanRoot = QDir::cleanPath(root);
+    if (!joined.startsWith(cleanRoot + QLatin1Char('/'))) {
+        Log::warn(TAG, QStringLiteral("file name leaves the issue folder, treated as missing: %1").arg(relative));
+        return {};
+    }
+    return keepInside(root, joined);
+}

@@ -13,4 +13,9 @@ public:
     // The same for a path that is already absolute: itself when it lies inside
     // the folder, else "".
     static QString keepInside(const QString& folder, const QString& absolutePath);
+    // The path of `relative` below `base` (a folder inside `root`) once its
+    // ".." segments are resolved, when that path still lies inside `root`
+    // ("../A2/t.jpg" of a page folder names another page's file); "" when it
+    // is empty, absolute, holds a backslash or drive colon, or leaves `root`.
+    static QString resolveBelow(const QString& root, const QString& base, const QString& relative);
 };

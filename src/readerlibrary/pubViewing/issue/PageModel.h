@@ -27,6 +27,7 @@ public:
     QList<std::shared_ptr<MarkupModel>> markups;
 
     QString name;  // the page folder's name
+    bool hasSourcePage = true;  // false: its SourcePageRef named no source page (a blank page)
     bool isUsingPageText = false;
     QString pageTextFileName;
     double jpgWidth = 0;  // page size in page-image pixels (NaN when not a number)

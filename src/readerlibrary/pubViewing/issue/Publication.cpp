@@ -267,7 +267,10 @@ void Publication::processForViewing(const QDomDocument& doc) {
         musicList = list;
     }
 
-    if (sections.isEmpty()) {
+    const bool anyPageShown = std::any_of(sections.cbegin(), sections.cend(), [](const SectionPtr& s) {
+        return std::any_of(s->pages.cbegin(), s->pages.cend(), [](const PageModelPtr& p) { return p->hasSourcePage; });
+    });
+    if (!anyPageShown) {
         fail(QStringLiteral("Publication::prepareForViewing() the manifest has no page that can be shown"));
         return;
     }

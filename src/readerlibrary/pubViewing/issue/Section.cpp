@@ -40,12 +40,14 @@ void Section::build(const QDomElement& element) {
     for (QDomElement page = pagesElement.firstChildElement(QStringLiteral("Page")); !page.isNull();
          page = page.nextSiblingElement(QStringLiteral("Page"))) {
         const QString ref = childText(page, QStringLiteral("SourcePageRef"));
-        if (!p || !p->sourcePageInfoMap.contains(ref)) {
-            Log::warn(TAG, QStringLiteral("page %1 of section %2 names no source page (%3); skipped")
+        // A page whose source page is missing keeps its place as a blank page
+        // (no files), so that the later pages and spreads do not shift.
+        const bool known = p && p->sourcePageInfoMap.contains(ref);
+        if (!known)
+            Log::warn(TAG, QStringLiteral("page %1 of section %2 names no source page (%3); shown blank")
                                .arg(page.attribute(QStringLiteral("id")), name, ref));
-            continue;
-        }
-        pages.append(buildPage(p->sourcePageInfoMap.value(ref), page));
+        pages.append(buildPage(known ? p->sourcePageInfoMap.value(ref) : QDomElement(), page));
+        pages.last()->hasSourcePage = known;
     }
     std::stable_sort(pages.begin(), pages.end(), [](const PageModelPtr& a, const PageModelPtr& b) {
         return a->pageInSection < b->pageInSection;
@@ -102,7 +104,8 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
     m->folder = IssuePaths::resolveInside(issueFolder, m->name);
     if (!m->folder.isEmpty()) {
         m->swfFile = IssuePaths::resolveInside(m->folder, m->swfFilename);
-        m->thumbnailFile = IssuePaths::resolveInside(m->folder, m->thumbnailFilename);
+        // A thumbnail may name a file of another page folder of the issue.
+        m->thumbnailFile = IssuePaths::resolveBelow(issueFolder, m->folder, m->thumbnailFilename);
         if (!m->pageTextFileName.isEmpty())
             m->pageTextFile = IssuePaths::resolveInside(
                 m->folder + QLatin1Char('/') + m->name + QStringLiteral(".bundle"), m->pageTextFileName);

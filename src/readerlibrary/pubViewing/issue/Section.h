@@ -20,7 +20,7 @@ public:
 
     // Builds the section (pages, table of contents, spread attributes) from
     // its manifest element. A page whose SourcePageRef names no source page
-    // is skipped and logged. Call build() once the section is held by a
+    // is kept as a blank page (no files) and logged. Call build() once the section is held by a
     // shared pointer.
     Section(std::weak_ptr<Publication> pub);
     void build(const QDomElement& element);

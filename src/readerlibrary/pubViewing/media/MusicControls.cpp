@@ -28,8 +28,17 @@ MusicControls::MusicControls(QWidget* viewer, NavBar2* navbar, std::function<Pub
     m_player->soundLoaded.add(
         [this] {
             placeAudioBar();
-            m_audioBar->show();
             m_audioBar->raise();
+            if (!m_audioBar->isHidden()) return;
+            m_audioBar->show();
+            emit audioBarShownChanged(true);
+        },
+        this);
+    m_player->soundUnloaded.add(
+        [this] {
+            if (m_audioBar->isHidden()) return;
+            m_audioBar->hide();
+            emit audioBarShownChanged(false);
         },
         this);
     // A cue asks for a page of the section on screen.
@@ -51,6 +60,7 @@ MusicControls::MusicControls(QWidget* viewer, NavBar2* navbar, std::function<Pub
 MusicControls::~MusicControls() {
     if (!m_player) return;
     m_player->soundLoaded.removeAll(this);
+    m_player->soundUnloaded.removeAll(this);
     m_player->gotoPage.removeAll(this);
     m_player->playing.removeAll(this);
     m_player->paused.removeAll(this);
@@ -70,6 +80,8 @@ void MusicControls::openCallout(QWidget* anchor) {
     });
     m_callout->openAnchored(anchor, true);
 }
+
+int MusicControls::audioBarRoom() const { return m_audioBar->isHidden() ? 0 : m_audioBar->sizeHint().height(); }
 
 void MusicControls::placeAudioBar() {
     const int h = m_audioBar->sizeHint().height();

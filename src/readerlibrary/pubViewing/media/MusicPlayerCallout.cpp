@@ -38,11 +38,6 @@ public:
     QSize sizeHint() const override { return {minimumWidth(), QWidget::sizeHint().height()}; }
 };
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color:#a9b4c2;font-size:13px;"));
-    return l;
-}
 }  // namespace
 
 MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
@@ -59,7 +54,6 @@ MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
 
     m_tracks = new QListWidget(content);
     m_tracks->setObjectName(QStringLiteral("musicTracks"));
-    m_tracks->setFixedHeight(LIST_HEIGHT);
     m_tracks->setStyleSheet(
         QStringLiteral("QListWidget{background:#2f3338;color:white;border:none;font-size:15px;}"
                        "QListWidget::item{padding:8px;border-bottom:1px solid #3c4147;}"
@@ -69,22 +63,27 @@ MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
                                                : tr("Page %1: %2").arg(e.displayName, e.name);
         m_tracks->addItem(label);
     }
+    // As tall as its rows, up to the list height: a short list leaves no empty box.
+    m_tracks->ensurePolished();
+    int rowsHeight = 2 * m_tracks->frameWidth();
+    for (int i = 0; i < m_tracks->count(); ++i) rowsHeight += m_tracks->sizeHintForRow(i);
+    m_tracks->setFixedHeight(std::min(LIST_HEIGHT, rowsHeight));
+    m_tracks->setVisible(m_tracks->count() > 0);
     col->addWidget(m_tracks);
 
-    auto* info = new QGridLayout;
-    info->setHorizontalSpacing(12);
-    m_artistLbl = new QLabel(content);
-    m_artistLbl->setObjectName(QStringLiteral("artistLbl"));
+    // The current sound: its song over its artist; without tags the
+    // sound's own name over the name.
     m_songLbl = new QLabel(content);
     m_songLbl->setObjectName(QStringLiteral("songLbl"));
-    for (QLabel* l : {m_artistLbl, m_songLbl})
-        l->setStyleSheet(QStringLiteral("color:white;font-size:15px;"));
-    info->addWidget(caption(tr("Artist"), content), 0, 0);
-    info->addWidget(m_artistLbl, 0, 1);
-    info->addWidget(caption(tr("Song"), content), 1, 0);
-    info->addWidget(m_songLbl, 1, 1);
-    info->setColumnStretch(1, 1);
-    col->addLayout(info);
+    m_songLbl->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:bold;"));
+    m_artistLbl = new QLabel(content);
+    m_artistLbl->setObjectName(QStringLiteral("artistLbl"));
+    m_artistLbl->setStyleSheet(QStringLiteral("color:#c9d1db;font-size:14px;"));
+    for (QLabel* l : {m_songLbl, m_artistLbl}) {
+        l->setAlignment(Qt::AlignHCenter);
+        l->setWordWrap(true);
+        col->addWidget(l);
+    }
 
     auto* buttons = new QWidget(content);
     buttons->setObjectName(QStringLiteral("buttonGroup"));
@@ -201,8 +200,14 @@ QString MusicPlayerCallout::songText() const { return m_songLbl->text(); }
 
 void MusicPlayerCallout::redraw() {
     MediaStream* s = m_player->sound();
-    m_artistLbl->setText(s->artist());
-    m_songLbl->setText(s->title().isEmpty() ? s->trackNumber() : s->title());
+    QString artist = s->artist();
+    QString song = s->title().isEmpty() ? s->trackNumber() : s->title();
+    if (song.isEmpty() && m_player->isSoundLoaded()) song = m_player->soundName();
+    if (artist.isEmpty() && m_pub) artist = m_pub->name();
+    m_artistLbl->setText(artist);
+    m_songLbl->setText(song);
+    m_artistLbl->setVisible(!artist.isEmpty());
+    m_songLbl->setVisible(!song.isEmpty());
     m_playPauseBtn->setText(QString(m_player->isPlaying() ? PAUSE : PLAY));
     m_timeLbl->setText(C::secondsToString(m_elapsed) + QStringLiteral(" / ") +
                        C::secondsToString(m_duration));

@@ -1,6 +1,7 @@
 #pragma once
 // The music callout of the navigation bar: the issue's tracks ("Page 12:
-// Anthem"), the current sound's artist and song, rewind / play-pause /
+// Anthem", a list as tall as its rows), the current sound's song and artist
+// (without tags: the sound's name and the issue's name), rewind / play-pause /
 // forward (held: 1 s per 100 ms), a seek bar with a knob and "1:05 / 3:30".
 // Choosing a track turns the viewer to its page (itemClicked) and plays it
 // from the start. While it lives, the callout relays the player's state as

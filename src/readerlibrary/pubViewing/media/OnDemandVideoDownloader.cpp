@@ -1,5 +1,6 @@
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloader.h"
 
+#include "platform/core/ContentRange.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloaderListener.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 #include <functional>
@@ -22,24 +22,6 @@ QHash<QString, OnDemandTransfer*>& transfers() {
     return running;
 }
 
-struct ContentRange {
-    qint64 first = -1, last = -1, total = -1;  // total -1: "*"
-};
-
-// "bytes 0-99/1000" (or ".../*"); nullopt for anything else.
-std::optional<ContentRange> parseContentRange(const QByteArray& value) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*bytes\\s+(\\d{1,18})-(\\d{1,18})/(\\d{1,18}|\\*)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromLatin1(value));
-    if (!m.hasMatch()) return std::nullopt;
-    ContentRange r;
-    r.first = m.captured(1).toLongLong();
-    r.last = m.captured(2).toLongLong();
-    r.total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
-    if (r.last < r.first) return std::nullopt;
-    return r;
-}
 }  // namespace
 
 // One transfer into one local file, followed by one or more downloaders.
@@ -165,7 +147,7 @@ private:
         if (m_phase != Phase::Range) return;
         m_statusSeen = true;
         if (status == 206) {
-            const auto range = parseContentRange(m_request->responseHeaderValues("Content-Range").value(0));
+            const auto range = ContentRange::parse(m_request->responseHeaderValues("Content-Range").value(0));
             if (!range || range->first != m_start || range->last != m_last ||
                 (range->total >= 0 && range->total != m_remoteSize)) {
                 m_invalid =

@@ -34,17 +34,11 @@ NavBar2::NavBar2(QWidget* parent) : QWidget(parent) {
     m_padding = ap->isPhone.get() ? 8 : 16;
     m_state = ap->isKolwenStyle() ? KOLWEN : NORMAL;
     setAttribute(Qt::WA_StyledBackground, false);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(m_padding / 2, 0, m_padding / 2, 0);
-    row->setSpacing(m_padding);
+    // The three groups are placed by placeGroups(): the main one centred on
+    // the bar whatever the side groups show.
     QHBoxLayout* left = group(this, leftGroup);
     QHBoxLayout* main = group(this, mainGroup);
     QHBoxLayout* right = group(this, rightGroup);
-    row->addWidget(leftGroup);
-    row->addStretch(1);
-    row->addWidget(mainGroup);
-    row->addStretch(1);
-    row->addWidget(rightGroup);
     if (m_state == KOLWEN)
         buildKolwen(left, main, right);
     else
@@ -56,6 +50,7 @@ NavBar2::NavBar2(QWidget* parent) : QWidget(parent) {
     listen(
         ap, AP::IN_ANNOTATION_MODE_CHANGE,
         [this](Event&) {
+            update();  // the bar takes the mode's colour
             if (annotationToggle)
                 annotationToggle->setColor(AP::i()->inAnnotationMode() ? quint32(Colors::BRAND_COLOR)
                                                                        : NavbarButton::DEFAULT_COLOR);
@@ -313,6 +308,7 @@ void NavBar2::showEvent(QShowEvent* e) {
     }
     updateFullscreenGlyph();
     applyVisibilityRules();
+    placeGroups();
 }
 
 void NavBar2::hideEvent(QHideEvent* e) {
@@ -331,4 +327,29 @@ bool NavBar2::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
-void NavBar2::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
+void NavBar2::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeGroups();
+}
+
+bool NavBar2::event(QEvent* e) {
+    // A group whose buttons were shown or hidden asks for its new size.
+    if (e->type() == QEvent::LayoutRequest) placeGroups();
+    return QWidget::event(e);
+}
+
+void NavBar2::placeGroups() {
+    const int h = height();
+    const int margin = m_padding / 2;
+    const int leftW = leftGroup->sizeHint().width();
+    const int mainW = mainGroup->sizeHint().width();
+    const int rightW = rightGroup->sizeHint().width();
+    leftGroup->setGeometry(margin, 0, leftW, h);
+    const int rightX = width() - margin - rightW;
+    rightGroup->setGeometry(rightX, 0, rightW, h);
+    // Centred on the bar; moved aside only where a side group would be under it.
+    int mainX = (width() - mainW) / 2;
+    mainX = std::min(mainX, rightX - m_padding - mainW);
+    mainX = std::max(mainX, margin + leftW + m_padding);
+    mainGroup->setGeometry(mainX, 0, mainW, h);
+}

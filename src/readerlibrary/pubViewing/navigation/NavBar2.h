@@ -12,6 +12,9 @@
 // tap on it dispatches a bubbling GotoPageEvent with that address from the
 // bar and hides the button again.
 //
+// The main group of buttons stays centred on the bar while buttons of the
+// side groups (the jump-back button) come and go.
+//
 // Taps on the bar stop there: they never reach the viewer beneath.
 #include <QElapsedTimer>
 #include <QPointer>
@@ -120,8 +123,10 @@ protected:
     void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
+    void placeGroups();
     void buildNormal(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* right);
     void buildKolwen(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* right);
     NavbarButton* iconButton(QHBoxLayout* into, char16_t glyph, const QString& tip);

@@ -69,6 +69,10 @@ void PublicationVersionItemRenderer::paintEvent(QPaintEvent* e) {
 
 PublicationVersionPicker::PublicationVersionPicker(QWidget* parent) : Popup(parent) {
     setFixedWidth(WIDTH);
+    // A press outside, Escape or the back key close it without a choice;
+    // the opener then opens the first version.
+    setClosesOnPressOutside(true);
+    setClosesOnBackKey(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);

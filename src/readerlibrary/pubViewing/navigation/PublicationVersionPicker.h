@@ -3,7 +3,8 @@
 // a heading and one row per version, labelled with its project name. A tap
 // on a row closes the popup with commit and the index of the first version
 // whose project name is the row's text (two versions of one name: the first
-// wins). The opener centres it and answers a close without a choice.
+// wins). A press outside it, Escape and the back key close it without a
+// choice. The opener centres it and answers a close without a choice.
 //
 //   auto* picker = new PublicationVersionPicker;
 //   picker->setVersions(pub->versions);

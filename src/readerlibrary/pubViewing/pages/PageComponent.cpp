@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -19,7 +20,9 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 namespace {
@@ -49,7 +52,8 @@ QString stageOrientation() {
 }
 }  // namespace
 
-// The button that opens the page's text, at the top right corner of the page.
+// The button that opens the page's text, placed by its page beside the page
+// picture where the strip leaves room for it (see placePageTextButton).
 class PageTextButton : public QGraphicsObject {
 public:
     explicit PageTextButton(PageComponent* owner) : QGraphicsObject(owner), m_owner(owner) {
@@ -109,7 +113,73 @@ void PageComponent::calcPageDimensions() {
     if (m_preview) m_preview->setBox(rounded);
     if (m_vector) m_vector->setBox(imageBox());
     placeLayerRoot();
-    if (m_pageTextButton) m_pageTextButton->setPos(m_xoffset + m_imageWidth - 64, m_yoffset + 8);
+    placePageTextButton();
+}
+
+void PageComponent::placePageTextButton() {
+    if (!m_pageTextButton) return;
+    // The free room around the picture: a spread's side may use its spread's margins.
+    const QSizeF b = m_pageTextButton->boundingRect().size();
+    const QRectF page = imageBox();
+    const QRectF area = parentItem() ? mapRectFromParent(parentItem()->boundingRect()) : boundingRect();
+    constexpr double gap = 8;
+    // The page's outer edge: the left one for a page on the left of its spread.
+    const bool outerLeft = page.center().x() < area.center().x() - 1;
+    const double outerX = outerLeft ? page.left() : page.right() - b.width();
+    QPointF at;
+    if (!outerLeft && area.right() - page.right() >= b.width() + 2 * gap)
+        at = {page.right() + gap, page.top()};
+    else if (outerLeft && page.left() - area.left() >= b.width() + 2 * gap)
+        at = {page.left() - gap - b.width(), page.top()};
+    else if (page.top() - area.top() >= b.height() + 2 * gap)
+        at = {outerX, page.top() - gap - b.height()};
+    else if (area.bottom() - page.bottom() >= b.height() + 2 * gap)
+        at = {outerX, page.bottom() + gap};
+    else
+        at = blankestCorner(page, b, outerLeft);
+    m_pageTextButton->setPos(at);
+}
+
+namespace {
+// How much print lies in a rectangle of a page picture: 0 (paper) to 1 (black).
+double inkIn(const QImage& picture, const QRectF& rect) {
+    const QRect r = rect.toAlignedRect().intersected(picture.rect());
+    if (r.isEmpty()) return 1;
+    // Sampled on a grid of at most 24 x 12 points.
+    const int sx = std::max(1, r.width() / 24), sy = std::max(1, r.height() / 12);
+    double ink = 0;
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); y += sy)
+        for (int x = r.left(); x <= r.right(); x += sx, ++n) ink += 1 - qGray(picture.pixel(x, y)) / 255.0;
+    return n ? ink / n : 1;
+}
+}  // namespace
+
+QPointF PageComponent::blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const {
+    // No room beside the page: the button goes into the corner of the page
+    // with the least print under it (a corner of its margin, rather than its
+    // header or its footer), the outer bottom corner when the page shows no
+    // picture yet or all corners are alike.
+    constexpr double inset = 4;
+    const double outerX = outerLeft ? page.left() + inset : page.right() - inset - button.width();
+    const double innerX = outerLeft ? page.right() - inset - button.width() : page.left() + inset;
+    const double bottomY = page.bottom() - inset - button.height(), topY = page.top() + inset;
+    const QList<QPointF> corners{{outerX, bottomY}, {innerX, bottomY}, {outerX, topY}, {innerX, topY}};
+    const QImage picture = m_preview ? m_preview->image() : QImage();
+    if (picture.isNull() || page.width() <= 0 || page.height() <= 0) return corners.first();
+    const double fx = picture.width() / page.width(), fy = picture.height() / page.height();
+    QPointF best = corners.first();
+    double least = 2;
+    for (const QPointF& c : corners) {
+        const QRectF inPicture((c.x() - page.left()) * fx, (c.y() - page.top()) * fy, button.width() * fx,
+                               button.height() * fy);
+        const double ink = inkIn(picture, inPicture);
+        if (ink < least - 0.01) {
+            least = ink;
+            best = c;
+        }
+    }
+    return best;
 }
 
 void PageComponent::placeLayerRoot() {
@@ -156,15 +226,31 @@ void PageComponent::loadBitmap() {
         if (!m_showingThumbnail || m_preview->image().isNull()) {
             m_preview->setImage(readImage(m_page->thumbnailFile));
             m_showingThumbnail = true;
+            placePageTextButton();
             emit pictureChanged();
         }
+        updatePlaceholder();
         return;
     }
     if (m_showingThumbnail || m_preview->image().isNull()) {
         m_preview->setImage(readImage(m_page->previewFile));
         m_showingThumbnail = false;
+        placePageTextButton();
         emit pictureChanged();
     }
+    updatePlaceholder();
+}
+
+// A page with no picture and no page movie on the device (a download cut
+// off) shows a plain page with a note rather than an empty dark screen.
+void PageComponent::updatePlaceholder() {
+    const bool nothing = m_preview->image().isNull() &&
+                         (m_page->swfFile.isEmpty() || !QFileInfo::exists(m_page->swfFile));
+    m_preview->setPlaceholder(nothing, nothing ? RM::s(QStringLiteral("publication.pageNotDownloaded")) : QString());
+}
+
+bool PageComponent::showsPlaceholder() const {
+    return m_preview && m_preview->isVisible() && m_preview->image().isNull() && m_preview->placeholderShown();
 }
 
 void PageComponent::ensureVectorLoader() {
@@ -332,9 +418,33 @@ void PageComponent::isCurrent(bool flag) {
     showmarkups();
     if (m_page->isUsingPageText && !m_page->pageTextFile.isEmpty()) {
         if (!m_pageTextButton) m_pageTextButton = new PageTextButton(this);
-        m_pageTextButton->setPos(m_xoffset + m_imageWidth - 64, m_yoffset + 8);
+        placePageTextButton();
         m_pageTextButton->setVisible(true);
     }
+    // On desktop the pointer shows the hand over what a tap acts on.
+    if (C::isDesktop()) setAcceptHoverEvents(true);
+}
+
+bool PageComponent::tappableAt(const QPointF& point) const {
+    if (!m_page || !m_layerRoot || m_ratio <= 0 || AP::i()->inAnnotationMode()) return false;
+    const QPointF inPage = m_layerRoot->mapFromParent(point);
+    for (const auto& l : m_layers)
+        if (l->tappableAt(inPage)) return true;
+    return false;
+}
+
+void PageComponent::hoverMoveEvent(QGraphicsSceneHoverEvent* e) {
+    if (m_pageIsCurrent && tappableAt(e->pos()))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void PageComponent::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { unsetCursor(); }
+
+void PageComponent::stopPointerWatch() {
+    setAcceptHoverEvents(false);
+    unsetCursor();
 }
 
 void PageComponent::isOnDeck(bool flag) {
@@ -346,6 +456,7 @@ void PageComponent::isOnDeck(bool flag) {
     if (m_preview) m_preview->setVisible(true);
     removeMarkups();
     if (m_pageTextButton) m_pageTextButton->setVisible(false);
+    stopPointerWatch();
     showbitmap(flag);
 }
 
@@ -354,6 +465,7 @@ void PageComponent::unload() {
     m_pageIsCurrent = false;
     removeMarkups();
     if (m_pageTextButton) m_pageTextButton->setVisible(false);
+    stopPointerWatch();
     if (m_waitingForPreview) {
         m_waitingForPreview = false;
         SwfWorkerManager::instance()->pageProcessed.removeAll(this);

@@ -8,7 +8,8 @@
 // page-text button lies on top while the page is current.
 //
 // States, driven by the strip: on deck (preview, no layers active), current
-// (vector on desktop, preview on Android; page-text button), unloaded
+// (vector on desktop, preview on Android; page-text button; on desktop the
+// hand cursor over whatever a tap acts on), unloaded
 // (everything released). Stacking depth 1, 2 and 0.
 #include <QElapsedTimer>
 #include <QGraphicsObject>
@@ -78,6 +79,9 @@ public:
     // What is shown, for the strip, the tests and the benchmarks.
     bool vectorShown() const;
     bool previewLoaded() const;
+    // The page shows the plain placeholder with its note: neither a picture
+    // nor a page movie of it is on the device.
+    bool showsPlaceholder() const;
     bool showingThumbnail() const { return m_showingThumbnail; }
     bool movieLoaded() const;
     bool holdsImages() const;
@@ -90,6 +94,8 @@ public:
     void expectView(const QTransform& toView, const QRect& viewBounds, qreal dpr);
     // Sends the request to show the page's text (the page-text button's tap).
     void openPageText();
+    // Whether a tap at this point (component units) would act on a layer.
+    bool tappableAt(const QPointF& point) const;
 
     QRectF boundingRect() const override { return QRectF(0, 0, m_width, m_height); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -100,8 +106,16 @@ signals:
     // The preview, or the thumbnail standing in, changed.
     void pictureChanged();
 
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* e) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* e) override;
+
 private:
+    void placePageTextButton();
+    QPointF blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const;
+    void stopPointerWatch();
     void loadBitmap();
+    void updatePlaceholder();
     void attachVector();
     void ensureVectorLoader();
     void prepareExpectedView();

@@ -130,6 +130,10 @@ void PageGroup::changeSection(const SectionPtr& section, int pageNumber) {
     relayoutNow();
 }
 
+void PageGroup::refit() {
+    if (m_section && !inFitWidth()) relayoutNow();
+}
+
 void PageGroup::relayout() {
     if (!m_section || viewport()->width() == m_oldWidth) return;
     relayoutNow();
@@ -411,6 +415,10 @@ void PageGroup::turnTo(int index, bool animated) {
     });
     m_turnAnimation = a;
     a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool PageGroup::turnAnimating() const {
+    return m_turnAnimation && m_turnAnimation->state() == QAbstractAnimation::Running;
 }
 
 void PageGroup::resizeEvent(QResizeEvent* e) {

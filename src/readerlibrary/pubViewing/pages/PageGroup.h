@@ -54,6 +54,9 @@ public:
     // the last page show the last page).
     void changeSection(const SectionPtr& section, int pageNumber);
     void relayout();
+    // Lays the pages out again for a new height of the strip (a resize of
+    // the height alone changes nothing by itself; fit-width pages keep theirs).
+    void refit();
     // The end of a page-turn animation: works out the current page from the scroll position.
     void pageChange();
     void setCurrent();
@@ -95,6 +98,8 @@ public:
     bool scrollInsteadOfZoom() const { return m_scrollInsteadOfZoom; }
     bool lowQuality() const { return m_lowQuality; }
     bool scrolling() const { return m_scrolling; }
+    // An animated page turn is under way (not the rest after it).
+    bool turnAnimating() const;
     double currentScale() const;
     // The strip's pan bounds of a container (left, top, width, height in scene units).
     QRectF bounds(IPageContainer* c) const;

@@ -26,6 +26,8 @@ public:
     virtual void unfreeze() {}
     // A single tap at a point in page-image pixels; true when the layer acted on it.
     virtual bool tap(const QPointF&) { return false; }
+    // Whether a tap at that point would act (the pointer shows the hand there).
+    virtual bool tappableAt(const QPointF&) const { return false; }
     // Removes what the layer keeps for its page (the annotations of a page).
     virtual void clear() {}
 };

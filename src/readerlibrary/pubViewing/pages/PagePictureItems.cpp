@@ -1,5 +1,6 @@
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include <QPainter>
+#include <algorithm>
 #include <QRunnable>
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
@@ -68,8 +69,27 @@ void PreviewItem::setBox(const QRectF& box) {
     m_box = box;
 }
 
+void PreviewItem::setPlaceholder(bool shown, const QString& note) {
+    if (shown == m_placeholder && note == m_note) return;
+    m_placeholder = shown;
+    m_note = note;
+    update();
+}
+
 void PreviewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (m_image.isNull() || m_box.isEmpty()) return;
+    if (m_box.isEmpty()) return;
+    if (m_image.isNull()) {
+        if (!m_placeholder) return;
+        painter->fillRect(m_box, QColor(0xEE, 0xEE, 0xEE));
+        QFont font = painter->font();
+        font.setPixelSize(int(std::clamp(m_box.width() / 24.0, 12.0, 22.0)));
+        painter->setFont(font);
+        painter->setPen(QColor(0x44, 0x44, 0x44));
+        const qreal margin = m_box.width() / 10;
+        painter->drawText(m_box.adjusted(margin, margin, -margin, -margin), Qt::AlignCenter | Qt::TextWordWrap,
+                          m_note);
+        return;
+    }
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->drawImage(m_box, m_image);
 }

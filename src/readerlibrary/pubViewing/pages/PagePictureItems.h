@@ -11,6 +11,7 @@
 // of drawing the page again.
 #include <QGraphicsItem>
 #include <QImage>
+#include <QString>
 #include <memory>
 #include <optional>
 #include "pagemovie/SwfMovie.h"
@@ -19,6 +20,10 @@ class PreviewItem : public QGraphicsItem {
 public:
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
+    // Without an image, a plain light page with this note is drawn instead
+    // (a page whose files are not on the device); off: nothing is drawn.
+    void setPlaceholder(bool shown, const QString& note = {});
+    bool placeholderShown() const { return m_placeholder; }
     void setBox(const QRectF& box);
     QRectF boundingRect() const override { return m_box; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -26,6 +31,8 @@ public:
 private:
     QImage m_image;
     QRectF m_box;
+    bool m_placeholder = false;
+    QString m_note;
 };
 
 class VectorPageItem : public QGraphicsItem {

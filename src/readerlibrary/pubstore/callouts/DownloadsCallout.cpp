@@ -21,11 +21,36 @@
 DownloadRenderer::DownloadRenderer(DownloadManager* queue, QWidget* parent)
     : QWidget(parent), m_queue(queue) {
     setMouseTracking(true);
-    setMinimumSize(sizeHint());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMinimumSize(minimumSizeHint());
+    // As wide as the name asks, at least the minimum; the callout may give less.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize DownloadRenderer::sizeHint() const { return QSize(Density::px(ROW_WIDTH), Density::px(ROW_HEIGHT)); }
+QSize DownloadRenderer::minimumSizeHint() const {
+    return QSize(Density::px(ROW_WIDTH), Density::px(ROW_HEIGHT));
+}
+
+QSize DownloadRenderer::sizeHint() const {
+    // One pixel on either side, so that the name's last letter is never cut.
+    const int nameWidth = QFontMetrics(nameFont()).horizontalAdvance(m_name) + 2;
+    return QSize(qMax(Density::px(ROW_WIDTH), nameWidth), Density::px(ROW_HEIGHT));
+}
+
+QFont DownloadRenderer::nameFont() const {
+    QFont nf = font();
+    nf.setPixelSize(Density::px(16));
+    return nf;
+}
+
+QRect DownloadRenderer::nameRect() const {
+    const int lineH = Density::px(LINE_HEIGHT);
+    return QRect(0, lineH, width(), lineH);
+}
+
+QString DownloadRenderer::shownName() const {
+    return QFontMetrics(nameFont()).elidedText(m_name, nameRightAligned() ? Qt::ElideLeft : Qt::ElideRight,
+                                               nameRect().width());
+}
 
 void DownloadRenderer::setData(const PublicationModelPtr& pub) {
     if (!pub) return;
@@ -41,6 +66,7 @@ void DownloadRenderer::setData(const PublicationModelPtr& pub) {
     setStatus(pub->status());
     if (m_name != pub->name()) {
         m_name = pub->name();
+        updateGeometry();
         update();
     }
 }
@@ -59,11 +85,13 @@ void DownloadRenderer::setStatus(const QString& status) {
 }
 
 bool DownloadRenderer::countsAsPaused() const {
-    return m_status == DownloadStatus::PAUSED || m_status == DownloadStatus::QUEUED;
+    return m_status == DownloadStatus::PAUSED || m_status == DownloadStatus::QUEUED ||
+           m_status == DownloadStatus::SET_ASIDE;
 }
 
 QString DownloadRenderer::percentText() const {
     if (m_status == DownloadStatus::QUEUED) return RM::s(QStringLiteral("storefront.item.downloadingStatus"));
+    if (m_status == DownloadStatus::SET_ASIDE) return RM::s(QStringLiteral("downloading.SetAside"));
     return QString::number(m_percent) + QStringLiteral(" %");
 }
 
@@ -98,14 +126,9 @@ void DownloadRenderer::paintEvent(QPaintEvent*) {
     p.drawText(playPauseRect(), Qt::AlignCenter, QString(playPauseGlyph()));
     p.drawText(deleteRect(), Qt::AlignCenter, QString(TRASH_GLYPH));
 
-    QFont nf = font();
-    nf.setPixelSize(Density::px(16));
-    p.setFont(nf);
-    const QRect nameRect(0, lineH, barW, lineH);
+    p.setFont(nameFont());
     const Qt::Alignment align = (nameRightAligned() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    const QString shown = QFontMetrics(nf).elidedText(
-        m_name, nameRightAligned() ? Qt::ElideLeft : Qt::ElideRight, nameRect.width());
-    p.drawText(nameRect, align | Qt::TextSingleLine, shown);
+    p.drawText(nameRect(), align | Qt::TextSingleLine, shownName());
 }
 
 void DownloadRenderer::mouseMoveEvent(QMouseEvent* e) {

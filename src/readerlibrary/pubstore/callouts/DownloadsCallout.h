@@ -21,9 +21,11 @@ class DownloadManager;
 class QLabel;
 class QVBoxLayout;
 
-// One row of the callout: 300 x 50, two lines of 25. Top line: the progress
-// bar (200 wide) with the percentage, or the queued text, over it; the
-// play/pause glyph; the trash glyph. Bottom line: the name.
+// One row of the callout: at least 300 x 50, two lines of 25. Top line: the
+// progress bar (200 wide) with the percentage, or the queued text, over it;
+// the play/pause glyph; the trash glyph. Bottom line: the name, over
+// the row's whole width; the row asks for the width of its name, and a name
+// is cut (with an ellipsis) only when the callout cannot grow that wide.
 class DownloadRenderer : public QWidget {
     Q_OBJECT
 public:
@@ -59,9 +61,12 @@ public:
     // Where the controls lie, in the row's coordinates.
     QRect playPauseRect() const;
     QRect deleteRect() const;
+    QRect nameRect() const;
+    // The name as drawn: whole, or cut to the name line's width.
+    QString shownName() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -71,6 +76,7 @@ protected:
 private:
     void playPausePressed();
     void deletePressed();
+    QFont nameFont() const;
 
     QPointer<DownloadManager> m_queue;
     PublicationModelPtr m_pub;

@@ -17,5 +17,7 @@ enum class DownloadError {
     TooLarge,             // more chunks, entries or unpacked bytes than any issue has
     RefusedUrl,           // the issue's address is not one the downloader fetches
     NoFileName,           // the issue has no usable file name
+    FolderRefused,        // the issue folder is a link or not a real folder inside the storage folder
+    IssueIncomplete,      // every group ran, yet the issue is not whole on the device
 };
 Q_DECLARE_METATYPE(DownloadError)

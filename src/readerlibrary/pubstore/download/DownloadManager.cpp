@@ -26,8 +26,9 @@ void onStopRequested(Pub* pub, QObject* context, Fn fn) {
 constexpr int kQueueNone = 0, kQueueWaiting = 1, kQueueRunning = 2, kQueueFailed = 3;
 }  // namespace
 
-DownloadManager::DownloadManager(std::function<QList<PubPtr>()> ownedIssues, QObject* parent)
-    : QObject(parent), m_ownedIssues(std::move(ownedIssues)) {
+DownloadManager::DownloadManager(std::function<QList<PubPtr>()> ownedIssues, QObject* parent,
+                                 DownloadPolicy policy)
+    : QObject(parent), m_ownedIssues(std::move(ownedIssues)), m_policy(policy) {
     qRegisterMetaType<DownloadError>();
     g_current = this;
 }
@@ -37,7 +38,7 @@ DownloadManager::~DownloadManager() {
     m_queue.clear();
     for (PublicationDownloader* d : queued) {
         d->disconnect(this);
-        d->stop();
+        d->shutDown();
         delete d;
     }
 }
@@ -59,12 +60,18 @@ PublicationDownloader* DownloadManager::getDownloaderForPub(const PubPtr& pub) c
 
 bool DownloadManager::isQueued(int id) const {
     const PublicationDownloader* d = getDownloaderForId(id);
-    return d && slotOf(d) != Slot::Failed;
+    return d && !isHeldBack(d);
 }
 
 DownloadManager::Slot DownloadManager::slotOf(const PublicationDownloader* d) const {
-    if (m_slots.value(d, Slot::Waiting) == Slot::Failed) return Slot::Failed;
+    const Slot held = m_slots.value(d, Slot::Waiting);
+    if (held == Slot::Failed || held == Slot::SetAside) return held;
     return d->isRunning() ? Slot::Running : Slot::Waiting;
+}
+
+bool DownloadManager::isHeldBack(const PublicationDownloader* d) const {
+    const Slot slot = slotOf(d);
+    return slot == Slot::Failed || slot == Slot::SetAside;
 }
 
 int DownloadManager::activeDownloads() const {
@@ -76,7 +83,13 @@ int DownloadManager::activeDownloads() const {
 
 void DownloadManager::setSlot(PublicationDownloader* d, Slot slot) {
     m_slots.insert(d, slot);
-    writeQueueState(d, slot == Slot::Failed ? kQueueFailed : kQueueWaiting);
+    writeQueueState(d);
+}
+
+// A set-aside download counts as not queued, like a failed one: it waits
+// for a request that resumes it.
+void DownloadManager::writeQueueState(PublicationDownloader* d) {
+    writeQueueState(d, isHeldBack(d) ? kQueueFailed : kQueueWaiting);
 }
 
 void DownloadManager::writeQueueState(PublicationDownloader* d, int state) {
@@ -90,18 +103,19 @@ void DownloadManager::downloadPub(const PubPtr& pub) {
     if (PublicationDownloader* d = getDownloaderForPub(pub)) {
         setSlot(d, Slot::Waiting);
         d->resume();
-        for (PublicationDownloader* q : m_queue)
-            writeQueueState(q, slotOf(q) == Slot::Failed ? kQueueFailed : kQueueWaiting);
+        for (PublicationDownloader* q : m_queue) writeQueueState(q);
         return;
     }
     createNewDownload(pub);
 }
 
 void DownloadManager::createNewDownload(const PubPtr& pub) {
-    auto* d =
-        new PublicationDownloader(pub, m_ownedIssues, nullptr, [queue = QPointer<DownloadManager>(this)] {
+    auto* d = new PublicationDownloader(
+        pub, m_ownedIssues, nullptr,
+        [queue = QPointer<DownloadManager>(this)] {
             return queue ? queue->zoneFix() : IncrementDownLoadCount::ZoneFix{};
-        });
+        },
+        m_policy);
     connect(d, &PublicationDownloader::completed, this, [this, d] {
         remove(d);
         d->deleteLater();
@@ -112,6 +126,11 @@ void DownloadManager::createNewDownload(const PubPtr& pub) {
     connect(d, &PublicationDownloader::stalled, this, [this, d](DownloadError error, const QString&) {
         setSlot(d, Slot::Failed);
         if (error == DownloadError::OutOfSpace) emit outOfSpace(d->pub);
+        startNextDownload();
+    });
+    // A download that stopped moving waits aside; the next one starts.
+    connect(d, &PublicationDownloader::setAside, this, [this, d] {
+        setSlot(d, Slot::SetAside);
         startNextDownload();
     });
     // A download that cannot start (no manifest) leaves the queue.
@@ -137,7 +156,7 @@ void DownloadManager::createNewDownload(const PubPtr& pub) {
     connect(d, &PublicationDownloader::olderEditionRemoved, this, &DownloadManager::olderEditionRemoved);
     connect(d, &PublicationDownloader::issueReadable, this, &DownloadManager::issueReadable);
     connect(d, &PublicationDownloader::runningChanged, this, [this, d] {
-        if (m_queue.contains(d)) writeQueueState(d, slotOf(d) == Slot::Failed ? kQueueFailed : kQueueWaiting);
+        if (m_queue.contains(d)) writeQueueState(d);
     });
     onStopRequested(pub.get(), d, [this, pub] { stopDownloadingPub(pub); });
     m_queue.append(d);
@@ -180,10 +199,9 @@ void DownloadManager::remove(PublicationDownloader* d) {
 void DownloadManager::startNextDownload() {
     if (activeDownloads() != 0) return;
     for (PublicationDownloader* d : m_queue) {
-        if (slotOf(d) == Slot::Failed) continue;
+        if (isHeldBack(d)) continue;
         d->resume();
         break;
     }
-    for (PublicationDownloader* d : m_queue)
-        writeQueueState(d, slotOf(d) == Slot::Failed ? kQueueFailed : kQueueWaiting);
+    for (PublicationDownloader* d : m_queue) writeQueueState(d);
 }

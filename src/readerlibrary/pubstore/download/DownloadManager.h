@@ -2,7 +2,10 @@
 // The download queue: one PublicationDownloader per issue whose download was
 // requested and has neither completed nor been stopped, in request order.
 // Queued downloads start one at a time: whenever none is running, the first
-// downloader of the queue that has not failed is resumed. A request for an
+// downloader of the queue that has neither failed nor been set aside is
+// resumed. A running download that makes no progress for the policy's time
+// is set aside ("set_aside") and the next one starts; it resumes with the
+// next request for it (a catalogue load, a tap). A request for an
 // issue that already has a downloader resumes that one at once. Downloaders
 // are found by the issue's id. The queue keeps its own running / waiting /
 // failed state per downloader and writes it to the issues it holds.
@@ -24,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/pubstore/download/DownloadPolicy.h"
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 
 class PublicationDownloader;
@@ -34,10 +38,13 @@ class DownloadManager : public QObject {
 public:
     using PubPtr = std::shared_ptr<PublicationModel>;
     // What the queue holds a downloader as.
-    enum class Slot { Waiting, Running, Failed };
+    enum class Slot { Waiting, Running, Failed, SetAside };
 
     // ownedIssues: the owned issues, searched for an older edition of an issue.
-    explicit DownloadManager(std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr);
+    explicit DownloadManager(std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr,
+                             DownloadPolicy policy = {});
+    // Downloads under way keep their stored status and percentage (see
+    // PublicationDownloader::shutDown): the queue ends with the process.
     ~DownloadManager() override;
 
     // The queue the owner built (the last one constructed and still alive);
@@ -62,7 +69,7 @@ public slots:
     void pauseDownloadPub(const PubPtr& pub);
     void stopDownloadingPub(const PubPtr& pub);
     // True while the queue holds a downloader for an issue with this id that
-    // has not failed.
+    // has neither failed nor been set aside.
     bool isQueued(int id) const;
 
 signals:
@@ -82,8 +89,12 @@ private:
     void remove(PublicationDownloader* downloader);
     void setSlot(PublicationDownloader* d, Slot slot);
     void writeQueueState(PublicationDownloader* d, int state);
+    void writeQueueState(PublicationDownloader* d);
+    // Failed or set aside: held, but not started by startNextDownload.
+    bool isHeldBack(const PublicationDownloader* d) const;
 
     std::function<QList<PubPtr>()> m_ownedIssues;
+    DownloadPolicy m_policy;
     IncrementDownLoadCount::ZoneFix m_zoneFix;
     QList<PublicationDownloader*> m_queue;
     QHash<const PublicationDownloader*, Slot> m_slots;

@@ -16,6 +16,7 @@
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
 #include "readerlibrary/pubstore/download/ZipEntryPath.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/pubstore/models/IssueCompleteness.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
@@ -23,11 +24,6 @@
 
 namespace {
 const QString kTag = QStringLiteral("PublicationDownloader");
-const QRegularExpression& uidPattern() {
-    static const QRegularExpression re(
-        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
-    return re;
-}
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // The usage event of a finished download, where the analytics facade has it.
 template <typename Analytics = AnalyticsEvent>
@@ -44,12 +40,16 @@ QStringList childTexts(const QDomElement& group, const QString& name) {
 
 PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> pub,
                                              std::function<QList<PubPtr>()> ownedIssues, QObject* parent,
-                                             std::function<IncrementDownLoadCount::ZoneFix()> zoneFix)
+                                             std::function<IncrementDownLoadCount::ZoneFix()> zoneFix,
+                                             DownloadPolicy policy)
     : QObject(parent),
       pub(std::move(pub)),
       m_ownedIssues(std::move(ownedIssues)),
-      m_zoneFix(std::move(zoneFix)) {
+      m_zoneFix(std::move(zoneFix)),
+      m_policy(policy) {
     this->pub->setStatus(DownloadStatus::QUEUED);
+    m_progressWatch.setSingleShot(true);
+    connect(&m_progressWatch, &QTimer::timeout, this, &PublicationDownloader::onNoProgress);
 }
 
 PublicationDownloader::~PublicationDownloader() {
@@ -130,7 +130,7 @@ void PublicationDownloader::onManifestFinished(DownloadError error, const QStrin
     beginGroupPhase(manifest);
 }
 
-void PublicationDownloader::failStart(DownloadError error, const QString& text) {
+void PublicationDownloader::failStart(DownloadError error, const QString& text, const QString& message) {
     if (downloadManifestLoader) {
         downloadManifestLoader->stop();
         downloadManifestLoader->deleteLater();
@@ -140,29 +140,37 @@ void PublicationDownloader::failStart(DownloadError error, const QString& text) 
     Log::warn(kTag, QStringLiteral("Manifest of %1 failed: %2").arg(pub->name(), text));
     QPointer<PublicationDownloader> self(this);
     // The queue takes the download out and stops it; the text is the alert's.
-    emit failed(error, RM::s(QStringLiteral("publication.notAvailable")));
+    emit failed(error, message.isEmpty() ? RM::s(QStringLiteral("publication.notAvailable")) : message);
     if (self && !m_ended) endSteps(true);  // not in a queue: end here
 }
 
 // Group phase ------------------------------------------------------------
 
+// Every file of the issue goes into its own folder directly inside the
+// storage folder. A link there (or a file, or a folder reached through a
+// linked parent) would send the groups elsewhere and leave the issue without
+// its files: the download is refused instead, and the marker file goes, so
+// that the issue does not count as on the device.
+bool PublicationDownloader::refuseUnsafeFolder() {
+    const QString folder = pub->pathToFolder();
+    const QString storage = Runtime::storageDirectory();
+    if (IssueCompleteness::mayHoldIssue(folder, storage)) {
+        QDir().mkpath(folder);
+        if (IssueCompleteness::isRealIssueFolder(folder, storage)) return false;
+    }
+    const QString text = QStringLiteral("The folder of %1 is not a real folder inside the storage folder: %2")
+                             .arg(pub->name(), folder);
+    QFile::remove(pub->downloadManifest());
+    failStart(DownloadError::FolderRefused, text, RM::s(QStringLiteral("store.download.error.folder")));
+    return true;
+}
+
 QString PublicationDownloader::pageMovieFolder(const QString& fileName) {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot >= 0 ? fileName.left(dot) : fileName;
-    return stem.left(stem.size() - 1);
+    return IssueCompleteness::pageMovieFolder(fileName);
 }
 
 bool PublicationDownloader::isPageGroupOnDevice(const QStringList& fileNames, const QString& issueFolder) {
-    for (const QString& name : fileNames) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0 || QStringView(name).mid(dot + 1) != QLatin1String("swf")) continue;
-        const QString base = pageMovieFolder(name);
-        if (uidPattern().match(base).hasMatch()) continue;
-        const ZipEntryPath::Resolved movie =
-            ZipEntryPath::resolve(base + QLatin1Char('/') + name, issueFolder, issueFolder);
-        if (!movie.ok() || !QFileInfo(movie.destination).isFile()) return false;
-    }
-    return true;
+    return IssueCompleteness::isPageGroupOnDevice(fileNames, issueFolder);
 }
 
 bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
@@ -225,6 +233,9 @@ bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
 }
 
 void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
+    m_stalled = false;
+    m_setAside = false;
+    m_restartJobs = false;
     chunksDownloadedCounter = 0;
     totalChunks = 0;
     pub->setStatus(DownloadStatus::DOWNLOADING);
@@ -234,7 +245,7 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     m_chunkSize = root.attribute(QStringLiteral("PublicationChunkSize")).toLongLong();
     QString error;
     groupsInfo.clear();
-    QDir().mkpath(pub->pathToFolder());
+    if (refuseUnsafeFolder()) return;
     if (!buildJobs(root, &error)) {
         groupsInfo.clear();
         Log::warn(kTag, QStringLiteral("%1: %2").arg(pub->name(), error));
@@ -245,9 +256,8 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
 
     // Archives left by an earlier, interrupted run of this issue.
     const QDir folder(pub->pathToFolder());
-    static const QRegularExpression leftover(QStringLiteral("^[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\.zip$"));
     for (const QString& name : folder.entryList({QStringLiteral("*.zip")}, QDir::Files))
-        if (leftover.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+        if (IssueCompleteness::isGroupArchiveName(name)) QFile::remove(folder.filePath(name));
 
     qint64 needed = 0;
     if (m_chunkSize > 0 && totalChunks > 0)
@@ -298,6 +308,7 @@ void PublicationDownloader::nextGroup() {
             &PublicationDownloader::onGroupFinished);
     m_groupInFlight = true;
     m_chunksThisRun = 0;
+    watchProgress();
     currentGroupDownloader->start(groupsInfo.at(_currentGroupIndex));
 }
 
@@ -309,6 +320,12 @@ void PublicationDownloader::stopGroup() {
 }
 
 void PublicationDownloader::onChunkDownloaded() {
+    // The watch is on the transfer: once the group's last chunk is in, its
+    // unpack is work on the device and is not timed.
+    if (currentGroupDownloader && currentGroupDownloader->progress() >= 1.0)
+        m_progressWatch.stop();
+    else
+        watchProgress();
     ++m_chunksThisRun;
     int& counted = m_countedChunks[_currentGroupIndex];
     if (m_chunksThisRun > counted) {
@@ -352,6 +369,7 @@ void PublicationDownloader::onGroupFailure(DownloadError error, const QString& t
         return;
     }
     Log::warn(kTag, QStringLiteral("Download of %1 stalled: %2").arg(pub->name(), text));
+    m_progressWatch.stop();
     stopGroup();
     // The issue shows that it stopped; a resume runs the group again.
     pub->setStatus(DownloadStatus::DOWNLOAD_ERROR);
@@ -365,6 +383,7 @@ void PublicationDownloader::pause() {
     if (m_ended) return;
     pub->setStatus(DownloadStatus::PAUSED);
     paused = true;
+    m_progressWatch.stop();
     emit runningChanged();
 }
 
@@ -373,10 +392,16 @@ void PublicationDownloader::resume() {
     if (!groupsInfo.isEmpty()) {
         // A retry after a failed group gives the group its budget again.
         if (m_stalled) retries = 3;
+        if (m_restartJobs) _currentGroupIndex = 0;
+        m_restartJobs = false;
         m_stalled = false;
+        m_setAside = false;
         paused = false;
         pub->setStatus(DownloadStatus::DOWNLOADING);
-        if (m_groupInFlight) return;
+        if (m_groupInFlight) {
+            watchProgress();
+            return;
+        }
         nextGroup();
         return;
     }
@@ -392,7 +417,51 @@ void PublicationDownloader::stop() {
     endSteps(true);
 }
 
+void PublicationDownloader::shutDown() {
+    if (m_ended) return;
+    Log::info(kTag, QStringLiteral("%1 stays %2 at %3 % for the next start")
+                        .arg(pub->name(), pub->status()).arg(pub->percent_downloaded()));
+    endSteps(false);
+}
+
+// The start of a group and each chunk received restart the watch; a running
+// download whose transfer makes no progress for the policy's time is set aside.
+void PublicationDownloader::watchProgress() {
+    if (m_policy.stallTimeoutMs > 0 && !m_ended) m_progressWatch.start(m_policy.stallTimeoutMs);
+}
+
+void PublicationDownloader::onNoProgress() {
+    if (m_ended || paused || m_stalled || !m_groupInFlight) return;
+    Log::warn(kTag, QStringLiteral("%1 made no progress for %2 s; set aside, the queue moves on")
+                        .arg(pub->name()).arg(m_policy.stallTimeoutMs / 1000.0));
+    // The group in flight ends here; a resume runs it again from its first chunk.
+    m_groupInFlight = false;
+    stopGroup();
+    m_setAside = true;
+    pub->setStatus(DownloadStatus::SET_ASIDE);
+    emit setAside();
+}
+
+// Every group ran, yet the issue is not whole: it is not marked complete. A
+// resume runs every group job again.
+void PublicationDownloader::stallIncomplete(const QString& why) {
+    Log::warn(kTag, QStringLiteral("%1 is not complete after its last group: %2").arg(pub->name(), why));
+    m_progressWatch.stop();
+    m_stalled = true;
+    m_restartJobs = true;
+    if (pub->percent_downloaded() > 99) pub->setPercentDownloaded(99);
+    pub->setStatus(DownloadStatus::DOWNLOAD_ERROR);
+    emit stalled(DownloadError::IssueIncomplete, why);
+}
+
 void PublicationDownloader::finish() {
+    m_progressWatch.stop();
+    const IssueCompleteness::Verdict verdict =
+        IssueCompleteness::check(Runtime::storageDirectory(), pub->guid());
+    if (verdict != IssueCompleteness::Verdict::Complete) {
+        stallIncomplete(IssueCompleteness::verdictText(verdict));
+        return;
+    }
     pub->setStatus(DownloadStatus::COMPLETED);
     pub->setPercentDownloaded(100);
     pub->setDownloadFinishTime(nowMs());
@@ -429,6 +498,7 @@ void PublicationDownloader::noSpaceForIssue() {
 
 void PublicationDownloader::endSteps(bool reset) {
     m_ended = true;
+    m_progressWatch.stop();
     m_groupInFlight = false;
     m_startPhase = false;
     // A finished issue keeps its queued previews; a stopped one drops them.

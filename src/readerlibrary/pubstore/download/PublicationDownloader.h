@@ -10,19 +10,24 @@
 //
 // Reports (Qt signals): progress() when the group phase begins, completed()
 // at the finish, stalled() when a group failed for good (the issue then
-// shows "download_error" until it is resumed), failed() when the download
-// cannot start (no manifest), outOfSpace(), and stopped() at every end.
+// shows "download_error" until it is resumed), setAside() when the group
+// phase made no progress for the policy's time (the issue shows "set_aside"
+// until it is resumed), failed() when the download cannot start (no
+// manifest, a refused issue folder), outOfSpace(), and stopped() at every end.
+// The issue counts complete only when IssueCompleteness says so.
 // Errors are typed at every step; the retry of a damaged archive is decided
 // on the error, never on its text.
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 #include <memory>
 #include "platform/core/Event.h"
 #include "readerlibrary/pubstore/download/DownloadError.h"
 #include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/pubstore/download/DownloadPolicy.h"
 #include "readerlibrary/pubstore/download/GroupDownloader.h"
 #include "readerlibrary/pubstore/download/GroupInfo.h"
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
@@ -39,7 +44,8 @@ public:
     // no position).
     explicit PublicationDownloader(std::shared_ptr<PublicationModel> pub,
                                    std::function<QList<PubPtr>()> ownedIssues = {}, QObject* parent = nullptr,
-                                   std::function<IncrementDownLoadCount::ZoneFix()> zoneFix = {});
+                                   std::function<IncrementDownLoadCount::ZoneFix()> zoneFix = {},
+                                   DownloadPolicy policy = {});
     ~PublicationDownloader() override;
 
     std::shared_ptr<PublicationModel> pub;
@@ -58,12 +64,17 @@ public:
     void pause();
     void resume();
     void stop();
+    // The end of the process: the transfer ends and nothing more is written,
+    // but the issue keeps its status and percentage, so that the next start
+    // resumes it after the first catalogue load.
+    void shutDown();
 
     // True while this download removes `older`, an older edition of its issue.
     bool isReplacing(const PublicationModel* older) const;
     bool hasEnded() const { return m_ended; }
     // In the group phase and neither paused nor failed.
-    bool isRunning() const { return !groupsInfo.isEmpty() && !paused && !m_ended && !m_stalled; }
+    bool isRunning() const { return !groupsInfo.isEmpty() && !paused && !m_ended && !m_stalled && !m_setAside; }
+    bool isSetAside() const { return m_setAside; }
 
     // Upper bound of the chunks of one manifest, far above any real issue's.
     static constexpr int MAX_CHUNKS = 200000;
@@ -82,6 +93,7 @@ signals:
     void progress(double percent);  // out of 100
     void completed();
     void stalled(DownloadError error, const QString& text);
+    void setAside();
     // message: the alert text for the user, localized.
     void failed(DownloadError error, const QString& message);
     void outOfSpace();
@@ -93,7 +105,12 @@ signals:
 
 private:
     void continueStart();
-    void failStart(DownloadError error, const QString& text);
+    // message: the alert text; empty: the text of an unavailable issue.
+    void failStart(DownloadError error, const QString& text, const QString& message = {});
+    bool refuseUnsafeFolder();
+    void watchProgress();
+    void onNoProgress();
+    void stallIncomplete(const QString& why);
     void beginGroupPhase(const QDomDocument& manifest);
     bool buildJobs(const QDomElement& root, QString* error);
     void updatePercent();
@@ -115,6 +132,11 @@ private:
     bool m_groupsDropped = false;
     bool m_ended = false;
     bool m_stalled = false;
+    bool m_setAside = false;
+    // A resume after an incomplete finish runs every group job again.
+    bool m_restartJobs = false;
+    DownloadPolicy m_policy;
+    QTimer m_progressWatch;
     std::function<QList<PubPtr>()> m_ownedIssues;
     std::function<IncrementDownLoadCount::ZoneFix()> m_zoneFix;
     qint64 m_chunkSize = 0;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include "platform/ui/Density.h"
+#include "platform/ui/PopUpManager.h"
 #include "readerlibrary/components/SimpleButton.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/login/LoginLook.h"
@@ -15,6 +16,11 @@ quint32 RegisteredUserLogin::fieldTextColor() {
     const auto& os = AP::i()->osversion;
     return os && os->compareTo(Version(QStringLiteral("4.1"))) >= 0 ? Colors::MAIN_TEXT_COLOR.get()
                                                                     : OLD_FIELD_TEXT_COLOR;
+}
+
+quint32 RegisteredUserLogin::errorTextColor() {
+    const bool darkGround = QColor::fromRgb(Colors::BACKGROUND_COLOR.get()).lightness() < 128;
+    return darkGround ? 0xFF8A80 : 0xB00020;
 }
 
 RegisteredUserLogin::RegisteredUserLogin(QWidget* parent) : GenericPopupContainer(parent) {
@@ -53,6 +59,14 @@ RegisteredUserLogin::RegisteredUserLogin(QWidget* parent) : GenericPopupContaine
                                    Colors::BRAND_COLOR.get());
     confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
     confirmBtn->setEnabled(false);
+    errorLabel = LoginLook::text(this, QString(), 14);
+    errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    {
+        QPalette p = errorLabel->palette();
+        p.setColor(QPalette::WindowText, QColor::fromRgb(errorTextColor()));
+        errorLabel->setPalette(p);
+    }
+    errorLabel->hide();
 
     column->addWidget(title);
     column->addSpacing(Density::px(4));
@@ -60,6 +74,7 @@ RegisteredUserLogin::RegisteredUserLogin(QWidget* parent) : GenericPopupContaine
     column->addWidget(username);
     column->addWidget(passwordLabel);
     column->addWidget(password);
+    column->addWidget(errorLabel);
     column->addSpacing(Density::px(8));
     column->addWidget(confirmBtn);
     title->setMinimumWidth(Density::px(MIN_WIDTH) - 2 * pad);
@@ -75,6 +90,7 @@ RegisteredUserLogin::RegisteredUserLogin(QWidget* parent) : GenericPopupContaine
     // 3. Enter in the password, or the confirm control: confirm.
     connect(password, &QLineEdit::returnPressed, this, &RegisteredUserLogin::confirm);
     connect(confirmBtn, &SimpleButton::clicked, this, &RegisteredUserLogin::confirm);
+    connect(Pubstore::i(), &Pubstore::loginAnswered, this, &RegisteredUserLogin::onLoginAnswered);
 }
 
 bool RegisteredUserLogin::isConfirmEnabled() const { return confirmBtn->isEnabled(); }
@@ -95,10 +111,37 @@ void RegisteredUserLogin::confirm() {
         return;
     }
     m_confirmed = true;
+    m_sentUsername = username->text();
+    errorLabel->hide();
     Pubstore::i()->login(username->text(), password->text());
     // The field forgets the password once it has been handed over.
     password->clear();
-    QTimer::singleShot(16, this, [this] { close(); });
+}
+
+void RegisteredUserLogin::onLoginAnswered(const QString& name, LoginAnswer answer, const QString& message) {
+    if (!m_confirmed || name != m_sentUsername) return;
+    m_confirmed = false;
+    switch (answer) {
+        case LoginAnswer::Accepted:
+            QTimer::singleShot(16, this, [this] { close(); });
+            return;
+        case LoginAnswer::Refused:
+            showError(message.isEmpty()
+                          ? RM::s(QStringLiteral("regUserLogin.refusedNoReason"))
+                          : RM::s(QStringLiteral("regUserLogin.refused")).replace(QStringLiteral("%@"), message));
+            return;
+        case LoginAnswer::Failed:
+            showError(RM::s(QStringLiteral("regUserLogin.failed")));
+            return;
+    }
+}
+
+void RegisteredUserLogin::showError(const QString& text) {
+    errorLabel->setText(text);
+    errorLabel->show();
+    adjustSize();
+    if (isOpen()) PopUpManager::centerPopUp(this);
+    password->setFocus(Qt::OtherFocusReason);
 }
 
 void RegisteredUserLogin::paintEvent(QPaintEvent*) { LoginLook::paintGround(this); }

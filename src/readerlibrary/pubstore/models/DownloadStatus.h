@@ -11,6 +11,9 @@ public:
     static inline const QString PAUSED = QStringLiteral("paused");
     static inline const QString COMPLETED = QStringLiteral("completed");
     static inline const QString DOWNLOAD_ERROR = QStringLiteral("download_error");
+    // No progress for longer than the download policy allows: the queue moved
+    // on, and the download resumes on the next catalogue load or a tap.
+    static inline const QString SET_ASIDE = QStringLiteral("set_aside");
     static inline const QString STOPPED = QStringLiteral("stopped");
     static inline const QString PAUSING = QStringLiteral("pausing");
 };

@@ -35,6 +35,19 @@ bool IssueFileNames::isSafeGuid(const QString& guid) {
     return true;
 }
 
+bool IssueFileNames::hasGuidForm(const QString& text) {
+    if (text.size() != 36) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-') return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString IssueFileNames::issueFolder(const QString& storageDir, const QString& guid) {
     if (!isSafeGuid(guid) || storageDir.isEmpty()) return {};
     return storageDir + QLatin1Char('/') + guid;

@@ -17,6 +17,10 @@ public:
     // no drive colon and no control character.
     static bool isSafeGuid(const QString& guid);
 
+    // True when a text has the form of an issue guid: 8-4-4-4-12 hexadecimal
+    // digits in either case ("0f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5").
+    static bool hasGuidForm(const QString& text);
+
     // The issue folder "<storageDir>/<guid>" and the marker file
     // "<storageDir>/<guid>.xml"; "" when the guid is unsafe.
     static QString issueFolder(const QString& storageDir, const QString& guid);

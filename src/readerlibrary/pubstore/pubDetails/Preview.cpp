@@ -91,7 +91,13 @@ Preview::Preview(QWidget* parent) : QWidget(parent) {
     row->addWidget(turnRight);
     row->addStretch(1);
     column->addWidget(pageIndicator);
-    // The indicator shows once the first picture has faded in.
+    // The indicator shows once the first picture has faded in. Its room is
+    // kept while it is hidden, so that the picture never moves: a picture
+    // that moved under its fade effect would be drawn where it was before,
+    // cut off at the bottom.
+    QSizePolicy indicatorPolicy = pageIndicator->sizePolicy();
+    indicatorPolicy.setRetainSizeWhenHidden(true);
+    pageIndicator->setSizePolicy(indicatorPolicy);
     pageIndicator->hide();
     connect(turnLeft, &SimpleButton::clicked, this, &Preview::turnLeftClicked);
     connect(turnRight, &SimpleButton::clicked, this, &Preview::turnRightClicked);

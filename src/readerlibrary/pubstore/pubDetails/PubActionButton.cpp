@@ -33,6 +33,7 @@ PubActionButton::State PubActionButton::stateFor(const PublicationModel& pub) {
     if (status == DownloadStatus::PAUSED) return State::Paused;
     if (status == DownloadStatus::DOWNLOADING || status == DownloadStatus::STARTING) return State::PleaseWait;
     if (status == DownloadStatus::QUEUED) return State::Queued;
+    if (status == DownloadStatus::SET_ASIDE) return State::SetAside;
     return State::Download;
 }
 
@@ -46,6 +47,8 @@ QString PubActionButton::labelKey(State state) {
             return QStringLiteral("downloading.PleaseWait");
         case State::Queued:
             return QStringLiteral("storefront.item.downloadingStatus");
+        case State::SetAside:
+            return QStringLiteral("downloading.SetAside");
         case State::Download:
             break;
     }

@@ -22,7 +22,7 @@ class PublicationModel;
 class PubActionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class State { View, Paused, PleaseWait, Queued, Download };
+    enum class State { View, Paused, PleaseWait, Queued, SetAside, Download };
     Q_ENUM(State)
 
     static constexpr quint32 GREY = 0xBDC3C7;

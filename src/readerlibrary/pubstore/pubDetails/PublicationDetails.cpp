@@ -292,6 +292,8 @@ void PublicationDetails::onActionButtonClicked() {
             if (isOpen()) close(false);
             break;
         }
+        // A tap on a download set aside resumes it.
+        case PubActionButton::State::SetAside:
         case PubActionButton::State::Download: {
             PubEvent download(pub, PubEvent::DOWNLOAD_PUB);
             dispatchEvent(this, download);

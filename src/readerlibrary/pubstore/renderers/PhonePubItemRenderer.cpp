@@ -192,6 +192,9 @@ QPair<QString, quint32> PhonePubItemRenderer::statusFor(const PublicationModel& 
     const QString s = pub.status();
     if (pub.newEditionAvailable())
         return {RM::s(QStringLiteral("general.newEditionAvailable")), Colors::BRAND_COLOR};
+    // A download set aside says so even when its first pages can be read.
+    if (s == DownloadStatus::SET_ASIDE)
+        return {RM::s(QStringLiteral("downloading.SetAside")), Colors::MAIN_TEXT_COLOR_SUB_COLOR};
     if (pub.is_ready_to_view()) return {RM::s(QStringLiteral("store.button.view")), VIEW_COLOR};
     if (s == DownloadStatus::QUEUED)
         return {RM::s(QStringLiteral("storefront.item.downloadingStatus")),

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubstore/views/BookshelfView.h"
+#include "platform/ui/ViewNavigator.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -78,7 +79,7 @@ void BookshelfView::makeAppBar() {
     AppBar* old = appBar;
     appBar = new AppBar(this);
     appBar->title.set(RM::s(QStringLiteral("main.tab.library")));
-    appBar->showBackButton.set(C::isDesktop() || AP::i()->isKolwenStyle());
+    updateBackButton();
     m_layout->insertWidget(0, appBar);
     updateSettingsButton();
     if (old) {
@@ -94,6 +95,14 @@ void BookshelfView::applyTheme() {
     if (!appBar->usesKolwenBackground() && appBar->backgroundColor() != Colors::BACKGROUND_COLOR.get())
         makeAppBar();
     update();
+}
+
+void BookshelfView::updateBackButton() {
+    // The first screen of its navigator (the library tab's own shelf) has
+    // nowhere to go back to.
+    const ViewNavigator* nav = navigator();
+    const bool firstScreen = nav && nav->firstView() == this;
+    appBar->showBackButton.set((C::isDesktop() || AP::i()->isKolwenStyle()) && !firstScreen);
 }
 
 void BookshelfView::updateSettingsButton() {
@@ -173,6 +182,7 @@ void BookshelfView::onPubDeleted() { buildBookshelfPubs(); }
 void BookshelfView::activated() {
     BaseView::activated();
     applyTheme();
+    updateBackButton();
     setupGrid();
     buildBookshelfPubs();
     if (auto* zones = FolarioZoneManager::existing()) zones->checkIfInsideZone();
@@ -191,6 +201,7 @@ void BookshelfView::listenForDeleteRequests() {
 
 void BookshelfView::addedToStage() {
     BaseView::addedToStage();
+    updateBackButton();
     listenForDeleteRequests();
     if (QObject* app = applicationObject()) {
         m_deletedListenerTarget = app;

@@ -61,6 +61,7 @@ private:
     void onOwnedPubsUpdated();
     void onPubDeleted();
     void updateSettingsButton();
+    void updateBackButton();
     void makeAppBar();
     void listenForDeleteRequests();
     void applyTheme();

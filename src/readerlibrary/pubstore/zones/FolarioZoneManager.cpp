@@ -138,18 +138,19 @@ void FolarioZoneManager::onZoneListAnswer(const HttpResult& result) {
     rebuildFromCache();
 }
 
+QList<std::shared_ptr<const FolarioZone>> FolarioZoneManager::zonesOf(const QVariantMap& zoneData) {
+    QList<std::shared_ptr<const FolarioZone>> list;
+    const QJsonArray locations = QJsonObject::fromVariantMap(zoneData).value(QLatin1String("locations")).toArray();
+    for (const QJsonValue& v : locations) {
+        if (list.size() >= MAX_ZONES) break;
+        if (v.isObject()) list.append(std::make_shared<const FolarioZone>(v.toObject()));
+    }
+    return list;
+}
+
 void FolarioZoneManager::rebuildFromCache() {
     const QVariant cached = zoneStore()->value(KEY_ZONE_DATA);
-    if (cached.isValid()) {
-        QList<std::shared_ptr<const FolarioZone>> list;
-        const QJsonArray locations =
-            QJsonObject::fromVariantMap(cached.toMap()).value(QLatin1String("locations")).toArray();
-        for (const QJsonValue& v : locations) {
-            if (list.size() >= MAX_ZONES) break;
-            if (v.isObject()) list.append(std::make_shared<const FolarioZone>(v.toObject()));
-        }
-        m_allZones = list;
-    }
+    if (cached.isValid()) m_allZones = zonesOf(cached.toMap());
     AP::i()->isUsingFolarioZone = !m_allZones.isEmpty();
     if (!m_allZones.isEmpty()) startRegistration();
     zonesLoaded.dispatch();

@@ -95,6 +95,10 @@ public:
     // no group or the current zone's markup group.
     bool isMarkupShown(const QString& zoneFunction, const QString& markupGroup) const;
 
+    // The zones of a stored zone list (its "locations" array), at most
+    // MAX_ZONES; entries that are not objects are skipped.
+    static QList<std::shared_ptr<const FolarioZone>> zonesOf(const QVariantMap& zoneData);
+
     // The zone-list address for a user name (percent-encoded).
     static QUrl zoneListUrl(const QString& host, const QString& username);
     // "immediate" 0, "near" 1, "far" 2 (any case), any other text 99.
