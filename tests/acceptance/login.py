@@ -14,6 +14,21 @@ def white_fields(img, region):
     return sorted(boxes, key=lambda b: b.y0)
 
 
+def name_kept(typed, inner, after):
+    """How much of the typed user name's field differs from the user name field now on screen
+    (1.0 when there is no login form any more). The form may have moved to make room for an error."""
+    fields = white_fields(after, (0, 60, after.width - 1, after.height - 60))
+    if len(fields) != 2:
+        return 1.0
+    f = fields[0]
+    w, h = inner[2] - inner[0] + 1, inner[3] - inner[1] + 1
+    if f.w - 8 < w or f.h - 8 < h:
+        return 1.0
+    was = typed.crop((inner[0], inner[1], inner[2] + 1, inner[3] + 1))
+    now = after.crop((f.x0 + 4, f.y0 + 4, f.x0 + 4 + w, f.y0 + 4 + h))
+    return looks.changed_fraction(was, now, (0, 0, w - 1, h - 1), tol=40)
+
+
 def body(s):
     brand = R.brand_colour(s)
     r = s.start_reader()
@@ -66,7 +81,7 @@ def body(s):
     after = s.save("after-login", after)
     # The error: text that was not on screen before, outside the form's fields and button.
     outside = looks.changed_fraction(typed, after, (0, 60, typed.width - 1, typed.height - 60))
-    in_field = looks.changed_fraction(typed, after, inner, tol=40)
+    in_field = name_kept(typed, inner, after)
     dialog = R.new_text_buttons(after, typed)
     if dialog and in_field > 0.02:
         # The error is told in a box over the form; once acknowledged the form must be there.
@@ -75,7 +90,7 @@ def body(s):
         s.wait_for(lambda: R.new_text_buttons(s.shot(), typed) is None, 30, "the error box to close")
         after = s.wait_still(30, "the form after the error box")
         after = s.save("after-error", after)
-        in_field = looks.changed_fraction(typed, after, inner, tol=40)
+        in_field = name_kept(typed, inner, after)
     elif outside < 0.003:
         raise Failure("nothing new on screen after a refused login: the error is not told")
     if in_field > 0.02:
