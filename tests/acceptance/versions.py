@@ -56,6 +56,16 @@ def body(s):
     s.step("read")
     s.click(*button.centre)
     R.wait_viewer(s)
+
+    def picker_shown():
+        # The picker is a panel in the middle of the empty viewer.
+        img = s.shot()
+        px = img.load()
+        background = px[4, img.height // 2]
+        cx, cy = img.width // 2, img.height // 2
+        samples = [px[x, y] for x in range(cx - 100, cx + 101, 10) for y in range(cy - 50, cy + 51, 10)]
+        return sum(not looks.close_to(p, background, 6) for p in samples) > 0.5 * len(samples)
+    s.wait_for(picker_shown, 60, "the version picker")
     picker = s.wait_still(60, "the version picker to settle")
     s.save("version-picker")
     if R.shown_page(s, {**versions[0], **versions[1]}, picker) is not None:
