@@ -334,7 +334,7 @@ void skip(UnzipResult& r, const QString& name, const QString& why) {
 UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const UnzipOptions& options) {
     using F = UnzipResult::Failure;
     UnzipResult r;
-    if (!QDir().mkpath(folder))
+    if (!FileOps::makePrivatePath(folder))
         return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
@@ -436,7 +436,7 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
             skip(r, e.name, QStringLiteral("its folder leads outside the target folder"));
             continue;
         }
-        if (!QDir().mkpath(parent))
+        if (!FileOps::makePrivatePath(parent))
             return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(parent));
         if (isDir) continue;
         const QFileInfo existing(target);
@@ -454,7 +454,7 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
         }
 
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(FileOps::PRIVATE_FILE))
             return unzipFailed(r, F::WriteFailed,
                                QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         if (!reader.extract(e.index, &out)) {

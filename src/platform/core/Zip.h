@@ -14,7 +14,8 @@
 // symbolic links and other special entries. An entry whose size would exceed
 // the free space of the target volume ends the unpack. Files are written to a
 // temporary name and renamed into place when complete, so no half entry is
-// left under its own name.
+// left under its own name. What an unpack writes is the user's alone: files
+// 0600, the folders it creates 0700.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>

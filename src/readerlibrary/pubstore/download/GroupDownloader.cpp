@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
+#include "platform/core/FileOps.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
 #include "platform/core/Timer.h"
@@ -62,9 +63,9 @@ void GroupDownloader::start(const GroupInfo& job) {
     groupInfo = job;
     _currentChunkIndex = 0;
     unzipRetryCounter = kChunkRetries;
-    QDir().mkpath(QFileInfo(job.writeFile).absolutePath());
+    FileOps::makePrivatePath(QFileInfo(job.writeFile).absolutePath());
     m_file.setFileName(partFile(job));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !m_file.setPermissions(FileOps::PRIVATE_FILE)) {
         const QString text = QStringLiteral("Cannot write %1: %2").arg(partFile(job), m_file.errorString());
         Timer::once(0, this, [this, text] { fail(DownloadError::WriteFailed, text); });
         return;

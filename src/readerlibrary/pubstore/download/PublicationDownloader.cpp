@@ -234,7 +234,7 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     m_chunkSize = root.attribute(QStringLiteral("PublicationChunkSize")).toLongLong();
     QString error;
     groupsInfo.clear();
-    QDir().mkpath(pub->pathToFolder());
+    FileOps::makePrivatePath(pub->pathToFolder());
     if (!buildJobs(root, &error)) {
         groupsInfo.clear();
         Log::warn(kTag, QStringLiteral("%1: %2").arg(pub->name(), error));
