@@ -454,6 +454,27 @@ private slots:
         QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"k.bin"});
     }
 
+    // A server that gzips the chunks although the identity encoding was asked
+    // for still delivers the issue: each chunk is decoded, and the chunk size
+    // rule holds for the decoded bytes.
+    void gzippedChunksAreDecoded() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/g/0.bin", TestHttpResponse::gzip(QByteArray(1000, 'A')));
+        server.route("/g/1.bin", TestHttpResponse::gzip(QByteArray(300, 'B')));
+        GroupInfo job({server.url("/g/0.bin").toString(), server.url("/g/1.bin").toString()},
+                      m_issue + "/media/g.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        job.chunkSize = 1000;
+        GroupRecorder d;
+        GroupDownloader g;
+        d.attach(g);
+        g.download(job);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(fileBytes(job.writeFile), QByteArray(1000, 'A') + QByteArray(300, 'B'));
+        QCOMPARE(server.requestCount("/g/0.bin"), 1);
+    }
+
     // Only an issue imported from a folder reads chunks from files.
     void localChunksOnlyWhenAllowed() {
         const QString source = m_dir->path() + "/outside.txt";
