@@ -278,6 +278,7 @@ void GroupDownloader::startUnzip() {
     connect(unzipper, &GroupUnzipper::finished, this, &GroupDownloader::onUnzipFinished);
     unzipper->setIssueFolder(groupInfo.issueFolder.isEmpty() ? QFileInfo(groupInfo.writeFile).absolutePath()
                                                              : groupInfo.issueFolder);
+    unzipper->setBudget(groupInfo.unpackBudget);
     GroupUnzipper* current = unzipper;
     Timer::once(g_unzipDelayMs, current, [this, current] {
         if (!m_cancelled && unzipper == current) current->start(groupInfo.writeFile);

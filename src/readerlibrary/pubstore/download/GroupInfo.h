@@ -4,6 +4,8 @@
 // unpack.
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include "readerlibrary/utils/UnpackLimits.h"
 
 class GroupInfo {
 public:
@@ -29,4 +31,6 @@ public:
     // Chunks may be file URLs (an issue imported from a folder); otherwise
     // only http and https chunks are fetched.
     bool allowLocalFiles = false;
+    // What the issue may still unpack, shared by all its groups.
+    std::shared_ptr<UnpackBudget> unpackBudget;
 };

@@ -253,6 +253,9 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     if (m_chunkSize > 0 && totalChunks > 0)
         needed = m_chunkSize > std::numeric_limits<qint64>::max() / totalChunks ? std::numeric_limits<qint64>::max()
                                                                                : m_chunkSize * totalChunks;
+    // The groups together unpack no further than the declared download allows.
+    const auto budget = std::make_shared<UnpackBudget>(UnpackLimits::forIssue(needed));
+    for (GroupInfo& job : groupsInfo) job.unpackBudget = budget;
     const qint64 free = FreeSpace::bytesAvailable(Runtime::storageDirectory());
     if (free >= 0 && needed > free) {
         noSpaceForIssue();
