@@ -6,6 +6,7 @@
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
 #include "platform/core/Timer.h"
+#include "readerlibrary/pubstore/download/ImportedIssueCheck.h"
 
 namespace {
 const QString kTag = QStringLiteral("GroupDownloader");
@@ -174,11 +175,24 @@ void GroupDownloader::fetchChunk() {
         return;
     }
     if (url.isLocalFile()) {
-        Timer::once(0, this, [this, url] {
+        // Resolved, then checked: a name with ".." or a link in the folder
+        // must not reach another file of the user.
+        const QString path = ImportedIssueCheck::chunkFileInside(url, groupInfo.localChunkFolder);
+        if (path.isEmpty()) {
+            Timer::once(0, this, [this, raw] {
+                if (m_cancelled) return;
+                m_file.close();
+                dropPartFile();
+                fail(DownloadError::RefusedUrl,
+                     QStringLiteral("Refused chunk address %1: no file inside the imported folder").arg(raw));
+            });
+            return;
+        }
+        Timer::once(0, this, [this, path] {
             if (m_cancelled) return;
             HttpResult result;
             QString error;
-            if (appendLocalChunk(url.toLocalFile(), &error)) {
+            if (appendLocalChunk(path, &error)) {
                 result.status = 200;
             } else {
                 result.failure = HttpResult::Failure::Network;

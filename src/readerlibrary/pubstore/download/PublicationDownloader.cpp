@@ -218,6 +218,7 @@ bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
             GroupInfo job(urls, target, kind.unzip, kind.type, folder);
             job.chunkSize = m_chunkSize;
             job.allowLocalFiles = QUrl(pub->url()).isLocalFile() && isFetchableIssueUrl(*pub);
+            if (job.allowLocalFiles) job.localChunkFolder = QFileInfo(QUrl(pub->url()).toLocalFile()).absolutePath();
             groupsInfo.append(job);
         }
     }
