@@ -68,10 +68,10 @@ QString unpackBundle(const QByteArray& body, const QString& folder, qint64 maxUn
         if (relative.isEmpty()) continue;
         const QString target = folder + QLatin1Char('/') + relative;
         if (relative.endsWith('/')) {
-            if (!QDir().mkpath(target)) return QStringLiteral("cannot create ") + target;
+            if (!FileOps::makePrivatePath(target)) return QStringLiteral("cannot create ") + target;
             continue;
         }
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        FileOps::makePrivatePath(QFileInfo(target).absolutePath());
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(FileOps::PRIVATE_FILE))
             return QStringLiteral("cannot write ") + target;
@@ -187,7 +187,7 @@ void ResourceDownloader::install(const QByteArray& body) {
         finish(true);
     });
     watcher->setFuture(QtConcurrent::run([body, fresh, isArchive, fileName, maxUnpacked]() -> QString {
-        if (!QDir().mkpath(fresh)) return QStringLiteral("cannot create ") + fresh;
+        if (!FileOps::makePrivatePath(fresh)) return QStringLiteral("cannot create ") + fresh;
         if (isArchive) return unpackBundle(body, fresh, maxUnpacked);
         // A plain file keeps its name; one that is not a plain name is refused.
         if (fileName.isEmpty() || !isSafeZipEntryName(fileName) || fileName.contains('/'))
