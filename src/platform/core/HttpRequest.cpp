@@ -172,7 +172,7 @@ bool HttpRequest::refusesEncoding() {
         refusal = QStringLiteral("a part of an answer encoded as \"%1\" cannot be decoded alone")
                       .arg(QString::fromLatin1(encoding));
     if (refusal.isEmpty()) {
-        m_decoder = std::make_unique<ContentDecoder>(kind, bodyBound());
+        m_decoder = std::make_unique<ContentDecoder>(kind, decodedBound());
         return false;
     }
     QPointer<HttpRequest> self(this);
@@ -230,7 +230,7 @@ void HttpRequest::onReadyRead() {
         // The encoding of a body within the bound is never much longer than
         // the body; a longer one only keeps the line busy.
         m_encodedBytes += chunk.size();
-        const qint64 bound = bodyBound();
+        const qint64 bound = decodedBound();
         if (bound >= 0 && m_encodedBytes > 2 * bound + 64 * 1024) {
             fail(HttpResult::Failure::Decoding,
                  QStringLiteral("encoded answer longer than %1 bytes").arg(2 * bound + 64 * 1024));

@@ -103,8 +103,8 @@ public:
     // When true, the request asks for the body unencoded (Accept-Encoding:
     // identity), for binary downloads whose bytes are used as sent. A server
     // that encodes all the same with gzip or deflate has its answer decoded
-    // here, bounded by the size the caller expects (maxStreamSize() or
-    // maxBodySize()): a decoded body beyond it, a damaged or cut-off encoding,
+    // here, bounded by the size the caller expects (maxStreamSize(), or
+    // maxBodySize() when collected or unbounded): a decoded body beyond it, a damaged or cut-off encoding,
     // an encoded partial answer (206) and any other encoding fail with
     // Failure::Decoding.
     void setIdentityEncoding(bool identity) { m_identityEncoding = identity; }
@@ -165,6 +165,9 @@ private:
     // refused (the request has then failed).
     bool refusesEncoding();
     qint64 bodyBound() const { return m_collectBody ? m_maxBodySize : m_maxStreamSize; }
+    // An encoding multiplies what a few bytes become: a stream without a
+    // bound of its own decodes to at most maxBodySize().
+    qint64 decodedBound() const { return bodyBound() >= 0 ? bodyBound() : m_maxBodySize; }
     void touch();
     void announceStatus();
     void fail(HttpResult::Failure failure, const QString& text);

@@ -255,6 +255,8 @@ private slots:
         QTest::newRow("gzip, collected beyond the bound") << "gzip" << false << 5001 << false;
         QTest::newRow("deflate beyond the bound") << "deflate" << true << 6000 << false;
         QTest::newRow("gzip bomb") << "bomb" << true << 20 * 1024 * 1024 << false;
+        QTest::newRow("gzip bomb into a stream without a bound") << "unboundedBomb" << true << 20 * 1024 * 1024
+                                                                 << false;
         QTest::newRow("damaged gzip") << "damaged" << true << 5000 << false;
         QTest::newRow("gzip cut off") << "cut" << true << 5000 << false;
         QTest::newRow("encoded part of an answer") << "partial" << true << 5000 << false;
@@ -264,10 +266,11 @@ private slots:
         QFETCH(bool, streamed);
         QFETCH(int, plainSize);
         QFETCH(bool, ok);
-        const int bound = kind == "bomb" ? 65536 : plainSize >= 200000 ? plainSize : 5000;
-        const QByteArray plain = kind == "bomb" ? QByteArray(plainSize, '\0') : pictureLike(plainSize);
+        const bool bomb = kind.endsWith("omb");
+        const int bound = bomb ? 65536 : plainSize >= 200000 ? plainSize : 5000;
+        const QByteArray plain = bomb ? QByteArray(plainSize, '\0') : pictureLike(plainSize);
         TestHttpResponse resp;
-        if (kind == "gzip" || kind == "bomb" || kind == "damaged" || kind == "cut" || kind == "partial") {
+        if (kind == "gzip" || bomb || kind == "damaged" || kind == "cut" || kind == "partial") {
             resp = TestHttpResponse::gzip(plain);
         } else {
             QByteArray body;
@@ -297,7 +300,11 @@ private slots:
         HttpRequest r;
         r.setIdentityEncoding(true);
         r.setIdleTimeout(3000);
-        if (streamed) {
+        if (kind == "unboundedBomb") {
+            // Without a stream bound, the collected-body bound holds.
+            r.setCollectBody(false);
+            r.setMaxBodySize(bound);
+        } else if (streamed) {
             r.setCollectBody(false);
             r.setMaxStreamSize(bound);
         } else {
