@@ -1,4 +1,5 @@
 #include "platform/core/HttpRequest.h"
+#include "platform/core/ContentDecoder.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -109,6 +110,8 @@ void HttpRequest::send(Method method, const QUrl& url, const HttpHeaders& header
     m_statusAnnounced = false;
     m_method = method;
     m_streamed = 0;
+    m_decoder.reset();
+    m_encodedBytes = 0;
 
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -151,19 +154,30 @@ void HttpRequest::touch() {
 }
 
 // An answer encoded although the identity encoding was asked for: its bytes
-// are not the resource's bytes.
+// are not the resource's bytes until decoded. Qt leaves them encoded because
+// the request named the encoding itself.
 bool HttpRequest::refusesEncoding() {
-    if (!m_identityEncoding || !m_reply) return false;
+    if (!m_identityEncoding || !m_reply || m_decoder) return false;
     const QByteArray encoding = m_reply->rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
-    if (encoding.isEmpty() || encoding == "identity") return false;
+    const ContentDecoder::Encoding kind = ContentDecoder::encodingOf(encoding);
+    if (kind == ContentDecoder::Encoding::Identity) return false;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status < 400) return false;  // a redirect's own body is never used
+    if (m_method == Method::Head) return false;        // no body to decode
+    QString refusal;
+    if (kind == ContentDecoder::Encoding::Unknown)
+        refusal = QStringLiteral("answer encoded as \"%1\", which cannot be decoded")
+                      .arg(QString::fromLatin1(encoding));
+    else if (status == 206)
+        refusal = QStringLiteral("a part of an answer encoded as \"%1\" cannot be decoded alone")
+                      .arg(QString::fromLatin1(encoding));
+    if (refusal.isEmpty()) {
+        m_decoder = std::make_unique<ContentDecoder>(kind, decodedBound());
+        return false;
+    }
     QPointer<HttpRequest> self(this);
     announceStatus();
-    if (self && m_reply)
-        fail(HttpResult::Failure::Decoding,
-             QStringLiteral("answer encoded as \"%1\" although identity was asked for")
-                 .arg(QString::fromLatin1(encoding)));
+    if (self && m_reply) fail(HttpResult::Failure::Decoding, refusal);
     return true;
 }
 
@@ -173,8 +187,10 @@ void HttpRequest::onMetaData() {
     // A HEAD answer has no body: its Content-Length is the size of the body a
     // GET would get and says nothing about what this request collects.
     if (!m_reply || m_method == Method::Head) return;
-    const qint64 bound = m_collectBody ? m_maxBodySize : m_maxStreamSize;
-    if (bound < 0) return;
+    const qint64 bound = bodyBound();
+    // An encoded answer's length is that of its encoding; the bound applies
+    // to what it decodes to.
+    if (bound < 0 || m_decoder) return;
     // Refuse early what cannot fit.
     const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (len.isValid() && len.toLongLong() > bound) {
@@ -208,8 +224,26 @@ void HttpRequest::onReadyRead() {
     announceStatus();
     if (!self || m_reply != reply || !m_reply) return;  // a listener replaced or aborted the request
     if (refusesEncoding()) return;
-    const QByteArray chunk = m_reply->readAll();
+    QByteArray chunk = m_reply->readAll();
     if (chunk.isEmpty()) return;
+    if (m_decoder) {
+        // The encoding of a body within the bound is never much longer than
+        // the body; a longer one only keeps the line busy.
+        m_encodedBytes += chunk.size();
+        const qint64 bound = decodedBound();
+        if (bound >= 0 && m_encodedBytes > 2 * bound + 64 * 1024) {
+            fail(HttpResult::Failure::Decoding,
+                 QStringLiteral("encoded answer longer than %1 bytes").arg(2 * bound + 64 * 1024));
+            return;
+        }
+        QByteArray decoded;
+        if (!m_decoder->feed(chunk, &decoded)) {
+            fail(HttpResult::Failure::Decoding, QStringLiteral("cannot decode the answer: ") + m_decoder->errorString());
+            return;
+        }
+        chunk = decoded;
+        if (chunk.isEmpty()) return;
+    }
     if (!m_collectBody && m_maxStreamSize >= 0) {
         if (chunk.size() > m_maxStreamSize - m_streamed) {
             fail(HttpResult::Failure::TooLarge,
@@ -238,6 +272,10 @@ void HttpRequest::onFinished() {
     if (!self || m_reply != reply || !m_reply) return;
 
     const QNetworkReply::NetworkError err = m_reply->error();
+    if (m_decoder && (err == QNetworkReply::NoError || isHttpStatusError(err)) && !m_decoder->finish()) {
+        fail(HttpResult::Failure::Decoding, QStringLiteral("cannot decode the answer: ") + m_decoder->errorString());
+        return;
+    }
     const bool success = m_result.status >= 200 && m_result.status < 300;
     if (err == QNetworkReply::NoError) {
         m_result.failure = HttpResult::Failure::None;

@@ -26,7 +26,9 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
+class ContentDecoder;
 class QNetworkAccessManager;
 
 class QTimer;
@@ -99,8 +101,12 @@ public:
     int deadline() const { return m_deadlineMs; }
 
     // When true, the request asks for the body unencoded (Accept-Encoding:
-    // identity) and an answer that carries any other Content-Encoding fails
-    // with Failure::Decoding. For binary downloads whose bytes are used as sent.
+    // identity), for binary downloads whose bytes are used as sent. A server
+    // that encodes all the same with gzip or deflate has its answer decoded
+    // here, bounded by the size the caller expects (maxStreamSize(), or
+    // maxBodySize() when collected or unbounded): a decoded body beyond it, a damaged or cut-off encoding,
+    // an encoded partial answer (206) and any other encoding fail with
+    // Failure::Decoding.
     void setIdentityEncoding(bool identity) { m_identityEncoding = identity; }
     bool identityEncoding() const { return m_identityEncoding; }
 
@@ -155,7 +161,13 @@ private:
     void onFinished();
     void onIdle();
     void onDeadline();
+    // Sets up the decoding of an encoded answer; true when the answer is
+    // refused (the request has then failed).
     bool refusesEncoding();
+    qint64 bodyBound() const { return m_collectBody ? m_maxBodySize : m_maxStreamSize; }
+    // An encoding multiplies what a few bytes become: a stream without a
+    // bound of its own decodes to at most maxBodySize().
+    qint64 decodedBound() const { return bodyBound() >= 0 ? bodyBound() : m_maxBodySize; }
     void touch();
     void announceStatus();
     void fail(HttpResult::Failure failure, const QString& text);
@@ -169,6 +181,8 @@ private:
     int m_idleTimeoutMs = 0;
     int m_deadlineMs = 0;
     bool m_identityEncoding = false;
+    std::unique_ptr<ContentDecoder> m_decoder;
+    qint64 m_encodedBytes = 0;
     qint64 m_streamed = 0;
     qint64 m_maxStreamSize = -1;
     Method m_method = Method::Get;

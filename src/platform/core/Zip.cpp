@@ -305,6 +305,26 @@ ZipEntryTarget resolveZipEntry(const QString& name, const QString& root, const Q
     return t;
 }
 
+QString zipSizeRefusal(const QList<ZipEntry>& entries, qint64 maxRatio, qint64 ratioAllowance,
+                       qint64 maxTotalBytes) {
+    qint64 total = 0;
+    for (const ZipEntry& e : entries) {
+        // Compressed data that unpacks far beyond any real file's ratio is a
+        // bomb; nothing of the archive is written.
+        if (maxRatio >= 0 && !e.stored && e.compressedSize >= 0 &&
+            (e.compressedSize > (std::numeric_limits<qint64>::max() - ratioAllowance) / qMax<qint64>(1, maxRatio)
+                 ? false
+                 : e.size > ratioAllowance + e.compressedSize * maxRatio))
+            return QStringLiteral("Entry %1 unpacks to %2 bytes from %3").arg(e.name).arg(e.size).arg(e.compressedSize);
+        if (e.size < 0) return QStringLiteral("Entry %1 declares no usable size").arg(e.name);
+        if (maxTotalBytes >= 0 && e.size > maxTotalBytes - total)
+            return QStringLiteral("The entries unpack to more than %1 bytes").arg(maxTotalBytes);
+        total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                    : total + e.size;
+    }
+    return {};
+}
+
 namespace {
 bool resolvesInside(const QString& root, QString path) {
     while (!QFileInfo::exists(path)) {
@@ -334,7 +354,7 @@ void skip(UnzipResult& r, const QString& name, const QString& why) {
 UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const UnzipOptions& options) {
     using F = UnzipResult::Failure;
     UnzipResult r;
-    if (!QDir().mkpath(folder))
+    if (!FileOps::makePrivatePath(folder))
         return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
@@ -357,20 +377,14 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
                                .arg(zipPath)
                                .arg(listed.size())
                                .arg(options.maxEntries));
+    if (const QString refusal =
+            zipSizeRefusal(listed, options.maxRatio, options.ratioAllowance, options.maxTotalBytes);
+        !refusal.isEmpty())
+        return unzipFailed(r, F::TooLarge, refusal);
     qint64 total = 0;
-    for (const ZipEntry& e : listed) {
-        // Compressed data that unpacks far beyond any real file's ratio is a
-        // bomb; nothing of the archive is written.
-        if (options.maxRatio >= 0 && !e.stored && e.compressedSize >= 0 &&
-            e.size > options.ratioAllowance + e.compressedSize * options.maxRatio)
-            return unzipFailed(r, F::TooLarge,
-                               QStringLiteral("Entry %1 unpacks to %2 bytes from %3")
-                                   .arg(e.name)
-                                   .arg(e.size)
-                                   .arg(e.compressedSize));
+    for (const ZipEntry& e : listed)
         total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
                                                                     : total + e.size;
-    }
 
     qint64 free = options.freeSpaceOverride >= 0 ? options.freeSpaceOverride
                   : options.freeSpace            ? options.freeSpace(root)
@@ -436,7 +450,7 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
             skip(r, e.name, QStringLiteral("its folder leads outside the target folder"));
             continue;
         }
-        if (!QDir().mkpath(parent))
+        if (!FileOps::makePrivatePath(parent))
             return unzipFailed(r, F::WriteFailed, QStringLiteral("Cannot create folder %1").arg(parent));
         if (isDir) continue;
         const QFileInfo existing(target);
@@ -454,7 +468,7 @@ UnzipResult unzipToFolder(const QString& zipPath, const QString& folder, const U
         }
 
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(FileOps::PRIVATE_FILE))
             return unzipFailed(r, F::WriteFailed,
                                QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         if (!reader.extract(e.index, &out)) {

@@ -14,7 +14,8 @@
 // symbolic links and other special entries. An entry whose size would exceed
 // the free space of the target volume ends the unpack. Files are written to a
 // temporary name and renamed into place when complete, so no half entry is
-// left under its own name.
+// left under its own name. What an unpack writes is the user's alone: files
+// 0600, the folders it creates 0700.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -157,6 +158,10 @@ struct UnzipOptions {
     // before anything is written (-1: no bound).
     qint64 maxRatio = -1;
     qint64 ratioAllowance = 0;
+    // All entries together may unpack to at most this many bytes (their
+    // declared sizes, which extract() holds them to); more fails the unpack
+    // as too large before anything is written (-1: no bound).
+    qint64 maxTotalBytes = -1;
     // Open with libzip's consistency check.
     bool checkConsistency = false;
 };
@@ -182,6 +187,14 @@ void unzipToFolderAsync(const QString& zipPath, const QString& folder, QObject* 
                         std::function<void(const UnzipResult&)> done,
                         std::function<void(const QString& path)> onFileWritten = {},
                         bool stripTopFolder = false);
+
+// The size rules of an unpack, on the entry list alone: a compressed entry
+// may unpack to at most maxRatio times its compressed size plus
+// ratioAllowance (maxRatio < 0: no bound), all entries together to at most
+// maxTotalBytes (< 0: no bound). Empty when the entries keep within them,
+// else why not.
+QString zipSizeRefusal(const QList<ZipEntry>& entries, qint64 maxRatio, qint64 ratioAllowance,
+                       qint64 maxTotalBytes);
 
 // Whether an entry name is a safe relative path (the rules above, without the
 // free-space check). Exposed for tests and for callers that read entries themselves.

@@ -1,15 +1,18 @@
 #include "readerlibrary/pubstore/OwnedPubs.h"
 
+#include "platform/core/AsyncRelay.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/pubstore/download/ImportedIssueCheck.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/IssueCompleteness.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/RM.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -180,27 +183,47 @@ void OwnedPubs::addImportedPub(const QString& folder) {
             return;
         }
         const QString dir = QFileInfo(folder).absoluteFilePath();
-        auto pub = std::make_shared<PublicationModel>();
-        pub->updateFromObj({
-            {QStringLiteral("guid"), guid},
-            {QStringLiteral("name"), QFileInfo(dir).fileName()},
-            {QStringLiteral("id"), PublicationModel::randomId()},
-            {QStringLiteral("issue_tag"), Pubstore::IMPORTED_PUB_TAG},
-            {QStringLiteral("description"), PublicationModel::IMPORTED_DESCRIPTION},
-            {QStringLiteral("url"), QUrl::fromPercentEncoding(
-                                        QUrl::fromLocalFile(dir + QLatin1Char('/') + guid + QStringLiteral(".gzip")).toEncoded())},
-            {QStringLiteral("periodical_id"), QStringLiteral("")},
-            {QStringLiteral("percent_downloaded"), 1},
-            {QStringLiteral("is_ready_to_view"), true},
-            {QStringLiteral("download_start_time"), QDateTime::currentMSecsSinceEpoch()},
+        const PublicationModelPtr pub = importedPub(dir, guid);
+        // Nothing of the folder is taken before its manifest has been read
+        // and every chunk it names proved to lie inside the folder.
+        const QString base = pub->baseURL();
+        QPointer<Pubstore> store = m_store;
+        AsyncRelay::run(m_store, [this, store, pub, dir, guid, base](AsyncRelay& relay) {
+            const ImportedIssueCheck::Result checked = ImportedIssueCheck::check(dir, guid, base);
+            relay.finish([this, store, pub, dir, checked] {
+                if (!store) return;
+                if (!checked.ok) {
+                    Log::warn(TAG, QStringLiteral("addImportedPub() refused %1: %2").arg(dir, checked.error));
+                    emit store->importRefused(dir, RM::s(QStringLiteral("bookshelf.import.unreadable")));
+                    return;
+                }
+                QList<PublicationModelPtr> next = list();
+                next.append(pub);
+                setList(next);
+                store->watchIssue(pub.get());
+                emit store->downloadRequested(pub);
+                store->ownedPubsUpdated.dispatch();
+            });
         });
-        QList<PublicationModelPtr> next = list();
-        next.append(pub);
-        setList(next);
-        m_store->watchIssue(pub.get());
-        emit m_store->downloadRequested(pub);
-        m_store->ownedPubsUpdated.dispatch();
     });
+}
+
+PublicationModelPtr OwnedPubs::importedPub(const QString& dir, const QString& guid) {
+    auto pub = std::make_shared<PublicationModel>();
+    pub->updateFromObj({
+        {QStringLiteral("guid"), guid},
+        {QStringLiteral("name"), QFileInfo(dir).fileName()},
+        {QStringLiteral("id"), PublicationModel::randomId()},
+        {QStringLiteral("issue_tag"), Pubstore::IMPORTED_PUB_TAG},
+        {QStringLiteral("description"), PublicationModel::IMPORTED_DESCRIPTION},
+        {QStringLiteral("url"), QUrl::fromPercentEncoding(
+                                    QUrl::fromLocalFile(dir + QLatin1Char('/') + guid + QStringLiteral(".gzip")).toEncoded())},
+        {QStringLiteral("periodical_id"), QStringLiteral("")},
+        {QStringLiteral("percent_downloaded"), 1},
+        {QStringLiteral("is_ready_to_view"), true},
+        {QStringLiteral("download_start_time"), QDateTime::currentMSecsSinceEpoch()},
+    });
+    return pub;
 }
 
 int OwnedPubs::autoDeleteDays() {

@@ -31,6 +31,8 @@ public:
 
 private:
     void onListing(const QList<QString>& markerGuids, const QHash<QString, qint64>& markerTimes);
+    // The owned issue made from an imported folder.
+    static PublicationModelPtr importedPub(const QString& dir, const QString& guid);
     void setList(const QList<PublicationModelPtr>& list) { m_list.set(list); }
 
     Pubstore* m_store;

@@ -143,6 +143,9 @@ public:
     static inline const QString OWNED_PUBS_PROPERTY = QStringLiteral("ownedPubs");
     Signal<> ownedPubsUpdated;
     void searchForDownloadedPubs();
+    // Imports the issue of a folder (its first "<guid>.gzip"): once its
+    // manifest has been read and every chunk proved to lie inside the folder,
+    // the issue is owned and queued; otherwise importRefused follows.
     void addImportedPub(const QString& folder);
     void checkAutoDelete();
     PublicationModelPtr getLatestPub() const;
@@ -174,6 +177,10 @@ signals:
     // The request of a login (login()) has ended; message is the server's
     // reason of a refusal (may be empty).
     void loginAnswered(const QString& username, LoginAnswer answer, const QString& message);
+    // A folder chosen for import was refused after its manifest was read
+    // (unreadable, or naming files outside the folder); message is what the
+    // user is shown.
+    void importRefused(const QString& folder, const QString& message);
 
 private slots:
     void onLocalStateChanged(LocalStateField field);

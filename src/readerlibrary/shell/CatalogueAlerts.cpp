@@ -9,4 +9,7 @@ CatalogueAlerts::CatalogueAlerts(Pubstore* store, QObject* parent) : QObject(par
     connect(store, &Pubstore::catalogueLoadRefused, this, [](CatalogueRefusal, const QString& message) {
         C::showAlert(message, RM::s(QStringLiteral("general.error")));
     });
+    connect(store, &Pubstore::importRefused, this, [](const QString&, const QString& message) {
+        C::showAlert(message, RM::s(QStringLiteral("bookshelf.import.title")));
+    });
 }

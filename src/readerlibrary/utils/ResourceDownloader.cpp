@@ -1,10 +1,12 @@
 #include "readerlibrary/utils/ResourceDownloader.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Zip.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/UnpackLimits.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -53,25 +55,26 @@ QString unpackBundle(const QByteArray& body, const QString& folder, qint64 maxUn
     ZipReader zip;
     if (!zip.openBytes(body)) return QStringLiteral("not a readable archive: ") + zip.errorString();
     // Entries cannot outgrow their declared sizes, so their sum bounds what
-    // the bundle writes to disk.
-    qint64 unpacked = 0;
-    for (const ZipEntry& e : zip.entries()) {
-        if (e.size < 0 || e.size > maxUnpacked - unpacked)
-            return QStringLiteral("the archive unpacks to more than %1 bytes").arg(maxUnpacked);
-        unpacked += e.size;
-    }
+    // the bundle writes to disk. The bounds are those of an issue's groups:
+    // each entry by its own ratio, the whole by the archive's size, and
+    // never beyond the bundle's own cap.
+    const QString refusal =
+        zipSizeRefusal(zip.entries(), UnpackLimits::ENTRY_RATIO, UnpackLimits::ENTRY_ALLOWANCE,
+                       UnpackLimits::forArchive(body.size(), maxUnpacked));
+    if (!refusal.isEmpty()) return QStringLiteral("the archive unpacks too far: ") + refusal;
     for (const ZipEntry& e : zip.entries()) {
         if (e.isSymlink || e.isSpecial) continue;
         const QString relative = ResourceDownloader::installPathFor(e.name);
         if (relative.isEmpty()) continue;
         const QString target = folder + QLatin1Char('/') + relative;
         if (relative.endsWith('/')) {
-            if (!QDir().mkpath(target)) return QStringLiteral("cannot create ") + target;
+            if (!FileOps::makePrivatePath(target)) return QStringLiteral("cannot create ") + target;
             continue;
         }
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        FileOps::makePrivatePath(QFileInfo(target).absolutePath());
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + target;
+        if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(FileOps::PRIVATE_FILE))
+            return QStringLiteral("cannot write ") + target;
         if (!zip.extract(e.index, &out)) return QStringLiteral("damaged entry %1: %2").arg(e.name, zip.errorString());
         if (!out.commit()) return QStringLiteral("cannot write ") + target;
     }
@@ -184,7 +187,7 @@ void ResourceDownloader::install(const QByteArray& body) {
         finish(true);
     });
     watcher->setFuture(QtConcurrent::run([body, fresh, isArchive, fileName, maxUnpacked]() -> QString {
-        if (!QDir().mkpath(fresh)) return QStringLiteral("cannot create ") + fresh;
+        if (!FileOps::makePrivatePath(fresh)) return QStringLiteral("cannot create ") + fresh;
         if (isArchive) return unpackBundle(body, fresh, maxUnpacked);
         // A plain file keeps its name; one that is not a plain name is refused.
         if (fileName.isEmpty() || !isSafeZipEntryName(fileName) || fileName.contains('/'))

@@ -24,7 +24,8 @@ public:
 
     // Largest archive accepted.
     static constexpr qint64 MAX_ARCHIVE_BYTES = 256 * 1024 * 1024;
-    // Largest total of the entries' unpacked sizes accepted.
+    // Largest total of the entries' unpacked sizes accepted; below it, the
+    // bounds of UnpackLimits for the archive's size apply.
     static constexpr qint64 MAX_UNPACKED_BYTES = qint64(1024) * 1024 * 1024;
     // A smaller total for tests; 0 restores the default.
     static void setMaxUnpackedBytesForTests(qint64 bytes);

@@ -2,6 +2,7 @@
 #include "pagemovie/SwfParser.h"
 #include "readerlibrary/workers/Workers.h"
 #include "pagemovie/SwfRenderer.h"
+#include "platform/core/FileOps.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,8 @@ QString writeJpeg(const SwfMovie& movie, double scale, const QString& path, int 
     if (image.isNull()) return QStringLiteral("page could not be drawn");
     image = image.convertToFormat(QImage::Format_RGB32);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", quality) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(FileOps::PRIVATE_FILE) ||
+        !image.save(&file, "JPEG", quality) || !file.commit())
         return QStringLiteral("cannot write %1").arg(path);
     return {};
 }

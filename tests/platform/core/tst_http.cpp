@@ -10,6 +10,36 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <zlib.h>
+
+namespace {
+// The bytes of `plain` deflated with a zlib wrapper (windowBits 15), a gzip
+// wrapper (31) or none (-15).
+QByteArray deflated(const QByteArray& plain, int windowBits) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&zs, uLong(plain.size()))) + 64, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    zs.avail_in = uInt(plain.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+// Bytes that compress only a little, like the pictures and movies of an issue.
+QByteArray pictureLike(int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char((x >> 16) & 0x3f);
+    }
+    return b;
+}
+}  // namespace
 
 class TestHttp : public QObject {
     Q_OBJECT
@@ -148,7 +178,7 @@ private slots:
         QTest::newRow("drip past the deadline") << "drip" << 200 << int(HttpResult::Failure::Deadline);
         QTest::newRow("gzip bomb") << "gzipBomb" << 200 << int(HttpResult::Failure::Decoding);
         QTest::newRow("broken gzip") << "gzipBroken" << 200 << int(HttpResult::Failure::Decoding);
-        QTest::newRow("encoded although identity asked")
+        QTest::newRow("encoded in an unknown way although identity asked")
             << "gzipIdentity" << 200 << int(HttpResult::Failure::Decoding);
     }
     void failures() {
@@ -183,7 +213,8 @@ private slots:
             resp.body = resp.body.left(10) + QByteArray(40, '\x55') + resp.body.mid(50);
         }
         if (kind == "gzipIdentity") {
-            resp = TestHttpResponse::gzip(QByteArray(5000, 'a'));
+            resp = TestHttpResponse::text(QByteArray(5000, 'a'));
+            resp.addHeader("Content-Encoding", "br");
             r.setIdentityEncoding(true);
         }
         if (kind == "refused") {
@@ -203,6 +234,97 @@ private slots:
         if (kind.startsWith("largeStream")) QVERIFY(streamed.size() <= 100);
         if (kind == "gzipIdentity")
             QCOMPARE(server->requests().first().header("accept-encoding"), QByteArray("identity"));
+    }
+
+    // A server (a CDN) may encode an answer although the identity encoding was
+    // asked for. gzip and deflate are decoded, bounded by the size the caller
+    // expects; only what decodes beyond it, or cannot be decoded, fails.
+    void encodedAnswersAreDecodedWithinTheBound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<int>("plainSize");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("gzip, streamed, exactly the bound") << "gzip" << true << 5000 << true;
+        QTest::newRow("gzip, collected") << "gzip" << false << 5000 << true;
+        QTest::newRow("x-gzip") << "x-gzip" << true << 3000 << true;
+        QTest::newRow("deflate with zlib wrapper") << "deflate" << true << 5000 << true;
+        QTest::newRow("deflate without wrapper") << "rawDeflate" << true << 5000 << true;
+        QTest::newRow("gzip in two members") << "twoMembers" << true << 5000 << true;
+        QTest::newRow("larger than one decoder piece") << "gzip" << true << 200000 << true;
+        QTest::newRow("gzip, one byte beyond the bound") << "gzip" << true << 5001 << false;
+        QTest::newRow("gzip, collected beyond the bound") << "gzip" << false << 5001 << false;
+        QTest::newRow("deflate beyond the bound") << "deflate" << true << 6000 << false;
+        QTest::newRow("gzip bomb") << "bomb" << true << 20 * 1024 * 1024 << false;
+        QTest::newRow("gzip bomb into a stream without a bound") << "unboundedBomb" << true << 20 * 1024 * 1024
+                                                                 << false;
+        QTest::newRow("damaged gzip") << "damaged" << true << 5000 << false;
+        QTest::newRow("gzip cut off") << "cut" << true << 5000 << false;
+        QTest::newRow("encoded part of an answer") << "partial" << true << 5000 << false;
+    }
+    void encodedAnswersAreDecodedWithinTheBound() {
+        QFETCH(QString, kind);
+        QFETCH(bool, streamed);
+        QFETCH(int, plainSize);
+        QFETCH(bool, ok);
+        const bool bomb = kind.endsWith("omb");
+        const int bound = bomb ? 65536 : plainSize >= 200000 ? plainSize : 5000;
+        const QByteArray plain = bomb ? QByteArray(plainSize, '\0') : pictureLike(plainSize);
+        TestHttpResponse resp;
+        if (kind == "gzip" || bomb || kind == "damaged" || kind == "cut" || kind == "partial") {
+            resp = TestHttpResponse::gzip(plain);
+        } else {
+            QByteArray body;
+            QByteArray encoding = "deflate";
+            if (kind == "x-gzip") {
+                body = deflated(plain, 31);
+                encoding = "x-gzip";
+            } else if (kind == "deflate") {
+                body = deflated(plain, 15);
+            } else if (kind == "rawDeflate") {
+                body = deflated(plain, -15);
+            } else if (kind == "twoMembers") {
+                body = deflated(plain.left(2000), 31) + deflated(plain.mid(2000), 31);
+                encoding = "gzip";
+            }
+            resp = TestHttpResponse::text(body, 200, "application/octet-stream");
+            resp.addHeader("Content-Encoding", encoding);
+        }
+        if (kind == "damaged") resp.body = resp.body.left(10) + QByteArray(40, '\x55') + resp.body.mid(50);
+        if (kind == "cut") resp.body.chop(12);
+        if (kind == "partial") {
+            resp.status = 206;
+            resp.addHeader("Content-Range", QByteArray("bytes 0-") + QByteArray::number(resp.body.size() - 1) +
+                                                "/" + QByteArray::number(resp.body.size()));
+        }
+        server->route("/enc", resp);
+        HttpRequest r;
+        r.setIdentityEncoding(true);
+        r.setIdleTimeout(3000);
+        if (kind == "unboundedBomb") {
+            // Without a stream bound, the collected-body bound holds.
+            r.setCollectBody(false);
+            r.setMaxBodySize(bound);
+        } else if (streamed) {
+            r.setCollectBody(false);
+            r.setMaxStreamSize(bound);
+        } else {
+            r.setMaxBodySize(bound);
+        }
+        QByteArray got;
+        connect(&r, &HttpRequest::data, this, [&](const QByteArray& bytes) { got += bytes; });
+        r.get(server->url("/enc"));
+        const HttpResult res = waitResult(r);
+        QCOMPARE(server->requests().first().header("accept-encoding"), QByteArray("identity"));
+        QVERIFY(got.size() <= bound);
+        if (ok) {
+            QVERIFY2(res.ok(), qPrintable(res.errorText));
+            QCOMPARE(got, plain);
+            if (!streamed) QCOMPARE(res.body, plain);
+        } else {
+            QVERIFY(!res.ok());
+            QCOMPARE(int(res.failure), int(HttpResult::Failure::Decoding));
+            QVERIFY(!res.errorText.isEmpty());
+        }
     }
 
     void repeatedHeaderValuesInOrder() {

@@ -235,6 +235,36 @@ private slots:
             QVERIFY(filesBelow(tmp.filePath("out")).isEmpty());
         }
     }
+    // All entries together keep within the total bound, or nothing is written.
+    void totalSizeBound_data() {
+        QTest::addColumn<qint64>("maxTotal");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("one byte short") << qint64(6004) << false;
+        QTest::newRow("exactly") << qint64(6005) << true;
+        QTest::newRow("no bound") << qint64(-1) << true;
+    }
+    void totalSizeBound() {
+        QFETCH(qint64, maxTotal);
+        QFETCH(bool, ok);
+        QTemporaryDir tmp;
+        ZipWriter w;
+        QVERIFY(w.open(tmp.filePath("t.zip")));
+        QVERIFY(w.addBytes("first.txt", "first"));
+        QVERIFY(w.addBytes("a.bin", QByteArray(3000, 'a')));
+        QVERIFY(w.addBytes("b.bin", QByteArray(3000, 'b')));
+        QVERIFY(w.close());
+        UnzipOptions options;
+        options.maxTotalBytes = maxTotal;
+        if (!ok) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[Zip\\] The entries unpack to more than"));
+        const UnzipResult u = unzipToFolder(tmp.filePath("t.zip"), tmp.filePath("out"), options);
+        QCOMPARE(u.ok, ok);
+        if (ok) {
+            QCOMPARE(filesBelow(tmp.filePath("out")), QStringList({"a.bin", "b.bin", "first.txt"}));
+        } else {
+            QCOMPARE(u.failure, UnzipResult::Failure::TooLarge);
+            QVERIFY(filesBelow(tmp.filePath("out")).isEmpty());
+        }
+    }
     void linkAlreadyInTheFolderIsNotFollowed() {
         QTemporaryDir tmp;
         QDir(tmp.path()).mkpath("out");

@@ -33,6 +33,23 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Bytes that deflate only a little, like an issue's pictures and movies.
+QByteArray noise(int size, quint32 seed) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b[i] = char(seed >> 24);
+    }
+    return b;
+}
+
+// An entry that deflates about 60:1, well within the per-entry ratio.
+QByteArray mostlyZeros(int size, quint32 seed) {
+    QByteArray b(size, '\0');
+    b.replace(0, size / 64, noise(size / 64, seed));
+    return b;
+}
+
 // Every file below root, relative to it.
 QStringList filesBelow(const QString& root) {
     QStringList files;
@@ -131,6 +148,7 @@ private slots:
         GroupDownloader::setIdleTimeoutMs(30000);
         GroupDownloader::setUnzipDelayMs(100);
     }
+    void cleanup() { UnpackLimits::set(0, 0, 0); }
 
     void pageMovieName_data() {
         QTest::addColumn<QString>("path");
@@ -189,10 +207,13 @@ private slots:
 
     // A deflated entry far larger than its compressed size, or a group of
     // more entries than any issue has, is refused before anything is written.
+    // So is a group whose entries, each within the ratio, together unpack
+    // far beyond the archive's own size.
     void unzipRefusesBombs_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("deflated zeros") << "bomb";
         QTest::newRow("too many entries") << "entries";
+        QTest::newRow("beyond the archive's total") << "total";
     }
     void unzipRefusesBombs() {
         QFETCH(QString, kind);
@@ -202,6 +223,11 @@ private slots:
         QVERIFY(w.addBytes(kGuid + "/a.txt", "first"));
         if (kind == "bomb") {
             QVERIFY(w.addBytes(kGuid + "/zeros.bin", QByteArray(8 * 1024 * 1024, '\0')));
+        } else if (kind == "total") {
+            // About 60:1 each; 2.5 MiB from some 45 KiB, beyond 20 times plus 64 KiB.
+            UnpackLimits::set(20, 64 * 1024, 0);
+            for (int i = 0; i < 40; ++i)
+                QVERIFY(w.addBytes(kGuid + "/p/" + QString::number(i), mostlyZeros(64 * 1024, i + 1)));
         } else {
             for (qint64 i = 0; i < GroupUnzipper::MAX_ENTRIES; ++i)
                 QVERIFY(w.addBytes(kGuid + "/e/" + QString::number(i), "x"));
@@ -216,6 +242,47 @@ private slots:
         QCOMPARE(d.completes, 0);
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::TooLarge});
         QCOMPARE(filesBelow(m_issue), QStringList{"bomb.zip"});
+    }
+
+    // The groups of one issue share its budget: each unpack spends what it
+    // wrote, and a group beyond what is left is refused before it writes.
+    void unzipKeepsToTheIssueBudget() {
+        auto budget = std::make_shared<UnpackBudget>(1024 * 1024);
+        QList<DownloadError> results;
+        for (int group = 0; group < 2; ++group) {
+            const QString archive = m_issue + QString("/g%1.zip").arg(group);
+            ZipWriter w;
+            QVERIFY(w.open(archive));
+            QVERIFY(w.addBytes(kGuid + QString("/g%1/picture.jpg").arg(group), noise(600 * 1024, group + 7)));
+            QVERIFY(w.close());
+            UnzipRecorder d;
+            GroupUnzipper unzipper;
+            d.attach(unzipper);
+            unzipper.setIssueFolder(m_issue);
+            unzipper.setBudget(budget);
+            unzipper.unzip(archive);
+            QTRY_VERIFY(d.done());
+            results << (d.completes == 1 ? DownloadError::None : d.kinds.value(0));
+        }
+        QCOMPARE(results, (QList<DownloadError>{DownloadError::None, DownloadError::TooLarge}));
+        QCOMPARE(budget->remaining(), qint64(1024 * 1024 - 600 * 1024));
+        QCOMPARE(filesBelow(m_issue), (QStringList{"g0.zip", "g0/picture.jpg", "g1.zip"}));
+    }
+
+    // What an issue may unpack follows the size its manifest declares.
+    void issueBoundFollowsTheDeclaredSize_data() {
+        QTest::addColumn<qint64>("declared");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("none declared") << qint64(0) << UnpackLimits::DEFAULT_MAX_ISSUE_BYTES;
+        QTest::newRow("2 MiB") << qint64(2 << 20)
+                               << qint64(2 << 20) * UnpackLimits::DEFAULT_TOTAL_RATIO + UnpackLimits::DEFAULT_MARGIN;
+        QTest::newRow("held at the setting") << (qint64(1) << 40) << UnpackLimits::DEFAULT_MAX_ISSUE_BYTES;
+        QTest::newRow("no overflow") << std::numeric_limits<qint64>::max() / 2 << UnpackLimits::DEFAULT_MAX_ISSUE_BYTES;
+    }
+    void issueBoundFollowsTheDeclaredSize() {
+        QFETCH(qint64, declared);
+        QFETCH(qint64, bound);
+        QCOMPARE(UnpackLimits::forIssue(declared), bound);
     }
 
     // Compressible data of a real issue (text at about 10:1) unpacks.
@@ -452,6 +519,27 @@ private slots:
         QCOMPARE(d.completes, 1);
         QCOMPARE(fileBytes(job.writeFile), QByteArray("AAAABB"));
         QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"k.bin"});
+    }
+
+    // A server that gzips the chunks although the identity encoding was asked
+    // for still delivers the issue: each chunk is decoded, and the chunk size
+    // rule holds for the decoded bytes.
+    void gzippedChunksAreDecoded() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/g/0.bin", TestHttpResponse::gzip(QByteArray(1000, 'A')));
+        server.route("/g/1.bin", TestHttpResponse::gzip(QByteArray(300, 'B')));
+        GroupInfo job({server.url("/g/0.bin").toString(), server.url("/g/1.bin").toString()},
+                      m_issue + "/media/g.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        job.chunkSize = 1000;
+        GroupRecorder d;
+        GroupDownloader g;
+        d.attach(g);
+        g.download(job);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+        QCOMPARE(fileBytes(job.writeFile), QByteArray(1000, 'A') + QByteArray(300, 'B'));
+        QCOMPARE(server.requestCount("/g/0.bin"), 1);
     }
 
     // Only an issue imported from a folder reads chunks from files.

@@ -177,6 +177,23 @@ private:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"storage"});
     }
 
+    // What the reader keeps of an issue is its user's alone: the marker file
+    // and every file below the issue folder 0600, the folders 0700.
+    void verifyPrivate(const PubPtr& pub) {
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QStringList open;
+        const auto check = [&](const QFileInfo& info) {
+            if (info.permissions() & others) open << info.filePath();
+        };
+        check(QFileInfo(pub->downloadManifest()));
+        check(QFileInfo(pub->pathToFolder()));
+        QDirIterator it(pub->pathToFolder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) check(QFileInfo(it.next()));
+        QVERIFY2(open.isEmpty(), qPrintable("readable by others: " + open.join(", ")));
+    }
+
     int requestsFor(const QString& suffix) const {
         int n = 0;
         for (const auto& r : m_publisher.requests())
@@ -266,6 +283,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QImageReader(IssueFileNames::thumbnailFileName(movie)).size().height() == 381,
                                      20000);
         }
+        verifyPrivate(pub);
 
         // The start and the finish reach the publisher with every field.
         QTRY_COMPARE_WITH_TIMEOUT(m_publisher.reports().size(), 2, 5000);

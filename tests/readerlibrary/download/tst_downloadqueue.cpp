@@ -90,13 +90,16 @@ struct FakeIssue {
         groups << Group{"MediaFileGroups", names, chunks};
     }
     QString chunkName(int g, int c) const { return QString("chunks/c_%1_%2.bin").arg(g).arg(c); }
+    // Chunks the manifest names otherwise than where they are laid out.
+    QHash<QString, QString> listedAs;
     QByteArray manifest() const {
         QByteArray xml =
             "<DownloadManifest PublicationChunkSize=\"" + QByteArray::number(effectiveChunkSize()) + "\">";
         for (int g = 0; g < groups.size(); ++g) {
             xml += "<" + groups[g].element.toUtf8() + " ChunkCount=\"" + QByteArray::number(groups[g].chunks.size()) + "\">";
             for (const QString& n : groups[g].fileNames) xml += "<FileName>" + n.toHtmlEscaped().toUtf8() + "</FileName>";
-            for (int c = 0; c < groups[g].chunks.size(); ++c) xml += "<Chunk>" + chunkName(g, c).toUtf8() + "</Chunk>";
+            for (int c = 0; c < groups[g].chunks.size(); ++c)
+                xml += "<Chunk>" + listedAs.value(chunkName(g, c), chunkName(g, c)).toHtmlEscaped().toUtf8() + "</Chunk>";
             xml += "</" + groups[g].element.toUtf8() + ">";
         }
         xml += "</DownloadManifest>";
@@ -489,6 +492,36 @@ private slots:
         QTest::qWait(200);
         QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/other.mp4"));
         QVERIFY(!QFileInfo::exists(m_storage + "/outside.mp4"));
+    }
+
+    // The chunks of an imported issue are read only from files inside its
+    // folder: a manifest naming another file of the user (through "..", or a
+    // link laid in the folder) stops the group, and nothing of that file
+    // reaches the storage.
+    void importedIssueReadsOnlyItsOwnFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("up and out") << "dotdot";
+        QTest::newRow("link in the folder") << "link";
+    }
+    void importedIssueReadsOnlyItsOwnFolder() {
+        QFETCH(QString, kind);
+        FakeIssue a = issue(1);
+        a.fileGroup({"media/f.bin"}, {"AAAA", "BB"});
+        const QString folder = m_dir->path() + "/import/" + a.guid;
+        const QString secret = m_dir->path() + "/secret.txt";
+        writeBytes(secret, "SE");
+        if (kind == "dotdot") a.listedAs.insert(a.chunkName(0, 1), "../../secret.txt");
+        a.layOut(folder);
+        if (kind == "link") {
+            QFile::remove(folder + "/" + a.chunkName(0, 1));
+            QVERIFY(QFile::link(secret, folder + "/" + a.chunkName(0, 1)));
+        }
+        PubPtr pa = a.model(QUrl::fromLocalFile(folder + "/" + a.guid + ".gzip").toString());
+        pa->setIssueTag("Imported");
+        m_queue->downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::DOWNLOAD_ERROR));
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/f.bin"));
+        QVERIFY(!QFileInfo::exists(pa->pathToFolder() + "/media/f.bin.part"));
     }
 
     void onDemandDeleter() {

@@ -363,6 +363,13 @@ private slots:
                    "<PreviewImage>http://evil/3.png</PreviewImage><PreviewImage>/etc/4.png</PreviewImage>"
                    "<PreviewImage>ok.png</PreviewImage></x>")
             << 160 << true << false << QStringList{b + "1_160dpi.png", b + "ok.png"};
+        QTest::newRow("names leaving the issue once decoded are left out")
+            << QByteArray(
+                   "<x><PreviewImage>1</PreviewImage><PreviewImage>%2e%2e/x.png</PreviewImage>"
+                   "<PreviewImage>a/%2E%2E/%2e%2e/y.png</PreviewImage><PreviewImage>%252e%252e/z.png</PreviewImage>"
+                   "<PreviewImage>%2fetc/w.png</PreviewImage><PreviewImage>..%5cv.png</PreviewImage>"
+                   "<PreviewImage>http%3a//evil/u.png</PreviewImage><PreviewImage>my%20page.png</PreviewImage></x>")
+            << 160 << true << false << QStringList{b + "1_160dpi.png", b + "my%20page.png"};
         QTest::newRow("not well-formed")
             << QByteArray("<x><PreviewImage>2.png</x>") << 160 << false << false << QStringList{};
         QTest::newRow("not xml") << QByteArray("\x89PNG\r\n") << 160 << false << false << QStringList{};

@@ -1,7 +1,9 @@
 // The diagnostics popup and its run against the demo publisher: the server
 // monitors, the four ready tests, the report and its mails.
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -172,6 +174,29 @@ private slots:
         QCOMPARE(colours(popup), QList<quint32>(5, DiagnosticsPopupLineItem2::GREEN));
         QCOMPARE(popup.runner()->detailedString().count("Finished Pub Database Ready Test"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(mails().size(), 2, 10000);
+    }
+
+    // A server's address list can be any length; one report reaches only the
+    // first ten, and the rest are logged as skipped.
+    void aLongAddressListIsCapped() {
+        QStringList addresses;
+        for (int i = 0; i < 25; ++i) addresses << QString("reader%1@kelbrin.example").arg(i);
+        AP::i()->diagnosticEmails = addresses;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("15 further diagnostics addresses skipped"));
+        DiagnosticsPopup popup(nullptr, settings());
+        QSignalSpy done(popup.runner(), &DiagnosticsTest::done);
+        popup.start();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mails().size(), DiagnosticsTest::MAX_MAIL_ADDRESSES, 10000);
+        QTest::qWait(300);
+        const QJsonArray sent = mails();
+        QCOMPARE(sent.size(), DiagnosticsTest::MAX_MAIL_ADDRESSES);
+        QStringList to;
+        for (const QJsonValue& m : sent) to << m.toObject().value("email").toString();
+        to.sort();
+        QStringList first = addresses.mid(0, DiagnosticsTest::MAX_MAIL_ADDRESSES);
+        first.sort();
+        QCOMPARE(to, first);
     }
 
     void noAddressNoMailAndATestWithoutAddressFails() {

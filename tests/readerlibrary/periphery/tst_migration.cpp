@@ -145,6 +145,54 @@ private slots:
         QCOMPARE(read(oldStore + "/" + G1 + "/page.swf"), QByteArray("movie"));
     }
 
+    // An old folder that is a symbolic link leads to files that are not the
+    // old installation's: nothing is moved or deleted through it, and the
+    // mover says so. Deleting a linked installation folder removes the link.
+    void linkedOldFolderIsLeftAlone_data() {
+        QTest::addColumn<bool>("linkInstallationFolder");
+        QTest::newRow("installation folder is a link") << true;
+        QTest::newRow("storage folder is a link") << false;
+    }
+    void linkedOldFolderIsLeftAlone() {
+        QFETCH(bool, linkInstallationFolder);
+        const QString elsewhere = root->filePath("elsewhere");
+        QDir(appFolder).removeRecursively();
+        QDir().mkpath(QFileInfo(appFolder).path());
+        QString target;
+        if (linkInstallationFolder) {
+            target = elsewhere + "/Local Store";
+            QVERIFY(QFile::link(elsewhere, appFolder));
+        } else {
+            target = elsewhere;
+            QDir().mkpath(appFolder);
+            write(appFolder + "/other.dat", "x");
+            QVERIFY(QFile::link(elsewhere, oldStore));
+        }
+        write(target + "/" + G1 + "/index.xml", "<x/>");
+        write(target + "/" + G1 + "/page.swf", "movie");
+        write(target + "/notes.txt", "someone else's");
+
+        PubMover mover(oldStore, current);
+        QSignalSpy refused(&mover, &PubMover::linkedOldFolder);
+        QVERIFY(!mover.hasPubsToMove());
+        QVERIFY(mover.oldFolderIsLink);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toString(), linkInstallationFolder ? appFolder : oldStore);
+        QCOMPARE(mover.totalPubsToMove, 0u);
+        QVERIFY(!QFileInfo::exists(current + "/" + G1));
+
+        mover.deleteOldStorageDirectory();
+        QCOMPARE(read(target + "/" + G1 + "/page.swf"), QByteArray("movie"));
+        QCOMPARE(read(target + "/" + G1 + "/index.xml"), QByteArray("<x/>"));
+        QCOMPARE(read(target + "/notes.txt"), QByteArray("someone else's"));
+        if (linkInstallationFolder) {
+            QVERIFY(!QFileInfo(appFolder).isSymLink());
+            QVERIFY(!QFileInfo::exists(appFolder));
+        } else {
+            QVERIFY(QFileInfo(oldStore).isSymLink());
+        }
+    }
+
     void treeWithoutFilesCompletes() {
         QDir().mkpath(oldStore + "/" + G1 + "/pages/empty");
         PubMover mover(oldStore, current);

@@ -2,11 +2,14 @@
 // automatic download.
 #include "PubstoreFixture.h"
 #include "TestHttpServer.h"
+#include "platform/core/AesCbc.h"
 #include "platform/core/FileOps.h"
 #include "platform/ui/ViewNavigator.h"
 #include "readerlibrary/pubViewing/Pubview.h"
+#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/IssueCompleteness.h"
+#include "readerlibrary/utils/RM.h"
 
 #include <QTest>
 
@@ -18,6 +21,25 @@ QByteArray publication(int id, const QString& date) {
         .toUtf8();
 }
 const qint64 DAY_MS = 86'400'000;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// An issue's encrypted manifest listing one media-file group of these chunks.
+QByteArray encryptedManifest(const QStringList& chunks) {
+    QByteArray xml = "<DownloadManifest PublicationChunkSize=\"4\"><MediaFileGroups ChunkCount=\"" +
+                     QByteArray::number(chunks.size()) + "\"><FileName>media/f.bin</FileName>";
+    for (const QString& c : chunks) xml += "<Chunk>" + c.toHtmlEscaped().toUtf8() + "</Chunk>";
+    xml += "</MediaFileGroups></DownloadManifest>";
+    xml += QByteArray(16 - xml.size() % 16, '\0');
+    return AesCbc::encrypt(xml, DownloadManifestLoader::manifestKeyHex(), DownloadManifestLoader::manifestIvHex(),
+                           AesCbc::Padding::None)
+        .data;
+}
 
 PublicationModelPtr ownedIssue(int id, qint64 startedDaysAgo, bool favorite = false, bool ready = true) {
     auto pub = std::make_shared<PublicationModel>();
@@ -260,10 +282,9 @@ private slots:
         QTemporaryDir outside;
         const QString folder = outside.filePath("My Issue");
         QVERIFY(QDir().mkpath(folder));
-        for (const char* name : {"chunk_page_0001_000.bin", "abc.gzip", "zzz.gzip"}) {
-            QFile f(folder + "/" + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        writeFile(folder + "/chunks/chunk_file_0000_000.bin", "AAAA");
+        writeFile(folder + "/abc.gzip", encryptedManifest({"chunks/chunk_file_0000_000.bin"}));
+        writeFile(folder + "/zzz.gzip", "");
         Pubstore* store = makeStore();
         store->addImportedPub(folder);
         QTRY_COMPARE(scans, 1);
@@ -282,6 +303,62 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(scans, 1);
         QCOMPARE(store->ownedPubs().size(), 1);
+    }
+
+    // A folder is taken only once its manifest has been read and every chunk
+    // it names lies inside it; otherwise nothing of it reaches the shelf or
+    // the queue, and the user is told.
+    void importRefusesUncheckedFolders_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("manifest not readable") << "garbage";
+        QTest::newRow("chunk up and out") << "dotdot";
+        QTest::newRow("chunk up and out, percent-encoded") << "encoded";
+        QTest::newRow("file address for a chunk") << "fileUrl";
+        QTest::newRow("chunk linked to a file outside") << "link";
+        QTest::newRow("manifest linked to a file outside") << "linkedManifest";
+        QTest::newRow("missing chunk") << "missing";
+    }
+    void importRefusesUncheckedFolders() {
+        QFETCH(QString, kind);
+        QTemporaryDir outside;
+        const QString folder = outside.filePath("import/My Issue");
+        const QString secret = outside.filePath("secret.txt");
+        writeFile(secret, "SECRET");
+        writeFile(folder + "/chunks/c0.bin", "AAAA");
+        QString chunk = "chunks/c0.bin";
+        if (kind == "dotdot") chunk = "../../secret.txt";
+        if (kind == "encoded") chunk = "%2e%2e/%2e%2e/secret.txt";
+        if (kind == "fileUrl") chunk = QUrl::fromLocalFile(secret).toString();
+        if (kind == "link") {
+            QVERIFY(QFile::link(secret, folder + "/chunks/c1.bin"));
+            chunk = "chunks/c1.bin";
+        }
+        if (kind == "missing") chunk = "chunks/c9.bin";
+        QByteArray manifest = encryptedManifest({"chunks/c0.bin", chunk});
+        if (kind == "garbage") manifest = QByteArray(64, 'g');
+        if (kind == "linkedManifest") {
+            writeFile(outside.filePath("elsewhere.gzip"), manifest);
+            QVERIFY(QFile::link(outside.filePath("elsewhere.gzip"), folder + "/abc.gzip"));
+        } else {
+            writeFile(folder + "/abc.gzip", manifest);
+        }
+        Pubstore* store = makeStore();
+        QSignalSpy refused(store, &Pubstore::importRefused);
+        QSignalSpy asked(store, &Pubstore::downloadRequested);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addImportedPub\\(\\) refused"));
+        store->addImportedPub(folder);
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().at(0).toString(), QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(refused.first().at(1).toString(), RM::s("bookshelf.import.unreadable"));
+        // The shell's alerts tell the user.
+        QCOMPARE(fx.alerts().size(), 1);
+        QCOMPARE(fx.alerts().first().message, RM::s("bookshelf.import.unreadable"));
+        QCOMPARE(fx.alerts().first().title, RM::s("bookshelf.import.title"));
+        QTest::qWait(100);
+        QCOMPARE(scans, 0);
+        QCOMPARE(asked.size(), 0);
+        QVERIFY(store->ownedPubs().isEmpty());
+        QVERIFY(fx.queue.downloads.isEmpty());
     }
 
     void autoDelete_data() {

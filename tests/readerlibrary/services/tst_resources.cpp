@@ -9,8 +9,25 @@
 #include "readerlibrary/utils/AppPropsLocalization.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/ResourceDownloader.h"
+#include "readerlibrary/utils/UnpackLimits.h"
 
 namespace {
+// 40 entries of 64 KiB that deflate about 60:1 each: some 2.5 MiB from a
+// small archive, every entry within the per-entry ratio.
+QList<QPair<QString, QByteArray>> mostlyZeroEntries() {
+    QList<QPair<QString, QByteArray>> entries;
+    quint32 seed = 1;
+    for (int i = 0; i < 40; ++i) {
+        QByteArray b(64 * 1024, '\0');
+        for (int k = 0; k < 1024; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            b[k] = char(seed >> 24);
+        }
+        entries.append({QString("help/p%1.bin").arg(i), b});
+    }
+    return entries;
+}
+
 QByteArray makeZip(const QList<QPair<QString, QByteArray>>& entries) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.zip");
@@ -192,21 +209,31 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<qint64>("maxUnpacked");  // 0: the default bound
-        QTest::newRow("404") << 404 << QByteArray() << qint64(0);
-        QTest::newRow("damaged archive") << 200 << QByteArray("PK\x03\x04 this is no archive") << qint64(0);
-        QTest::newRow("truncated archive") << 200 << QByteArray() << qint64(0);
+        QTest::addColumn<qint64>("margin");       // 0: the default margin over the archive's ratio
+        QTest::newRow("404") << 404 << QByteArray() << qint64(0) << qint64(0);
+        QTest::newRow("damaged archive") << 200 << QByteArray("PK\x03\x04 this is no archive") << qint64(0)
+                                         << qint64(0);
+        QTest::newRow("truncated archive") << 200 << QByteArray() << qint64(0) << qint64(0);
         // "css" is first a file, so "css/site.css" cannot be written below it.
         QTest::newRow("failed unpack") << 200
                                        << makeZip({{"help/index.html", "second"}, {"help/css", "file"},
                                                    {"help/css/site.css", "x"}})
-                                       << qint64(0);
+                                       << qint64(0) << qint64(0);
         QTest::newRow("unpacks too large") << 200 << makeZip({{"help/index.html", QByteArray(4096, 'x')}})
-                                           << qint64(4000);
+                                           << qint64(4000) << qint64(0);
+        // The bounds of an issue's groups hold for bundles too.
+        QTest::newRow("an entry beyond its ratio")
+            << 200 << makeZip({{"help/index.html", QByteArray(10 * 1024 * 1024, '\0')}}) << qint64(0) << qint64(0);
+        QTest::newRow("beyond the archive's total") << 200 << makeZip(mostlyZeroEntries()) << qint64(0)
+                                                    << qint64(64 * 1024);
     }
     void failuresKeepTheInstalledBundle() {
         QFETCH(int, status);
         QFETCH(QByteArray, archive);
         QFETCH(qint64, maxUnpacked);
+        QFETCH(qint64, margin);
+        UnpackLimits::set(0, margin, 0);
+        const auto restore = qScopeGuard([] { UnpackLimits::set(0, 0, 0); });
         QVERIFY(downloadHelp());
         m_etag = "\"v2\"";
         m_status = status;

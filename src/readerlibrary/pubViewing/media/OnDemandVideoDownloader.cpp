@@ -1,6 +1,7 @@
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloader.h"
 
 #include "platform/core/ContentRange.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloaderListener.h"
@@ -164,7 +165,7 @@ private:
             m_replace = true;
             m_expected = m_remoteSize;
             m_saveFile = std::make_unique<QSaveFile>(m_file);
-            if (!m_saveFile->open(QIODevice::WriteOnly)) {
+            if (!m_saveFile->open(QIODevice::WriteOnly) || !m_saveFile->setPermissions(FileOps::PRIVATE_FILE)) {
                 m_invalid = QStringLiteral("cannot write ") + m_file;
                 abortLater();
             }
@@ -245,9 +246,10 @@ private:
     // Appends the range; a short write is undone so that the file never
     // holds part of a range.
     bool appendRange() {
-        QDir().mkpath(QFileInfo(m_file).absolutePath());
+        FileOps::makePrivatePath(QFileInfo(m_file).absolutePath());
         QFile f(m_file);
-        if (!f.open(m_start == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append)) {
+        if (!f.open(m_start == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append) ||
+            !f.setPermissions(FileOps::PRIVATE_FILE)) {
             fail(QStringLiteral("cannot open ") + m_file + QStringLiteral(": ") + f.errorString());
             return false;
         }

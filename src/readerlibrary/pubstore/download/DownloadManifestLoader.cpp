@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include "platform/core/AesCbc.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
 #include "platform/core/Timer.h"
@@ -131,9 +132,11 @@ void DownloadManifestLoader::store(const QByteArray& cipher) {
             DownloadError::ManifestUnreadable,
             QStringLiteral("Cannot decrypt the manifest (wrong manifest key or IV?): %1").arg(plain.error),
             false);
-    QDir().mkpath(QFileInfo(m_markerFile).absolutePath());
+    FileOps::makePrivatePath(QFileInfo(m_markerFile).absolutePath());
     QSaveFile file(m_markerFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(plain.data) != plain.data.size() || !file.commit())
+    // The decrypted manifest is the user's alone, like the stores.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(FileOps::PRIVATE_FILE) ||
+        file.write(plain.data) != plain.data.size() || !file.commit())
         return fail(DownloadError::WriteFailed,
                     QStringLiteral("Cannot store the manifest %1: %2").arg(m_markerFile, file.errorString()),
                     false);

@@ -2,9 +2,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
+#include "platform/core/FileOps.h"
 #include "platform/core/HttpRequest.h"
 #include "platform/core/Log.h"
 #include "platform/core/Timer.h"
+#include "readerlibrary/pubstore/download/ImportedIssueCheck.h"
 
 namespace {
 const QString kTag = QStringLiteral("GroupDownloader");
@@ -62,9 +64,9 @@ void GroupDownloader::start(const GroupInfo& job) {
     groupInfo = job;
     _currentChunkIndex = 0;
     unzipRetryCounter = kChunkRetries;
-    QDir().mkpath(QFileInfo(job.writeFile).absolutePath());
+    FileOps::makePrivatePath(QFileInfo(job.writeFile).absolutePath());
     m_file.setFileName(partFile(job));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !m_file.setPermissions(FileOps::PRIVATE_FILE)) {
         const QString text = QStringLiteral("Cannot write %1: %2").arg(partFile(job), m_file.errorString());
         Timer::once(0, this, [this, text] { fail(DownloadError::WriteFailed, text); });
         return;
@@ -173,11 +175,24 @@ void GroupDownloader::fetchChunk() {
         return;
     }
     if (url.isLocalFile()) {
-        Timer::once(0, this, [this, url] {
+        // Resolved, then checked: a name with ".." or a link in the folder
+        // must not reach another file of the user.
+        const QString path = ImportedIssueCheck::chunkFileInside(url, groupInfo.localChunkFolder);
+        if (path.isEmpty()) {
+            Timer::once(0, this, [this, raw] {
+                if (m_cancelled) return;
+                m_file.close();
+                dropPartFile();
+                fail(DownloadError::RefusedUrl,
+                     QStringLiteral("Refused chunk address %1: no file inside the imported folder").arg(raw));
+            });
+            return;
+        }
+        Timer::once(0, this, [this, path] {
             if (m_cancelled) return;
             HttpResult result;
             QString error;
-            if (appendLocalChunk(url.toLocalFile(), &error)) {
+            if (appendLocalChunk(path, &error)) {
                 result.status = 200;
             } else {
                 result.failure = HttpResult::Failure::Network;
@@ -277,6 +292,7 @@ void GroupDownloader::startUnzip() {
     connect(unzipper, &GroupUnzipper::finished, this, &GroupDownloader::onUnzipFinished);
     unzipper->setIssueFolder(groupInfo.issueFolder.isEmpty() ? QFileInfo(groupInfo.writeFile).absolutePath()
                                                              : groupInfo.issueFolder);
+    unzipper->setBudget(groupInfo.unpackBudget);
     GroupUnzipper* current = unzipper;
     Timer::once(g_unzipDelayMs, current, [this, current] {
         if (!m_cancelled && unzipper == current) current->start(groupInfo.writeFile);

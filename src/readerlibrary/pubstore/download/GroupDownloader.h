@@ -7,7 +7,7 @@
 // tried up to five times on a budget of its own. A chunk is good only when it is
 // as long as the manifest's chunk size says (the last no longer, none empty);
 // a longer answer is cut off as it streams. Requests ask for the identity
-// encoding, have an idle time-out and an overall deadline scaled by the chunk
+// encoding (a gzip or deflate answer is decoded, within the chunk size), have an idle time-out and an overall deadline scaled by the chunk
 // size, so that a server that stops answering or drips cannot hold the group.
 // A media file is written under a temporary name and moved into place only
 // when complete: a failed group leaves the previous file (or none).

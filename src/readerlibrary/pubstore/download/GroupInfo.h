@@ -4,6 +4,8 @@
 // unpack.
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include "readerlibrary/utils/UnpackLimits.h"
 
 class GroupInfo {
 public:
@@ -26,7 +28,11 @@ public:
     // The manifest's PublicationChunkSize: every chunk but the group's last is
     // exactly this long, the last no longer. 0: unknown (only empty chunks fail).
     qint64 chunkSize = 0;
-    // Chunks may be file URLs (an issue imported from a folder); otherwise
-    // only http and https chunks are fetched.
+    // Chunks may be file URLs (an issue imported from a folder), of files
+    // inside localChunkFolder only; otherwise only http and https chunks are
+    // fetched.
     bool allowLocalFiles = false;
+    QString localChunkFolder;
+    // What the issue may still unpack, shared by all its groups.
+    std::shared_ptr<UnpackBudget> unpackBudget;
 };

@@ -51,9 +51,10 @@ void GroupUnzipper::start(const QString& archiveFile) {
     QString allowed = m_issueFolder.isEmpty() ? root : QFileInfo(m_issueFolder).canonicalFilePath();
     if (allowed.isEmpty()) allowed = QDir::cleanPath(QDir(m_issueFolder).absolutePath());
     auto shared = m_shared;
+    auto budget = m_budget;
     // Runs on a pool thread; `this` outlives it (the destructor waits), and
     // the queued reports are dropped if it has gone by the time they arrive.
-    m_job = QtConcurrent::run([this, shared, archiveFile, root, allowed] {
+    m_job = QtConcurrent::run([this, shared, budget, archiveFile, root, allowed] {
         auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
         auto failAs = [&](DownloadError kind, const QString& text) {
             post([this, kind, text] { onFinished(kind, text); });
@@ -76,6 +77,8 @@ void GroupUnzipper::start(const QString& archiveFile) {
         options.maxEntries = MAX_ENTRIES;
         options.maxRatio = MAX_RATIO;
         options.ratioAllowance = RATIO_ALLOWANCE;
+        options.maxTotalBytes =
+            UnpackLimits::forArchive(info.size(), budget ? budget->remaining() : UnpackLimits::maxIssueBytes());
         // Page movies go last: a group whose movies are all on the device is
         // taken as complete by a later run, so its other files must be there.
         options.writeLast = [](const QString& name) { return ZipEntryPath::isPageMovie(name); };
@@ -95,6 +98,9 @@ void GroupUnzipper::start(const QString& archiveFile) {
             if (kind == DownloadError::OutOfSpace) return failAs(kind, OUT_OF_SPACE);
             return failAs(kind, kind == DownloadError::DamagedArchive ? damaged(result.error) : result.error);
         }
+        // Only a complete unpack counts: a damaged archive tried again
+        // writes the same files once more.
+        if (budget) budget->spend(result.bytesWritten);
         post([this] { onFinished(DownloadError::None, QString()); });
     });
 }

@@ -8,16 +8,19 @@
 // neither the archive nor a whole entry is ever held in memory; the reports
 // arrive on the thread that called start(): swfUnzipped() per page movie and
 // one finished() with the error (None on success). Page movies are written after
-// the group's other files. A group of more than MAX_ENTRIES entries, or a
+// the group's other files. A group of more than MAX_ENTRIES entries, a
 // deflated entry that unpacks to more than MAX_RATIO times its compressed
-// size (plus a small allowance), is refused as too large; a stored entry must
-// be exactly its declared size.
+// size (plus a small allowance), or a group whose entries together pass the
+// total bounds of UnpackLimits (for the archive, and what is left of the
+// issue's budget), is refused as too large before anything is written; a
+// stored entry must be exactly its declared size.
 #include <QFuture>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/utils/UnpackLimits.h"
 
 class GroupUnzipper : public QObject {
     Q_OBJECT
@@ -30,8 +33,8 @@ public:
 
     // Far above any publisher's group.
     static constexpr qint64 MAX_ENTRIES = 50000;
-    static constexpr qint64 MAX_RATIO = 200;
-    static constexpr qint64 RATIO_ALLOWANCE = 64 * 1024;
+    static constexpr qint64 MAX_RATIO = UnpackLimits::ENTRY_RATIO;
+    static constexpr qint64 RATIO_ALLOWANCE = UnpackLimits::ENTRY_ALLOWANCE;
 
     explicit GroupUnzipper(QObject* parent = nullptr);
     // Stops the unpack after the piece being written and waits for it.
@@ -40,6 +43,9 @@ public:
     // The folder every entry must land in (the issue folder). Default: the
     // storage directory itself.
     void setIssueFolder(const QString& folder) { m_issueFolder = folder; }
+    // What the issue may still unpack; the unpack spends what it writes.
+    // None: the issue bound without a declared size.
+    void setBudget(std::shared_ptr<UnpackBudget> budget) { m_budget = std::move(budget); }
 
     // Starts the unpack of `archiveFile`; finished() follows once.
     void start(const QString& archiveFile);
@@ -67,6 +73,7 @@ private:
     void onFinished(DownloadError kind, const QString& error);
 
     QString m_issueFolder;
+    std::shared_ptr<UnpackBudget> m_budget;
     QString _zipFile;
     std::shared_ptr<Shared> m_shared;
     QFuture<void> m_job;

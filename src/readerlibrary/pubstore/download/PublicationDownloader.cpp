@@ -155,7 +155,7 @@ bool PublicationDownloader::refuseUnsafeFolder() {
     const QString folder = pub->pathToFolder();
     const QString storage = Runtime::storageDirectory();
     if (IssueCompleteness::mayHoldIssue(folder, storage)) {
-        QDir().mkpath(folder);
+        FileOps::makePrivatePath(folder);
         if (IssueCompleteness::isRealIssueFolder(folder, storage)) return false;
     }
     const QString text = QStringLiteral("The folder of %1 is not a real folder inside the storage folder: %2")
@@ -226,6 +226,7 @@ bool PublicationDownloader::buildJobs(const QDomElement& root, QString* error) {
             GroupInfo job(urls, target, kind.unzip, kind.type, folder);
             job.chunkSize = m_chunkSize;
             job.allowLocalFiles = QUrl(pub->url()).isLocalFile() && isFetchableIssueUrl(*pub);
+            if (job.allowLocalFiles) job.localChunkFolder = QFileInfo(QUrl(pub->url()).toLocalFile()).absolutePath();
             groupsInfo.append(job);
         }
     }
@@ -263,6 +264,9 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     if (m_chunkSize > 0 && totalChunks > 0)
         needed = m_chunkSize > std::numeric_limits<qint64>::max() / totalChunks ? std::numeric_limits<qint64>::max()
                                                                                : m_chunkSize * totalChunks;
+    // The groups together unpack no further than the declared download allows.
+    const auto budget = std::make_shared<UnpackBudget>(UnpackLimits::forIssue(needed));
+    for (GroupInfo& job : groupsInfo) job.unpackBudget = budget;
     const qint64 free = FreeSpace::bytesAvailable(Runtime::storageDirectory());
     if (free >= 0 && needed > free) {
         noSpaceForIssue();

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubstore/pubDetails/Preview.h"
+#include <QUrl>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +24,7 @@ const QString TAG = QStringLiteral("Preview");
 const QChar LEFT_GLYPH(0xF053);
 const QChar RIGHT_GLYPH(0xF054);
 
-// A picture name the manifest may give: a plain relative path below the
-// issue's base URL (no scheme, no absolute path, no "..", no backslash).
-bool isPlainRelativeName(const QString& name) {
+bool isPlainRelativeText(const QString& name) {
     if (name.isEmpty() || name.size() > 512) return false;
     if (name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1Char(':')))
@@ -35,6 +34,22 @@ bool isPlainRelativeName(const QString& name) {
     for (QChar c : name)
         if (c.unicode() < 32) return false;
     return true;
+}
+
+// A picture name the manifest may give: a plain relative path below the
+// issue's base URL (no scheme, no absolute path, no "..", no
+// backslash). A server or the network stack may decode percent escapes on
+// the way ("%2e%2e/x.png" is "../x.png"), so the name must be plain in every
+// decoded form, down to one with no escape left.
+bool isPlainRelativeName(const QString& name) {
+    QString form = name;
+    for (int pass = 0; pass < 4; ++pass) {
+        if (!isPlainRelativeText(form)) return false;
+        const QString decoded = QUrl::fromPercentEncoding(form.toUtf8());
+        if (decoded == form) return true;
+        form = decoded;
+    }
+    return false;  // escapes nested deeper than any real name has
 }
 
 QString hex(quint32 c) { return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')); }

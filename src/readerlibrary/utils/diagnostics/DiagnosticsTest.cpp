@@ -237,8 +237,20 @@ void DiagnosticsTest::appendDeviceData() {
 
 QStringList DiagnosticsTest::mailAddresses() {
     QStringList out;
-    for (const QString& a : AP::i()->diagnosticEmails)
-        if (!a.trimmed().isEmpty()) out.append(a.trimmed());
+    int skipped = 0;
+    for (const QString& a : AP::i()->diagnosticEmails) {
+        if (a.trimmed().isEmpty()) continue;
+        if (out.size() < MAX_MAIL_ADDRESSES)
+            out.append(a.trimmed());
+        else
+            ++skipped;
+    }
+    // The list comes from the server: a long one must not turn one report
+    // into a mass mailing.
+    if (skipped > 0)
+        Log::warn(TAG, QStringLiteral("%1 further diagnostics addresses skipped: a report goes to at most %2")
+                           .arg(skipped)
+                           .arg(MAX_MAIL_ADDRESSES));
     return out;
 }
 

@@ -61,7 +61,10 @@ public:
     void startTest();
     void cancelTest();
 
-    // The addresses of diagnostic_email_list, trimmed, without empty ones.
+    // A report goes to at most this many addresses.
+    static constexpr int MAX_MAIL_ADDRESSES = 10;
+    // The addresses of diagnostic_email_list, trimmed, without empty ones,
+    // the first MAX_MAIL_ADDRESSES of them; the rest are logged as skipped.
     static QStringList mailAddresses();
 
 signals:

@@ -1,6 +1,7 @@
 #include "readerlibrary/utils/migration/PubMover.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -63,11 +64,26 @@ bool PubMover::isGuidName(const QString& name) {
     return guid.match(name).hasMatch();
 }
 
+QString PubMover::linkedFolder() {
+    // Anything reached through a link lies elsewhere: its files are not the
+    // old installation's to move or delete.
+    for (const QString& folder : {QFileInfo(m_old).absolutePath(), QFileInfo(m_old).absoluteFilePath()}) {
+        if (QFileInfo(folder).isSymLink()) {
+            if (!oldFolderIsLink)
+                Log::warn(TAG, folder + QStringLiteral(" is a symbolic link; nothing is moved through it"));
+            oldFolderIsLink = true;
+            emit linkedOldFolder(folder);
+            return folder;
+        }
+    }
+    return {};
+}
+
 bool PubMover::hasPubsToMove() {
     m_olderPubs.clear();
     m_skipped.clear();
     const QDir old(m_old);
-    if (m_pathsDiffer && old.exists()) {
+    if (m_pathsDiffer && old.exists() && linkedFolder().isEmpty()) {
         for (const QFileInfo& e : old.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             if (e.isSymLink() || !isGuidName(e.fileName())) continue;
             if (QFileInfo::exists(old.filePath(e.fileName() + QStringLiteral(".zip")))) {
@@ -139,6 +155,13 @@ void PubMover::countDown() {
 
 void PubMover::deleteOldStorageDirectory() {
     const QString appFolder = QFileInfo(m_old).absolutePath();
+    const QString link = linkedFolder();
+    if (link == appFolder) {
+        // Only the link itself is the old installation's.
+        if (!QFile::remove(appFolder)) Log::warn(TAG, QStringLiteral("Cannot remove the link ") + appFolder);
+        return;
+    }
+    if (!link.isEmpty()) return;
     if (!QFileInfo(appFolder).isDir()) return;
     if (!m_pathsDiffer || nativeClean(m_current).startsWith(nativeClean(appFolder) + QLatin1Char('/'))) {
         Log::warn(TAG, QStringLiteral("The old storage folder holds the current one; it is not deleted"));

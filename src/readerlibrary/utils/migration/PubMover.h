@@ -37,6 +37,8 @@ public:
     // Deletes the older installation's folder (the parent of the old storage
     // folder) with everything in it, except the issues that were skipped or
     // could not be copied (and their ".zip" files), which stay where they are.
+    // When that folder is a symbolic link only the link goes; when the old
+    // storage folder is one, it is left as it is.
     void deleteOldStorageDirectory();
 
     bool moving = false;
@@ -45,6 +47,9 @@ public:
     bool pubWasSkipped = false;
     // GUIDs of issues left in place because their copy failed.
     QStringList failedPubs;
+    // Set when the old storage folder or the installation folder holding it
+    // is a symbolic link: nothing is moved, copied or deleted through it.
+    bool oldFolderIsLink = false;
     QString oldStorageFolder() const { return m_old; }
     QString currentStorageFolder() const { return m_current; }
 
@@ -53,10 +58,15 @@ public:
 
 signals:
     void pubsToMoveChange(unsigned pubsToMove);
+    // The old folders are refused because one of them is a symbolic link.
+    void linkedOldFolder(const QString& path);
     void complete();
     void pubFailed(const QString& guid, const QString& error);
 
 private:
+    // The first of the installation folder and the old storage folder that
+    // is a symbolic link; empty when neither is. Sets oldFolderIsLink.
+    QString linkedFolder();
     void moveOne(const QString& guid);
     void countDown();
     void setPubsToMove(unsigned n);
