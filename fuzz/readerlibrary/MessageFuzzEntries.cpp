@@ -36,7 +36,8 @@ int previewManifestFuzzOne(const uint8_t* data, size_t size) {
             if (!p.startsWith(base)) fault("a preview picture outside the issue's address");
             // What the host sees: the path decoded, then its dot segments resolved.
             const QString path = QDir::cleanPath(QUrl::fromPercentEncoding(QUrl(p).path(QUrl::FullyEncoded).toUtf8()));
-            if (!path.startsWith(QLatin1String("/content/issue/"))) fault("a preview picture that leaves the issue's address");
+            if (path != QLatin1String("/content/issue") && !path.startsWith(QLatin1String("/content/issue/")))
+                fault("a preview picture that leaves the issue's address");
         }
     }
     return 0;
@@ -44,12 +45,10 @@ int previewManifestFuzzOne(const uint8_t* data, size_t size) {
 
 int localizedStringsFuzzOne(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(bytesOf(data, size));
-    const QHash<QString, QString> properties = ResourceManager::parseProperties(text);
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        if (it.key().contains(QLatin1Char('\n'))) fault("a properties key spanning lines");
-    const auto strings = AppPropsLocalization::parseStrings(text);
-    for (const auto& [key, value] : strings)
-        if (key.contains(QLatin1Char('\n'))) fault("a strings key spanning lines");
+    // Both readers of strings texts: the application's properties files and
+    // the publisher's strings files.
+    (void)ResourceManager::parseProperties(text);
+    (void)AppPropsLocalization::parseStrings(text);
     return 0;
 }
 

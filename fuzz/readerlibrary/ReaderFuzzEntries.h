@@ -61,7 +61,7 @@ int annotationImportFuzzOne(const uint8_t* data, size_t size);
 // A cover preview manifest (Preview::parseManifest); pictures stay below the
 // issue's address, also after percent-decoding.
 int previewManifestFuzzOne(const uint8_t* data, size_t size);
-// A localized strings text, as a properties file and as a strings file.
+// A localized strings text, read as a properties file and as a strings file.
 int localizedStringsFuzzOne(const uint8_t* data, size_t size);
 // The showcase's advertisement document.
 int showcaseAdFuzzOne(const uint8_t* data, size_t size);
