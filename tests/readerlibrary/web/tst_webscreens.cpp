@@ -284,7 +284,7 @@ private slots:
         QVERIFY(view);
         QVERIFY(tapNewLink(view->webView(), server.url(QStringLiteral("/article")).toString(), attributes));
         QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), QStringLiteral("Web article"), 10000);
-        QVERIFY(view->webView()->isAttached());
+        QTRY_VERIFY_WITH_TIMEOUT(view->webView()->isAttached(), 10000);
         QVERIFY(!view->loadNotice->isVisible());
         QVERIFY(shell.urls.isEmpty());
     }
@@ -294,8 +294,19 @@ private slots:
         const QUrl dead = unreachableAddress();
         auto* view = openPageText();
         QVERIFY(view);
+        const QUrl article = view->webView()->url();
         QVERIFY(tapNewLink(view->webView(), dead.toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(view->loadNotice->isVisible(), 10000);
+        // Whenever the view is elsewhere than the page text, it is off the
+        // screen behind the page text's picture.
+        bool errorPageSeen = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (view->webView()->url() != article && view->webView()->isAttached()) errorPageSeen = true;
+                return view->loadNotice->isVisible() && view->webView()->url() == article &&
+                       view->webView()->isAttached();
+            },
+            20000));
+        QVERIFY(!errorPageSeen);
         QVERIFY(view->loadNotice->text().contains(dead.toDisplayString()));
         QVERIFY(view->loadNotice->text().startsWith(RM::s(QStringLiteral("browser.loadFailed")).section('%', 0, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(view->webView()->url().fileName(), QStringLiteral("text.html"), 10000);

@@ -75,11 +75,23 @@ void UrlView::addedToStage() {
     connect(m_view, &WebView::locationChanged, this,
             [](const QUrl&) { Log::info(TAG, QStringLiteral("location changed")); });
     connect(m_view, &WebView::titleChanged, this, [this](const QString& t) { navbar->title.set(t); });
+    connect(m_view, &QWebEngineView::loadStarted, this, [this] {
+        if (!m_pageShown || m_holdingPage || !m_view->isAttached()) return;
+        bmi->freeze(m_view);
+        m_holdingPage = true;
+    });
     connect(m_view, &WebView::loadCompleted, this, [this](const QUrl&) {
         Log::info(TAG, QStringLiteral("load complete"));
         navbar->showSpinner.set(false);
         m_pageShown = true;
+        m_shownUrl = m_view->url();
+        // The notice of a failed link stays over the page the browser went back to.
+        if (!m_steppingBack) loadNotice->hide();
         m_steppingBack = false;
+        if (m_holdingPage) {
+            m_holdingPage = false;
+            bmi->thaw();
+        }
         setViewport();
         if (!bmi->isShowing()) m_view->attach();
         if (loadNotice->isVisible()) loadNotice->raise();
@@ -109,20 +121,41 @@ void UrlView::setViewport() {
 void UrlView::onLoadFailed(const QUrl& url) {
     Log::info(TAG, QStringLiteral("load error"));
     navbar->showSpinner.set(false);
+    if (!m_view) return;
     QString text = RM::s(QStringLiteral("browser.loadFailed"));
     if (text.isEmpty()) text = QStringLiteral("Could not load this page: %@");
     const QString address = url.isLocalFile() ? url.fileName() : url.toDisplayString(QUrl::RemoveUserInfo);
-    loadNotice->setText(text.replace(QStringLiteral("%@"), address));
-    if (m_pageShown && !m_steppingBack && m_view && m_view->history()->canGoBack()) {
+    if (!m_pageShown) {
+        // Nothing to show: the notice takes the area.
+        loadNotice->setText(text.replace(QStringLiteral("%@"), address));
+        loadNotice->show();
+        placeNotice();
+        return;
+    }
+    const bool errorPageInPlace = m_view->history()->currentItem().url() != m_shownUrl;
+    if (errorPageInPlace && !m_steppingBack && m_view->history()->canGoBack()) {
         // The engine put its error page in place of the page the reader was
-        // reading: back to that page.
+        // reading: back to that page, and say why.
         m_steppingBack = true;
         m_view->back();
-    } else {
-        m_steppingBack = false;
+        loadNotice->setText(text.replace(QStringLiteral("%@"), address));
+        loadNotice->show();
+        placeNotice();
+        return;
     }
-    loadNotice->show();
-    placeNotice();
+    // A load that was stopped (another link was taken) or a way back that
+    // failed too: the view shows what it has.
+    m_steppingBack = false;
+    if (m_holdingPage) {
+        m_holdingPage = false;
+        bmi->thaw();
+        m_view->attach();
+    }
+    if (errorPageInPlace) {
+        loadNotice->setText(text.replace(QStringLiteral("%@"), address));
+        loadNotice->show();
+        placeNotice();
+    }
 }
 
 void UrlView::placeNotice() {

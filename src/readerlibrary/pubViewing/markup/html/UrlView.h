@@ -14,8 +14,9 @@
 //
 // A page that cannot be loaded is told: a short localized notice with its
 // address takes the empty area when the first page fails; when a later link
-// fails, the browser steps back to the page it showed (the engine's error
-// page never replaces it) and the notice shows along the bottom.
+// fails, the browser steps back to the page it showed and the notice shows
+// along the bottom. While a later page loads, the picture of the shown page
+// stands in for the view, so the engine's error page is never seen.
 #include <QElapsedTimer>
 #include <QPointer>
 #include "platform/ui/View.h"
@@ -60,7 +61,9 @@ private:
     void placeNotice();
     QElapsedTimer m_startTime;
     bool m_pageShown = false;      // a load has completed
+    QUrl m_shownUrl;               // the page of the last completed load
     bool m_steppingBack = false;   // back to the shown page after a failed link
+    bool m_holdingPage = false;    // the shown page's picture stands in while the next one loads
     QString m_context;
     bool m_contextKnown = false;
     QPointer<WebView> m_view;
