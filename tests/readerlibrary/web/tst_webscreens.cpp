@@ -240,6 +240,9 @@ private slots:
         QCOMPARE(shell.urls.size(), toSystem ? 1 : 0);
         if (toSystem) QCOMPARE(shell.urls.at(0).toString(), href);
         QVERIFY(system.urls.isEmpty());
+        // A refused link is no page that failed to load.
+        QVERIFY(!view->loadNotice->isVisible());
+        QVERIFY(view->webView()->isAttached());
     }
 
     void externalLinkOpensTheFirstAddress() {
