@@ -153,12 +153,14 @@ void WebView::watchInput(QObject* child) {
 }
 
 bool WebView::eventFilter(QObject* watched, QEvent* e) {
+    // The end of a press or touch: the engine follows a link on it, so a
+    // page's timer has the least time to take the tap for itself.
     bool tap = false;
     switch (e->type()) {
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
         tap = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
         break;
-    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
         tap = true;
         break;
     case QEvent::KeyPress: {

@@ -13,7 +13,7 @@
 //   outsideLink(); the screen holding the view decides what to hand to the
 //   system (through the shell's open-external request).
 // - Taps: a navigation counts as the reader's only when it follows a real
-//   press, touch or Enter key that the view received (not one a page script
+//   click, touch or Enter key that the view received (not one a page script
 //   made) within TAP_VALIDITY_MS, and each such input counts for one
 //   navigation only. A page cannot reach the system by itself, nor more than
 //   once per tap.

@@ -292,6 +292,39 @@ private slots:
         QVERIFY(shell.urls.isEmpty());
     }
 
+    // A page text whose script keeps navigating to a telephone link: nothing
+    // changes on the screen (no flicker, no notice) and nothing leaves; a
+    // tapped web link opens afterwards.
+    void aNavigatingScriptChangesNothingOnScreen() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/article", [](const TestHttpRequestRecord&) {
+            return TestHttpResponse::text("<html><head><title>Web article</title></head><body>w</body></html>",
+                                          200, "text/html");
+        });
+        ExternalRequests shell(m_window.get());
+        auto* view = openPageText();
+        QVERIFY(view);
+        QSignalSpy changing(view->webView(), &WebView::locationChanging);
+        evalInPage(view->webView(),
+                   QStringLiteral("window.T = setInterval(() => { location.href = 'tel:+4912345'; }, 100); 'ok'"));
+        bool offScreen = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!view->webView()->isAttached() || view->loadNotice->isVisible()) offScreen = true;
+                return changing.count() >= 8;
+            },
+            10000));
+        QVERIFY(!offScreen);
+        QVERIFY(shell.urls.isEmpty());
+        // Once the script has stopped (its navigations would cancel any other), a tapped link opens.
+        evalInPage(view->webView(), QStringLiteral("clearInterval(window.T); 'ok'"));
+        QVERIFY(tapNewLink(view->webView(), server.url(QStringLiteral("/article")).toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), QStringLiteral("Web article"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->webView()->isAttached(), 10000);
+        QVERIFY(shell.urls.isEmpty());
+    }
+
     // A later link whose page fails leaves the page text in place and says so.
     void aFailedLinkKeepsThePageText() {
         const QUrl dead = unreachableAddress();

@@ -65,10 +65,15 @@ void UrlView::addedToStage() {
     m_view = new WebView(this);
     m_view->setLocalRoot(WebScreen::localRootFor(url));
     m_view->detach();
-    connect(m_view, &WebView::locationChanging, this, [this](WebNavigation*) {
+    connect(m_view, &WebView::locationChanging, this, [this](WebNavigation* n) {
         Log::info(TAG, QStringLiteral("location changing"));
         navbar->showSpinner.set(true);
-        if (!m_steppingBack) loadNotice->hide();
+        // Only the reader's own link clears a notice and holds the page: a
+        // page's script that keeps navigating changes nothing on the screen.
+        if (n->userInitiated) {
+            m_tappedLoad = true;
+            if (!m_steppingBack) loadNotice->hide();
+        }
     });
     connect(m_view, &WebView::outsideLink, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::browserSchemes(), TAG); });
@@ -76,7 +81,9 @@ void UrlView::addedToStage() {
             [](const QUrl&) { Log::info(TAG, QStringLiteral("location changed")); });
     connect(m_view, &WebView::titleChanged, this, [this](const QString& t) { navbar->title.set(t); });
     connect(m_view, &QWebEngineView::loadStarted, this, [this] {
-        if (!m_pageShown || m_holdingPage || !m_view->isAttached()) return;
+        const bool tapped = m_tappedLoad;
+        m_tappedLoad = false;
+        if (!tapped || !m_pageShown || m_holdingPage || !m_view->isAttached()) return;
         bmi->freeze(m_view);
         m_holdingPage = true;
     });
@@ -85,6 +92,7 @@ void UrlView::addedToStage() {
         navbar->showSpinner.set(false);
         m_pageShown = true;
         m_shownUrl = m_view->url();
+        m_tappedLoad = false;
         // The notice of a failed link stays over the page the browser went back to.
         if (!m_steppingBack) loadNotice->hide();
         m_steppingBack = false;
@@ -121,6 +129,7 @@ void UrlView::setViewport() {
 void UrlView::onLoadFailed(const QUrl& url) {
     Log::info(TAG, QStringLiteral("load error"));
     navbar->showSpinner.set(false);
+    m_tappedLoad = false;
     if (!m_view) return;
     QString text = RM::s(QStringLiteral("browser.loadFailed"));
     if (text.isEmpty()) text = QStringLiteral("Could not load this page: %@");

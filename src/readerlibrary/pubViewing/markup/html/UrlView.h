@@ -64,6 +64,7 @@ private:
     QUrl m_shownUrl;               // the page of the last completed load
     bool m_steppingBack = false;   // back to the shown page after a failed link
     bool m_holdingPage = false;    // the shown page's picture stands in while the next one loads
+    bool m_tappedLoad = false;     // the reader's link is about to load
     QString m_context;
     bool m_contextKnown = false;
     QPointer<WebView> m_view;
