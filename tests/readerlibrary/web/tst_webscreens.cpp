@@ -164,7 +164,11 @@ private slots:
     }
 
     void pageTextReportsItsViewingTime() {
+        // The browser counts from its start, the page's load included: so does the test.
+        QElapsedTimer sincePush;
+        sincePush.start();
         auto* view = new UrlView;
+        const qint64 made = sincePush.elapsed();
         m_nav->pushView(view, QUrl::fromLocalFile(m_issue + "/p_1/p_1.bundle/text.html").toString(),
                         QStringLiteral("pagetext"), ViewTransition::slideUpCover());
         m_nav->finishTransition();
@@ -175,12 +179,13 @@ private slots:
         QVERIFY(m_window->grab().save(screensDir() + QStringLiteral("/browser-pagetext.png")));
         QTRY_COMPARE_WITH_TIMEOUT(view->webView()->grab().toImage().pixelColor(400, 400), QColor(Qt::white),
                                   5000);
-        QTest::qWait(12000 - 500);
+        QTest::qWait(int(qMax<qint64>(0, 12000 - sincePush.elapsed())));
         QVERIFY(view->backKeyPressed());  // no history: closes
+        const qint64 open = sincePush.elapsed();
         const auto returned = m_nav->poppedViewReturnedObject();
         QVERIFY(returned.has_value());
         const double ms = returned->object.toMap().value(QStringLiteral("pageTextViewDuration")).toDouble();
-        QVERIFY2(ms >= 11900 && ms <= 14000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 12000 - made && ms <= open, qPrintable(QStringLiteral("%1 of %2").arg(ms).arg(open)));
     }
 
     void backKeyStepsBackBeforeClosing() {
