@@ -164,7 +164,7 @@ def showcase_edition():
         ("Front page", "Back to the front page", BLUE, {"asset": "goto_front"}),
     ]
     culture["pages"][0]["teasers"] = [
-        ("Quiz", "How well do you know Kelbrin? Ten questions", ORANGE,
+        ("Quiz", "How well do you know Kelbrin? Three questions", ORANGE,
          {"asset": "quiz", "SlideShowClickAssetRef": "gallery"}),
     ]
     culture["pages"][2]["teasers"] = [
@@ -283,29 +283,55 @@ def containers():
     ]
 
 
+# The quiz answers in the page itself, so that it works in every look of the
+# reader (its buttons ask nothing of the reader).
 QUIZ_HTML = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
 <title>Kelbrin quiz</title><link rel="stylesheet" href="style.css"></head>
 <body>
 <h1>How well do you know Kelbrin?</h1>
-<ol>
-<li>How many years did the harbour bridge take to build? <b>Three</b></li>
-<li>Where does the winter choir sing? <b>In the old station hall</b></li>
-<li>Which line reaches the university? <b>The new tram line</b></li>
-</ol>
-<p class="nav">
-<a href="index.html?event=goto&amp;section_page=News%3A1">Front page</a>
-<a href="index.html?event=goto&amp;section_page=2">Next page</a>
-<a href="index.html?event=slideshow_click&amp;slide_number=1">Gallery</a>
-<a href="index.html?event=fontsize_change&amp;fontsize=large">Larger text</a>
-<a href="index.html?event=show_toc">Contents</a>
-<a href="index.html?event=close_click">Close</a>
-</p>
+<div class="q" data-right="b" data-note="It took three years.">
+<p>1. How many years did the harbour bridge take to build?</p>
+<button id="q1a" data-answer="a">Two</button><button id="q1b" data-answer="b">Three</button>
+<p class="answer" id="answer1"></p></div>
+<div class="q" data-right="a" data-note="The choir sings in the old station hall.">
+<p>2. Where does the winter choir sing?</p>
+<button id="q2a" data-answer="a">In the old station hall</button><button id="q2b" data-answer="b">In the town hall</button>
+<p class="answer" id="answer2"></p></div>
+<div class="q" data-right="b" data-note="The new tram line reaches the university.">
+<p>3. Which line reaches the university?</p>
+<button id="q3a" data-answer="a">The harbour ferry</button><button id="q3b" data-answer="b">The new tram line</button>
+<p class="answer" id="answer3"></p></div>
+<p id="score">Tap an answer to each question.</p>
+<script>
+var answered = 0, right = 0;
+document.querySelectorAll(".q").forEach(function (q) {
+  q.querySelectorAll("button").forEach(function (b) {
+    b.addEventListener("click", function () {
+      if (q.classList.contains("done")) return;
+      q.classList.add("done");
+      var ok = b.dataset.answer === q.dataset.right;
+      b.classList.add(ok ? "right" : "wrong");
+      q.querySelector(".answer").textContent = ok ? "Right!" : "Not quite. " + q.dataset.note;
+      answered += 1;
+      if (ok) right += 1;
+      document.getElementById("score").textContent = answered < 3
+        ? right + " of " + answered + " right so far."
+        : "You got " + right + " of 3 right.";
+    });
+  });
+});
+</script>
 </body></html>
 """
 
-QUIZ_CSS = """body { font-family: "DejaVu Sans", sans-serif; margin: 16px; color: #222; }
+QUIZ_CSS = """body { font-family: "DejaVu Sans", sans-serif; margin: 16px; color: #222; background: #fff; }
 h1 { color: #9e1b32; font-size: 22px; }
-.nav a { display: inline-block; margin: 4px 8px 4px 0; padding: 6px 10px; background: #1b5e9e; color: #fff;
-  text-decoration: none; border-radius: 4px; }
+.q p { margin: 10px 0 6px; }
+button { display: inline-block; margin: 4px 8px 4px 0; padding: 8px 12px; background: #1b5e9e; color: #fff;
+  border: 0; border-radius: 4px; font-family: inherit; font-size: 15px; cursor: pointer; }
+button.right { background: #1e7b34; }
+button.wrong { background: #a12020; }
+.answer { min-height: 1.2em; font-weight: bold; }
+#score { margin-top: 16px; font-weight: bold; }
 """

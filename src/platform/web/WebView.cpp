@@ -1,6 +1,8 @@
 #include "platform/web/WebView.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -15,6 +17,32 @@ const QString TAG = QStringLiteral("WebView");
 bool isInertScheme(const QString& scheme) {
     return scheme == QLatin1String("about") || scheme == QLatin1String("blob") ||
            scheme == QLatin1String("data");
+}
+
+// The path with every link resolved. A path that does not exist (yet, or no
+// longer) is resolved through its nearest existing folder, so that a folder
+// made or replaced later still compares equal to the files found in it.
+QString resolvedPath(const QString& path) {
+    QString dir = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    for (;;) {
+        // Empty when the folder does not exist, also when it went a moment ago.
+        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            if (canonical == QLatin1String("/")) return rest.isEmpty() ? canonical : rest;
+            return canonical + rest;
+        }
+        const int slash = dir.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || dir == QLatin1String("/")) return {};
+        rest = dir.mid(slash) + rest;
+        dir = slash == 0 ? QStringLiteral("/") : dir.left(slash);
+    }
+}
+
+// What a log line may say of an address: its scheme and host, never its
+// path or query (mail links carry addresses and texts).
+QString describe(const QUrl& url) {
+    return url.host().isEmpty() ? url.scheme() : url.scheme() + QStringLiteral("://") + url.host();
 }
 }  // namespace
 
@@ -46,8 +74,13 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         return m_view && m_view->acceptNavigation(url, int(type), isMainFrame);
     }
-    // Pages cannot open windows of their own.
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // Pages cannot open windows of their own; a tapped link that asks for a
+    // new window opens here, under the rules of every other navigation.
+    QWebEnginePage* createWindow(WebWindowType) override {
+        if (m_view && m_view->hasFreshTap()) return this;
+        if (m_view) Log::info(TAG, QStringLiteral("Refused a new window: not after a tap"));
+        return nullptr;
+    }
 
 private:
     QPointer<WebView> m_view;
@@ -68,6 +101,8 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // The engine draws and takes input in child widgets of its own.
+    for (QObject* child : children()) watchInput(child);
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl& u) { emit locationChanged(u); });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
         const QUrl u = url();
@@ -92,29 +127,65 @@ void WebView::setLocalRoot(const QString& folder) {
         m_root.clear();
         return;
     }
-    const QFileInfo info(folder);
-    m_root = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    // The folder may not exist yet, or be replaced right now by a copy of
+    // the pages: it is resolved without needing it.
+    m_root = resolvedPath(folder);
+    if (m_root.isEmpty()) m_root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
 bool WebView::isInsideRoot(const QString& path) const {
     if (m_root.isEmpty() || path.isEmpty()) return false;
-    QFileInfo info(path);
-    QString resolved;
-    if (info.exists()) {
-        resolved = info.canonicalFilePath();
-    } else {
-        // A file that does not exist yet: its nearest existing folder decides.
-        QString dir = QDir::cleanPath(info.absoluteFilePath());
-        QString rest;
-        while (!dir.isEmpty() && !QFileInfo::exists(dir)) {
-            const int slash = dir.lastIndexOf(QLatin1Char('/'));
-            if (slash <= 0) return false;
-            rest = dir.mid(slash) + rest;
-            dir = dir.left(slash);
-        }
-        resolved = QFileInfo(dir).canonicalFilePath() + rest;
-    }
+    const QString resolved = resolvedPath(path);
+    if (resolved.isEmpty()) return false;
     return resolved == m_root || resolved.startsWith(m_root + QLatin1Char('/'));
+}
+
+bool WebView::event(QEvent* e) {
+    if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished)
+        watchInput(static_cast<QChildEvent*>(e)->child());
+    return QWebEngineView::event(e);
+}
+
+void WebView::watchInput(QObject* child) {
+    if (!child || !child->isWidgetType()) return;
+    child->removeEventFilter(this);
+    child->installEventFilter(this);
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* e) {
+    // The end of a press or touch: the engine follows a link on it, so a
+    // page's timer has the least time to take the tap for itself.
+    bool tap = false;
+    switch (e->type()) {
+    case QEvent::MouseButtonRelease:
+        tap = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+        break;
+    case QEvent::TouchEnd:
+        tap = true;
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        tap = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        break;
+    }
+    default:
+        break;
+    }
+    if (tap) {
+        m_lastTap.start();
+        m_tapUsed = false;
+    }
+    return QWebEngineView::eventFilter(watched, e);
+}
+
+bool WebView::hasFreshTap() const {
+    return !m_tapUsed && m_lastTap.isValid() && m_lastTap.elapsed() <= TAP_VALIDITY_MS;
+}
+
+bool WebView::takeTap() {
+    if (!hasFreshTap()) return false;
+    m_tapUsed = true;
+    return true;
 }
 
 bool WebView::isWebScheme(const QString& scheme) {
@@ -125,6 +196,10 @@ bool WebView::mayLoad(const QUrl& url) const {
     if (isWebScheme(url.scheme())) return true;
     if (url.isLocalFile()) return url.host().isEmpty() && isInsideRoot(url.toLocalFile());
     return false;
+}
+
+void WebView::refuse(const QUrl& url, const QString& why) {
+    Log::info(TAG, QStringLiteral("Refused %1: %2").arg(describe(url), why));
 }
 
 void WebView::noteBlocked(const QUrl& url) {
@@ -141,21 +216,36 @@ bool WebView::acceptNavigation(const QUrl& url, int type, bool isMainFrame) {
     }
     // The document of loadHtml() is the one data: address a page may show.
     if (programmatic && url.scheme() == QLatin1String("data")) return true;
+    // The engine reports a script's navigation as a followed link too: only
+    // the reader's own input, just before, makes it the reader's.
+    bool tapped = false;
     if (!programmatic) {
+        tapped = (type == QWebEnginePage::NavigationTypeLinkClicked ||
+                  type == QWebEnginePage::NavigationTypeFormSubmitted) &&
+                 takeTap();
         WebNavigation n;
         n.url = url;
-        n.userInitiated = type == QWebEnginePage::NavigationTypeLinkClicked ||
-                          type == QWebEnginePage::NavigationTypeFormSubmitted;
+        n.userInitiated = tapped;
         emit locationChanging(&n);
         if (n.isCancelled()) return false;
     }
-    if (mayLoad(url)) return true;
+    if (mayLoad(url)) {
+        if (programmatic || !m_localPagesOnly || !isWebScheme(url.scheme())) return true;
+        if (tapped)
+            emit outsideLink(url);
+        else
+            refuse(url, QStringLiteral("a web page is not opened over the page without a tap"));
+        return false;
+    }
     if (url.isLocalFile()) {
         noteBlocked(url);
         return false;
     }
     if (url.scheme() == QLatin1String("about") && programmatic) return true;
-    emit foreignScheme(url);
+    if (tapped)
+        emit outsideLink(url);
+    else
+        refuse(url, QStringLiteral("not after a tap of the reader"));
     return false;
 }
 

@@ -8,11 +8,22 @@
 //   local file is readable.
 // - Schemes: the engine itself loads only http, https and the local files
 //   above. A navigation to any other scheme (mail, telephone, javascript:,
-//   data:, unknown ones) never reaches the system from here: it is refused and
-//   reported as foreignScheme(), and the screen holding the view decides what
-//   to hand to the system (through the shell's open-external request).
+//   data:, unknown ones) never reaches the system from here: it is refused,
+//   and only when it follows a tap of the reader it is reported as
+//   outsideLink(); the screen holding the view decides what to hand to the
+//   system (through the shell's open-external request).
+// - Taps: a navigation counts as the reader's only when it follows a real
+//   click, touch or Enter key that the view received (not one a page script
+//   made) within TAP_VALIDITY_MS, and each such input counts for one
+//   navigation only. A page cannot reach the system by itself, nor more than
+//   once per tap.
+// - Local pages only (setKeepsToLocalPages, for the issue's bundles over the
+//   page): the page's own navigations to web addresses are not loaded in
+//   place; a tapped one is reported as outsideLink(), any other is refused.
 // - Navigations that the page starts in its main frame are announced first by
 //   locationChanging(), where the holder may cancel them.
+// - A link that asks for a new window (target="_blank") opens in this view
+//   when it follows a tap; pages cannot open windows of their own.
 //
 //   auto* view = new WebView(parent);
 //   view->setLocalRoot(issueFolder);
@@ -21,6 +32,7 @@
 //
 // "On the stage" is the view's visibility: attach() shows it over its parent,
 // detach() hides it; it stays loaded while detached.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
@@ -33,7 +45,9 @@ class QWebEngineUrlRequestInterceptor;
 class WebNavigation {
 public:
     QUrl url;
-    bool userInitiated = false;  // a followed link or a form
+    // A followed link or a form that came right after a tap of the reader
+    // (and the first navigation since that tap).
+    bool userInitiated = false;
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
 
@@ -44,8 +58,15 @@ private:
 class WebView : public QWebEngineView {
     Q_OBJECT
 public:
+    // How long after a tap a navigation still counts as the reader's.
+    static constexpr int TAP_VALIDITY_MS = 5000;
+
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
+
+    // Web pages of the page's own navigations are not loaded in place (see above).
+    void setKeepsToLocalPages(bool keep) { m_localPagesOnly = keep; }
+    bool keepsToLocalPages() const { return m_localPagesOnly; }
 
     // The folder whose files pages may read (empty: none).
     void setLocalRoot(const QString& folder);
@@ -81,18 +102,31 @@ signals:
     void locationChanged(const QUrl& url);
     void loadCompleted(const QUrl& url);
     void loadFailed(const QUrl& url);
-    // A navigation to a scheme the engine does not load (after
-    // locationChanging, when that did not cancel it); it was refused.
-    void foreignScheme(const QUrl& url);
+    // A tapped navigation that the view does not follow itself (another
+    // scheme, or a web page in a view kept to local pages), after
+    // locationChanging did not cancel it; the view stays on its page.
+    void outsideLink(const QUrl& url);
     // A request (any frame, any resource) was blocked.
     void requestBlocked(const QUrl& url);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class WebViewPage;
     friend class WebViewInterceptor;
     bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void noteBlocked(const QUrl& url);
+    void refuse(const QUrl& url, const QString& why);
+    void watchInput(QObject* child);
+    // Whether a tap is fresh and not yet used; uses it.
+    bool takeTap();
+    bool hasFreshTap() const;
 
     QString m_root;  // canonical
     QWebEngineUrlRequestInterceptor* m_interceptor = nullptr;
+    bool m_localPagesOnly = false;
+    QElapsedTimer m_lastTap;  // invalid until the first tap
+    bool m_tapUsed = true;
 };

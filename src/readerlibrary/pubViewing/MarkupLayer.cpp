@@ -405,13 +405,11 @@ void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) 
     const AnalyticsPage apage = analyticsPageOf(m_page->page().get());
     Log::info(TAG, QStringLiteral("markup tapped: %1").arg(a.name));
     if (kind == AssetType::HTML) {
-        if (markup->displayas == AssetModel::OVERLAY && C::isDesktop() && AP::i()->isKolwenStyle()) {
-            const QString url = markup->getHtmlMarkupUrl(pubFolder(), false);
-            if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
-        } else {
-            ShowHtmlEvent show(markup);
-            EventDispatcher::dispatch(m_page, show);
-        }
+        // Also the desktop overlay of the customer look: a bundle is issue
+        // content and shows only in the reader's own confined web view, never
+        // in the desktop's handler for its files.
+        ShowHtmlEvent show(markup);
+        EventDispatcher::dispatch(m_page, show);
         AnalyticsMarkup am;
         am.page = apage;
         am.assetName = a.name;

@@ -197,6 +197,35 @@ private slots:
         QCOMPARE(seen.texts.value(0), text);
     }
 
+    // The customer look's overlay bundle on the desktop: shown in the
+    // reader's own panel, never handed to the desktop's handler for files.
+    void desktopOverlayBundleStaysInTheReader() {
+        AP::i()->qvStyle = true;
+        QVERIFY(C::isDesktop());
+        SystemLinks system;
+        ViewerFixture fx = kit.fixture();
+        fx.sections = {{"News", 3, {}, {}, {{1, markupXml("overlay", QRect(100, 200, 300, 150),
+                                                          "<displayas>OVERLAY</displayas>")}}}};
+        fx.assets = "<AssetGroup>" + assetXml("overlay", "HTML-BUNDLE", "html/quiz", "<displayas>OVERLAY</displayas>") +
+                    "</AssetGroup>";
+        fx.write();
+        QDir().mkpath(fx.folder + "/html/quiz");
+        QFile page(fx.folder + "/html/quiz/index.html");
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><body>quiz</body></html>");
+        page.close();
+        QVERIFY(kit.open(fx));
+        Requests seen;
+        seen.watch(kit.strip.get());
+        QTRY_VERIFY(kit.layer() && kit.layer()->markupsShown());
+        kit.tapPage(QPointF(250, 275));
+        QCOMPARE(seen.types, QStringList{ShowHtmlEvent::SHOW});
+        QCOMPARE(seen.texts.value(0), QStringLiteral("overlay"));
+        QTest::qWait(100);
+        QVERIFY2(system.urls.isEmpty(), qPrintable(system.urls.value(0).toString()));
+        AP::i()->qvStyle = false;
+    }
+
     void mailLinksAreEncoded() {
         SystemLinks links;
         QVERIFY(kit.open(kindsFixture()));

@@ -46,6 +46,31 @@ inline bool waitInPage(QWebEngineView* view, const QString& expr, int timeoutMs 
     return false;
 }
 
+// Taps the element with this id where the page shows it, with a real mouse
+// press and release on the view (what a page script cannot make).
+inline bool tapElement(QWebEngineView* view, const QString& id) {
+    const QStringList xy =
+        evalInPage(view, QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
+                                        "(r.left + r.width / 2) + ',' + (r.top + r.height / 2)")
+                             .arg(id))
+            .split(QLatin1Char(','));
+    if (xy.size() != 2) return false;
+    const QPoint at(int(xy[0].toDouble()), int(xy[1].toDouble()));
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    return true;
+}
+
+// Puts a large link to href at the top of the page and taps it, as a reader would.
+inline bool tapNewLink(QWebEngineView* view, const QString& href, const QString& attributes = {}) {
+    evalInPage(view, QStringLiteral("var a = document.createElement('a'); a.id = 'tapped-link'; a.href = '%1';"
+                                    "%2 a.textContent = 'Tap here'; a.style = 'display:block;position:fixed;"
+                                    "left:0;top:0;width:200px;height:60px;font-size:30px;z-index:99';"
+                                    "document.body.appendChild(a); 'ok'")
+                         .arg(href, attributes));
+    return tapElement(view, QStringLiteral("tapped-link"));
+}
+
 // Records every URL the desktop's URL handlers would be given, for the
 // schemes a page might try to leave through.
 class SystemUrlRecorder : public QObject {

@@ -264,7 +264,13 @@ private slots:
     }
     void protocolInTheHtmlView_data() { protocol_data(); }
 
+    void webAddressesAreNoRequests_data() {
+        QTest::addColumn<bool>("tapped");  // else the page's script navigates
+        QTest::newRow("tapped") << true;
+        QTest::newRow("by a script") << false;
+    }
     void webAddressesAreNoRequests() {
+        QFETCH(bool, tapped);
         QList<QUrl> toShell;
         listen(
             m_window.get(), OpenExternalEvent::OPEN_EXTERNAL,
@@ -278,14 +284,18 @@ private slots:
         QSignalSpy loaded(view->webView(), &WebView::loadCompleted);
         QVERIFY(loaded.wait(20000));
         QSignalSpy handled(view, &HtmlView::requestHandled);
-        navigate(view->webView(), QStringLiteral("http://www.example.com/quiz?event=close_click"));
+        const QString address = QStringLiteral("http://www.example.com/quiz?event=close_click");
+        if (tapped)
+            QVERIFY(tapNewLink(view->webView(), address));
+        else
+            navigate(view->webView(), address);
         QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0, 5000);
         QTest::qWait(300);
         QCOMPARE(m_nav->activeView(), view);  // not a close request
         QVERIFY(!view->bmi->isShowing());     // and no picture left stuck over the page
         QVERIFY(view->webView()->isAttached());
-        QCOMPARE(toShell.size(), 1);
-        QCOMPARE(toShell.at(0).host(), QStringLiteral("www.example.com"));
+        QCOMPARE(toShell.size(), tapped ? 1 : 0);
+        if (tapped) QCOMPARE(toShell.at(0).host(), QStringLiteral("www.example.com"));
     }
 
     void protocolInThePanel() {
@@ -350,6 +360,44 @@ private slots:
         QTRY_COMPARE(closed.count(), 1);
         QTest::keyClick(other, Qt::Key_B);
         QCOMPARE(other->text(), QStringLiteral("b"));
+    }
+
+    // Over the pages the panel shows only the issue's pages: a web page is
+    // not loaded in place, and goes to the system only after a tap.
+    void panelKeepsToTheIssuesPages_data() {
+        QTest::addColumn<bool>("customerLook");
+        QTest::addColumn<bool>("tapped");
+        QTest::addColumn<int>("toSystem");
+        QTest::newRow("tapped") << false << true << 1;
+        QTest::newRow("by a script") << false << false << 0;
+        QTest::newRow("customer look, tapped") << true << true << 0;
+    }
+    void panelKeepsToTheIssuesPages() {
+        QFETCH(bool, customerLook);
+        QFETCH(bool, tapped);
+        QFETCH(int, toSystem);
+        AP::i()->qvStyle = customerLook;
+        QList<QUrl> toShell;
+        listen(
+            m_window.get(), OpenExternalEvent::OPEN_EXTERNAL,
+            [&](Event& e) { toShell << static_cast<OpenExternalEvent&>(e).url; }, m_window.get());
+        auto* panel = new WebViewContainer(m_window.get());
+        panel->setGeometry(0, 0, 480, 640);
+        panel->show();
+        QSignalSpy finished(panel, &HtmlPanelContent::loadFinished);
+        QVERIFY(panel->load(m_markup, m_pub->pubFolder));
+        QVERIFY(finished.wait(20000));
+        const QUrl start = panel->swv->url();
+        const QString remote = QStringLiteral("http://127.0.0.1:9/elsewhere.html");
+        QSignalSpy changing(panel->swv.data(), &WebView::locationChanging);
+        if (tapped)
+            QVERIFY(tapNewLink(panel->swv, remote));
+        else
+            evalInPage(panel->swv, QStringLiteral("setInterval(() => { location.href = '%1'; }, 100); 'ok'").arg(remote));
+        QTRY_VERIFY_WITH_TIMEOUT(changing.count() >= (tapped ? 1 : 5), 5000);
+        QTest::qWait(300);
+        QCOMPARE(panel->swv->url(), start);
+        QCOMPARE(toShell.size(), toSystem);
     }
 
     void outsideTheCustomerLookLinksAreFollowed() {

@@ -6,6 +6,8 @@
 #include <QGraphicsView>
 #include "MarkupTestKit.h"
 #include "WebTestSupport.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/web/OpenExternalEvent.h"
 #include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
 
 using namespace markuptest;
@@ -115,6 +117,45 @@ private slots:
         kit.strip->changeSection(kit.pub->sections.first(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
         QVERIFY(!AP::i()->webViews.contains(guard.data()));
+    }
+
+    // A web page never loads in place over the page: a script's navigation
+    // to one is refused, a tapped link goes to the system once.
+    void overlayKeepsToTheIssuesPages_data() {
+        QTest::addColumn<bool>("tapped");
+        QTest::newRow("tapped link") << true;
+        QTest::newRow("script on a timer") << false;
+    }
+    void overlayKeepsToTheIssuesPages() {
+        QFETCH(bool, tapped);
+        SystemUrlRecorder system;
+        QVERIFY(kit.open(fixtureWith(QStringLiteral("demo"), QStringLiteral("harbour_cam-1"))));
+        QTRY_VERIFY_WITH_TIMEOUT(component(QStringLiteral("poll")) && component(QStringLiteral("poll"))->webView(),
+                                 10000);
+        EmbeddedWebView* poll = component(QStringLiteral("poll"));
+        QSignalSpy loaded(poll, &EmbeddedWebView::loaded);
+        QVERIFY(loaded.wait(20000));
+        WebView* view = poll->webView();
+        QList<QUrl> toShell;
+        listen(
+            view->window(), OpenExternalEvent::OPEN_EXTERNAL,
+            [&](Event& e) { toShell << static_cast<OpenExternalEvent&>(e).url; }, view->window());
+        const QUrl start = view->url();
+        const QString remote = QStringLiteral("http://127.0.0.1:9/elsewhere.html");
+        QSignalSpy changing(view, &WebView::locationChanging);
+        if (tapped) {
+            QVERIFY(tapNewLink(view, remote));
+            QTRY_COMPARE_WITH_TIMEOUT(toShell.size(), 1, 5000);
+            QCOMPARE(toShell.at(0), QUrl(remote));
+        } else {
+            evalInPage(view, QStringLiteral("setInterval(() => { location.href = '%1'; }, 100); 'ok'").arg(remote));
+            QTRY_VERIFY_WITH_TIMEOUT(changing.count() >= 5, 5000);
+            QVERIFY(toShell.isEmpty());
+        }
+        QTest::qWait(300);
+        QCOMPARE(view->url(), start);
+        QCOMPARE(view->title(), QStringLiteral("Poll"));
+        QVERIFY(system.urls.isEmpty());
     }
 
     void zoomLockedAndBackLiveAtTheZoomedPlace() {

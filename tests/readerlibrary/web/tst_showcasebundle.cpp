@@ -1,8 +1,8 @@
 // The demo publisher's showcase edition: its quiz bundle loads in the
-// full-screen HTML view and in the desktop panel's content, in the customer
-// look, and its navigation requests are answered (a jump to the front page,
-// the gallery, the table of contents, closing); the bundle reads only its
-// issue folder. Screenshots of both go to <build>/screens/web/.
+// full-screen HTML view and in the desktop panel's content, in the look of
+// the demo account (not the customer look), and each of its six answer
+// buttons answers in the page when tapped; the page stays and nothing goes
+// to the system. Screenshots of both go to <build>/screens/web/.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,21 +42,6 @@ class TestShowcaseBundle : public QObject {
     std::unique_ptr<QWidget> m_window;
     ViewNavigator* m_nav = nullptr;
 
-    // Clicks the bundle's link whose text is `text`, as a reader would.
-    static void clickLink(WebView* v, const QString& text) {
-        const QStringList xy =
-            evalInPage(
-                v, QStringLiteral(
-                       "var a = [...document.querySelectorAll('a')].find(x => x.textContent.trim() == '%1');"
-                       "var r = a.getBoundingClientRect(); (r.left + r.width / 2) + ',' + (r.top + r.height "
-                       "/ 2)")
-                       .arg(text))
-                .split(QLatin1Char(','));
-        QCOMPARE(xy.size(), 2);
-        QTest::mouseClick(v->focusProxy() ? v->focusProxy() : v, Qt::LeftButton, {},
-                          QPoint(int(xy[0].toDouble()), int(xy[1].toDouble())));
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY2(m_publisher.start(), qPrintable(m_publisher.errorString()));
@@ -74,8 +59,9 @@ private slots:
     }
     void init() {
         kit.init();
+        // The demo account's look.
         Colors::applyAccountLook(QStringLiteral("dark"), QStringLiteral("0x3498DB"), std::nullopt);
-        AP::i()->qvStyle = true;
+        AP::i()->qvStyle = false;
         ViewerFixture fx(kit.storage, m_guid);
         QVERIFY(m_publisher.installIssue(m_guid, kit.storage));
         kit.pub = kit.load(fx);
@@ -101,22 +87,20 @@ private slots:
     }
 
     void quizInTheHtmlView_data() {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("result");
-        QTest::newRow("front page") << "Front page"
-                                    << "goto News:1";
-        QTest::newRow("next page") << "Next page"
-                                   << "goto Culture:2";
-        QTest::newRow("gallery") << "Gallery"
-                                 << "SSView";
-        QTest::newRow("contents") << "Contents"
-                                  << "TocView";
-        QTest::newRow("close") << "Close"
-                               << "closed";
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("1, two years") << "q1a" << "1" << "Not quite. It took three years.";
+        QTest::newRow("1, three years") << "q1b" << "1" << "Right!";
+        QTest::newRow("2, station hall") << "q2a" << "2" << "Right!";
+        QTest::newRow("2, town hall") << "q2b" << "2" << "Not quite. The choir sings in the old station hall.";
+        QTest::newRow("3, ferry") << "q3a" << "3" << "Not quite. The new tram line reaches the university.";
+        QTest::newRow("3, tram") << "q3b" << "3" << "Right!";
     }
     void quizInTheHtmlView() {
-        QFETCH(QString, link);
-        QFETCH(QString, result);
+        QFETCH(QString, button);
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
         SystemUrlRecorder system;
         auto* view = new HtmlView;
         m_nav->pushView(
@@ -129,51 +113,45 @@ private slots:
         m_nav->finishTransition();
         QSignalSpy loaded(view->webView(), &WebView::loadCompleted);
         QVERIFY(loaded.wait(20000));
-        if (link == QLatin1String("Close")) {
+        const QUrl start = view->webView()->url();
+        QVERIFY(tapElement(view->webView(), button));
+        QVERIFY(waitInPage(view->webView(),
+                           QStringLiteral("document.getElementById('answer%1').textContent == '%2'")
+                               .arg(question, answer)));
+        QCOMPARE(evalInPage(view->webView(), QStringLiteral("document.getElementById('score').textContent")),
+                 QStringLiteral("%1 of 1 right so far.").arg(answer == QLatin1String("Right!") ? 1 : 0));
+        if (button == QLatin1String("q1b")) {
             QTest::qWait(300);
             QVERIFY(m_window->grab().save(webScreens() + QStringLiteral("/showcase-html-view.png")));
         }
-        clickLink(view->webView(), link);
-        QTRY_VERIFY_WITH_TIMEOUT(m_nav->activeView() != view || view->bmi->isShowing(), 5000);
-        m_nav->finishTransition();
-        const QStringList r = result.split(QLatin1Char(' '));
-        if (r[0] == QLatin1String("goto")) {
-            QCOMPARE(m_nav->poppedViewReturnedObject()
-                         ->object.value<std::shared_ptr<GotoPageEvent>>()
-                         ->pageAddress(),
-                     r[1]);
-        } else if (r[0] == QLatin1String("closed")) {
-            QVERIFY(!m_nav->poppedViewReturnedObject()->object.isValid());
-        } else {
-            QCOMPARE(QString::fromLatin1(m_nav->activeView()->metaObject()->className()), r[0]);
-        }
+        QCOMPARE(m_nav->activeView(), view);
+        QCOMPARE(view->webView()->url(), start);
         QVERIFY(system.urls.isEmpty());
     }
 
     void quizInThePanel() {
+        SystemUrlRecorder system;
         auto* panel = new WebViewContainer(m_window.get());
         panel->setGeometry(30, 40, 540, 700);
         panel->show();
         QSignalSpy finished(panel, &HtmlPanelContent::loadFinished);
         QSignalSpy closed(panel, &HtmlPanelContent::closeMe);
-        int slide = 0;
-        listen(
-            m_window.get(), SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
-            [&](Event& e) { slide = static_cast<SlideshowFullscreenEvent&>(e).slide; }, m_window.get());
         QVERIFY(
             panel->load(m_quiz, kit.pub->pubFolder, kit.pub->assetMap.value(m_quiz->slideShowClickAssetRef)));
         QVERIFY(finished.wait(20000));
         QVERIFY(finished.at(0).at(0).toBool());
+        const QUrl start = panel->swv->url();
+        for (const QString& button : {QStringLiteral("q1b"), QStringLiteral("q2b"), QStringLiteral("q3b")}) {
+            QVERIFY(tapElement(panel->swv, button));
+            QVERIFY(waitInPage(panel->swv, QStringLiteral("document.getElementById('%1').className != ''").arg(button)));
+        }
+        QCOMPARE(evalInPage(panel->swv, QStringLiteral("document.getElementById('score').textContent")),
+                 QStringLiteral("You got 2 of 3 right."));
         QTest::qWait(300);
         QVERIFY(m_window->grab().save(webScreens() + QStringLiteral("/showcase-html-panel.png")));
-        clickLink(panel->swv, QStringLiteral("Front page"));  // a jump: not for the panel
-        QTest::qWait(500);
-        QVERIFY(panel->swv);
-        clickLink(panel->swv, QStringLiteral("Gallery"));
-        QTRY_COMPARE(slide, 1);
-        panel->inView();
-        clickLink(panel->swv, QStringLiteral("Close"));
-        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(panel->swv->url(), start);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(system.urls.isEmpty());
     }
 };
 

@@ -50,7 +50,7 @@ struct ExternalRequests {
 
 class FirstView : public View {};
 
-// Clicks a link made in the page, as a reader's tap would follow it.
+// Clicks a link made in the page from the page's own script (no tap).
 void followLink(QWebEngineView* v, const QString& href) {
     evalInPage(
         v, QStringLiteral("var a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a);"
@@ -85,6 +85,26 @@ class TestWebScreens : public QObject {
     QString m_issue;
 
     QString storage() const { return m_tmp.filePath(QStringLiteral("storage")); }
+
+    // The browser showing the text of page 1, loaded.
+    UrlView* openPageText() {
+        auto* view = new UrlView;
+        m_nav->pushView(view, QUrl::fromLocalFile(m_issue + "/p_1/p_1.bundle/text.html").toString(),
+                        QStringLiteral("pagetext"), ViewTransition::slideUpCover());
+        m_nav->finishTransition();
+        if (!QTest::qWaitFor([&] { return view->webView() && view->webView()->isAttached(); }, 20000))
+            return nullptr;
+        return view;
+    }
+
+    // A web address where nothing answers (a port that was just given up).
+    static QUrl unreachableAddress() {
+        TestHttpServer server;
+        server.listen();
+        const QUrl url = server.url(QStringLiteral("/gone.html"));
+        server.close();
+        return url;
+    }
 
 private slots:
     void initTestCase() {
@@ -144,7 +164,11 @@ private slots:
     }
 
     void pageTextReportsItsViewingTime() {
+        // The browser counts from its start, the page's load included: so does the test.
+        QElapsedTimer sincePush;
+        sincePush.start();
         auto* view = new UrlView;
+        const qint64 made = sincePush.elapsed();
         m_nav->pushView(view, QUrl::fromLocalFile(m_issue + "/p_1/p_1.bundle/text.html").toString(),
                         QStringLiteral("pagetext"), ViewTransition::slideUpCover());
         m_nav->finishTransition();
@@ -155,12 +179,13 @@ private slots:
         QVERIFY(m_window->grab().save(screensDir() + QStringLiteral("/browser-pagetext.png")));
         QTRY_COMPARE_WITH_TIMEOUT(view->webView()->grab().toImage().pixelColor(400, 400), QColor(Qt::white),
                                   5000);
-        QTest::qWait(12000 - 500);
+        QTest::qWait(int(qMax<qint64>(0, 12000 - sincePush.elapsed())));
         QVERIFY(view->backKeyPressed());  // no history: closes
+        const qint64 open = sincePush.elapsed();
         const auto returned = m_nav->poppedViewReturnedObject();
         QVERIFY(returned.has_value());
         const double ms = returned->object.toMap().value(QStringLiteral("pageTextViewDuration")).toDouble();
-        QVERIFY2(ms >= 11900 && ms <= 14000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 12000 - made && ms <= open, qPrintable(QStringLiteral("%1 of %2").arg(ms).arg(open)));
     }
 
     void backKeyStepsBackBeforeClosing() {
@@ -185,17 +210,23 @@ private slots:
 
     void browserLinks_data() {
         QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("tapped");  // else the page's script clicks it
         QTest::addColumn<bool>("toSystem");
-        QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << true;
-        QTest::newRow("tel") << "tel:+4912345" << true;
-        QTest::newRow("sms is not for the browser") << "sms:+4912345" << false;
-        QTest::newRow("unknown scheme") << "foo:bar" << false;
-        QTest::newRow("javascript") << "javascript:void(0)" << false;
+        QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << true << true;
+        QTest::newRow("tel") << "tel:+4912345" << true << true;
+        QTest::newRow("mailto by a script") << "mailto:letters@kelbrin.example?bcc=x@example.net" << false
+                                            << false;
+        QTest::newRow("tel by a script") << "tel:+4912345" << false << false;
+        QTest::newRow("sms is not for the browser") << "sms:+4912345" << true << false;
+        QTest::newRow("unknown scheme") << "foo:bar" << true << false;
+        QTest::newRow("javascript") << "javascript:void(0)" << true << false;
         QTest::newRow("file outside the issue folder")
-            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("storage/secret.html"))).toString() << false;
+            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("storage/secret.html"))).toString() << true
+            << false;
     }
     void browserLinks() {
         QFETCH(QString, href);
+        QFETCH(bool, tapped);
         QFETCH(bool, toSystem);
         SystemUrlRecorder system;
         ExternalRequests shell(m_window.get());
@@ -205,12 +236,18 @@ private slots:
         m_nav->finishTransition();
         QTRY_VERIFY_WITH_TIMEOUT(view->webView() && view->webView()->isAttached(), 20000);
         const QUrl start = view->webView()->url();
-        followLink(view->webView(), href);
+        if (tapped)
+            QVERIFY(tapNewLink(view->webView(), href));
+        else
+            followLink(view->webView(), href);
         QTest::qWait(700);
         QCOMPARE(view->webView()->url(), start);
         QCOMPARE(shell.urls.size(), toSystem ? 1 : 0);
         if (toSystem) QCOMPARE(shell.urls.at(0).toString(), href);
         QVERIFY(system.urls.isEmpty());
+        // A refused link is no page that failed to load.
+        QVERIFY(!view->loadNotice->isVisible());
+        QVERIFY(view->webView()->isAttached());
     }
 
     void externalLinkOpensTheFirstAddress() {
@@ -233,6 +270,107 @@ private slots:
         QCOMPARE(shell.urls.size(), 1);
         QCOMPARE(shell.urls.at(0).toString(),
                  QStringLiteral("https://www.example.com/kelbrin/winter-market"));
+    }
+
+    // A tapped web link of a page text opens in the browser, also one that
+    // asks for a new window.
+    void webLinksOfAPageTextOpen_data() {
+        QTest::addColumn<QString>("attributes");
+        QTest::newRow("plain link") << "";
+        QTest::newRow("link for a new window") << "a.target = '_blank';";
+    }
+    void webLinksOfAPageTextOpen() {
+        QFETCH(QString, attributes);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/article", [](const TestHttpRequestRecord&) {
+            return TestHttpResponse::text("<html><head><title>Web article</title></head><body>w</body></html>",
+                                          200, "text/html");
+        });
+        ExternalRequests shell(m_window.get());
+        auto* view = openPageText();
+        QVERIFY(view);
+        QVERIFY(tapNewLink(view->webView(), server.url(QStringLiteral("/article")).toString(), attributes));
+        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), QStringLiteral("Web article"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->webView()->isAttached(), 10000);
+        QVERIFY(!view->loadNotice->isVisible());
+        QVERIFY(shell.urls.isEmpty());
+    }
+
+    // A page text whose script keeps navigating to a telephone link: nothing
+    // changes on the screen (no flicker, no notice) and nothing leaves; a
+    // tapped web link opens afterwards.
+    void aNavigatingScriptChangesNothingOnScreen() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/article", [](const TestHttpRequestRecord&) {
+            return TestHttpResponse::text("<html><head><title>Web article</title></head><body>w</body></html>",
+                                          200, "text/html");
+        });
+        ExternalRequests shell(m_window.get());
+        auto* view = openPageText();
+        QVERIFY(view);
+        QSignalSpy changing(view->webView(), &WebView::locationChanging);
+        evalInPage(view->webView(),
+                   QStringLiteral("window.T = setInterval(() => { location.href = 'tel:+4912345'; }, 100); 'ok'"));
+        bool offScreen = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!view->webView()->isAttached() || view->loadNotice->isVisible()) offScreen = true;
+                return changing.count() >= 8;
+            },
+            10000));
+        QVERIFY(!offScreen);
+        QVERIFY(shell.urls.isEmpty());
+        // Once the script has stopped (its navigations would cancel any other), a tapped link opens.
+        evalInPage(view->webView(), QStringLiteral("clearInterval(window.T); 'ok'"));
+        QVERIFY(tapNewLink(view->webView(), server.url(QStringLiteral("/article")).toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), QStringLiteral("Web article"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->webView()->isAttached(), 10000);
+        QVERIFY(shell.urls.isEmpty());
+    }
+
+    // A later link whose page fails leaves the page text in place and says so.
+    void aFailedLinkKeepsThePageText() {
+        const QUrl dead = unreachableAddress();
+        auto* view = openPageText();
+        QVERIFY(view);
+        const QUrl article = view->webView()->url();
+        QVERIFY(tapNewLink(view->webView(), dead.toString()));
+        // Whenever the view is elsewhere than the page text, it is off the
+        // screen behind the page text's picture.
+        bool errorPageSeen = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (view->webView()->url() != article && view->webView()->isAttached()) errorPageSeen = true;
+                return view->loadNotice->isVisible() && view->webView()->url() == article &&
+                       view->webView()->isAttached();
+            },
+            20000));
+        QVERIFY(!errorPageSeen);
+        QVERIFY(view->loadNotice->text().contains(dead.toDisplayString()));
+        QVERIFY(view->loadNotice->text().startsWith(RM::s(QStringLiteral("browser.loadFailed")).section('%', 0, 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->url().fileName(), QStringLiteral("text.html"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->webView()->title(), QStringLiteral("Harbour bridge opens"), 10000);
+        QTest::qWait(500);
+        QCOMPARE(view->webView()->title(), QStringLiteral("Harbour bridge opens"));
+        QVERIFY(view->webView()->isAttached());
+        QVERIFY(view->loadNotice->isVisible());
+        QVERIFY(m_window->grab().save(screensDir() + QStringLiteral("/browser-link-failed.png")));
+    }
+
+    // A first page that fails: a notice with the address, not an empty browser.
+    void aPageThatFailsIsTold() {
+        const QUrl dead = unreachableAddress();
+        auto* view = new UrlView;
+        m_nav->pushView(view, dead.toString(), QString(), ViewTransition::slideUpCover());
+        m_nav->finishTransition();
+        QTRY_VERIFY_WITH_TIMEOUT(view->loadNotice->isVisible(), 20000);
+        QCOMPARE(view->loadNotice->text(),
+                 RM::s(QStringLiteral("browser.loadFailed")).replace(QStringLiteral("%@"), dead.toDisplayString()));
+        QVERIFY(!view->navbar->showSpinner.get());
+        QVERIFY(view->loadNotice->geometry().top() >= view->navbar->height());
+        QVERIFY(m_window->grab().save(screensDir() + QStringLiteral("/browser-load-failed.png")));
     }
 
     // ---- portal ----
@@ -273,19 +411,23 @@ private slots:
 
     void portalLinks_data() {
         QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("tapped");  // else the page's script clicks it
         QTest::addColumn<bool>("toSystem");
-        QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << true;
-        QTest::newRow("tel") << "tel:+4912345" << true;
-        QTest::newRow("sms") << "sms:+4912345" << true;
-        QTest::newRow("market") << "market://details?id=com.kelbrin" << true;
+        QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << true << true;
+        QTest::newRow("tel") << "tel:+4912345" << true << true;
+        QTest::newRow("sms") << "sms:+4912345" << true << true;
+        QTest::newRow("market") << "market://details?id=com.kelbrin" << true << true;
+        QTest::newRow("sms by a script") << "sms:+4912345" << false << false;
         QTest::newRow("file")
-            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("storage/secret.html"))).toString() << false;
-        QTest::newRow("javascript") << "javascript:void(0)" << false;
-        QTest::newRow("data") << "data:text/html,<p>x</p>" << false;
-        QTest::newRow("unknown") << "foo:bar" << false;
+            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("storage/secret.html"))).toString() << true
+            << false;
+        QTest::newRow("javascript") << "javascript:void(0)" << true << false;
+        QTest::newRow("data") << "data:text/html,<p>x</p>" << true << false;
+        QTest::newRow("unknown") << "foo:bar" << true << false;
     }
     void portalLinks() {
         QFETCH(QString, href);
+        QFETCH(bool, tapped);
         QFETCH(bool, toSystem);
         TestHttpServer server;
         QVERIFY(server.listen());
@@ -300,7 +442,10 @@ private slots:
         m_nav->pushView(portal);
         m_nav->finishTransition();
         QTRY_COMPARE_WITH_TIMEOUT(portal->webView()->title(), QStringLiteral("P"), 20000);
-        followLink(portal->webView(), href);
+        if (tapped)
+            QVERIFY(tapNewLink(portal->webView(), href));
+        else
+            followLink(portal->webView(), href);
         QTest::qWait(700);
         QCOMPARE(portal->webView()->title(), QStringLiteral("P"));
         QCOMPARE(shell.urls.size(), toSystem ? 1 : 0);

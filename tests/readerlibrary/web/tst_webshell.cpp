@@ -1,5 +1,5 @@
 // The shell hands addresses to the system only for the open-external
-// requests of the web screens: a mail link followed in the portal tab of the
+// requests of the web screens: a mail link tapped in the portal tab of the
 // running application reaches the system handler, a file link does not.
 #include <QtTest>
 #include "ShellTestSupport.h"
@@ -46,9 +46,7 @@ private slots:
         auto* portal = qobject_cast<PortalView*>(app.navPortalView->activeView());
         QVERIFY(portal);
         QTRY_COMPARE_WITH_TIMEOUT(portal->webView()->title(), QStringLiteral("P"), 20000);
-        evalInPage(portal->webView(), QStringLiteral("var a = document.createElement('a'); a.href = '%1';"
-                                                     "document.body.appendChild(a); a.click(); 'ok'")
-                                          .arg(href));
+        QVERIFY(tapNewLink(portal->webView(), href));
         QTest::qWait(700);
         QCOMPARE(external.size(), toSystem ? 1 : 0);
         if (toSystem) QCOMPARE(external.at(0).toString(), href);

@@ -1,7 +1,8 @@
 // The embedded web view keeps pages to their local folder and never hands an
 // address to the system itself: reads of files outside the folder (fetch,
 // XHR, frames, pictures, style sheets, a link pointing out) get nothing, and
-// navigations to other files or schemes are refused and reported.
+// navigations to other files or schemes are refused, and reported only when
+// they follow a real tap, once per tap, however often a script tries.
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,47 +109,122 @@ private slots:
 
     void navigationsAwayAreRefused_data() {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("reportedScheme");  // foreignScheme() gets it; "" none
+        QTest::addColumn<bool>("localPagesOnly");
+        QTest::addColumn<QString>("reportedScheme");  // outsideLink() gets it after a tap; "" never
         QTest::addColumn<bool>("blocked");
         QTest::newRow("file outside")
-            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("secret.html"))).toString() << "" << true;
-        QTest::newRow("javascript") << "javascript:void(document.title=\"ran\")"
-                                    << "" << false;
-        QTest::newRow("data") << "data:text/html,<p>secret</p>"
-                              << "" << false;
-        QTest::newRow("unknown scheme") << "foo:bar"
-                                        << "foo" << false;
-        QTest::newRow("mailto") << "mailto:letters@kelbrin.example"
-                                << "mailto" << false;
-        QTest::newRow("tel") << "tel:+4912345"
-                             << "tel" << false;
+            << QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("secret.html"))).toString() << false << ""
+            << true;
+        QTest::newRow("javascript") << "javascript:void(document.title=\"ran\")" << false << "" << false;
+        QTest::newRow("data") << "data:text/html,<p>secret</p>" << false << "" << false;
+        QTest::newRow("unknown scheme") << "foo:bar" << false << "foo" << false;
+        QTest::newRow("mailto") << "mailto:letters@kelbrin.example" << false << "mailto" << false;
+        QTest::newRow("tel") << "tel:+4912345" << false << "tel" << false;
+        QTest::newRow("web page in a view kept to local pages")
+            << "http://127.0.0.1:9/remote.html" << true << "http" << false;
     }
     void navigationsAwayAreRefused() {
         QFETCH(QString, target);
+        QFETCH(bool, localPagesOnly);
         QFETCH(QString, reportedScheme);
         QFETCH(bool, blocked);
         SystemUrlRecorder system;
         auto view = loadedView();
         QVERIFY(view);
+        view->setKeepsToLocalPages(localPagesOnly);
         const QUrl start = view->url();
-        QSignalSpy foreign(view.get(), &WebView::foreignScheme);
+        QSignalSpy outside(view.get(), &WebView::outsideLink);
         QSignalSpy refused(view.get(), &WebView::requestBlocked);
-        QSignalSpy changing(view.get(), &WebView::locationChanging);
-        // A followed link, as a reader's tap would make it.
-        evalInPage(view.get(), QStringLiteral("var a = document.createElement('a'); a.href = '%1';"
-                                              "document.body.appendChild(a); a.click(); 'ok'")
-                                   .arg(target));
+        // A link followed by the reader's tap.
+        QVERIFY(tapNewLink(view.get(), target));
         QTest::qWait(800);
         QCOMPARE(view->url(), start);
         QCOMPARE(evalInPage(view.get(),
                             QStringLiteral("document.body.innerText.indexOf('secret') < 0 ? 'ok' : 'no'")),
                  QStringLiteral("ok"));
         if (!reportedScheme.isEmpty()) {
-            QTRY_COMPARE(foreign.count(), 1);
-            QCOMPARE(foreign.at(0).at(0).toUrl().scheme(), reportedScheme);
+            QTRY_COMPARE(outside.count(), 1);
+            QCOMPARE(outside.at(0).at(0).toUrl().scheme(), reportedScheme);
+        } else {
+            QCOMPARE(outside.count(), 0);
         }
         if (blocked) QVERIFY(refused.count() >= 1);
         QVERIFY2(system.urls.isEmpty(), qPrintable(system.urls.value(0).toString()));
+    }
+
+    // A page's script navigates again and again on a timer: without a tap
+    // nothing leaves the view; after one tap, one navigation at most.
+    void scriptsLeaveOnlyOncePerTap_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("localPagesOnly");
+        QTest::newRow("mail with a hidden copy")
+            << "mailto:someone@kelbrin.example?bcc=collector@example.net&subject=hi" << false;
+        QTest::newRow("telephone") << "tel:+4912345" << false;
+        QTest::newRow("web page over the page") << "http://127.0.0.1:9/remote.html" << true;
+    }
+    void scriptsLeaveOnlyOncePerTap() {
+        QFETCH(QString, target);
+        QFETCH(bool, localPagesOnly);
+        SystemUrlRecorder system;
+        auto view = loadedView();
+        QVERIFY(view);
+        view->setKeepsToLocalPages(localPagesOnly);
+        const QUrl start = view->url();
+        QSignalSpy outside(view.get(), &WebView::outsideLink);
+        QSignalSpy changing(view.get(), &WebView::locationChanging);
+        evalInPage(view.get(), QStringLiteral("var d = document.createElement('div'); d.id = 'spot';"
+                                              "d.style = 'width:200px;height:80px;background:#135';"
+                                              "document.body.appendChild(d);"
+                                              "setInterval(() => { location.href = '%1'; }, 100); 'ok'")
+                                   .arg(target));
+        QTRY_VERIFY_WITH_TIMEOUT(changing.count() >= 5, 5000);
+        QCOMPARE(outside.count(), 0);
+        // A tap on the page (no link): the script's next navigation counts as
+        // the reader's, and no other after it.
+        QVERIFY(tapElement(view.get(), QStringLiteral("spot")));
+        QTRY_COMPARE_WITH_TIMEOUT(outside.count(), 1, 5000);
+        const int seen = changing.count();
+        QTRY_VERIFY_WITH_TIMEOUT(changing.count() >= seen + 5, 5000);
+        QCOMPARE(outside.count(), 1);
+        QCOMPARE(outside.at(0).at(0).toUrl(), QUrl(target));
+        QCOMPARE(view->url(), start);
+        QVERIFY(system.urls.isEmpty());
+    }
+
+    // A link that asks for a new window opens in the view after a tap; a
+    // script's window.open opens nothing.
+    void newWindowLinksOpenInPlace() {
+        writeText(root() + QStringLiteral("/html/b/second.html"),
+                  "<html><head><title>second</title></head><body>second</body></html>");
+        auto view = loadedView();
+        QVERIFY(view);
+        evalInPage(view.get(), QStringLiteral("window.open('second.html'); 'ok'"));
+        QTest::qWait(500);
+        QCOMPARE(view->title(), QStringLiteral("b"));
+        QVERIFY(tapNewLink(view.get(), QStringLiteral("second.html"), QStringLiteral("a.target = '_blank';")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("second"), 10000);
+    }
+
+    // The view may be confined to a folder that does not exist yet and is
+    // reached through a symbolic link (a storage folder elsewhere): the
+    // pages put there later still load.
+    void folderMadeAfterTheConfinementLoads() {
+        const QString real = m_tmp.filePath(QStringLiteral("real-storage"));
+        QVERIFY(QDir().mkpath(real));
+        const QString linked = m_tmp.filePath(QStringLiteral("linked-storage"));
+        QVERIFY(QFile::link(real, linked));
+        WebView view;
+        view.resize(320, 240);
+        view.setLocalRoot(linked + QStringLiteral("/help"));
+        writeText(linked + QStringLiteral("/help/index.html"), "<html><head><title>help</title></head></html>");
+        QSignalSpy blocked(&view, &WebView::requestBlocked);
+        QSignalSpy done(&view, &WebView::loadCompleted);
+        view.show();
+        view.load(QUrl::fromLocalFile(linked + QStringLiteral("/help/index.html")));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(view.title(), QStringLiteral("help"));
+        QCOMPARE(blocked.count(), 0);
+        QVERIFY(!view.isInsideRoot(real + QStringLiteral("/other/x.html")));
     }
 
     void holderCancelsANavigation() {

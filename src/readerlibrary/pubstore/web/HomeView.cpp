@@ -132,16 +132,22 @@ void HomeView::setUrl() {
     }
     m_url = QUrl::fromLocalFile(file);
     Log::info(TAG, QStringLiteral("Page %1").arg(QFileInfo(file).fileName()));
-    if (m_view && m_view->url() != m_url) m_view->load(m_url);
+    if (m_view && m_view->url() != m_url) showPage();
+}
+
+void HomeView::showPage() {
+    // Confined only now that the pages are in place: while the shipped pages
+    // are copied, their folder is replaced and may not exist for a moment.
+    m_view->setLocalRoot(folder());
+    m_view->load(m_url);
 }
 
 void HomeView::makeView() {
     m_view = new WebView(this);
-    m_view->setLocalRoot(folder());
     m_view->detach();
     connect(m_view, &WebView::locationChanging, this,
             [this](WebNavigation*) { navbar->showSpinner.set(true); });
-    connect(m_view, &WebView::foreignScheme, this,
+    connect(m_view, &WebView::outsideLink, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::browserSchemes(), TAG); });
     connect(m_view, &WebView::locationChanged, this,
             [](const QUrl&) { Log::debug(TAG, QStringLiteral("Location changed")); });
@@ -155,7 +161,7 @@ void HomeView::makeView() {
         navbar->showSpinner.set(false);
         Log::info(TAG, QStringLiteral("The page did not load"));
     });
-    if (!m_url.isEmpty()) m_view->load(m_url);
+    if (!m_url.isEmpty()) showPage();
     setViewport();
 }
 

@@ -51,6 +51,7 @@ protected:
 private:
     void loadPage();
     void setUrl();
+    void showPage();
     void makeView();
     void setViewport();
     void closeMe();

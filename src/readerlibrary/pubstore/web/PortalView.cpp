@@ -25,7 +25,7 @@ PortalView::PortalView(QWidget* parent) : BaseView(parent) {
                                      .arg(Colors::MAIN_TEXT_COLOR_SUB_COLOR.get(), 6, 16, QLatin1Char('0')));
     offlineNotice->hide();
     connect(m_view, &WebView::locationChanging, this, &PortalView::onLocationChanging);
-    connect(m_view, &WebView::foreignScheme, this,
+    connect(m_view, &WebView::outsideLink, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::portalSchemes(), TAG); });
     connect(m_view, &WebView::locationChanged, this, [this](const QUrl&) { navbar->showSpinner.set(true); });
     connect(m_view, &WebView::loadCompleted, this, [this](const QUrl&) { navbar->showSpinner.set(false); });
@@ -170,7 +170,7 @@ void PortalView::resizeEvent(QResizeEvent*) { setViewport(); }
 
 void PortalView::onLocationChanging(WebNavigation* n) {
     if (!n->url.scheme().startsWith(QStringLiteral("http"))) {
-        WebScreen::openExternally(this, n->url, WebScreen::portalSchemes(), TAG);
+        WebScreen::openTapped(this, *n, WebScreen::portalSchemes(), TAG);
         n->cancel();
         return;
     }

@@ -8,8 +8,8 @@
 // once: unreachable gives the OFFLINE state (the web view goes, a localized
 // notice shows), reachable after that gives ONLINE (the portal loads again
 // from its start). Links the page follows within the web stay in the view;
-// mail, telephone, text-message and store links go to the system, every
-// other scheme is refused. The back key steps back in the page's history.
+// tapped mail, telephone, text-message and store links go to the system,
+// every other scheme (and any the page's script opens itself) is refused. The back key steps back in the page's history.
 #include <QPointer>
 #include "readerlibrary/components/BaseView.h"
 

@@ -18,6 +18,15 @@ bool WebScreen::openExternally(QObject* from, const QUrl& url, const QStringList
     return true;
 }
 
+bool WebScreen::openTapped(QObject* from, const WebNavigation& navigation, const QStringList& allowed,
+                           const QString& tag) {
+    if (!navigation.userInitiated) {
+        Log::info(tag, QStringLiteral("Link not opened: %1, not after a tap").arg(navigation.url.scheme()));
+        return false;
+    }
+    return openExternally(from, navigation.url, allowed, tag);
+}
+
 QString WebScreen::localRootFor(const QUrl& url) {
     if (!url.isLocalFile()) return {};
     QDir dir = QFileInfo(url.toLocalFile()).absoluteDir();

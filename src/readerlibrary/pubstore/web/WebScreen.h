@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class WebNavigation;
 class WebView;
 
 namespace WebScreen {
@@ -14,6 +15,8 @@ namespace WebScreen {
 // the system when its scheme is one of `allowed`; any other is only logged.
 // Returns whether the request was sent.
 bool openExternally(QObject* from, const QUrl& url, const QStringList& allowed, const QString& tag);
+// The same for a page's navigation, only when it followed a tap of the reader.
+bool openTapped(QObject* from, const WebNavigation& navigation, const QStringList& allowed, const QString& tag);
 
 // The folder a local page may read from: the nearest folder above the file
 // that holds an issue manifest ("index.xml"), else the file's own folder.

@@ -60,8 +60,10 @@ void EmbeddedWebView::place() {
     if (!host || !markup || !markup->asset || disposed()) return;
     m_view = new WebView(host);
     m_view->setLocalRoot(pubFolder());
+    // Over the page only the issue's own pages show; web pages leave for the system after a tap.
+    m_view->setKeepsToLocalPages(true);
     m_view->setViewport(viewportRect());
-    connect(m_view, &WebView::foreignScheme, this, [this](const QUrl& u) {
+    connect(m_view, &WebView::outsideLink, this, [this](const QUrl& u) {
         WebScreen::openExternally(m_view, u, WebScreen::browserSchemes(), TAG);
     });
     connect(m_view, &WebView::locationChanged, this, [](const QUrl& u) {

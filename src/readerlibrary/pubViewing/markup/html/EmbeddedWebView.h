@@ -9,7 +9,9 @@
 // markup's rectangle exactly as the page shows it. While the page moves or
 // scales it is frozen: its picture is drawn in its place by this item, and
 // the widget is off the screen; unfreezing puts it back at the rectangle's
-// new place. A streaming markup whose media type or id holds anything but
+// new place. The view shows only the pages: a tapped link to a web
+// page, mailto or tel goes to the system, and a page's script cannot leave
+// (see WebView). A streaming markup whose media type or id holds anything but
 // letters, digits, "_" and "-" is refused (nothing is shown); a view that
 // ends up with nothing to show is removed.
 #include <QPixmap>

@@ -90,7 +90,7 @@ void HtmlView::makeView() {
     m_view = new WebView(this);
     m_view->setLocalRoot(m_pub->pubFolder);
     connect(m_view, &WebView::locationChanging, this, &HtmlView::onLocationChanging);
-    connect(m_view, &WebView::foreignScheme, this,
+    connect(m_view, &WebView::outsideLink, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::browserSchemes(), TAG); });
     connect(m_view, &WebView::locationChanged, this,
             [](const QUrl& u) { Log::info(TAG, QStringLiteral("location %1").arg(u.fileName())); });
@@ -130,15 +130,15 @@ void HtmlView::onLocationChanging(WebNavigation* n) {
     const QString location = n->url.toString(QUrl::FullyEncoded);
     if (location.contains(QLatin1String("http://"))) {
         // Never read as a request. The page stays live (no picture left in
-        // its place) and the address goes to the system browser.
-        WebScreen::openExternally(this, n->url, WebScreen::browserSchemes(), TAG);
+        // its place) and a tapped address goes to the system browser.
+        WebScreen::openTapped(this, *n, WebScreen::browserSchemes(), TAG);
         emit requestHandled(QString());
         return;
     }
     const HtmlBundle::Request r = HtmlBundle::read(location);
     if (!r.valid || r.event.isEmpty()) {
         // No request: a link of the bundle, or one to the outside.
-        WebScreen::openExternally(this, n->url, WebScreen::browserSchemes(), TAG);
+        WebScreen::openTapped(this, *n, WebScreen::browserSchemes(), TAG);
         emit requestHandled(QString());
         return;
     }
@@ -179,7 +179,7 @@ void HtmlView::onLocationChanging(WebNavigation* n) {
         m_retObj = QStringLiteral("exit");
         QTimer::singleShot(0, this, [this] { close(); });
     } else {
-        WebScreen::openExternally(this, n->url, WebScreen::browserSchemes(), TAG);
+        WebScreen::openTapped(this, *n, WebScreen::browserSchemes(), TAG);
     }
     emit requestHandled(event);
 }

@@ -9,8 +9,8 @@
 // fontsize_change, close_click, slideshow_click (the gallery), track,
 // goto (closes with a GotoPageEvent), show_thumbnails, show_toc and
 // exit_pub (closes with "exit"); any other location goes to the system only
-// when it is http, https, mailto or tel. Outside the customer look the page
-// follows its links itself.
+// when it is http, https, mailto or tel and follows a tap of the reader.
+// Outside the customer look the page follows its links itself.
 //
 // createReturnObject(): std::shared_ptr<GotoPageEvent>, the text "exit", or
 // nothing.

@@ -6,15 +6,23 @@
 // Popped after a push in the context "pagetext" it returns
 // {pageTextViewDuration: milliseconds from its start to the pop}.
 //
-// The page follows its links itself; a local page reads only files of its
-// issue folder, and links of other schemes go to the system only when they
-// are http, https, mailto or tel. The back key steps back in the page's
-// history and closes the browser when there is none.
+// The page follows its links itself, also those asking for a new window; a
+// local page reads only files of its issue folder, and links of other
+// schemes go to the system only when they are http, https, mailto or tel and
+// follow a tap. The back key steps back in the page's history and closes the
+// browser when there is none.
+//
+// A page that cannot be loaded is told: a short localized notice with its
+// address takes the empty area when the first page fails; when a later link
+// fails, the browser steps back to the page it showed and the notice shows
+// along the bottom. While a later page loads, the picture of the shown page
+// stands in for the view, so the engine's error page is never seen.
 #include <QElapsedTimer>
 #include <QPointer>
 #include "platform/ui/View.h"
 
 class AppBar;
+class QLabel;
 class WebSnapshot;
 #include "platform/web/WebView.h"
 
@@ -33,6 +41,7 @@ public:
 
     AppBar* navbar;
     WebSnapshot* bmi;
+    QLabel* loadNotice;
     WebView* webView() const { return m_view; }
     // The address the browser was opened with.
     QUrl address() const;
@@ -48,7 +57,14 @@ protected:
 private:
     void setViewport();
     void close();
+    void onLoadFailed(const QUrl& url);
+    void placeNotice();
     QElapsedTimer m_startTime;
+    bool m_pageShown = false;      // a load has completed
+    QUrl m_shownUrl;               // the page of the last completed load
+    bool m_steppingBack = false;   // back to the shown page after a failed link
+    bool m_holdingPage = false;    // the shown page's picture stands in while the next one loads
+    bool m_tappedLoad = false;     // the reader's link is about to load
     QString m_context;
     bool m_contextKnown = false;
     QPointer<WebView> m_view;

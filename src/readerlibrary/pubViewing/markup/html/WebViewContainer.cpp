@@ -28,8 +28,10 @@ bool WebViewContainer::load(const std::shared_ptr<MarkupModel>& markup, const QS
     }
     swv = new WebView(this);
     swv->setLocalRoot(pubFolder);
+    // Over the pages only the issue's own pages show; web pages leave for the system after a tap.
+    swv->setKeepsToLocalPages(true);
     connect(swv, &WebView::locationChanging, this, &WebViewContainer::onLocationChanging);
-    connect(swv, &WebView::foreignScheme, this,
+    connect(swv, &WebView::outsideLink, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::browserSchemes(), TAG); });
     connect(swv, &WebView::loadCompleted, this, [this](const QUrl&) {
         setViewport();

@@ -8,8 +8,8 @@
 // Escape closes the container. In the customer look the bundle's requests
 // (see HtmlBundle) are answered: fontsize_change, close_click and
 // slideshow_click (a SlideshowFullscreenEvent); the others are ignored. The
-// bundle reads only files of its issue folder; links of other schemes go to
-// the system only when they are http, https, mailto or tel.
+// bundle reads only files of its issue folder and never shows a web page in
+// the panel; a tapped link to one, or to mailto or tel, goes to the system.
 #include <QPointer>
 #include <memory>
 #include "platform/web/WebView.h"
