@@ -2,6 +2,7 @@
 // desktop, tablet and phone (rows and tiles): every state and its parts, the
 // grid geometry, the list rules and the search, the date group's rebuilds,
 // the picker, live renderers, and bad catalogues.
+#include "PixelContrast.h"
 #include "StoreFixture.h"
 #include "TestHttpServer.h"
 #include "platform/ui/ImageDisplay.h"
@@ -14,6 +15,7 @@
 #include "readerlibrary/pubstore/renderers/PickerListRenderer.h"
 #include "readerlibrary/pubstore/renderers/PubDataGroupBase.h"
 #include "readerlibrary/pubstore/views/DateGroup.h"
+#include "readerlibrary/components/SimpleButton.h"
 #include "readerlibrary/pubstore/views/Picker.h"
 #include "readerlibrary/pubstore/views/Showcase.h"
 #include "readerlibrary/pubstore/views/ShowcaseSlideshow.h"
@@ -393,6 +395,49 @@ private slots:
         QCOMPARE(v->currentState(), StoreView::PICKER);
     }
 
+    // Texts in the account's colour over the store's bars read in both
+    // themes, measured on the rendered pixels: the showcase date, "SEE ALL"
+    // and the tiles' "Download" label, with the dark red the demo publisher
+    // sends as its brand colour.
+    void accentTextsReadOnTheStoreBars_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark theme") << true;
+        QTest::newRow("light theme") << false;
+    }
+    void accentTextsReadOnTheStoreBars() {
+        QFETCH(bool, dark);
+        fx.setUp(Device::Desktop, dark);
+        Colors::BRAND_COLOR.set(0x9E1B32);
+        fx.store(demo.publistUrl(StoreFixture::account(), StoreFixture::password()));
+        QVERIFY(fx.load());
+        StoreView* v = fx.open({1280, 800});
+        QVERIFY(v && v->showcase && v->picker && v->pubGroup);
+        QTRY_VERIFY(!v->showcase->issueTagLabel->text().isEmpty());
+        v->pubGroup->validateNow();
+        auto* tile = qobject_cast<PhonePubItemRenderer*>(v->pubGroup->rendererAt(0));
+        QVERIFY(tile && tile->statusDisplay());
+        QCOMPARE(tile->statusDisplay()->text(), RM::s("store.button.download"));
+        // The showcase texts fade in after a change of issue.
+        QTest::qWait(700);
+        const QImage shot = fx.nav->grab().toImage();
+        const QList<std::pair<const char*, QWidget*>> texts{
+            {"showcase date", static_cast<QWidget*>(v->showcase->issueTagLabel)},
+            {"see all", static_cast<QWidget*>(v->picker->seeAllBtn)},
+            {"download label", static_cast<QWidget*>(tile->statusDisplay())}};
+        for (const auto& [name, w] : texts) {
+            QVERIFY2(w->isVisible() && w->width() > 0, name);
+            const QRect r(w->mapTo(fx.nav.get(), QPoint(0, 0)), w->size());
+            const PixelContrast::Measure m = PixelContrast::measure(shot, r);
+            QVERIFY2(m.ink != m.ground, name);  // something is drawn there
+            QVERIFY2(m.ratio >= Colors::MIN_TEXT_CONTRAST,
+                     qPrintable(QStringLiteral("%1: ink %2 on %3, ratio %4")
+                                    .arg(QLatin1String(name))
+                                    .arg(m.ink, 6, 16, QLatin1Char('0'))
+                                    .arg(m.ground, 6, 16, QLatin1Char('0'))
+                                    .arg(m.ratio)));
+        }
+    }
+
     // Renderers follow their issue: a download's label and bar change
     // without a rebuild of the grid.
     void renderersFollowTheirIssue() {
@@ -406,7 +451,7 @@ private slots:
         const int made = v->pubGroup->rendererMadeCount();
         QCOMPARE(r->statusDisplay()->text(), RM::s("store.button.download"));
         QCOMPARE(r->statusDisplay()->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF,
-                 Colors::BRAND_COLOR.get());
+                 Colors::brandOn(Colors::BACKGROUND_COLOR));
         // What the download queue does to an issue it starts.
         pub->setStatus(DownloadStatus::QUEUED);
         QTRY_COMPARE(r->statusDisplay()->text(), RM::s("storefront.item.downloadingStatus"));
