@@ -21,6 +21,12 @@
 #include <vector>
 
 namespace {
+
+// An address the catalogue can be asked at: http or https with a host.
+bool isWebAddress(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
 const QString TAG = QStringLiteral("Pubstore");
 Pubstore* g_instance = nullptr;
 // The instance i() made itself when none was installed.
@@ -272,6 +278,17 @@ void Pubstore::loadPublist(bool useEtag, const QString& username, const QString&
                                {QStringLiteral("username"), m_requestUser},
                                {QStringLiteral("password"), m_requestPassword}}),
                  QUrl::StrictMode);
+
+    if (!isWebAddress(url)) {
+        // Before the account file has named the catalogue's address there is
+        // nothing to ask: the stored catalogue is shown, and since no request
+        // was sent, no failure is logged.
+        Log::debug(TAG, QStringLiteral("no catalogue address yet; using the stored catalogue"));
+        m_requestPassword.clear();
+        useUserMap(currentUsername());
+        finishLoad();
+        return;
+    }
 
     HttpHeaders headers;
     const QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
