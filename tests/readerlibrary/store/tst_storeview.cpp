@@ -351,6 +351,71 @@ private slots:
                      cat->availableDates().value(years.first()).contains(i));
     }
 
+    // Coming back to a category screen refreshes it: the category returns to
+    // its newest year, and the date bar shows that year and month just as
+    // the list does, on the month bar (tablet) and the month button (phone).
+    void returningToACategoryShowsTheListsDateOnTheBar_data() {
+        QTest::addColumn<int>("device");
+        QTest::newRow("tablet") << int(Device::Tablet);
+        QTest::newRow("phone") << int(Device::Phone);
+    }
+    void returningToACategoryShowsTheListsDateOnTheBar() {
+        QFETCH(int, device);
+        QVERIFY(storefront(Device(device), device == int(Device::Phone) ? QSize(400, 800) : QSize(1280, 800)));
+        const auto cat = category(100);
+        const auto members = cat->pubs();
+        QVERIFY(members.size() >= 3);
+        // Two of the daily's issues move to January of the year before.
+        for (int i = 0; i < 2; ++i) {
+            const QDateTime d = members[i]->dateObject();
+            const QDateTime moved(QDate(d.date().year() - 1, 1, 10), d.time(), Qt::UTC);
+            members[i]->setDate(PublicationModel::dateToString(moved));
+            members[i]->setDateObject(moved);
+        }
+        // The screen's own refreshes (its catalogue load and the scan of the
+        // owned issues after it) are over before the reader picks a date.
+        int ownedScans = 0;
+        QObject scanContext;
+        Pubstore::i()->ownedPubsUpdated.add([&] { ++ownedScans; }, &scanContext);
+        StoreView* v = fx.push(100);
+        QVERIFY(v);
+        QTRY_VERIFY(!Pubstore::i()->pubsLoading() && ownedScans > 0);
+        const int newestYear = cat->currentYear();
+        v->dateGroup->openYearMenu();
+        v->dateGroup->openMenu()->choose(0);  // the older year
+        QVERIFY(cat->currentYear() < newestYear);
+        if (device == int(Device::Phone)) {
+            QTRY_VERIFY(!v->dateGroup->openMenu());  // the year menu has gone
+            v->dateGroup->openMonthMenu();
+            QVERIFY(v->dateGroup->openMenu());
+            v->dateGroup->openMenu()->choose(1);  // January
+        } else {
+            v->dateGroup->selectMonthEntry(1);
+        }
+        QCOMPARE(cat->currentMonth(), 1);
+        // Another screen on top, then back.
+        fx.nav->pushView(new StoreView, QVariantMap{{QStringLiteral("selectedContainerId"), 100}});
+        QTest::qWait(10);
+        fx.nav->popView();
+        QTRY_COMPARE(fx.nav->activeView(), v);
+        QTRY_VERIFY(!Pubstore::i()->pubsLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(cat->currentYear(), newestYear);
+        QList<int> want;
+        for (const auto& e : cat->getPubsForCurrentDate()) want << e->id();
+        QCOMPARE(pubIds(v), want);
+        QCOMPARE(v->dateGroup->yearBtn->text(), QString::number(cat->currentYear()));
+        if (device == int(Device::Phone)) {
+            QCOMPARE(v->dateGroup->monthBtn->text(), C::months().value(cat->currentMonth()));
+        } else {
+            for (int i = 0; i < 13; ++i) {
+                QCOMPARE(v->dateGroup->monthChooser[i]->isChecked(), i == cat->currentMonth());
+                QCOMPARE(v->dateGroup->monthChooser[i]->isEnabled(),
+                         cat->availableDates().value(cat->currentYear()).contains(i));
+            }
+        }
+    }
+
     // The customer look repeats the picker's members 50 times and starts in the middle.
     void customerLookPicker() {
         StoreView* v = storefront(Device::Tablet, {1280, 800}, true);
