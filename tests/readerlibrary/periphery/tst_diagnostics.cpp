@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -10,12 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "DemoPublisher.h"
+#include "PixelContrast.h"
 #include "ReaderTestEnvironment.h"
 #include "platform/core/LocalStore.h"
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/pubstore/diagnostics/DiagnosticsPopup.h"
 #include "readerlibrary/pubstore/diagnostics/DiagnosticsPopupLineItem2.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
 class TestDiagnostics : public QObject {
@@ -73,6 +76,41 @@ private slots:
         AP::resetForTests();
         LocalStore::resetAllForTests();
         Runtime::resetForTests();
+    }
+
+    // The popup is a card of the theme's material colour, and its title and
+    // lines read on it.
+    void thePopupDrawsItsBackgroundInBothThemes_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void thePopupDrawsItsBackgroundInBothThemes() {
+        QFETCH(QString, theme);
+        Colors::applyAccountLook(theme, "0x9E1B32", std::nullopt);
+        QWidget stage;
+        stage.resize(900, 700);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        DiagnosticsPopup popup(nullptr, settings());
+        popup.setDeleteOnClose(false);
+        popup.open(&stage);
+        QTRY_VERIFY(popup.isVisible() && popup.skin()->titleLbl->height() > 0);
+        QVERIFY(popup.skin()->backgroundShown());
+        const QImage shot = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.pixel(2, 2) & 0xFFFFFF, Colors::MATERIAL_COLOR.get());
+        QCOMPARE(shot.pixel(shot.width() - 3, shot.height() - 3) & 0xFFFFFF, Colors::MATERIAL_COLOR.get());
+        QList<QWidget*> texts{popup.skin()->titleLbl};
+        for (auto* l : popup.lines()) texts << l->testLabel;
+        for (QWidget* t : texts) {
+            QVERIFY(t->height() > 0);
+            const PixelContrast::Measure m =
+                PixelContrast::measure(shot, QRect(t->mapTo(&popup, QPoint(0, 0)), t->size()));
+            QCOMPARE(m.ground, Colors::MATERIAL_COLOR.get());
+            QVERIFY2(m.ratio >= Colors::MIN_TEXT_CONTRAST, qPrintable(QString::number(m.ratio)));
+        }
+        popup.close();
+        Colors::resetForTests();
     }
 
     void allTestsPassAndTheReportIsMailed() {
