@@ -167,6 +167,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(mails().size(), 2, 10000);
     }
 
+    // With no address of their own the diagnostics take every address from
+    // the account (its server, its portal) and the app properties (the
+    // content-server test address): against the running demo publisher the
+    // run passes whole, against a stopped one it fails at step 0.
+    void addressesComeFromTheAccount_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("running publisher") << true;
+        QTest::newRow("stopped publisher") << false;
+    }
+    void addressesComeFromTheAccount() {
+        QFETCH(bool, running);
+        AP::setPublicProbeUrl(QString());
+        AP* ap = AP::i();
+        const QString server = running ? base : QStringLiteral("http://127.0.0.1:1");
+        ap->host = server;
+        ap->portalUrl.set(server + "/portal/");
+        ap->pubServerReachability.get()->server = server + "/get_app_properties.php";
+        DiagnosticsTest::Settings timeouts;
+        timeouts.reachabilityTimeoutMs = 3000;
+        timeouts.requestTimeoutMs = 5000;
+        DiagnosticsPopup popup(nullptr, timeouts);
+        QCOMPARE(popup.testArray.value("Pub Server Ready Test")->pathName.value_or(""),
+                 server + "/zen-cart/bxplugin/readytest.php");
+        QCOMPARE(popup.testArray.value("Pub Database Ready Test")->pathName.value_or(""),
+                 server + "/zen-cart/bxplugin/sqlreadytest.php");
+        QCOMPARE(popup.testArray.value("Folario Hub Ready Test")->pathName.value_or(""), server + "/test");
+        QSignalSpy done(popup.runner(), &DiagnosticsTest::done);
+        popup.start();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        QCOMPARE(ap->reachability.get()->server, server + "/portal/");
+        const QString report = popup.runner()->detailedString();
+        if (running) {
+            QCOMPARE(colours(popup), QList<quint32>(5, DiagnosticsPopupLineItem2::GREEN));
+            QVERIFY(report.contains("Status for internet: Reachable\n"));
+        } else {
+            QCOMPARE(popup.lines().first()->testcolor(), DiagnosticsPopupLineItem2::RED);
+            QVERIFY(report.contains("Status for internet: Not Reachable\n"));
+            QVERIFY(report.contains("Status for pub server: Not Reachable\n"));
+        }
+    }
+
     void anUnreachableServerEndsTheRunAtStepZero() {
         AP::i()->pubServerReachability.get()->server = "http://127.0.0.1:1/get_app_properties.php";
         DiagnosticsPopup popup(nullptr, settings());
