@@ -282,11 +282,17 @@ void Pubstore::loadPublist(bool useEtag, const QString& username, const QString&
     if (!isWebAddress(url)) {
         // Before the account file has named the catalogue's address there is
         // nothing to ask: the stored catalogue is shown, and since no request
-        // was sent, no failure is logged.
+        // was sent, no failure is logged. The load still ends after the call,
+        // as every load does, so callers see the same order of events.
         Log::debug(TAG, QStringLiteral("no catalogue address yet; using the stored catalogue"));
         m_requestPassword.clear();
-        useUserMap(currentUsername());
-        finishLoad();
+        m_pubsReady = false;
+        setPubsLoading(true);
+        QTimer::singleShot(0, this, [this] {
+            if (!pubsLoading() || m_requestInFlight) return;
+            useUserMap(currentUsername());
+            finishLoad();
+        });
         return;
     }
 
