@@ -57,8 +57,11 @@ QVariantMap AnalyticsEvent::cleanAttributes(const QVariantMap& attributes) {
 void AnalyticsEvent::logEvent(const QString& eventType, QVariantMap attributes) {
     attributes = cleanAttributes(attributes);
     attributes.insert(QStringLiteral("epochts"), QDateTime::currentMSecsSinceEpoch());
-    Log::info(kTag, eventType + QStringLiteral(" ") +
-                        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(attributes)).toJson(QJsonDocument::Compact)));
+    // The default log names the event; its attributes (among them the device
+    // identifier) only on the debug level.
+    Log::info(kTag, eventType);
+    Log::debug(kTag, eventType + QStringLiteral(" ") +
+                         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(attributes)).toJson(QJsonDocument::Compact)));
     AP* ap = AP::i();
     if (cloudEnabled() && ap->amazonAnalyticsSession)
         AmazonAnayticsRequest::send(AmazonAnalyticsRequestBody(eventType, attributes, ap->amazonAnalyticsSession));

@@ -196,7 +196,7 @@ void AppBar::initialize() {
     m_backgroundColor = Colors::BACKGROUND_COLOR.get();
     m_kolwen = ap->isKolwenStyle();
     if (m_kolwen) m_textColor = KOLWEN_TEXT_COLOR;
-    else if (ap->useBrandColorForAppBarText) m_textColor = Colors::BRAND_COLOR.get();
+    else if (ap->useBrandColorForAppBarText) m_textColor = Colors::brandOn(m_backgroundColor);
     else m_textColor = Colors::MAIN_TEXT_COLOR.get();
     TextColor::set(this, m_textColor);
 }

@@ -21,6 +21,12 @@
 #include <vector>
 
 namespace {
+
+// An address the catalogue can be asked at: http or https with a host.
+bool isWebAddress(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
 const QString TAG = QStringLiteral("Pubstore");
 Pubstore* g_instance = nullptr;
 // The instance i() made itself when none was installed.
@@ -285,6 +291,23 @@ void Pubstore::startLoad(bool useEtag, const QString& username, const QString& p
                                {QStringLiteral("username"), m_requestUser},
                                {QStringLiteral("password"), m_requestPassword}}),
                  QUrl::StrictMode);
+
+    if (!isWebAddress(url)) {
+        // Before the account file has named the catalogue's address there is
+        // nothing to ask: the stored catalogue is shown, and since no request
+        // was sent, no failure is logged. The load still ends after the call,
+        // as every load does, so callers see the same order of events.
+        Log::debug(TAG, QStringLiteral("no catalogue address yet; using the stored catalogue"));
+        m_requestPassword.clear();
+        m_pubsReady = false;
+        setPubsLoading(true);
+        QTimer::singleShot(0, this, [this] {
+            if (!pubsLoading() || m_requestInFlight) return;
+            useUserMap(currentUsername());
+            finishLoad();
+        });
+        return;
+    }
 
     HttpHeaders headers;
     const QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();

@@ -617,7 +617,9 @@ void AppEventHandler::onTabChanged(int oldIndex, int newIndex) {
 
 void AppEventHandler::styleTabs(int, int newIndex) {
     if (!g_app) return;
-    const quint32 brand = Colors::BRAND_COLOR.get();
+    // The selected tab's icon in the brand colour as it reads on the tabs,
+    // the same colour as its label (FolarioTabBarSkin).
+    const quint32 brand = Colors::brandOn(Colors::MATERIAL_COLOR);
     const bool dark = AP::i()->usingDarkTheme;
     const int base = dark ? 255 : -255;
     int r = C::extractRed(brand), g = C::extractGreen(brand), b = C::extractBlue(brand);

@@ -44,7 +44,10 @@ const BorderPicture& FolarioTabBarButtonSkinBase::borderForState() const {
 void FolarioTabBarButtonSkinBase::applyLabelColor() {
     auto* button = qobject_cast<ButtonBarButton*>(host());
     if (!button) return;
-    button->setLabelColor(isSelectedState(currentState()) ? Colors::BRAND_COLOR.get() : Colors::MAIN_TEXT_COLOR.get());
+    // The tab pictures are drawn in the theme's material colour; the brand
+    // colour of the selected tab is made readable on it.
+    button->setLabelColor(isSelectedState(currentState()) ? Colors::brandOn(Colors::MATERIAL_COLOR)
+                                                          : Colors::MAIN_TEXT_COLOR.get());
 }
 
 void FolarioTabBarButtonSkinBase::commitCurrentState() {

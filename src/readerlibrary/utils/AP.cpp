@@ -24,7 +24,9 @@ AP*& instanceSlot() {
 }
 
 QString& probeUrlSetting() {
-    static QString url = QStringLiteral("https://www.google.com/");
+    // None by default: the diagnostics then probe the account's own servers
+    // (DiagnosticsTest), which a run against any publisher can reach.
+    static QString url;
     return url;
 }
 

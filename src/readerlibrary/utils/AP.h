@@ -78,7 +78,8 @@ public:
     static void resetForTests();
 
     // The public web site whose root page `reachability` watches. A setting,
-    // read when the object is created.
+    // read when the object is created; empty (the default) leaves the
+    // address to the diagnostics, which take it from the account.
     static QString publicProbeUrl();
     static void setPublicProbeUrl(const QString& url);
 

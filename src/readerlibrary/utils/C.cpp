@@ -409,7 +409,8 @@ void C::dumpProfilingInfo() {
             if (line.startsWith("VmSize:")) size = QString::fromLatin1(line.mid(7).trimmed());
         }
     }
-    Log::info(kTag, QStringLiteral("memory: resident %1, virtual %2").arg(rss, size));
+    // Profiling figures, not news: on the debug level.
+    Log::debug(kTag, QStringLiteral("memory: resident %1, virtual %2").arg(rss, size));
 }
 
 void C::resetForTests() {

@@ -1,6 +1,7 @@
 #include "readerlibrary/utils/Colors.h"
 
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 QObject* Colors::staticEventDispatcher() {
@@ -123,6 +124,63 @@ bool Colors::applyServerBrandColor(const QJsonValue& mainBrandableColor) {
     BRAND_COLOR.set(packed);
     return true;
 }
+
+double Colors::relativeLuminance(quint32 rgb) {
+    auto linear = [](quint32 channel) {
+        const double c = double(channel & 0xFF) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+}
+
+double Colors::contrastRatio(quint32 a, quint32 b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+namespace {
+
+// colour moved the fraction t (0..1) of the way to target, channel by channel.
+quint32 mixTowards(quint32 colour, quint32 target, double t) {
+    quint32 out = 0;
+    for (int shift : {16, 8, 0}) {
+        const double from = (colour >> shift) & 0xFF, to = (target >> shift) & 0xFF;
+        out |= quint32(std::lround(from + (to - from) * t)) << shift;
+    }
+    return out;
+}
+
+// The nearest mix of colour with target that reaches minRatio over
+// background, or none when even target itself does not.
+std::optional<quint32> nearestReadableMix(quint32 colour, quint32 target, quint32 background, double minRatio) {
+    if (Colors::contrastRatio(target, background) < minRatio) return std::nullopt;
+    // The luminance grows (or falls) steadily along the mix, so the first
+    // step that reaches the ratio is the least change that does.
+    constexpr int STEPS = 256;
+    for (int step = 1; step < STEPS; ++step) {
+        const quint32 mixed = mixTowards(colour, target, double(step) / STEPS);
+        if (Colors::contrastRatio(mixed, background) >= minRatio) return mixed;
+    }
+    return target;
+}
+
+}  // namespace
+
+quint32 Colors::readableOn(quint32 colour, quint32 background, double minRatio) {
+    const quint32 alpha = colour & 0xFF000000u;
+    const quint32 rgb = colour & 0xFFFFFF, bg = background & 0xFFFFFF;
+    if (contrastRatio(rgb, bg) >= minRatio) return colour;
+    // Over a dark background lighter reads better, over a light one darker;
+    // the luminance where white and black contrast equally divides the two.
+    constexpr quint32 WHITE = 0xFFFFFF, BLACK = 0x000000;
+    const bool darkBackground = relativeLuminance(bg) < 0.1791;
+    const quint32 first = darkBackground ? WHITE : BLACK, second = darkBackground ? BLACK : WHITE;
+    if (auto mixed = nearestReadableMix(rgb, first, bg, minRatio)) return alpha | *mixed;
+    if (auto mixed = nearestReadableMix(rgb, second, bg, minRatio)) return alpha | *mixed;
+    return alpha | (contrastRatio(WHITE, bg) >= contrastRatio(BLACK, bg) ? WHITE : BLACK);
+}
+
+quint32 Colors::brandOn(quint32 background) { return readableOn(BRAND_COLOR.get(), background); }
 
 void Colors::resetForTests() {
     for (Bindable<quint32>* c : {&BACKGROUND_COLOR, &MATERIAL_COLOR, &ACTION_BAR_COLOR, &MAIN_TEXT_COLOR,

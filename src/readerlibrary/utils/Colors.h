@@ -61,6 +61,24 @@ public:
     // that does not begin with one gives 0.
     static quint32 readLeadingInteger(const QString& text);
 
+    // The least contrast ratio of text and icons against what they are drawn
+    // over: the usual rule for normal-size text.
+    static constexpr double MIN_TEXT_CONTRAST = 4.5;
+    // The relative luminance of a 0xRRGGBB colour, 0 (black) to 1 (white),
+    // from its linearised sRGB channels.
+    static double relativeLuminance(quint32 rgb);
+    // The contrast ratio of two 0xRRGGBB colours, 1 (same) to 21 (black and white).
+    static double contrastRatio(quint32 a, quint32 b);
+    // The colour to draw an accent (a brand colour) in over background: the
+    // colour itself when it reaches minRatio there, otherwise the colour mixed
+    // with white over a dark background or with black over a light one, just
+    // as far as the ratio needs. Where neither white nor black reaches the
+    // ratio, the one of them with the higher contrast. The alpha byte of
+    // colour is kept; that of background is ignored.
+    static quint32 readableOn(quint32 colour, quint32 background, double minRatio = MIN_TEXT_CONTRAST);
+    // BRAND_COLOR as readableOn gives it over background.
+    static quint32 brandOn(quint32 background);
+
     // Back to the state before any theme was applied (tests).
     static void resetForTests();
 };

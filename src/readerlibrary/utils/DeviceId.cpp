@@ -19,7 +19,10 @@ void store(const QString& id) {
     LocalStore* rz = LocalStore::named(kStore);
     rz->setValue(DeviceId::STORE_KEY, id);
     rz->flush();
-    Log::info(kTag, QStringLiteral("stored device id %1").arg(id));
+    // The identifier itself only on the debug level: the default log is
+    // often passed on with error reports.
+    Log::info(kTag, QStringLiteral("stored the device id"));
+    Log::debug(kTag, QStringLiteral("device id %1").arg(id));
     g_signal->dispatch();
 }
 }  // namespace

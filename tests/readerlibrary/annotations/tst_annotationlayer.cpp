@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PixelContrast.h"
 #include "ReaderTestEnvironment.h"
 #include "ViewerFixture.h"
 #include "platform/core/EventDispatcher.h"
@@ -689,9 +690,22 @@ private slots:
         QVERIFY(bar);
         QVERIFY(!bar->isVisible());
         QVERIFY(v->navbar()->annotationToggle->isVisible());
+        // The demo publisher's dark red: the lit pen reads on the mode's blue bar.
+        Colors::BRAND_COLOR.set(0x9E1B32);
         QTest::mouseClick(v->navbar()->annotationToggle, Qt::LeftButton);
         QVERIFY(AP::i()->inAnnotationMode());
         QTRY_VERIFY(bar->isVisible());
+        {
+            NavbarButton* pen = v->navbar()->annotationToggle;
+            const QImage navbar = v->navbar()->grab().toImage();
+            const PixelContrast::Measure m = PixelContrast::measure(navbar, QRect(pen->mapTo(v->navbar(), QPoint(0, 0)), pen->size()));
+            QCOMPARE(m.ground, AP::i()->toolbarColor.get());
+            QVERIFY2(m.ratio >= Colors::MIN_TEXT_CONTRAST,
+                     qPrintable(QStringLiteral("pen %1 on %2: %3")
+                                    .arg(m.ink, 6, 16, QLatin1Char('0'))
+                                    .arg(m.ground, 6, 16, QLatin1Char('0'))
+                                    .arg(m.ratio)));
+        }
         QCOMPARE(bar->pub, v->pub());
         m_strip = v->pagegroup();
         QVERIFY(layer() && layer()->inputEnabled());

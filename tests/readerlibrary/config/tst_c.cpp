@@ -21,6 +21,14 @@ private slots:
         Runtime::resetForTests();
     }
 
+    // The memory figures are profiling, not news: the default log (debug
+    // lines off) stays without them.
+    void memoryFiguresStayOutOfTheDefaultLog() {
+        LogCapture capture;
+        C::dumpProfilingInfo();
+        QVERIFY(!LogCapture::contains("memory"));
+    }
+
     void dateToString_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -12,12 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "DemoPublisher.h"
+#include "PixelContrast.h"
 #include "ReaderTestEnvironment.h"
 #include "platform/core/LocalStore.h"
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/pubstore/diagnostics/DiagnosticsPopup.h"
 #include "readerlibrary/pubstore/diagnostics/DiagnosticsPopupLineItem2.h"
 #include "readerlibrary/utils/AP.h"
+#include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
 class TestDiagnostics : public QObject {
@@ -77,6 +80,41 @@ private slots:
         Runtime::resetForTests();
     }
 
+    // The popup is a card of the theme's material colour, and its title and
+    // lines read on it.
+    void thePopupDrawsItsBackgroundInBothThemes_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void thePopupDrawsItsBackgroundInBothThemes() {
+        QFETCH(QString, theme);
+        Colors::applyAccountLook(theme, "0x9E1B32", std::nullopt);
+        QWidget stage;
+        stage.resize(900, 700);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        DiagnosticsPopup popup(nullptr, settings());
+        popup.setDeleteOnClose(false);
+        popup.open(&stage);
+        QTRY_VERIFY(popup.isVisible() && popup.skin()->titleLbl->height() > 0);
+        QVERIFY(popup.skin()->backgroundShown());
+        const QImage shot = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.pixel(2, 2) & 0xFFFFFF, Colors::MATERIAL_COLOR.get());
+        QCOMPARE(shot.pixel(shot.width() - 3, shot.height() - 3) & 0xFFFFFF, Colors::MATERIAL_COLOR.get());
+        QList<QWidget*> texts{popup.skin()->titleLbl};
+        for (auto* l : popup.lines()) texts << l->testLabel;
+        for (QWidget* t : texts) {
+            QVERIFY(t->height() > 0);
+            const PixelContrast::Measure m =
+                PixelContrast::measure(shot, QRect(t->mapTo(&popup, QPoint(0, 0)), t->size()));
+            QCOMPARE(m.ground, Colors::MATERIAL_COLOR.get());
+            QVERIFY2(m.ratio >= Colors::MIN_TEXT_CONTRAST, qPrintable(QString::number(m.ratio)));
+        }
+        popup.close();
+        Colors::resetForTests();
+    }
+
     void allTestsPassAndTheReportIsMailed() {
         DiagnosticsPopup popup(nullptr, settings());
         QCOMPARE(popup.title.get(), QString("Diagnostics"));
@@ -129,6 +167,47 @@ private slots:
             "Test 2 results:\nurl: " + base +
             "/zen-cart/bxplugin/sqlreadytest.php\nResponse Message: 503\n"));
         QTRY_COMPARE_WITH_TIMEOUT(mails().size(), 2, 10000);
+    }
+
+    // With no address of their own the diagnostics take every address from
+    // the account (its server, its portal) and the app properties (the
+    // content-server test address): against the running demo publisher the
+    // run passes whole, against a stopped one it fails at step 0.
+    void addressesComeFromTheAccount_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("running publisher") << true;
+        QTest::newRow("stopped publisher") << false;
+    }
+    void addressesComeFromTheAccount() {
+        QFETCH(bool, running);
+        AP::setPublicProbeUrl(QString());
+        AP* ap = AP::i();
+        const QString server = running ? base : QStringLiteral("http://127.0.0.1:1");
+        ap->host = server;
+        ap->portalUrl.set(server + "/portal/");
+        ap->pubServerReachability.get()->server = server + "/get_app_properties.php";
+        DiagnosticsTest::Settings timeouts;
+        timeouts.reachabilityTimeoutMs = 3000;
+        timeouts.requestTimeoutMs = 5000;
+        DiagnosticsPopup popup(nullptr, timeouts);
+        QCOMPARE(popup.testArray.value("Pub Server Ready Test")->pathName.value_or(""),
+                 server + "/zen-cart/bxplugin/readytest.php");
+        QCOMPARE(popup.testArray.value("Pub Database Ready Test")->pathName.value_or(""),
+                 server + "/zen-cart/bxplugin/sqlreadytest.php");
+        QCOMPARE(popup.testArray.value("Folario Hub Ready Test")->pathName.value_or(""), server + "/test");
+        QSignalSpy done(popup.runner(), &DiagnosticsTest::done);
+        popup.start();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        QCOMPARE(ap->reachability.get()->server, server + "/portal/");
+        const QString report = popup.runner()->detailedString();
+        if (running) {
+            QCOMPARE(colours(popup), QList<quint32>(5, DiagnosticsPopupLineItem2::GREEN));
+            QVERIFY(report.contains("Status for internet: Reachable\n"));
+        } else {
+            QCOMPARE(popup.lines().first()->testcolor(), DiagnosticsPopupLineItem2::RED);
+            QVERIFY(report.contains("Status for internet: Not Reachable\n"));
+            QVERIFY(report.contains("Status for pub server: Not Reachable\n"));
+        }
     }
 
     void anUnreachableServerEndsTheRunAtStepZero() {

@@ -10,6 +10,10 @@
 #include "readerlibrary/pubstore/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/models/IssueCompleteness.h"
 #include "readerlibrary/utils/RM.h"
+#include "readerlibrary/pubstore/renderers/PhonePubItemRenderer.h"
+#include "readerlibrary/pubstore/renderers/StoreItem.h"
+#include "platform/ui/ImageDisplay.h"
+#include <QImage>
 
 #include <QTest>
 
@@ -359,6 +363,63 @@ private slots:
         QCOMPARE(asked.size(), 0);
         QVERIFY(store->ownedPubs().isEmpty());
         QVERIFY(fx.queue.downloads.isEmpty());
+    }
+
+    // An imported folder holds the pictures its maker put there, often only
+    // "bookshelf.png": a cover the density asks for that the folder lacks
+    // falls back to the low-resolution pictures, as a store cover does.
+    void importedCoversUseThePicturesOfTheirFolder_data() {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("bookshelf");
+        QTest::addColumn<QString>("showcase");
+        const QStringList lowOnly{"bookshelf.png"};
+        QTest::newRow("desktop, only the low-resolution cover")
+            << true << 160 << lowOnly << "bookshelf.png" << "bookshelf.png";
+        QTest::newRow("tablet at 2x, only the low-resolution cover")
+            << false << 320 << lowOnly << "bookshelf.png" << "bookshelf.png";
+        QTest::newRow("tablet at 2x, both low-resolution pictures")
+            << false << 320 << QStringList{"bookshelf.png", "showcase.png"} << "bookshelf.png" << "showcase.png";
+        QTest::newRow("desktop, the density's picture is there")
+            << true << 320 << QStringList{"bookshelf@2x.png", "bookshelf.png"} << "bookshelf@2x.png"
+            << "bookshelf@2x.png";
+        QTest::newRow("no picture at all: the density's address")
+            << true << 160 << QStringList{} << "bookshelf.png" << "bookshelf@2x.png";
+    }
+    void importedCoversUseThePicturesOfTheirFolder() {
+        QFETCH(bool, desktop);
+        QFETCH(int, dpi);
+        QFETCH(QStringList, files);
+        QFETCH(QString, bookshelf);
+        QFETCH(QString, showcase);
+        Runtime::setPlatform(desktop ? Runtime::Platform::Linux : Runtime::Platform::Android);
+        Runtime::setScreenDpi(dpi);
+        QTemporaryDir outside;
+        const QString folder = outside.filePath("My Issue");
+        QVERIFY(QDir().mkpath(folder));
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        for (const QString& name : files) QVERIFY(red.save(folder + "/" + name, "PNG"));
+        writeFile(folder + "/chunks/chunk_file_0000_000.bin", "AAAA");
+        writeFile(folder + "/abc.gzip", encryptedManifest({"chunks/chunk_file_0000_000.bin"}));
+        Pubstore* store = makeStore();
+        store->addImportedPub(folder);
+        QTRY_COMPARE(scans, 1);
+        const auto imported = store->ownedPubs().first();
+        QCOMPARE(imported->bookshelfURL(), "file://" + folder + "/" + bookshelf);
+        QCOMPARE(imported->showcaseURL(), "file://" + folder + "/" + showcase);
+        if (files.isEmpty()) return;
+        // The shelf's tile shows the picture instead of its placeholder.
+        std::unique_ptr<PhonePubItemRenderer> tile(desktop ? new DesktopPubItemRenderer : new TabletPubItemRenderer);
+        tile->resize(300, 340);
+        tile->setData(StoreItem::of(imported));
+        QTRY_VERIFY(tile->cover()->isLoaded());
+        QCOMPARE(QColor(tile->cover()->image().pixel(1, 1)), QColor(Qt::red));
+        // A stored fall-back to low resolution after a failed load still finds a picture.
+        imported->setUseLowResImage(true);
+        QVERIFY(QFileInfo::exists(QUrl(imported->showcaseURL()).toLocalFile()));
+        QVERIFY(QFileInfo::exists(QUrl(imported->bookshelfURL()).toLocalFile()));
     }
 
     void autoDelete_data() {

@@ -104,6 +104,25 @@ private slots:
     }
     void cleanup() { fx.tearDown(); }
 
+    // Before the account file has named the catalogue's address (the first
+    // load at start-up), nothing is sent and no failed load is logged; the
+    // stored catalogue is shown as after any load.
+    void aLoadWithoutAnAddressSendsNothingAndLogsNoFailure() {
+        Pubstore* store = makeStore(QUrl());
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+        store->loadPublist(false);
+        QTRY_VERIFY(!store->pubsLoading());
+        qInstallMessageHandler(previous);
+        QVERIFY(store->pubsReady());
+        QCOMPARE(updates, 1);
+        for (const QString& l : lines) QVERIFY2(!l.contains("not loaded"), qPrintable(l));
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(publistRequests().isEmpty());
+    }
+
     // --- against the demo publisher
 
     void loadsWithEtagThenNotModified() {

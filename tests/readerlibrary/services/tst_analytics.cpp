@@ -94,6 +94,33 @@ private slots:
         QVERIFY(m_server.requests().first().header("content-type").startsWith("application/json"));
     }
 
+    // The default log names the usage events but never carries the device
+    // identifier: neither when it is made nor inside an event.
+    void theDefaultLogKeepsTheDeviceIdentifierOut() {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+        DeviceId::init();
+        AnalyticsEvent::startSession();
+        PublicationModel issue;
+        issue.setGuid("g-17");
+        issue.setName("Morning Edition");
+        AnalyticsEvent::issueDownload(issue);
+        AnalyticsEvent::pageViewed(page(), 4200, "landscape");
+        // The records reach the proxy before the next case counts requests.
+        QTRY_COMPARE(proxyBodies().size(), 3);
+        qInstallMessageHandler(previous);
+        const QString id = DeviceId::id().value_or(QString());
+        QVERIFY(!id.isEmpty());
+        bool named = false;
+        for (const QString& l : lines) {
+            QVERIFY2(!l.contains(id, Qt::CaseInsensitive), qPrintable(l));
+            named = named || l.contains("ISSUE_DOWNLOAD");
+        }
+        QVERIFY(named);
+    }
+
     void nothingIsSentWithoutAnApplicationId() {
         AP::i()->amazonAnalyticsAppId.clear();
         AnalyticsEvent::startSession();

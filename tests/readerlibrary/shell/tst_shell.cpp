@@ -359,6 +359,8 @@ private slots:
         QTest::newRow("dark") << true << quint32(0x3498DB) << quint32(0xFFFFFF);
         QTest::newRow("light") << false << quint32(0x3498DB) << quint32(0x000000);
         QTest::newRow("light, red brand") << false << quint32(0xFF0000) << quint32(0x000000);
+        QTest::newRow("dark, dark red brand") << true << quint32(0x9E1B32) << quint32(0xFFFFFF);
+        QTest::newRow("light, yellow brand") << false << quint32(0xF1C40F) << quint32(0x000000);
     }
     void tintRuleGivesBrandAndThemeColours() {
         QFETCH(bool, dark);
@@ -366,7 +368,11 @@ private slots:
         QFETCH(quint32, others);
         RoutedApp r;
         AP::i()->usingDarkTheme = dark;
+        Colors::applyTheme(dark ? "dark" : "light");
         Colors::BRAND_COLOR.set(brand);
+        // The selected icon is tinted like its label: readable on the tabs.
+        const quint32 selected = Colors::readableOn(brand, Colors::MATERIAL_COLOR);
+        QVERIFY(Colors::contrastRatio(selected, Colors::MATERIAL_COLOR) >= Colors::MIN_TEXT_CONTRAST);
         // Half-transparent grey pixels keep their alpha.
         for (auto* nav : r.app->navigators()) {
             QImage img(4, 4, QImage::Format_ARGB32);
@@ -376,7 +382,7 @@ private slots:
         for (int run = 0; run < 2; ++run) AppEventHandler::styleTabs(0, 1);  // the same however often it runs
         for (int i = 0; i < 4; ++i) {
             const QRgb p = r.app->navigatorAt(i)->icon()->imageFor()->pixel(1, 1);
-            QCOMPARE(quint32(p & 0xFFFFFF), i == 1 ? brand : others);
+            QCOMPARE(quint32(p & 0xFFFFFF), i == 1 ? selected : others);
             QCOMPARE(qAlpha(p), 100);
         }
     }

@@ -87,11 +87,13 @@ private slots:
                     if (qAlpha(img->pixel(x, y)) == 255) return img->pixel(x, y) & 0xFFFFFF;
             return -1;
         };
-        QCOMPARE(opaqueColour(app->navHome->icon()), qint64(0x3498DB));
+        // The brand colour as it reads on the tabs.
+        const qint64 brand = Colors::readableOn(0x3498DB, Colors::MATERIAL_COLOR);
+        QCOMPARE(opaqueColour(app->navHome->icon()), brand);
         QCOMPARE(opaqueColour(app->navStoreView->icon()), qint64(otherIcons));
         // Selecting another tab moves the brand colour with it.
         app->setSelectedIndex(1);
-        QCOMPARE(opaqueColour(app->navStoreView->icon()), qint64(0x3498DB));
+        QCOMPARE(opaqueColour(app->navStoreView->icon()), brand);
         QCOMPARE(opaqueColour(app->navHome->icon()), qint64(otherIcons));
     }
 

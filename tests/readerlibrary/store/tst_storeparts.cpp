@@ -116,7 +116,9 @@ private slots:
         const quint32 want = colour == "brand"   ? Colors::BRAND_COLOR.get()
                              : colour == "green" ? PhonePubItemRenderer::VIEW_COLOR
                                                  : Colors::MAIN_TEXT_COLOR_SUB_COLOR.get();
-        QCOMPARE(c, want);
+        // The fixture's rows are drawn in the theme's background colour.
+        QCOMPARE(c, Colors::readableOn(want, Colors::BACKGROUND_COLOR));
+        QVERIFY(Colors::contrastRatio(c, Colors::BACKGROUND_COLOR) >= Colors::MIN_TEXT_CONTRAST);
     }
 
     void badge_data() {

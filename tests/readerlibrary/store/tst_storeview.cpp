@@ -2,6 +2,7 @@
 // desktop, tablet and phone (rows and tiles): every state and its parts, the
 // grid geometry, the list rules and the search, the date group's rebuilds,
 // the picker, live renderers, and bad catalogues.
+#include "PixelContrast.h"
 #include "StoreFixture.h"
 #include "TestHttpServer.h"
 #include "platform/ui/ImageDisplay.h"
@@ -14,6 +15,7 @@
 #include "readerlibrary/pubstore/renderers/PickerListRenderer.h"
 #include "readerlibrary/pubstore/renderers/PubDataGroupBase.h"
 #include "readerlibrary/pubstore/views/DateGroup.h"
+#include "readerlibrary/components/SimpleButton.h"
 #include "readerlibrary/pubstore/views/Picker.h"
 #include "readerlibrary/pubstore/views/Showcase.h"
 #include "readerlibrary/pubstore/views/ShowcaseSlideshow.h"
@@ -349,6 +351,71 @@ private slots:
                      cat->availableDates().value(years.first()).contains(i));
     }
 
+    // Coming back to a category screen refreshes it: the category returns to
+    // its newest year, and the date bar shows that year and month just as
+    // the list does, on the month bar (tablet) and the month button (phone).
+    void returningToACategoryShowsTheListsDateOnTheBar_data() {
+        QTest::addColumn<int>("device");
+        QTest::newRow("tablet") << int(Device::Tablet);
+        QTest::newRow("phone") << int(Device::Phone);
+    }
+    void returningToACategoryShowsTheListsDateOnTheBar() {
+        QFETCH(int, device);
+        QVERIFY(storefront(Device(device), device == int(Device::Phone) ? QSize(400, 800) : QSize(1280, 800)));
+        const auto cat = category(100);
+        const auto members = cat->pubs();
+        QVERIFY(members.size() >= 3);
+        // Two of the daily's issues move to January of the year before.
+        for (int i = 0; i < 2; ++i) {
+            const QDateTime d = members[i]->dateObject();
+            const QDateTime moved(QDate(d.date().year() - 1, 1, 10), d.time(), Qt::UTC);
+            members[i]->setDate(PublicationModel::dateToString(moved));
+            members[i]->setDateObject(moved);
+        }
+        // The screen's own refreshes (its catalogue load and the scan of the
+        // owned issues after it) are over before the reader picks a date.
+        int ownedScans = 0;
+        QObject scanContext;
+        Pubstore::i()->ownedPubsUpdated.add([&] { ++ownedScans; }, &scanContext);
+        StoreView* v = fx.push(100);
+        QVERIFY(v);
+        QTRY_VERIFY(!Pubstore::i()->pubsLoading() && ownedScans > 0);
+        const int newestYear = cat->currentYear();
+        v->dateGroup->openYearMenu();
+        v->dateGroup->openMenu()->choose(0);  // the older year
+        QVERIFY(cat->currentYear() < newestYear);
+        if (device == int(Device::Phone)) {
+            QTRY_VERIFY(!v->dateGroup->openMenu());  // the year menu has gone
+            v->dateGroup->openMonthMenu();
+            QVERIFY(v->dateGroup->openMenu());
+            v->dateGroup->openMenu()->choose(1);  // January
+        } else {
+            v->dateGroup->selectMonthEntry(1);
+        }
+        QCOMPARE(cat->currentMonth(), 1);
+        // Another screen on top, then back.
+        fx.nav->pushView(new StoreView, QVariantMap{{QStringLiteral("selectedContainerId"), 100}});
+        QTest::qWait(10);
+        fx.nav->popView();
+        QTRY_COMPARE(fx.nav->activeView(), v);
+        QTRY_VERIFY(!Pubstore::i()->pubsLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(cat->currentYear(), newestYear);
+        QList<int> want;
+        for (const auto& e : cat->getPubsForCurrentDate()) want << e->id();
+        QCOMPARE(pubIds(v), want);
+        QCOMPARE(v->dateGroup->yearBtn->text(), QString::number(cat->currentYear()));
+        if (device == int(Device::Phone)) {
+            QCOMPARE(v->dateGroup->monthBtn->text(), C::months().value(cat->currentMonth()));
+        } else {
+            for (int i = 0; i < 13; ++i) {
+                QCOMPARE(v->dateGroup->monthChooser[i]->isChecked(), i == cat->currentMonth());
+                QCOMPARE(v->dateGroup->monthChooser[i]->isEnabled(),
+                         cat->availableDates().value(cat->currentYear()).contains(i));
+            }
+        }
+    }
+
     // The customer look repeats the picker's members 50 times and starts in the middle.
     void customerLookPicker() {
         StoreView* v = storefront(Device::Tablet, {1280, 800}, true);
@@ -393,6 +460,49 @@ private slots:
         QCOMPARE(v->currentState(), StoreView::PICKER);
     }
 
+    // Texts in the account's colour over the store's bars read in both
+    // themes, measured on the rendered pixels: the showcase date, "SEE ALL"
+    // and the tiles' "Download" label, with the dark red the demo publisher
+    // sends as its brand colour.
+    void accentTextsReadOnTheStoreBars_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark theme") << true;
+        QTest::newRow("light theme") << false;
+    }
+    void accentTextsReadOnTheStoreBars() {
+        QFETCH(bool, dark);
+        fx.setUp(Device::Desktop, dark);
+        Colors::BRAND_COLOR.set(0x9E1B32);
+        fx.store(demo.publistUrl(StoreFixture::account(), StoreFixture::password()));
+        QVERIFY(fx.load());
+        StoreView* v = fx.open({1280, 800});
+        QVERIFY(v && v->showcase && v->picker && v->pubGroup);
+        QTRY_VERIFY(!v->showcase->issueTagLabel->text().isEmpty());
+        v->pubGroup->validateNow();
+        auto* tile = qobject_cast<PhonePubItemRenderer*>(v->pubGroup->rendererAt(0));
+        QVERIFY(tile && tile->statusDisplay());
+        QCOMPARE(tile->statusDisplay()->text(), RM::s("store.button.download"));
+        // The showcase texts fade in after a change of issue.
+        QTest::qWait(700);
+        const QImage shot = fx.nav->grab().toImage();
+        const QList<std::pair<const char*, QWidget*>> texts{
+            {"showcase date", static_cast<QWidget*>(v->showcase->issueTagLabel)},
+            {"see all", static_cast<QWidget*>(v->picker->seeAllBtn)},
+            {"download label", static_cast<QWidget*>(tile->statusDisplay())}};
+        for (const auto& [name, w] : texts) {
+            QVERIFY2(w->isVisible() && w->width() > 0, name);
+            const QRect r(w->mapTo(fx.nav.get(), QPoint(0, 0)), w->size());
+            const PixelContrast::Measure m = PixelContrast::measure(shot, r);
+            QVERIFY2(m.ink != m.ground, name);  // something is drawn there
+            QVERIFY2(m.ratio >= Colors::MIN_TEXT_CONTRAST,
+                     qPrintable(QStringLiteral("%1: ink %2 on %3, ratio %4")
+                                    .arg(QLatin1String(name))
+                                    .arg(m.ink, 6, 16, QLatin1Char('0'))
+                                    .arg(m.ground, 6, 16, QLatin1Char('0'))
+                                    .arg(m.ratio)));
+        }
+    }
+
     // Renderers follow their issue: a download's label and bar change
     // without a rebuild of the grid.
     void renderersFollowTheirIssue() {
@@ -406,7 +516,7 @@ private slots:
         const int made = v->pubGroup->rendererMadeCount();
         QCOMPARE(r->statusDisplay()->text(), RM::s("store.button.download"));
         QCOMPARE(r->statusDisplay()->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF,
-                 Colors::BRAND_COLOR.get());
+                 Colors::brandOn(Colors::BACKGROUND_COLOR));
         // What the download queue does to an issue it starts.
         pub->setStatus(DownloadStatus::QUEUED);
         QTRY_COMPARE(r->statusDisplay()->text(), RM::s("storefront.item.downloadingStatus"));

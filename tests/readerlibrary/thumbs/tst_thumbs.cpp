@@ -33,6 +33,7 @@
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCallout.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailDrawer.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailRenderer.h"
+#include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailStrip.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailView.h"
 #include "readerlibrary/pubViewing/toc/TocEntryRenderer.h"
@@ -188,6 +189,28 @@ private slots:
         m_pub.reset();
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
+    }
+
+    // The current page's numbers and the selected entries are drawn in the
+    // brand colour made readable on every picker ground (the drawer, the
+    // thumbnail screen and its plate, the contents, the callout).
+    void highlightReadsOnThePickers_data() {
+        QTest::addColumn<quint32>("brand");
+        QTest::newRow("the demo's dark red") << quint32(0x9E1B32);
+        QTest::newRow("blue") << quint32(0x3498DB);
+        QTest::newRow("black") << quint32(0x000000);
+        QTest::newRow("dark green") << quint32(0x1E5631);
+        QTest::newRow("white") << quint32(0xFFFFFF);
+    }
+    void highlightReadsOnThePickers() {
+        QFETCH(quint32, brand);
+        Colors::BRAND_COLOR.set(brand);
+        const quint32 highlight = ThumbnailRenderer::highlightColor();
+        for (quint32 ground : {0x262626u, 0x2A2A2Au, 0x2E2E2Eu, 0x303030u, 0x484848u})
+            QVERIFY2(Colors::contrastRatio(highlight, ground) >= Colors::MIN_TEXT_CONTRAST,
+                     qPrintable(QStringLiteral("%1 on %2").arg(highlight, 6, 16).arg(ground, 6, 16)));
+        // A brand colour that already reads is kept.
+        if (Colors::contrastRatio(brand, 0x484848) >= Colors::MIN_TEXT_CONTRAST) QCOMPARE(highlight, brand);
     }
 
     // Every picker sends "section:pageInSection" for the page or entry tapped.

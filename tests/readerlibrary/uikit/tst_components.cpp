@@ -237,6 +237,8 @@ private slots:
         QFETCH(quint32, colour);
         AP::i()->qvStyle = kolwen;
         AP::i()->useBrandColorForAppBarText = brandText;
+        // Brand-coloured text is drawn as it reads on the bar.
+        if (brandText && !kolwen) colour = Colors::readableOn(colour, Colors::BACKGROUND_COLOR);
         QWidget holder;
         auto* bar = new AppBar(&holder);
         QCOMPARE(bar->textColor(), colour);

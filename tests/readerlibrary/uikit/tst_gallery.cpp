@@ -211,16 +211,19 @@ private slots:
             const QRect r = bar.button(tab)->geometry();
             return img.copy(r.x() + r.width() / 4, 2, r.width() / 2, r.height() / 2);
         };
-        QVERIFY(hasColour(iconArea(0), 0x3498DB));
+        // The brand colour is drawn as it reads on the tabs.
+        const quint32 brand = Colors::readableOn(0x3498DB, Colors::MATERIAL_COLOR);
+        QVERIFY(Colors::contrastRatio(brand, up) >= Colors::MIN_TEXT_CONTRAST);
+        QVERIFY(hasColour(iconArea(0), brand));
         QVERIFY(hasColour(iconArea(1), Colors::MAIN_TEXT_COLOR.get()));
-        QVERIFY(!hasColour(iconArea(1), 0x3498DB));
+        QVERIFY(!hasColour(iconArea(1), brand));
         // Labels: brand colour while selected, the main text colour otherwise.
-        QCOMPARE(bar.button(0)->labelColor(), quint32(0x3498DB));
+        QCOMPARE(bar.button(0)->labelColor(), brand);
         QCOMPARE(bar.button(1)->labelColor(), Colors::MAIN_TEXT_COLOR.get());
         // Releasing selects the pressed tab.
         QTest::mouseRelease(bar.button(pressed), Qt::LeftButton);
         QCOMPARE(bar.selectedIndex(), pressed);
-        QCOMPARE(bar.button(pressed)->labelColor(), quint32(0x3498DB));
+        QCOMPARE(bar.button(pressed)->labelColor(), brand);
         QCOMPARE(bar.button(pressed == 0 ? 1 : 0)->labelColor(), Colors::MAIN_TEXT_COLOR.get());
     }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/ButtonBarButton.h"
 #include "platform/ui/TabBar.h"
 #include "UikitFixture.h"
+#include "PixelContrast.h"
 #include "readerlibrary/assets/Assets.h"
 #include "readerlibrary/components/AnimatedGif.h"
 #include "readerlibrary/components/ImageButton.h"
@@ -90,27 +91,30 @@ private slots:
     // New app properties re-colour a selected outer tab once; a selected
     // middle tab waits for its next state change.
     void newBrandColourReachesOuterTabsOnAppPropertiesUpdated() {
+        // A selected label shows the brand colour as it reads on the tabs.
+        auto shown = [](quint32 brand) { return Colors::readableOn(brand, Colors::MATERIAL_COLOR); };
         TabBar bar;
         makeTabs(bar, 3);
         bar.setSelectedIndex(0);
         Colors::BRAND_COLOR.set(0xE67E22);
-        QCOMPARE(bar.button(0)->labelColor(), quint32(0x3498DB));
+        QCOMPARE(bar.button(0)->labelColor(), shown(0x3498DB));
         AP::i()->appPropertiesUpdated.dispatch();
-        QCOMPARE(bar.button(0)->labelColor(), quint32(0xE67E22));
+        QCOMPARE(bar.button(0)->labelColor(), shown(0xE67E22));
         // Nothing armed any more: a second firing changes nothing.
         Colors::BRAND_COLOR.set(0x27AE60);
         AP::i()->appPropertiesUpdated.dispatch();
-        QCOMPARE(bar.button(0)->labelColor(), quint32(0xE67E22));
+        QCOMPARE(bar.button(0)->labelColor(), shown(0xE67E22));
 
         bar.setSelectedIndex(1);
-        QCOMPARE(bar.button(1)->labelColor(), quint32(0x27AE60));
+        QCOMPARE(bar.button(1)->labelColor(), shown(0x27AE60));
         Colors::BRAND_COLOR.set(0x8E44AD);
         AP::i()->appPropertiesUpdated.dispatch();
-        QCOMPARE(bar.button(1)->labelColor(), quint32(0x27AE60));  // middle: unchanged
+        QCOMPARE(bar.button(1)->labelColor(), shown(0x27AE60));  // middle: unchanged
         QCOMPARE(bar.button(0)->labelColor(), Colors::MAIN_TEXT_COLOR.get());
     }
 
     void manyCommitsArmOneRecolour() {
+        auto shown = [](quint32 brand) { return Colors::readableOn(brand, Colors::MATERIAL_COLOR); };
         TabBar bar;
         makeTabs(bar, 3);
         const int before = AP::i()->appPropertiesUpdated.numListeners();
@@ -119,8 +123,41 @@ private slots:
         QCOMPARE(AP::i()->appPropertiesUpdated.numListeners(), before);
         Colors::BRAND_COLOR.set(0x123456);
         AP::i()->appPropertiesUpdated.dispatch();
-        QCOMPARE(bar.button(2)->labelColor(), quint32(0x123456));
+        QCOMPARE(bar.button(2)->labelColor(), shown(0x123456));
         QCOMPARE(bar.button(0)->labelColor(), Colors::MAIN_TEXT_COLOR.get());
+    }
+
+    // The selected tab's label, drawn in a dark-red brand colour, reads on
+    // the tab pictures of both themes: measured on the drawn pixels.
+    void selectedTabLabelReadsInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<quint32>("brand");
+        QTest::newRow("dark theme, dark red") << true << quint32(0x9E1B32);
+        QTest::newRow("light theme, dark red") << false << quint32(0x9E1B32);
+        QTest::newRow("dark theme, blue") << true << quint32(0x3498DB);
+        QTest::newRow("light theme, blue") << false << quint32(0x3498DB);
+        QTest::newRow("light theme, yellow") << false << quint32(0xF1C40F);
+    }
+    void selectedTabLabelReadsInBothThemes() {
+        QFETCH(bool, dark);
+        QFETCH(quint32, brand);
+        setUp(dark, *m_storage);
+        Colors::BRAND_COLOR.set(brand);
+        TabBar bar;
+        makeTabs(bar, 3);
+        bar.setSelectedIndex(0);
+        bar.resize(600, bar.sizeHint().height());
+        bar.layout()->activate();
+        const QImage image = bar.grab().toImage();
+        ButtonBarButton* tab = bar.button(0);
+        // The label line under the 28 px icon (6 px from the top, 4 px gap).
+        const QRect label(tab->geometry().left(), tab->geometry().top() + 38, tab->width(), 14);
+        const PixelContrast::Measure m = PixelContrast::measure(image, label);
+        QVERIFY2(m.ratio >= Colors::MIN_TEXT_CONTRAST,
+                 qPrintable(QStringLiteral("ink %1 on %2: %3")
+                                .arg(m.ink, 6, 16, QLatin1Char('0'))
+                                .arg(m.ground, 6, 16, QLatin1Char('0'))
+                                .arg(m.ratio)));
     }
 
     // The grey line lies in the pixel row just above the tabs; the tabs are

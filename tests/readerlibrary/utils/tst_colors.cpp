@@ -158,6 +158,84 @@ private slots:
         Colors::applyAccountLook("dark", "0x3498DB", std::nullopt);
         QCOMPARE(m_changed, QStringList());
     }
+
+    // Published reference pairs of the contrast formula.
+    void contrastRatioOfKnownPairs_data() {
+        QTest::addColumn<quint32>("a");
+        QTest::addColumn<quint32>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << 0x000000u << 0xFFFFFFu << 21.0;
+        QTest::newRow("same colour") << 0x3498DBu << 0x3498DBu << 1.0;
+        QTest::newRow("grey 777 on white") << 0x777777u << 0xFFFFFFu << 4.48;
+        QTest::newRow("order does not count") << 0xFFFFFFu << 0x767676u << 4.54;
+        QTest::newRow("pure red on white") << 0xFF0000u << 0xFFFFFFu << 4.0;
+        QTest::newRow("alpha byte ignored") << 0xFF000000u << 0x00FFFFFFu << 21.0;
+    }
+    void contrastRatioOfKnownPairs() {
+        QFETCH(quint32, a);
+        QFETCH(quint32, b);
+        QFETCH(double, ratio);
+        QVERIFY2(qAbs(Colors::contrastRatio(a, b) - ratio) < 0.01, qPrintable(QString::number(Colors::contrastRatio(a, b))));
+    }
+
+    // Accent colours over the bars of both themes: the result always reads,
+    // a colour that already reads is kept, and one that does not is moved
+    // towards white on a dark bar and towards black on a light one.
+    void readableAccent_data() {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<quint32>("background");
+        QTest::addColumn<QString>("change");  // "none", "lighter", "darker"
+        const quint32 darkRed = 0x9E1B32, blue = 0x3498DB;
+        QTest::newRow("dark red on dark material") << darkRed << Colors::DARK_MATERIAL << "lighter";
+        QTest::newRow("dark red on dark background") << darkRed << Colors::DARK_BACKGROUND << "lighter";
+        QTest::newRow("dark red on light material") << darkRed << Colors::LIGHT_MATERIAL << "none";
+        QTest::newRow("dark red on light background") << darkRed << Colors::LIGHT_BACKGROUND << "none";
+        QTest::newRow("blue on dark background") << blue << Colors::DARK_BACKGROUND << "lighter";
+        QTest::newRow("blue on light background") << blue << Colors::LIGHT_BACKGROUND << "darker";
+        QTest::newRow("dark red on the annotation bar's blue") << darkRed << 0x3498DBu << "darker";
+        QTest::newRow("dark red on the markup bar's violet") << darkRed << 0xA85190u << "lighter";
+        QTest::newRow("dark red on the viewer's bar") << darkRed << 0x343434u << "lighter";
+        QTest::newRow("black brand on black") << 0x000000u << 0x000000u << "lighter";
+        QTest::newRow("white brand on white") << 0xFFFFFFu << 0xFFFFFFu << "darker";
+        QTest::newRow("yellow on white") << 0xFFEB3Bu << 0xFFFFFFu << "darker";
+        QTest::newRow("white on dark background") << 0xFFFFFFu << Colors::DARK_BACKGROUND << "none";
+        QTest::newRow("mid grey bar") << 0x808080u << 0x777777u << "darker";
+    }
+    void readableAccent() {
+        QFETCH(quint32, colour);
+        QFETCH(quint32, background);
+        QFETCH(QString, change);
+        const quint32 shown = Colors::readableOn(colour, background);
+        QVERIFY2(Colors::contrastRatio(shown, background) >= Colors::MIN_TEXT_CONTRAST,
+                 qPrintable(QString::number(shown, 16) + " ratio " +
+                            QString::number(Colors::contrastRatio(shown, background))));
+        const double before = Colors::relativeLuminance(colour), after = Colors::relativeLuminance(shown);
+        if (change == "none") QCOMPARE(shown, colour);
+        if (change == "lighter") QVERIFY(after > before);
+        if (change == "darker") QVERIFY(after < before);
+        // The change is no larger than the ratio needs: a colour half-way back
+        // to the original no longer reads.
+        if (change != "none") {
+            auto halfway = [](quint32 a, quint32 b) {
+                quint32 out = 0;
+                for (int shift : {16, 8, 0})
+                    out |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+                return out;
+            };
+            QVERIFY(Colors::contrastRatio(halfway(colour, shown), background) < Colors::MIN_TEXT_CONTRAST);
+        }
+    }
+
+    void readableAccentKeepsAlpha() {
+        QCOMPARE(Colors::readableOn(0x80000000u | 0x9E1B32u, Colors::DARK_MATERIAL) & 0xFF000000u, 0x80000000u);
+    }
+
+    void brandAccentFollowsTheBrandColour() {
+        Colors::applyAccountLook("dark", "0x9E1B32", std::nullopt);
+        QVERIFY(Colors::contrastRatio(Colors::brandOn(Colors::MATERIAL_COLOR), Colors::MATERIAL_COLOR) >= 4.5);
+        Colors::BRAND_COLOR.set(0xFFFFFF);
+        QCOMPARE(Colors::brandOn(Colors::MATERIAL_COLOR), 0xFFFFFFu);
+    }
 };
 
 FOUNDATION_TEST(TestColors)

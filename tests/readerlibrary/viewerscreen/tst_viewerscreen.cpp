@@ -1194,7 +1194,9 @@ private slots:
         ZoomCallout* c = bar->zoomCallout();
         QVERIFY(c && c->isOpen());
         QCOMPARE(c->currentZoom(), 1.0);
-        QCOMPARE(bar->zoomButton->color(), quint32(Colors::BRAND_COLOR.get()) & 0xFFFFFF);
+        // Lit in the brand colour as it reads on the bar.
+        QCOMPARE(bar->zoomButton->color(), Colors::readableOn(Colors::BRAND_COLOR.get(), AP::i()->toolbarColor.get()) & 0xFFFFFF);
+        QVERIFY(Colors::contrastRatio(bar->zoomButton->color(), AP::i()->toolbarColor.get()) >= Colors::MIN_TEXT_CONTRAST);
         c->increaseZoom();
         c->increaseZoom();
         QTRY_COMPARE(v->pagegroup()->currentScale(), 2.0);

@@ -51,7 +51,7 @@ MusicControls::MusicControls(QWidget* viewer, NavBar2* navbar, std::function<Pub
         this);
     auto colour = [this] {
         if (m_navbar && m_navbar->musicList)
-            m_navbar->musicList->setColor(m_player->isPlaying() ? quint32(Colors::BRAND_COLOR) : 0xFFFFFF);
+            m_navbar->musicList->setColor(m_player->isPlaying() ? NavBar2::accentColor() : 0xFFFFFF);
     };
     m_player->playing.add(colour, this);
     m_player->paused.add(colour, this);

@@ -48,12 +48,14 @@ NavBar2::NavBar2(QWidget* parent) : QWidget(parent) {
     listen(
         ap, AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { updateMarkupColor(); }, this);
     listen(
-        ap, AP::IN_ANNOTATION_MODE_CHANGE,
+        ap, AP::IN_ANNOTATION_MODE_CHANGE, [this](Event&) { updateAnnotationColor(); }, this);
+    // Each mode paints the bar in a colour of its own: the lit toggles follow.
+    listen(
+        ap, AP::TOOLBAR_COLOR_CHANGE,
         [this](Event&) {
             update();  // the bar takes the mode's colour
-            if (annotationToggle)
-                annotationToggle->setColor(AP::i()->inAnnotationMode() ? quint32(Colors::BRAND_COLOR)
-                                                                       : NavbarButton::DEFAULT_COLOR);
+            updateMarkupColor();
+            updateAnnotationColor();
         },
         this);
     updateMarkupColor();
@@ -241,10 +243,16 @@ void NavBar2::updateFullscreenGlyph() {
     if (back) back->setVisible(!full);
 }
 
+quint32 NavBar2::accentColor() { return Colors::brandOn(AP::i()->toolbarColor.get()); }
+
 void NavBar2::updateMarkupColor() {
     if (markupToggle)
-        markupToggle->setColor(AP::i()->inMarkupMode() ? quint32(Colors::BRAND_COLOR)
-                                                       : NavbarButton::DEFAULT_COLOR);
+        markupToggle->setColor(AP::i()->inMarkupMode() ? accentColor() : NavbarButton::DEFAULT_COLOR);
+}
+
+void NavBar2::updateAnnotationColor() {
+    if (annotationToggle)
+        annotationToggle->setColor(AP::i()->inAnnotationMode() ? accentColor() : NavbarButton::DEFAULT_COLOR);
 }
 
 void NavBar2::onZoomTapped(NavbarButton* button) {
@@ -283,7 +291,7 @@ void NavBar2::onZoomTapped(NavbarButton* button) {
         this);
     callout->openAnchored(button, false);
     callout->setCurrentZoom(scale);
-    button->setColor(Colors::BRAND_COLOR);
+    button->setColor(accentColor());
 }
 
 void NavBar2::closeZoomCallout() {

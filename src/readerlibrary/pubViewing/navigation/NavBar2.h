@@ -36,6 +36,9 @@ public:
     static inline const QString KOLWEN = QStringLiteral("KOLWEN");
     static constexpr char16_t GLYPH_EXPAND = 0xF065;
     static constexpr char16_t GLYPH_COMPRESS = 0xF066;
+    // The colour of a lit button (a mode on, a callout open, music playing):
+    // the brand colour, readable on the bar's colour of the moment.
+    static quint32 accentColor();
 
     explicit NavBar2(QWidget* parent = nullptr);
     ~NavBar2() override;
@@ -137,6 +140,7 @@ private:
     void onZoomTapped(NavbarButton* button);
     void updateFullscreenGlyph();
     void updateMarkupColor();
+    void updateAnnotationColor();
     void updateKolwenFitWidthSkin();
     bool stageIsFullScreen() const;
 

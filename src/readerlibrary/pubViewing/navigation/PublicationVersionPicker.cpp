@@ -30,7 +30,7 @@ void PublicationVersionItemRenderer::setState(const QString& s) {
     m_state = s;
     // A style sheet, so that the application's label style does not win.
     const QColor text =
-        s == QLatin1String("hovered") ? QColor::fromRgb(Colors::BRAND_COLOR.get()) : QColor(Qt::white);
+        s == QLatin1String("hovered") ? QColor::fromRgb(Colors::brandOn(ROW_COLOR)) : QColor(Qt::white);
     setStyleSheet(QStringLiteral("color: %1; background: transparent").arg(text.name()));
     update();
 }

@@ -265,8 +265,11 @@ void ThumbnailRenderer::layoutColumns() {
 void ThumbnailRenderer::resizeEvent(QResizeEvent*) { layoutColumns(); }
 
 quint32 ThumbnailRenderer::highlightColor() {
-    const QColor brand = QColor::fromRgb(Colors::BRAND_COLOR.get() & 0xFFFFFF);
-    return brand.lightness() >= 90 ? (brand.rgb() & 0xFFFFFF) : 0x3498DBu;
+    // The lightest ground a selected label stands on: the plate behind the
+    // selected spread (white at 30/255) over the thumbnail screen's 0x303030.
+    // What reads there reads on every darker picker background too.
+    constexpr quint32 LIGHTEST_PICKER_GROUND = 0x484848;
+    return Colors::brandOn(LIGHTEST_PICKER_GROUND) & 0xFFFFFF;
 }
 
 void ThumbnailRenderer::paintEvent(QPaintEvent*) {

@@ -100,8 +100,7 @@ class ThumbnailRenderer : public QWidget, public DataRenderer {
     Q_OBJECT
 public:
     // The colour of selected labels in the page pickers: the brand colour,
-    // or a light blue when the brand colour is too dark to read on the
-    // pickers' dark backgrounds.
+    // lightened as far as it needs to read on the pickers' dark backgrounds.
     static quint32 highlightColor();
 
     static constexpr int COLUMN_WIDTH = 220;

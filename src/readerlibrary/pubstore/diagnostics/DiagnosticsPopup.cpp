@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/pubstore/diagnostics/DiagnosticsPopupLineItem2.h"
+#include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 
 namespace {
@@ -22,6 +23,11 @@ DiagnosticsPopup::DiagnosticsPopup(QWidget* parent, const DiagnosticsTest::Setti
     : TitlePopup(parent) {
     title.set(QStringLiteral("Diagnostics"));
     setMinimumWidth(360);
+    // A card of the theme's material colour with the theme's text colour on
+    // it: without a background style the popup's lines would stand on
+    // whatever screen lies beneath.
+    setBackgroundColorStyle(Colors::MATERIAL_COLOR.get());
+    setStyleSheet(QStringLiteral("QLabel{color:#%1;}").arg(Colors::MAIN_TEXT_COLOR.get() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     m_runner = new DiagnosticsTest(settings, this);
     auto* column = new QVBoxLayout(contentGroup());
     testLineItems = new QWidget(contentGroup());

@@ -42,6 +42,22 @@ QString withFileName(const QString& url, const QString& fileName) {
     return url.left(url.lastIndexOf(QLatin1Char('/')) + 1) + fileName;
 }
 
+// A cover of an issue read from a folder on this computer (an imported one):
+// the folder may hold only some of the pictures. The density's picture when
+// the folder has it, else the low-resolution pictures a store cover falls
+// back to, in order; when the folder has none of them, the density's address
+// (the renderer keeps its placeholder).
+QString existingLocalCover(const QString& source, const QStringList& fallbacks) {
+    const QUrl url(source);
+    if (!url.isLocalFile()) return source;
+    if (QFileInfo(url.toLocalFile()).isFile()) return source;
+    for (const QString& name : fallbacks) {
+        const QString candidate = withFileName(source, name);
+        if (QFileInfo(QUrl(candidate).toLocalFile()).isFile()) return candidate;
+    }
+    return source;
+}
+
 // What createFromFolder needs of "index.xml": whether it is well-formed, and
 // its root's name.
 struct ManifestHead {
@@ -285,13 +301,16 @@ QString PublicationModel::bookshelfURL() const {
         }
     }
     if (useLowResImage()) return withFileName(source, QStringLiteral("bookshelf.png"));
-    return source;
+    return existingLocalCover(source, {QStringLiteral("bookshelf.png")});
 }
 
 QString PublicationModel::showcaseURL() const {
     const QString source = multiDPIBitmapShowcase().at(dpiIndex(Runtime::dpiClass()));
-    if (useLowResImage()) return withFileName(source, QStringLiteral("showcase.png"));
-    return source;
+    // The low-resolution flag is stored: a local issue that failed once
+    // still finds whichever low-resolution picture its folder has.
+    if (useLowResImage())
+        return existingLocalCover(withFileName(source, QStringLiteral("showcase.png")), {QStringLiteral("bookshelf.png")});
+    return existingLocalCover(source, {QStringLiteral("showcase.png"), QStringLiteral("bookshelf.png")});
 }
 
 void PublicationModel::deleteFromDevice() {

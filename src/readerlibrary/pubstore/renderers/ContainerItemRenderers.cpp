@@ -19,6 +19,8 @@
 
 namespace {
 QColor rgb(quint32 c) { return QColor::fromRgb(c & 0xFFFFFF); }
+// The fill of a container row that is not pressed.
+quint32 rowColour() { return AP::i()->isKolwenStyle() ? 0xFFFFFFu : Colors::BACKGROUND_COLOR.get(); }
 
 void setTextColour(QLabel* l, quint32 c) {
     QPalette pal = l->palette();
@@ -233,7 +235,7 @@ PhoneContainerItemRenderer::PhoneContainerItemRenderer(QWidget* parent) : QWidge
     m_label->setFont(f);
     setTextColour(m_label, Colors::MAIN_TEXT_COLOR);
     if (const QImage* next = Assets::nextMulti()->imageFor(); next && !next->isNull())
-        m_arrow = C::getColorTransfromFromWhite(Colors::BRAND_COLOR).apply(*next);
+        m_arrow = C::getColorTransfromFromWhite(Colors::brandOn(rowColour())).apply(*next);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -255,8 +257,7 @@ void PhoneContainerItemRenderer::resizeEvent(QResizeEvent*) {
 
 void PhoneContainerItemRenderer::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), m_pressed ? rgb(Colors::MATERIAL_COLOR)
-                                 : rgb(AP::i()->isKolwenStyle() ? 0xFFFFFF : Colors::BACKGROUND_COLOR.get()));
+    p.fillRect(rect(), m_pressed ? rgb(Colors::MATERIAL_COLOR) : rgb(rowColour()));
     p.fillRect(QRect(0, height() - 1, width(), 1), rgb(Colors::MATERIAL_COLOR));
     if (!m_arrow.isNull()) {
         const QSize s = m_arrow.size().scaled(QSize(24, 24), Qt::KeepAspectRatio);
@@ -290,7 +291,8 @@ AlphaSectionHeaderRenderer::AlphaSectionHeaderRenderer(QWidget* parent) : QWidge
     f.setPixelSize(20);
     sectionNameLabel->setFont(f);
     sectionNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setTextColour(sectionNameLabel, Colors::BRAND_COLOR);
+    // The header's bar is the material colour (paintEvent).
+    setTextColour(sectionNameLabel, Colors::brandOn(Colors::MATERIAL_COLOR));
 }
 
 void AlphaSectionHeaderRenderer::setData(const QVariant& data) {

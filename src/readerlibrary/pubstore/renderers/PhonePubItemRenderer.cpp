@@ -189,6 +189,12 @@ MultiDpiImageSource* PhonePubItemRenderer::badgeFor(const PublicationModel& pub)
 void PhonePubItemRenderer::configureInfoImage() { m_badge = _pub ? badgeFor(*_pub) : nullptr; }
 
 QPair<QString, quint32> PhonePubItemRenderer::statusFor(const PublicationModel& pub) {
+    const auto [text, colour] = statusTextAndColour(pub);
+    // Drawn over the row: the brand and view colours are made readable on it.
+    return {text, Colors::readableOn(colour, rowColour())};
+}
+
+QPair<QString, quint32> PhonePubItemRenderer::statusTextAndColour(const PublicationModel& pub) {
     const QString s = pub.status();
     if (pub.newEditionAvailable())
         return {RM::s(QStringLiteral("general.newEditionAvailable")), Colors::BRAND_COLOR};

@@ -55,7 +55,8 @@ public:
     QRect progressFillRect() const;
     // The cover's shadow rectangle (null when none is drawn).
     QRect shadowRect() const { return m_shadowRect; }
-    // The status line's text and colour for an issue (empty in the customer look).
+    // The status line's text and colour for an issue (empty in the customer
+    // look); the colour is the one drawn, readable on the row's colour.
     static QPair<QString, quint32> statusFor(const PublicationModel& pub);
     // The badge for an issue.
     static MultiDpiImageSource* badgeFor(const PublicationModel& pub);
@@ -104,6 +105,8 @@ protected:
     bool m_pressed = false;
 
 private:
+    // The status line before its colour is fitted to the row.
+    static QPair<QString, quint32> statusTextAndColour(const PublicationModel& pub);
     void attachTo(const PublicationModelPtr& pub);
     void detach();
     void keepLocalCopy(const QString& source);

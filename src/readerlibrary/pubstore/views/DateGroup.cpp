@@ -96,6 +96,14 @@ void DateGroup::showSelectedEntry(int i) {
 }
 
 void DateGroup::setDisabledMonths() {
+    showContainerDate();
+    if (!m_container) return;
+    const bool hasDates = !m_container->availableDates().isEmpty();
+    if ((!AP::i()->isPhone && !monthChooser.isEmpty() && hasDates) || (AP::i()->isPhone && monthBtn))
+        dispatchPlain(CURRENT_MONTH_CHANGED);
+}
+
+void DateGroup::showContainerDate() {
     if (!m_container) return;
     const auto dates = m_container->availableDates();
     const int year = m_container->currentYear();
@@ -103,7 +111,6 @@ void DateGroup::setDisabledMonths() {
         const QList<int> months = dates.value(year);
         for (int i = 0; i < monthChooser.size(); ++i) monthChooser[i]->setEnabled(months.contains(i));
         showSelectedEntry(m_container->currentMonth());
-        dispatchPlain(CURRENT_MONTH_CHANGED);
     } else if (!monthChooser.isEmpty() && dates.isEmpty()) {
         // A category without issues has no year and no month to choose.
         for (QPushButton* b : monthChooser) b->setEnabled(false);
@@ -112,7 +119,6 @@ void DateGroup::setDisabledMonths() {
     if (AP::i()->isPhone && monthBtn) {
         monthBtn->setText(monthName(m_container->currentMonth()));
         monthBtn->setEnabled(!dates.isEmpty());
-        dispatchPlain(CURRENT_MONTH_CHANGED);
     }
     yearBtn->setText(year >= 0 ? QString::number(year) : QStringLiteral("–"));
     yearBtn->setEnabled(!dates.isEmpty());

@@ -26,6 +26,9 @@ public:
     CategoryModelPtr container() const { return m_container; }
     void setContainer(const CategoryModelPtr& c);
     void setDisabledMonths();
+    // Shows the category's year and month as they stand (after the category
+    // chose its dates anew), without announcing a change.
+    void showContainerDate();
 
     // "TABLET" or "PHONE".
     QString currentState() const { return m_state; }

@@ -25,7 +25,7 @@ DateMenu::DateMenu(QWidget* parent) : Popup(parent) {
         QStringLiteral("QListWidget{background:%1;color:%2;font-size:16px;}"
                        "QListWidget::item{height:%4px;padding-left:12px;}"
                        "QListWidget::item:selected{background:%1;color:%3;font-weight:bold;}")
-            .arg(hex(Colors::MATERIAL_COLOR), hex(Colors::MAIN_TEXT_COLOR), hex(Colors::BRAND_COLOR))
+            .arg(hex(Colors::MATERIAL_COLOR), hex(Colors::MAIN_TEXT_COLOR), hex(Colors::brandOn(Colors::MATERIAL_COLOR)))
             .arg(ROW_HEIGHT));
     layout->addWidget(m_list);
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { list_changeHandler(); });

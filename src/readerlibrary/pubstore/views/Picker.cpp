@@ -28,6 +28,13 @@ void fill(QWidget* w, quint32 c) {
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("background:#%1;").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 }
+
+constexpr quint32 KOLWEN_BACKGROUND = 0xF2F2F2;
+
+// "SEE ALL" in the look's accent, readable on the look's background.
+quint32 seeAllColour(bool kolwen) {
+    return kolwen ? Colors::readableOn(C::QV_BTN_BLUE, KOLWEN_BACKGROUND) : Colors::brandOn(Colors::MATERIAL_COLOR);
+}
 }  // namespace
 
 int Picker::listHeight() { return AP::i()->isPhone ? 90 : 120; }
@@ -37,7 +44,7 @@ Picker::Picker(QWidget* parent) : QWidget(parent) {
     background = new QWidget(this);
     fill(background, Colors::MATERIAL_COLOR);
     kolwenBackground = new QWidget(this);
-    fill(kolwenBackground, 0xF2F2F2);
+    fill(kolwenBackground, KOLWEN_BACKGROUND);
     // The look decides which background shows.
     C::hide(kolwen ? background : kolwenBackground);
     C::show(kolwen ? kolwenBackground : background);
@@ -71,7 +78,7 @@ Picker::Picker(QWidget* parent) : QWidget(parent) {
     seeAllBtn->setFont(f);
     QPalette bp = seeAllBtn->palette();
     bp.setColor(QPalette::WindowText,
-                QColor::fromRgb((kolwen ? C::QV_BTN_BLUE : Colors::BRAND_COLOR.get()) & 0xFFFFFF));
+                QColor::fromRgb(seeAllColour(kolwen) & 0xFFFFFF));
     seeAllBtn->setPalette(bp);
     seeAllBtn->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(seeAllBtn, &SimpleButton::clicked, this, &Picker::seeAllClicked);
@@ -94,7 +101,7 @@ void Picker::showEvent(QShowEvent*) {
         return QStringLiteral("color:#%1;").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     };
     description->setStyleSheet(css(kolwen ? 0x333333u : Colors::MAIN_TEXT_COLOR.get()));
-    seeAllBtn->setStyleSheet(css(kolwen ? C::QV_BTN_BLUE : Colors::BRAND_COLOR.get()));
+    seeAllBtn->setStyleSheet(css(seeAllColour(kolwen)));
 }
 
 QSize Picker::sizeHint() const { return QSize(600, 16 + listHeight() + 8 + 40); }

@@ -55,7 +55,7 @@ Showcase::Showcase(QWidget* parent) : QWidget(parent) {
     const bool phone = AP::i()->isPhone;
     if (m_state == QLatin1String("NORMAL")) {
         titleLabel = makeLabel(this, phone ? 16 : 28, true, Colors::MAIN_TEXT_COLOR);
-        issueTagLabel = makeLabel(this, phone ? 13 : 18, false, Colors::BRAND_COLOR);
+        issueTagLabel = makeLabel(this, phone ? 13 : 18, false, Colors::brandOn(Colors::MATERIAL_COLOR));
         descriptionLabel = makeLabel(this, phone ? 12 : 15, false, Colors::MAIN_TEXT_COLOR_SUB_COLOR);
     } else {
         adgroup = new QWidget(this);
@@ -78,7 +78,8 @@ void Showcase::showEvent(QShowEvent*) {
     // The theme may have come after the showcase was made.
     if (!titleLabel) return;
     setColour(titleLabel, Colors::MAIN_TEXT_COLOR);
-    setColour(issueTagLabel, Colors::BRAND_COLOR);
+    // The date stands on the showcase's material fill (paintEvent).
+    setColour(issueTagLabel, Colors::brandOn(Colors::MATERIAL_COLOR));
     setColour(descriptionLabel, Colors::MAIN_TEXT_COLOR_SUB_COLOR);
 }
 

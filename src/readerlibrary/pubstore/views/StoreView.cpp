@@ -388,7 +388,10 @@ void StoreView::buildData() {
                 for (const IEntityPtr& e : selectedContainer->getEntitiesSortedByDate(n))
                     if (const QVariant v = StoreItem::of(e); v.isValid()) list << v;
             } else if (auto cat = std::dynamic_pointer_cast<CategoryModel>(selectedContainer)) {
+                // Each refresh chooses the category's dates anew (its newest
+                // year): the bar shows what the list is made of.
                 if (dateGroup->container() != cat) dateGroup->setContainer(cat);
+                else dateGroup->showContainerDate();
                 const QString type = cat->display_type();
                 const bool byName =
                     type == QLatin1String("alpha") || (type != QLatin1String("date") && m_chooserEntry == 1);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QTimer>
+#include <QUrl>
 #include "platform/core/HttpRequest.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
@@ -46,8 +47,25 @@ const QStringList& DiagnosticsTest::testNames() {
     return names;
 }
 
+QString DiagnosticsTest::accountServerBase() {
+    QString host = AP::i()->host.trimmed();
+    while (host.endsWith(QLatin1Char('/'))) host.chop(1);
+    return host;
+}
+
+QString DiagnosticsTest::accountProbeAddress() {
+    const QUrl portal(AP::i()->portalUrl.get().trimmed());
+    if (portal.isValid() && !portal.host().isEmpty() &&
+        (portal.scheme() == QLatin1String("http") || portal.scheme() == QLatin1String("https")))
+        return portal.toString();
+    const QString host = accountServerBase();
+    return host.isEmpty() ? QString() : host + QLatin1Char('/');
+}
+
 DiagnosticsTest::DiagnosticsTest(const Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings) {
+    if (m_settings.shopServerBase.isEmpty()) m_settings.shopServerBase = accountServerBase();
+    if (m_settings.hubServerBase.isEmpty()) m_settings.hubServerBase = accountServerBase();
     const QStringList& names = testNames();
     for (int i = 0; i < names.size(); ++i) {
         Line l;
@@ -102,6 +120,10 @@ void DiagnosticsTest::stepZero(quint64 run) {
     if (!m_continue) return;
     setStatus(0, Running);
     AP* ap = AP::i();
+    // Without a public probe address the general check is the account's own
+    // server, as the account and the app properties name it now.
+    if (BaseReachability* general = ap->reachability.get(); general && AP::publicProbeUrl().isEmpty())
+        general->server = accountProbeAddress();
     const QList<BaseReachability*> monitors{ap->reachability.get(), ap->pubServerReachability.get(),
                                             ap->cdnReachability.get()};
     m_pendingMonitors = 0;

@@ -25,9 +25,10 @@ struct HttpResult;
 
 struct DiagnosticsSettings {
     // Base addresses of the reference shop server (tests 1 and 2) and the
-    // hub server (test 4).
-    QString shopServerBase = QStringLiteral("https://shop.folario.example");
-    QString hubServerBase = QStringLiteral("https://hub.folario.example");
+    // hub server (test 4). Empty: the account's server (`host` of AP, as the
+    // account file and the app properties leave it).
+    QString shopServerBase;
+    QString hubServerBase;
     int reachabilityTimeoutMs = 10000;
     int requestTimeoutMs = 30000;
 };
@@ -66,6 +67,12 @@ public:
     // The addresses of diagnostic_email_list, trimmed, without empty ones,
     // the first MAX_MAIL_ADDRESSES of them; the rest are logged as skipped.
     static QStringList mailAddresses();
+    // The account's server without a final slash: the base of tests 1, 2
+    // and 4 when the settings name none.
+    static QString accountServerBase();
+    // What the general monitor watches when no public probe address is set:
+    // the account's portal when it is a web address, else its server.
+    static QString accountProbeAddress();
 
 signals:
     void lineChanged(int index, DiagnosticsTest::Status status);

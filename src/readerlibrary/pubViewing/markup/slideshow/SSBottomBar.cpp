@@ -89,14 +89,10 @@ void SSBottomBar::setPanel(Panel panel) {
 
 void SSBottomBar::paintButtons() {
     const int fontSize = AP::i()->isPhone.get() ? 16 : 20;
-    const quint32 brand = Colors::BRAND_COLOR;
-    // A brand colour too dark to see on the bar is drawn lightened.
-    auto colour = [&](bool open) {
-        QColor c(QRgb(open ? brand & 0xFFFFFF : 0xFFFFFF));
-        if (c.lightness() < 120) c = c.lighter(c.lightness() < 20 ? 900 : 170);
-        if (c.lightness() < 120) c = QColor(0x9E, 0x9E, 0x9E);
-        return c;
-    };
+    // The bar darkens the gallery's black stage; the open panel's button is
+    // in the brand colour, lightened where it is too dark to read there.
+    constexpr quint32 BAR_GROUND = 0x000000;
+    auto colour = [&](bool open) { return QColor::fromRgb(open ? Colors::brandOn(BAR_GROUND) & 0xFFFFFF : 0xFFFFFF); };
     m_captionBtn->setStyleSheet(buttonStyle(fontSize, colour(m_panel == Panel::Caption).rgb()));
     m_thumbBtn->setStyleSheet(buttonStyle(fontSize, colour(m_panel == Panel::Thumbnails).rgb()));
     m_captionBtn->setIcon(GalleryIcons::make(GalleryIcons::Kind::Caption, colour(m_panel == Panel::Caption)));
