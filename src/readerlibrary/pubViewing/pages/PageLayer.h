@@ -26,6 +26,9 @@ public:
     virtual void unfreeze() {}
     // A single tap at a point in page-image pixels; true when the layer acted on it.
     virtual bool tap(const QPointF&) { return false; }
+    // A horizontal swipe that began at a point in page-image pixels (+1:
+    // finger moving right); true when the layer took it.
+    virtual bool swipe(const QPointF&, int) { return false; }
     // Removes what the layer keeps for its page (the annotations of a page).
     virtual void clear() {}
 };
