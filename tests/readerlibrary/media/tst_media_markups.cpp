@@ -51,6 +51,7 @@ private slots:
 
     void tappedVideoPlaysOverItsRectangleAndGoesWithThePage();
     void autoplayFullScreenVideoGivesTheWindowBackWhenThePageGoes();
+    void escapedAutoplayVideoLetsTheNextOneStart_data();
     void escapedAutoplayVideoLetsTheNextOneStart();
     void onDemandVideoIsFetchedThenPlays();
     void failedOnDemandFetchAlertsAndKeepsTheBytes();
@@ -230,14 +231,25 @@ void TestMediaMarkups::autoplayFullScreenVideoGivesTheWindowBackWhenThePageGoes(
 
 // Two autoplay videos on one page, the first full screen: Escape ends it
 // before its stream's end (its player leaves full screen and disposes
-// itself), and the queue goes on to the second.
+// itself), or it plays to its end, and the queue goes on to the second,
+// inline or full screen.
+void TestMediaMarkups::escapedAutoplayVideoLetsTheNextOneStart_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("secondFullscreen");
+    QTest::newRow("Escape, second inline") << true << false;
+    QTest::newRow("Escape, second full screen") << true << true;
+    QTest::newRow("first played to its end, second full screen") << false << true;
+}
+
 void TestMediaMarkups::escapedAutoplayVideoLetsTheNextOneStart() {
     MEDIA_REQUIRE_TOOLS(*m_audio);
+    QFETCH(bool, escape);
+    QFETCH(bool, secondFullscreen);
     const QString autoplay = QStringLiteral("<AutoPlay>true</AutoPlay>");
     const QString fullscreen = QStringLiteral("<Fullscreen>true</Fullscreen>");
     ViewerFixture fx = fixture(autoplay);
-    fx.sections[0].markups[1] =
-        markupXml("clip", VIDEO_RECT, autoplay + fullscreen) + markupXml("clip", ONDEMAND_RECT, autoplay);
+    fx.sections[0].markups[1] = markupXml("clip", VIDEO_RECT, autoplay + fullscreen) +
+                                markupXml("clip", ONDEMAND_RECT, autoplay + (secondFullscreen ? fullscreen : QString()));
     fx.write();
     QVERIFY(openWithServer(fx));
     QTRY_COMPARE_WITH_TIMEOUT(componentsOf<VideoMarkupComponent>(kit.layer()).size(), 2, 5000);
@@ -246,11 +258,17 @@ void TestMediaMarkups::escapedAutoplayVideoLetsTheNextOneStart() {
     QPointer<Vid> first = videos[0]->player();
     QVERIFY(first->isFullscreen());
     QVERIFY(!videos[1]->player());  // waits for the first
-    QTest::keyClick(kit.strip->window(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!first, 5000);
+    if (escape) QTest::keyClick(kit.strip->window(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, escape ? 5000 : 15000);
     QTRY_VERIFY_WITH_TIMEOUT(videos[1]->player() && videos[1]->player()->playing(), 10000);
     QVERIFY(videos[1]->markupModel()->playedOnce);
-    QVERIFY(!AP::i()->inFullscreenVideo.get());
+    QPointer<Vid> second = videos[1]->player();
+    // It keeps playing where it should, whatever late notices of the window come.
+    QTest::qWait(500);
+    QVERIFY(second && second->playing());
+    QCOMPARE(second->isFullscreen(), secondFullscreen);
+    QCOMPARE(AP::i()->inFullscreenVideo.get(), secondFullscreen);
+    QCOMPARE(bool(kit.strip->window()->windowState() & Qt::WindowFullScreen), secondFullscreen);
 }
 
 void TestMediaMarkups::onDemandVideoIsFetchedThenPlays() {
