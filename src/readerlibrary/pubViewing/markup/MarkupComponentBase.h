@@ -97,7 +97,8 @@ public:
     QRect viewportRect() const;
 
 signals:
-    // The component's stream reached its end (videos, sounds).
+    // The component's stream reached its end, or its player ended itself
+    // before (videos, sounds).
     void stopped();
 
 protected:
