@@ -15,6 +15,12 @@ namespace {
 // of media, which left players "playing" a still picture for good.
 constexpr qint64 END_MARGIN_MS = 60;
 constexpr int END_STILL_MS = 1000;
+// A pending position counts as reached within this distance; a backend that
+// still reports other positions after this many notices is asked again, and
+// after MAX_SEEK_TRIES the stream plays on from where it is.
+constexpr qint64 SEEK_TOLERANCE_MS = 150;
+constexpr int SEEK_NOTICES = 3;
+constexpr int MAX_SEEK_TRIES = 6;
 }  // namespace
 
 MediaStream::MediaStream(QObject* parent) : QObject(parent) {
@@ -37,17 +43,26 @@ MediaStream::MediaStream(QObject* parent) : QObject(parent) {
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
         // A position asked for while stopped is applied once the stream
         // runs: the backend drops seeks made before its pipeline plays.
+        // Until the stream stands there, the positions it reports are those
+        // of the start and are not passed on.
         if (m_pendingSeek >= 0 && m_player->playbackState() == QMediaPlayer::PlayingState) {
-            const qint64 target = m_pendingSeek;
-            m_pendingSeek = -1;
-            if (qAbs(ms - target) > 150) {
-                m_player->setPosition(target);
+            // The backend echoes a position while it is being asked for it;
+            // only the positions of the running stream tell where it stands.
+            if (m_seeking) return;
+            if (qAbs(ms - m_pendingSeek) > SEEK_TOLERANCE_MS) {
+                applyPendingSeek(false);
                 return;
             }
+            m_pendingSeek = -1;
         }
         if (m_player->playbackState() != QMediaPlayer::StoppedState) m_lastPosition = ms;
         watchForEnd(ms);
         emit positionChanged(ms);
+    });
+    // The pending position is asked for as soon as the stream can seek: when
+    // it reports itself seekable, or has its first buffer.
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (seekable) applyPendingSeek(true);
     });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { announceMetaData(); });
     connect(m_player, &QMediaPlayer::metaDataChanged, this, [this] {
@@ -75,6 +90,8 @@ void MediaStream::open(const QUrl& source) {
     m_tagsAnnounced = false;
     m_lastPosition = 0;
     m_pendingSeek = -1;
+    m_seekTries = 0;
+    m_noticesSinceSeek = 0;
     m_endAnnounced = false;
     m_endWatch->stop();
     m_videoSize = {};
@@ -108,6 +125,8 @@ void MediaStream::seek(qint64 ms) {
     m_endWatch->stop();
     m_lastPosition = ms;
     m_pendingSeek = m_player->playbackState() == QMediaPlayer::StoppedState ? ms : -1;
+    m_seekTries = 0;
+    m_noticesSinceSeek = 0;
     m_player->setPosition(ms);
 }
 
@@ -172,6 +191,7 @@ void MediaStream::onPlaybackState() {
     const auto state = m_player->playbackState();
     if (state == QMediaPlayer::PlayingState) {
         m_playing = true;
+        applyPendingSeek(true);
         if (!m_started) {
             m_started = true;
             emit playStarted();
@@ -198,6 +218,9 @@ void MediaStream::onStatus() {
                 emit loaded();
             }
             break;
+        case QMediaPlayer::BufferedMedia:
+            applyPendingSeek(true);
+            break;
         case QMediaPlayer::EndOfMedia:
             finishMedia();
             break;
@@ -206,6 +229,22 @@ void MediaStream::onStatus() {
             break;
         default:
             break;
+    }
+}
+
+void MediaStream::applyPendingSeek(bool streamReady) {
+    if (m_pendingSeek < 0 || m_player->playbackState() != QMediaPlayer::PlayingState) return;
+    if (!m_player->isSeekable()) return;  // asked for again once it is
+    if (streamReady || m_seekTries == 0 || ++m_noticesSinceSeek >= SEEK_NOTICES) {
+        if (m_seekTries >= MAX_SEEK_TRIES) {
+            m_pendingSeek = -1;  // the backend does not move: play on from here
+            return;
+        }
+        ++m_seekTries;
+        m_noticesSinceSeek = 0;
+        m_seeking = true;
+        m_player->setPosition(m_pendingSeek);
+        m_seeking = false;
     }
 }
 

@@ -80,6 +80,9 @@ private:
     // watch found play standing still at the last position.
     void finishMedia();
     void watchForEnd(qint64 ms);
+    // Asks the backend for the pending position while playing, once it can
+    // seek (`streamReady`: it just said so).
+    void applyPendingSeek(bool streamReady);
 
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
@@ -89,6 +92,9 @@ private:
     QSize m_videoSize;
     qint64 m_lastPosition = 0;
     qint64 m_pendingSeek = -1;
+    int m_seekTries = 0;
+    int m_noticesSinceSeek = 0;
+    bool m_seeking = false;  // inside the backend's setPosition
     bool m_loaded = false;
     bool m_playing = false;
     bool m_started = false;

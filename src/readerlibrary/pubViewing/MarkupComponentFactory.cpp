@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/MarkupComponentFactory.h"
+#include <QDir>
 #include <QFileInfo>
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/AssetType.h"
@@ -9,6 +10,7 @@
 #include "readerlibrary/pubViewing/markup/html/EmbeddedWebView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
 #include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
+#include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
 #include "readerlibrary/utils/AP.h"
@@ -17,6 +19,15 @@
 namespace {
 QRectF rounded(const QRectF& r) {
     return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
+}
+
+// Whether the music player is playing the issue's file `value` now.
+bool playsNow(const QString& pubFolder, const QString& value) {
+    MusicPlayer* player = MusicPlayer::i();
+    if (!player->isPlaying() || player->currentFile().isEmpty()) return false;
+    const QString file = IssuePaths::resolveInside(pubFolder, value);
+    return !file.isEmpty() && QDir::cleanPath(QFileInfo(file).absoluteFilePath()) ==
+                                  QDir::cleanPath(QFileInfo(player->currentFile()).absoluteFilePath());
 }
 
 template <typename T>
@@ -48,8 +59,10 @@ MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context
           !(C::isDesktop() && AP::i()->isKolwenStyle())) ||
          kind == AssetType::STREAMING))
         return setUp(new EmbeddedWebView(context.page), context, context.rect);
-    // Sounds: a tap on the audio icon, or an autoplay markup.
-    if (kind == AssetType::AUDIO && (reason == Reason::Tapped || context.markup->autoPlay))
+    // Sounds: a tap on the audio icon, an autoplay markup, or the sound the
+    // music player is playing now (the page attaches to it).
+    if (kind == AssetType::AUDIO &&
+        (reason == Reason::Tapped || context.markup->autoPlay || playsNow(context.pubFolder, asset.value)))
         return setUp(new AudioMarkupComponent(context.page), context, rounded(context.rect));
     if (reason == Reason::Shown && kind == AssetType::MEDIA) {
         // Pictures first, then movies, then videos (the file name decides).

@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGraphicsObject>
+#include <QGraphicsScene>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
 #include <cmath>
@@ -29,6 +31,8 @@
 #include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
 #include "readerlibrary/pubViewing/MarkupComponentFactory.h"
 #include "readerlibrary/pubViewing/markup/PageUtils.h"
+#include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
+#include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
@@ -243,6 +247,7 @@ void MarkupLayer::addMarkups() {
     context.isArabic = pub && pub->isArabic;
     context.baseUrl = pub ? pub->baseUrl() : QString();
     QList<std::shared_ptr<MarkupModel>> autoplayHtml;
+    QList<QPointer<MarkupComponentBase>> sounds;
     QList<HotSpot> spots;
     for (const auto& m : std::as_const(page->markups)) {
         if (!m || !m->asset || !zoneShows(*m)) continue;
@@ -251,6 +256,7 @@ void MarkupLayer::addMarkups() {
         MarkupComponentBase* component = MarkupComponentFactory::create(context, MarkupComponentFactory::Reason::Shown);
         if (component) place(component);
         const QString kind = m->asset->kind();
+        if (component && kind == AssetType::AUDIO) sounds.append(component);
         if (kind == AssetType::HTML) {
             const bool ruleA = (m->autoPlay && !m->autoPlayOnce) || (m->autoPlayOnce && !m->playedOnce);
             if (ruleA && !component) autoplayHtml.append(m);
@@ -285,6 +291,14 @@ void MarkupLayer::addMarkups() {
         if (m_page) EventDispatcher::dispatch(m_page, show);
     }
     AutoplayManager::instance()->playAutoplayVideos();
+    // A sound placed when the page is shown (an autoplay markup, or the sound
+    // already playing) plays one frame later: the sound goes on, and the cue
+    // list is read again from this markup with this page's offset.
+    if (!sounds.isEmpty())
+        QTimer::singleShot(0, this, [sounds] {
+            for (const auto& c : sounds)
+                if (c && !c->disposed()) c->play();
+        });
 }
 
 void MarkupLayer::place(MarkupComponentBase* component) {
@@ -309,6 +323,22 @@ void MarkupLayer::removeMarkups() {
         delete c.data();
     }
     m_shown = false;
+}
+
+void MarkupLayer::detachDownloads() {
+    for (auto it = m_components.begin(); it != m_components.end();) {
+        auto* d = qobject_cast<OnDemandMarkupComponent*>(it->data());
+        // A finished download shows its video: it stays.
+        if (!d || d->video()) {
+            ++it;
+            continue;
+        }
+        it = m_components.erase(it);
+        d->setParentItem(nullptr);
+        if (d->scene()) d->scene()->removeItem(d);
+        d->setParent(this);  // goes with the layer at the latest
+        d->detach();
+    }
 }
 
 QList<MarkupComponentBase*> MarkupLayer::components() const {
@@ -374,6 +404,17 @@ bool MarkupLayer::tappableAt(const QPointF& point) const {
         if (c && c->isVisible() && !c->disposed() && c->boundingRect().contains(c->mapFromParent(point)))
             return true;
     return pointHitsMarkup(point) != nullptr;
+}
+
+bool MarkupLayer::swipe(const QPointF& point, int direction) {
+    if (!m_shown) return false;
+    for (auto it = m_components.crbegin(); it != m_components.crend(); ++it) {
+        MarkupComponentBase* c = *it;
+        if (!c || !c->isVisible() || c->disposed()) continue;
+        if (!c->boundingRect().contains(c->mapFromParent(point))) continue;
+        if (c->gestureSwipeHandler(direction)) return true;
+    }
+    return false;
 }
 
 QString MarkupLayer::linkFor(const QString& value, const QString& pubFolder) {
@@ -451,6 +492,7 @@ void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) 
         context.baseUrl = pub ? pub->baseUrl() : QString();
         context.rect = markup->rect();
         if (MarkupComponentBase* c = MarkupComponentFactory::create(context, MarkupComponentFactory::Reason::Tapped)) {
+            if (qobject_cast<OnDemandMarkupComponent*>(c)) detachDownloads();
             if (m_markupIn) m_markupIn->stop();
             place(c);
             c->play();

@@ -50,6 +50,9 @@ public:
     void unfreeze() override;
     bool tap(const QPointF& point) override;
     bool tappableAt(const QPointF& point) const override;
+    // A swipe that began on a placed component goes to it (a manual
+    // slideshow pages by it).
+    bool swipe(const QPointF& point, int direction) override;
 
     // Places the page's markups (again); removes everything placed.
     void addMarkups();
@@ -80,6 +83,9 @@ private:
     std::shared_ptr<Publication> publication() const;
     QString pubFolder() const;
     void place(MarkupComponentBase* component);
+    // Takes the page's unfinished on-demand downloads off the page (another
+    // on-demand video was tapped); their downloads go on in the background.
+    void detachDownloads();
     void watchZones();
     void markupModeChanged();
 

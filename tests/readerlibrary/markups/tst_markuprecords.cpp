@@ -12,6 +12,7 @@
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/Slide.h"
+#include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/utils/AP.h"
 
 namespace {
@@ -275,6 +276,37 @@ private slots:
         QCOMPARE(m->getHtmlMarkupUrl(issue, false), QString());
         m->asset = AssetModel::fromElement(element("<Asset id=\"q\"><value>../../..</value></Asset>"), {}, issue);
         QCOMPARE(m->getHtmlMarkupUrl(issue, false), QString());
+    }
+
+    // A bundle path with a query names the file before the query; the query
+    // stays the address's query (the customer look puts the text size there).
+    void htmlEntryWithQuery_data() {
+        QTest::addColumn<bool>("customerLook");
+        QTest::addColumn<QString>("stored");  // the stored text size
+        QTest::addColumn<QString>("query");   // of the entry address
+        QTest::newRow("normal look") << false << "" << "x=1";
+        QTest::newRow("customer look") << true << "" << "";
+        QTest::newRow("customer look with a text size") << true << "large" << "fontsize=large";
+    }
+    void htmlEntryWithQuery() {
+        QFETCH(bool, customerLook);
+        QFETCH(QString, stored);
+        QFETCH(QString, query);
+        AP::i()->qvStyle = customerLook;
+        if (!stored.isEmpty()) LocalStore::named("rzstore")->setValue("qvfontsize", stored);
+        const QString issue = m_storage + "/guid-query";
+        touch(issue + "/html/quiz/df.html");
+        auto m = markup("<DesktopRelativeHtmlFilePath>df.html?x=1</DesktopRelativeHtmlFilePath>");
+        m->asset = AssetModel::fromElement(
+            element("<Asset id=\"q\"><type>HTML-BUNDLE</type><value>html/quiz</value></Asset>"), {}, issue);
+        const QUrl fromModel(m->getHtmlMarkupUrl(issue, false));
+        const QUrl entry(HtmlBundle::entryUrl(fromModel.toString(), customerLook));
+        AP::i()->qvStyle = false;
+        for (const QUrl& url : {fromModel, entry}) {
+            QCOMPARE(url.toLocalFile(), issue + "/html/quiz/df.html");
+            QVERIFY(QFileInfo::exists(url.toLocalFile()));
+            QCOMPARE(url.query(), query);
+        }
     }
 
     void customerLookFontSize_data() {

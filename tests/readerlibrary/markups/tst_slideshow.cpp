@@ -8,7 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include "MarkupTestKit.h"
+#include "platform/device/NativeBridge.h"
+#include "readerlibrary/bxextension/BXExtension.h"
+#include "readerlibrary/customTracking/CustomTracking.h"
 #include "readerlibrary/events/GotoSlideEvent.h"
 #include "readerlibrary/pubViewing/issue/Slide.h"
 #include "readerlibrary/pubViewing/markup/SimpleMarkupImage.h"
@@ -34,6 +38,7 @@ struct SlideSpec {
     QString click;
     QString value;
     QString extra;
+    bool caption = true;  // a caption title "Slide N"
 };
 }  // namespace
 
@@ -55,9 +60,10 @@ class TestSlideshow : public QObject {
             d.setContent(assetXml(id, "MEDIA", "media/" + id + ".jpg"));
             assets.insert(id, AssetModel::fromElement(d.documentElement(), assets, folder));
             items += QString("<slideShowItem><assetRef>%1</assetRef><clickEvent>%2</clickEvent><clickValue>%3"
-                             "</clickValue><captionTitle>Slide %4</captionTitle>%5</slideShowItem>")
+                             "</clickValue>%4%5</slideShowItem>")
                          .arg(id, slides[i].click, slides[i].value.toHtmlEscaped())
-                         .arg(i + 1)
+                         .arg(slides[i].caption ? QString("<captionTitle>Slide %1</captionTitle>").arg(i + 1)
+                                                : QString())
                          .arg(slides[i].extra);
         }
         m_docs.append(QDomDocument());
@@ -321,6 +327,126 @@ private slots:
         QVERIFY(kit.layer()->components().isEmpty());
     }
 
+    // A manual slideshow on a page of three: a swipe that begins on it pages
+    // the slideshow and leaves the page where it is, and the next tap runs
+    // the slide's action; a swipe beside it turns the page.
+    void swipeOnPageSlideshow_data() {
+        QTest::addColumn<bool>("onSlideshow");
+        QTest::addColumn<int>("dx");  // finger movement in viewport pixels
+        QTest::addColumn<int>("idx");
+        QTest::addColumn<int>("page");
+        QTest::newRow("finger moving left: next slide") << true << -200 << 1 << 1;
+        QTest::newRow("finger moving right: last slide") << true << 200 << 2 << 1;
+        QTest::newRow("beside the slideshow: next page") << false << -200 << 0 << 2;
+    }
+    void swipeOnPageSlideshow() {
+        QFETCH(bool, onSlideshow);
+        QFETCH(int, dx);
+        QFETCH(int, idx);
+        QFETCH(int, page);
+        const QRect rect(100, 300, 800, 520);
+        ViewerFixture fx = kit.fixture();
+        fx.sections = {{"News", 3, {}, {}, {{1, markupXml("show", rect)}}}};
+        QString pics, items;
+        for (int i = 0; i < 3; ++i) {
+            pics += assetXml(QString("s%1").arg(i), "MEDIA", QString("media/s%1.jpg").arg(i));
+            items += QString("<slideShowItem><assetRef>s%1</assetRef><clickEvent>url</clickEvent>"
+                             "<clickValue>https://example.com/%1</clickValue></slideShowItem>")
+                         .arg(i);
+            writePicture(kit.storage + "/" + fx.guid + QString("/media/s%1.jpg").arg(i), COLOURS[i], {800, 520});
+        }
+        fx.assets = "<AssetGroup>" + pics +
+                    assetXml("show", "SLIDE-SHOW", "",
+                             "<slideShowEffect>manual</slideShowEffect><slideShowItems>" + items +
+                                 "</slideShowItems>") +
+                    "</AssetGroup>";
+        fx.write();
+        QVERIFY(kit.open(fx, 1, QSize(600, 780)));
+        QTRY_VERIFY(kit.layer() && kit.layer()->markupsShown());
+        SS* ss = nullptr;
+        QTRY_VERIFY((ss = kit.layer()->components().isEmpty() ? nullptr
+                                                               : dynamic_cast<SS*>(kit.layer()->components().first())));
+        QTRY_VERIFY(!ss->slides().isEmpty());
+        Requests seen;
+        seen.watch(kit.strip.get());
+        const QPoint from = onSlideshow ? kit.viewportPoint(rect.center()) : kit.viewportPoint(QPointF(500, 1100));
+        QTest::mousePress(kit.strip->viewport(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(kit.strip->viewport(), from + QPoint(dx * i / 5, 0));
+        QTest::mouseRelease(kit.strip->viewport(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        QTRY_COMPARE(kit.strip->currentPage(), page);
+        QTest::qWait(PageGroup::DOUBLE_CLICK_SPEED + 150);
+        QCOMPARE(kit.strip->currentPage(), page);
+        if (!onSlideshow) return;
+        QCOMPARE(ss->idx(), idx);
+        QVERIFY(seen.types.isEmpty());  // the release that ended the swipe was no tap
+        QTRY_VERIFY(!ss->slideInRunning());
+        kit.tapPage(rect.center());
+        QCOMPARE(seen.types, QStringList{ShowUrlEvent::SHOW_URL});
+        QCOMPARE(seen.texts, QStringList{QString("https://example.com/%1").arg(idx)});
+    }
+
+    // Automatic transitions send an audience-measurement hit for the page's
+    // component path only in the "qv" app on Android.
+    void transitionTracking_data() {
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<bool>("android");
+        QTest::addColumn<QString>("componentPath");
+        QTest::addColumn<QStringList>("hits");
+        const QStringList one{"oewaTrackEvent(/news/p1/bildstrecke/moewa)"};
+        QTest::newRow("qv on Android") << "qv" << true << "/news/p1" << one;
+        QTest::newRow("qv on the desktop") << "qv" << false << "/news/p1" << QStringList{};
+        QTest::newRow("another app") << "reader" << true << "/news/p1" << QStringList{};
+        QTest::newRow("page without a component path") << "qv" << true << "" << QStringList{};
+    }
+    void transitionTracking() {
+        QFETCH(QString, appName);
+        QFETCH(bool, android);
+        QFETCH(QString, componentPath);
+        QFETCH(QStringList, hits);
+        struct Recorder : NativeBridgeContext {
+            using NativeBridgeContext::NativeBridgeContext;
+            void call(const QString& function, const QStringList& args) override {
+                calls << function + "(" + args.join(",") + ")";
+            }
+            QStringList calls;
+        };
+        auto recorder = std::make_shared<Recorder>("Tracking");
+        NativeBridge::setFactory([recorder](const QString& name, QString*) -> std::shared_ptr<NativeBridgeContext> {
+            return name == "Tracking" ? recorder : nullptr;
+        });
+        CustomTracking::resetForTests();
+        BXExtension::resetForTests();
+        const QString oldName = AP::i()->appName;
+        auto restore = qScopeGuard([oldName] {
+            AP::i()->appName = oldName;
+            NativeBridge::setFactory({});
+            CustomTracking::resetForTests();
+            BXExtension::resetForTests();
+        });
+        AP::i()->appName = appName;
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        auto pageModel = std::make_shared<PageModel>();
+        pageModel->componentPath = componentPath;
+        auto markup = std::make_shared<MarkupModel>();
+        markup->page = pageModel;
+        markup->asset = asset({{}, {}}, "<slideShowVisibleTime>0.1</slideShowVisibleTime>"
+                                        "<slideShowTransitionDuration>0.1</slideShowTransitionDuration>");
+        auto* pageComponent = new PageComponent(pageModel);
+        m_scene->addItem(pageComponent);
+        auto* ss = new SS(pageComponent, pageComponent);
+        ss->setGeometry(QRectF(0, 0, 400, 260));
+        ss->setMarkupModel(markup);
+        ss->prepareNow();
+        QTest::qWait(50);
+        QCOMPARE(recorder->calls, hits);  // the first slide arrived by a transition
+        if (!hits.isEmpty()) QTRY_COMPARE(recorder->calls, hits + hits);
+        // Manual paging sends nothing more.
+        const qsizetype sent = recorder->calls.size();
+        ss->manual = true;
+        ss->goRight();
+        QCOMPARE(recorder->calls.size(), sent);
+    }
+
     // ---- the gallery ----
 
     void galleryOpensAtSlide_data() {
@@ -438,6 +564,42 @@ private slots:
         QCOMPARE(bar->ssCaption()->captionTitle()->text(), QString("Slide 1"));
         view.ss()->goRight();
         QCOMPARE(bar->ssCaption()->captionTitle()->text(), QString("Slide 2"));
+    }
+
+    // The customer look raises the caption from the start when the asset's
+    // first slide has one, whatever slide the gallery opens at.
+    void galleryCaptionAtStart_data() {
+        QTest::addColumn<bool>("kolwen");
+        QTest::addColumn<bool>("firstHasCaption");
+        QTest::addColumn<int>("slideNumber");
+        QTest::addColumn<bool>("captionOpen");
+        QTest::newRow("customer look, first slide captioned") << true << true << 1 << true;
+        QTest::newRow("customer look, opened at slide 3") << true << true << 3 << true;
+        QTest::newRow("customer look, first slide without caption") << true << false << 2 << false;
+        QTest::newRow("normal look") << false << true << 1 << false;
+    }
+    void galleryCaptionAtStart() {
+        QFETCH(bool, kolwen);
+        QFETCH(bool, firstHasCaption);
+        QFETCH(int, slideNumber);
+        QFETCH(bool, captionOpen);
+        AP::i()->qvStyle = kolwen;
+        auto restore = qScopeGuard([] { AP::i()->qvStyle = false; });
+        SlideSpec first;
+        first.caption = firstHasCaption;
+        auto a = asset({first, {}, {}});
+        SSView view;
+        view.resize(640, 480);
+        view.setData(QVariantMap{{"asset", QVariant::fromValue(a)}, {"slideNumber", slideNumber}});
+        view.show();
+        QCOMPARE(view.ss()->idx(), slideNumber - 1);
+        SSBottomBar* bar = view.ssBottomBar();
+        QCOMPARE(bar->openPanel(), captionOpen ? SSBottomBar::Panel::Caption : SSBottomBar::Panel::None);
+        if (captionOpen) {
+            // The raised panel shows the caption of the slide shown.
+            QCOMPARE(bar->ssCaption()->captionTitle()->text(), QString("Slide %1").arg(slideNumber));
+            QTRY_VERIFY(bar->ssCaption()->isVisible());
+        }
     }
 
     void galleryTapsToggleBarsAndSwipesPage() {

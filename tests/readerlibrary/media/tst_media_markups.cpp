@@ -9,6 +9,9 @@
 #include "MediaTestSupport.h"
 #include "TestHttpServer.h"
 #include "readerlibrary/components/BXProgressBar.h"
+#include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
+#include "readerlibrary/pubViewing/media/CircularProgressBar.h"
+#include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
 #include "readerlibrary/utils/RM.h"
@@ -48,17 +51,24 @@ private slots:
 
     void tappedVideoPlaysOverItsRectangleAndGoesWithThePage();
     void autoplayFullScreenVideoGivesTheWindowBackWhenThePageGoes();
+    void escapedAutoplayVideoLetsTheNextOneStart_data();
+    void escapedAutoplayVideoLetsTheNextOneStart();
     void onDemandVideoIsFetchedThenPlays();
     void failedOnDemandFetchAlertsAndKeepsTheBytes();
+    void tapAfterAFailedRangeResumesTheDownload();
+    void soundOfThePageStartsWhenShown_data();
+    void soundOfThePageStartsWhenShown();
+    void tappingAnotherOnDemandVideoTakesTheOlderDownloadOffThePage();
 
 private:
     ViewerFixture fixture(const QString& videoMarkupExtra, bool onDemandPartlyPresent = false);
-    bool openWithServer(const ViewerFixture& fx);
+    bool openWithServer(const ViewerFixture& fx, int page = 1);
 
     NullAudioServer* m_audio;
     Kit kit;
     QTemporaryDir m_media;
     QString m_video;
+    QString m_sound;
     QByteArray m_videoBytes;
     TestHttpServer m_server;
     bool m_serverFails = false;
@@ -87,9 +97,27 @@ void TestMediaMarkups::initTestCase() {
                     QStringLiteral("bytes %1-%2/%3").arg(first).arg(last).arg(size).toLatin1());
         return r;
     });
+    // The same video answered slowly: its download is still running when the reader taps another.
+    m_server.route("/content/od/slow.mp4", [this](const TestHttpRequestRecord& req) {
+        TestHttpResponse r;
+        if (req.method == "HEAD") {
+            r.contentLength = m_videoBytes.size();
+            return r;
+        }
+        r.delayMs = 3000;
+        r.status = 206;
+        r.body = m_videoBytes;  // asked for from 0: the whole file
+        r.addHeader("Content-Range", QStringLiteral("bytes 0-%1/%2")
+                                         .arg(m_videoBytes.size() - 1)
+                                         .arg(m_videoBytes.size())
+                                         .toLatin1());
+        return r;
+    });
     if (MediaFiles::gstLaunch().isEmpty()) return;
     m_video = m_media.filePath(QStringLiteral("clip.webm"));
     QVERIFY(MediaFiles::makeVideo(m_video, 3));
+    m_sound = m_media.filePath(QStringLiteral("song.mp3"));
+    QVERIFY(MediaFiles::makeSound(m_sound, 8));
     QFile f(m_video);
     QVERIFY(f.open(QIODevice::ReadOnly));
     m_videoBytes = f.readAll();
@@ -107,6 +135,9 @@ void TestMediaMarkups::init() {
 
 void TestMediaMarkups::cleanup() {
     kit.cleanup();
+    MusicPlayer::i()->dispose();
+    MusicPlayer::i()->pageTurnList.clear();
+    AP::i()->continuousPlayEnabled.set(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     C::setAlertPresenter(nullptr);
     m_alerts = nullptr;
@@ -132,7 +163,7 @@ ViewerFixture TestMediaMarkups::fixture(const QString& videoMarkupExtra, bool on
     return fx;
 }
 
-bool TestMediaMarkups::openWithServer(const ViewerFixture& fx) {
+bool TestMediaMarkups::openWithServer(const ViewerFixture& fx, int page) {
     auto model = fx.pubModel();
     // The issue's server folder (where on-demand files are fetched from) is the test server's.
     model->setUrl(m_server.url(QStringLiteral("/content/od/issue.zip")).toString());
@@ -143,7 +174,7 @@ bool TestMediaMarkups::openWithServer(const ViewerFixture& fx) {
     p->initialize();
     if (!QTest::qWaitFor([&] { return done; }, 10000) || !p->initialized) return false;
     kit.pub = p;
-    kit.show(1, {480, 640});
+    kit.show(page, {480, 640});
     return QTest::qWaitFor([&] { return kit.layer() != nullptr; }, 10000);
 }
 
@@ -198,6 +229,48 @@ void TestMediaMarkups::autoplayFullScreenVideoGivesTheWindowBackWhenThePageGoes(
     QVERIFY(!(kit.strip->window()->windowState() & Qt::WindowFullScreen));
 }
 
+// Two autoplay videos on one page, the first full screen: Escape ends it
+// before its stream's end (its player leaves full screen and disposes
+// itself), or it plays to its end, and the queue goes on to the second,
+// inline or full screen.
+void TestMediaMarkups::escapedAutoplayVideoLetsTheNextOneStart_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("secondFullscreen");
+    QTest::newRow("Escape, second inline") << true << false;
+    QTest::newRow("Escape, second full screen") << true << true;
+    QTest::newRow("first played to its end, second full screen") << false << true;
+}
+
+void TestMediaMarkups::escapedAutoplayVideoLetsTheNextOneStart() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    QFETCH(bool, escape);
+    QFETCH(bool, secondFullscreen);
+    const QString autoplay = QStringLiteral("<AutoPlay>true</AutoPlay>");
+    const QString fullscreen = QStringLiteral("<Fullscreen>true</Fullscreen>");
+    ViewerFixture fx = fixture(autoplay);
+    fx.sections[0].markups[1] = markupXml("clip", VIDEO_RECT, autoplay + fullscreen) +
+                                markupXml("clip", ONDEMAND_RECT, autoplay + (secondFullscreen ? fullscreen : QString()));
+    fx.write();
+    QVERIFY(openWithServer(fx));
+    QTRY_COMPARE_WITH_TIMEOUT(componentsOf<VideoMarkupComponent>(kit.layer()).size(), 2, 5000);
+    const auto videos = componentsOf<VideoMarkupComponent>(kit.layer());
+    QTRY_VERIFY_WITH_TIMEOUT(videos[0]->player() && videos[0]->player()->playing(), 10000);
+    QPointer<Vid> first = videos[0]->player();
+    QVERIFY(first->isFullscreen());
+    QVERIFY(!videos[1]->player());  // waits for the first
+    if (escape) QTest::keyClick(kit.strip->window(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, escape ? 5000 : 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(videos[1]->player() && videos[1]->player()->playing(), 10000);
+    QVERIFY(videos[1]->markupModel()->playedOnce);
+    QPointer<Vid> second = videos[1]->player();
+    // It keeps playing where it should, whatever late notices of the window come.
+    QTest::qWait(500);
+    QVERIFY(second && second->playing());
+    QCOMPARE(second->isFullscreen(), secondFullscreen);
+    QCOMPARE(AP::i()->inFullscreenVideo.get(), secondFullscreen);
+    QCOMPARE(bool(kit.strip->window()->windowState() & Qt::WindowFullScreen), secondFullscreen);
+}
+
 void TestMediaMarkups::onDemandVideoIsFetchedThenPlays() {
     MEDIA_REQUIRE_TOOLS(*m_audio);
     // A partly fetched file: the page resumes it when shown, at its length.
@@ -243,6 +316,125 @@ void TestMediaMarkups::failedOnDemandFetchAlertsAndKeepsTheBytes() {
     QVERIFY(!QFileInfo(fx.folder + QStringLiteral("/big.mp4")).exists() ||
             QFileInfo(fx.folder + QStringLiteral("/big.mp4")).size() == 0);
     QVERIFY(kit.strip->grab().save(mediaScreens() + QStringLiteral("/page-ondemand-failed.png")));
+}
+
+void TestMediaMarkups::tapAfterAFailedRangeResumesTheDownload() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    m_serverFails = true;
+    const ViewerFixture fx = fixture({}, true);  // 1000 bytes on the device already
+    QVERIFY(openWithServer(fx));
+    QTRY_COMPARE_WITH_TIMEOUT(componentsOf<OnDemandMarkupComponent>(kit.layer()).size(), 1, 5000);
+    OnDemandMarkupComponent* od = componentsOf<OnDemandMarkupComponent>(kit.layer()).first();
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts->alerts.size(), 1, 15000);
+    QVERIFY(!od->video());
+    // The server is back: the next tap on the markup fetches on after the bytes on the device.
+    m_serverFails = false;
+    m_server.clearRequests();
+    kit.tapPage(ONDEMAND_RECT.center());
+    QTRY_VERIFY_WITH_TIMEOUT(od->video() && od->video()->player(), 15000);
+    QCOMPARE(componentsOf<OnDemandMarkupComponent>(kit.layer()), QList<OnDemandMarkupComponent*>{od});
+    QFile f(fx.folder + QStringLiteral("/big.mp4"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == m_videoBytes);
+    QStringList ranges;
+    for (const auto& r : m_server.requests())
+        if (r.method == "GET") ranges << QString::fromLatin1(r.header("Range"));
+    QCOMPARE(ranges, QStringList{QStringLiteral("bytes=1000-%1").arg(m_videoBytes.size())});
+    QCOMPARE(m_alerts->alerts.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(od->video()->player()->playing(), 10000);
+}
+
+// Tapping a second on-demand video while the first one's file still arrives:
+// the first component leaves the page, its download goes on in the
+// background and its end places no player.
+void TestMediaMarkups::tappingAnotherOnDemandVideoTakesTheOlderDownloadOffThePage() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    ViewerFixture fx = fixture({});
+    fx.assets = QStringLiteral("<AssetGroup>") + assetXml("big", "MEDIA", "big.mp4", "<onDemand>true</onDemand>") +
+                assetXml("slow", "MEDIA", "slow.mp4", "<onDemand>true</onDemand>") + QStringLiteral("</AssetGroup>");
+    fx.sections[0].markups[1] = markupXml("slow", VIDEO_RECT) + markupXml("big", ONDEMAND_RECT);
+    fx.write();
+    QVERIFY(openWithServer(fx));
+    QTest::qWait(300);
+    kit.tapPage(VIDEO_RECT.center());
+    QTRY_COMPARE_WITH_TIMEOUT(componentsOf<OnDemandMarkupComponent>(kit.layer()).size(), 1, 5000);
+    QPointer<OnDemandMarkupComponent> slow = componentsOf<OnDemandMarkupComponent>(kit.layer()).first();
+    QVERIFY(slow->downloading());
+    kit.tapPage(ONDEMAND_RECT.center());
+    QTRY_COMPARE_WITH_TIMEOUT(componentsOf<OnDemandMarkupComponent>(kit.layer()).size(), 1, 5000);
+    OnDemandMarkupComponent* big = componentsOf<OnDemandMarkupComponent>(kit.layer()).first();
+    QVERIFY(big != slow.data());
+    QCOMPARE(kit.layer()->components(), QList<MarkupComponentBase*>{big});
+    QVERIFY(slow && slow->detached() && !slow->scene());
+    // The older download ends in the background: the whole file, no player, no alert.
+    QTRY_VERIFY_WITH_TIMEOUT(!slow, 15000);
+    QFile f(fx.folder + QStringLiteral("/slow.mp4"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == m_videoBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(big->video() && big->video()->player(), 15000);
+    QVERIFY(m_alerts->alerts.isEmpty());
+}
+
+// A page shows an audio markup's button and plays its sound when the markup
+// plays by itself, or when the music player plays that sound already (sounds
+// playing on across pages): the page then attaches to it and the cue list is
+// read from this markup, with this page's offset.
+void TestMediaMarkups::soundOfThePageStartsWhenShown_data() {
+    QTest::addColumn<bool>("autoPlay");
+    QTest::addColumn<QString>("playing");  // the sound playing before the page is shown
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("autoplay markup") << true << "" << true;
+    QTest::newRow("its sound already playing") << false << "song" << true;
+    QTest::newRow("another sound playing") << false << "other" << false;
+    QTest::newRow("nothing playing") << false << "" << false;
+}
+
+void TestMediaMarkups::soundOfThePageStartsWhenShown() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    QFETCH(bool, autoPlay);
+    QFETCH(QString, playing);
+    QFETCH(bool, placed);
+    AP::i()->continuousPlayEnabled.set(true);
+    ViewerFixture fx = kit.fixture();
+    fx.sections = {{QStringLiteral("News"), 3}};
+    fx.assets = QStringLiteral("<AssetGroup>") + assetXml("song", "AUDIO", "media/song.mp3") +
+                QStringLiteral("</AssetGroup>");
+    fx.sections[0].markups[2] =
+        markupXml("song", VIDEO_RECT,
+                  QStringLiteral("<AutoPageTurningFileName>cues.json</AutoPageTurningFileName>") +
+                      (autoPlay ? QStringLiteral("<AutoPlay>true</AutoPlay>") : QString()));
+    fx.write();
+    QDir().mkpath(fx.folder + QStringLiteral("/media"));
+    const QString song = fx.folder + QStringLiteral("/media/song.mp3");
+    const QString other = fx.folder + QStringLiteral("/media/other.mp3");
+    QVERIFY(QFile::copy(m_sound, song));
+    QVERIFY(QFile::copy(m_sound, other));
+    QFile cues(fx.folder + QStringLiteral("/cues.json"));
+    QVERIFY(cues.open(QIODevice::WriteOnly));
+    cues.write(R"([{"when":30,"to":2}])");
+    cues.close();
+    MusicPlayer* mp = MusicPlayer::i();
+    if (!playing.isEmpty()) {
+        mp->loadSound(playing == QLatin1String("song") ? song : other, playing, nullptr);
+        mp->play();
+        QTRY_VERIFY_WITH_TIMEOUT(mp->isPlaying(), 10000);
+        mp->pageTurnList.clear();  // the cues of the page that started it: none
+        mp->pageTurnPageOffset = 0;
+    }
+    QVERIFY(openWithServer(fx, 2));
+    if (!placed) {
+        QTest::qWait(400);
+        QVERIFY(componentsOf<AudioMarkupComponent>(kit.layer()).isEmpty());
+        QCOMPARE(mp->isPlaying(), !playing.isEmpty());
+        QVERIFY(mp->pageTurnList.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(componentsOf<AudioMarkupComponent>(kit.layer()).size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(mp->isPlaying(), 10000);
+    QCOMPARE(mp->currentFile(), song);
+    QTRY_COMPARE_WITH_TIMEOUT(mp->pageTurnList.size(), 1, 5000);
+    QCOMPARE(mp->pageTurnPageOffset, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(componentsOf<AudioMarkupComponent>(kit.layer()).first()->button()->percent() > 0, 10000);
 }
 
 int main(int argc, char** argv) {

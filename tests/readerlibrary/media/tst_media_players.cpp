@@ -50,12 +50,14 @@ private slots:
     void playRequestedWhileLoadingIsServedOnce();
     void cuesTurnPagesAtWholeSeconds();
     void skipBackAndEndOfSound();
+    void reopenedSoundStartsAtItsStoredPosition_data();
+    void reopenedSoundStartsAtItsStoredPosition();
 
 private:
     Vid* makeVid(const Vid::Options& options = {});
     NullAudioServer* m_audio;
     QTemporaryDir m_media;
-    QString m_video, m_shortVideo, m_sound;
+    QString m_video, m_shortVideo, m_sound, m_longSound;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<QWidget> m_window;
 };
@@ -69,6 +71,8 @@ void TestMediaPlayers::initTestCase() {
     QVERIFY(MediaFiles::makeVideo(m_shortVideo, 1));
     QVERIFY(
         MediaFiles::makeSound(m_sound, 3.2, QStringLiteral("Harbour Song"), QStringLiteral("The Pilots")));
+    m_longSound = m_media.filePath(QStringLiteral("long.mp3"));
+    QVERIFY(MediaFiles::makeSound(m_longSound, 8));
 }
 
 void TestMediaPlayers::init() {
@@ -350,6 +354,39 @@ void TestMediaPlayers::skipBackAndEndOfSound() {
     QCOMPARE(mp.savedPosition(), 2000);
     mp.play();
     QTRY_VERIFY_WITH_TIMEOUT(mp.isPlaying() && mp.channelPosition() >= 2000, 10000);
+    mp.stop();
+}
+
+// A sound opened afresh with a resume position plays from there: the stream
+// never passes through the part before it.
+void TestMediaPlayers::reopenedSoundStartsAtItsStoredPosition_data() {
+    QTest::addColumn<bool>("storedBeforeOpening");  // else: a seek right after opening
+    QTest::newRow("position stored by an earlier run") << true;
+    QTest::newRow("seek while the sound is still loading") << false;
+}
+
+void TestMediaPlayers::reopenedSoundStartsAtItsStoredPosition() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    QFETCH(bool, storedBeforeOpening);
+    if (storedBeforeOpening) {
+        QVariantMap positions;
+        positions.insert(QUrl::fromLocalFile(m_longSound).toString(), 5000);
+        LocalStore::named(MusicPlayer::STORE_NAME)->setValue(MusicPlayer::POSITIONS_KEY, positions);
+    }
+    MusicPlayer mp;
+    QList<qint64> positions;
+    connect(mp.sound(), &MediaStream::positionChanged, this, [&](qint64 ms) {
+        if (mp.sound()->isPlaying()) positions << ms;
+    });
+    mp.loadSound(m_longSound, QStringLiteral("Long"), nullptr);
+    if (!storedBeforeOpening) mp.seek(5);
+    QCOMPARE(mp.savedPosition(), 5000);
+    mp.play();
+    // The positions the playing stream reports: from where it was stored on.
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && positions.last() >= 5400, 15000);
+    QVERIFY(mp.isPlaying());
+    for (qint64 ms : std::as_const(positions))
+        QVERIFY2(ms < 1000 || ms >= 4900, qPrintable(QStringLiteral("played from the start: %1 ms").arg(ms)));
     mp.stop();
 }
 

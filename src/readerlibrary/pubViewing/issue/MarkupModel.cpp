@@ -49,10 +49,9 @@ constexpr int MAX_POLYGON_POINTS = 4096;
 
 bool usable(double v) { return std::isfinite(v) && std::abs(v) <= 1e7; }
 
-// The file URL of a file, as the web views take it; in the customer look
-// the reader's chosen text size follows as a query.
-QString convertFileToUrl(const QString& path) {
-    QString url = C::getFileUrlFromNativePath(path);
+// In the customer look the reader's chosen text size follows a bundle's
+// address as its query (in place of any query the address had).
+QString withFontSize(QString url) {
     if (!AP::i()->isKolwenStyle()) return url;
     const int q = url.indexOf(QLatin1Char('?'));
     if (q >= 0) url.truncate(q);
@@ -68,6 +67,9 @@ QString convertFileToUrl(const QString& path) {
         url += QStringLiteral("small");
     return url;
 }
+
+// The file URL of a file, as the web views take it.
+QString convertFileToUrl(const QString& path) { return withFontSize(C::getFileUrlFromNativePath(path)); }
 }  // namespace
 
 std::shared_ptr<MarkupModel> MarkupModel::fromElement(const QDomElement& element, std::weak_ptr<PageModel> page) {
@@ -114,9 +116,13 @@ QString MarkupModel::getHtmlMarkupUrl(const QString& pubFolder, bool inLandscape
     if (bundle.isEmpty() || !info.exists()) return {};
     if (info.isFile()) return convertFileToUrl(bundle);
     // A path the markup names: resolved in the bundle (inside the issue folder), existing or not.
+    // A query after the name ("df.html?x=1") stays the address's query: only
+    // the name before it names the file.
     auto named = [&](const QString& relative) -> QString {
-        const QString path = IssuePaths::resolveInside(bundle, relative);
-        return path.isEmpty() ? QString() : convertFileToUrl(path);
+        const int q = relative.indexOf(QLatin1Char('?'));
+        const QString path = IssuePaths::resolveInside(bundle, q >= 0 ? relative.left(q) : relative);
+        if (path.isEmpty()) return {};
+        return withFontSize(C::getFileUrlFromNativePath(path) + (q >= 0 ? relative.mid(q) : QString()));
     };
     const bool phone = AP::i()->isPhone.get();
     if (C::isDesktop() && !desktopRelativeHtmlFilePath.isEmpty()) {

@@ -1,7 +1,9 @@
 #pragma once
 // The one queue of videos that start by themselves: pages add their
 // autoplay videos while they place their markups and then ask the queue to
-// play; the head plays, and the next one starts when the head's stream ends.
+// play; the head plays, and the next one starts when the head ends (its
+// stream reached its end, or its player went by itself, as a full-screen
+// video does when the reader leaves full screen).
 // The queue does not own the players (their pages do): a player deleted
 // while queued is dropped, and when it was the head, the next one starts.
 #include <QList>

@@ -64,7 +64,9 @@ public:
     // A tap at a point in the component's own coordinates; true when it acted
     // (the tap then goes no further: the page does not see it).
     virtual bool handleClick(const QPointF&) { return true; }
-    // A horizontal swipe: +1 finger moving right, -1 moving left; true when used.
+    // A horizontal swipe on the page: +1 finger moving right, -1 moving left;
+    // true when used (the page then neither turns nor sees the tap that ends
+    // the swipe).
     virtual bool gestureSwipeHandler(int) { return false; }
     // The page became current (true) or left (false).
     virtual void setCurrent(bool) {}
@@ -95,7 +97,8 @@ public:
     QRect viewportRect() const;
 
 signals:
-    // The component's stream reached its end (videos, sounds).
+    // The component's stream reached its end, or its player ended itself
+    // before (videos, sounds).
     void stopped();
 
 protected:

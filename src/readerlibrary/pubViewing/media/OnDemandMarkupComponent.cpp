@@ -63,8 +63,13 @@ void OnDemandMarkupComponent::layoutBars() {
 }
 
 void OnDemandMarkupComponent::onMarkupSet() {
+    if (m_downloader) return;
+    startDownload();
+}
+
+void OnDemandMarkupComponent::startDownload() {
     const auto& markup = markupModel();
-    if (!markup || !markup->asset || m_downloader) return;
+    if (!markup || !markup->asset || disposed()) return;
     layoutBars();
     const QString value = markup->asset->value;
     m_downloader = new OnDemandVideoDownloader(this);
@@ -74,8 +79,29 @@ void OnDemandMarkupComponent::onMarkupSet() {
     m_downloader->downloadAndSave(QUrl(m_baseUrl + value), IssuePaths::resolveInside(pubFolder(), value));
 }
 
+bool OnDemandMarkupComponent::handleClick(const QPointF&) {
+    if (!m_failed || disposed() || m_detached) return true;
+    // The range request failed earlier: fetch on from the file's size.
+    m_failed = false;
+    m_done = false;
+    if (m_downloader) {
+        m_downloader->deleteLater();
+        m_downloader = nullptr;
+    }
+    startDownload();
+    return true;
+}
+
+void OnDemandMarkupComponent::detach() {
+    if (m_detached) return;
+    m_detached = true;
+    m_proxy->setVisible(false);
+    setVisible(false);
+    if (!downloading()) deleteLater();
+}
+
 void OnDemandMarkupComponent::onStarted() {
-    if (disposed()) return;
+    if (disposed() || m_detached) return;
     layoutBars();
     m_proxy->setVisible(true);
 }
@@ -93,6 +119,11 @@ void OnDemandMarkupComponent::onCompleted() {
         m_downloader = nullptr;
     }
     m_proxy->setVisible(false);
+    if (m_detached) {
+        Log::info(TAG, QStringLiteral("on-demand download finished in the background"));
+        deleteLater();
+        return;
+    }
     // The finished file plays on the same rectangle.
     m_video = new VideoMarkupComponent(pageComponent(), this);
     m_video->setGeometry(QRectF(QPointF(0, 0), size()));
@@ -106,10 +137,16 @@ void OnDemandMarkupComponent::onCompleted() {
 void OnDemandMarkupComponent::onError() {
     if (m_done || disposed()) return;
     m_done = true;
+    m_failed = true;
     if (m_downloader) {
         Log::warn(TAG, QStringLiteral("on-demand download failed: ") + m_downloader->errorText());
         m_downloader->stop();
         m_downloader->setListener(nullptr);
+    }
+    if (m_detached) {
+        // Nobody waits for it any more: the bytes stay for the next attempt.
+        deleteLater();
+        return;
     }
     // The bars stay as they were until the page removes its markups.
     C::showAlert(RM::s(QStringLiteral("publication.onDemandError")),

@@ -5,8 +5,9 @@
 // record is set, shows two progress bars once the first range is asked for
 // (the whole file, the range under way), and when the file is complete plays
 // it through a video component on the same rectangle. A failed download
-// tells the reader in an alert; the bars then stay as they were and the
-// bytes already on the device are kept for the next attempt.
+// tells the reader in an alert; the bars then stay as they were, the bytes
+// already on the device are kept, and the next tap on the component fetches
+// on after them.
 #include <QPointer>
 #include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloaderListener.h"
@@ -28,7 +29,9 @@ public:
     void setBaseUrl(const QString& url) { m_baseUrl = url; }
 
     void onMarkupSet() override;
-    bool handleClick(const QPointF&) override { return true; }
+    // After a failed range a tap resumes the download after the bytes on the
+    // device; otherwise the tap only stops here.
+    bool handleClick(const QPointF&) override;
     void freeze() override;
     void unfreeze() override;
     void dispose() override;
@@ -42,6 +45,13 @@ public:
     BXProgressBar* mainProgressBar() const { return m_main; }
     BXProgressBar* subProgressBar() const { return m_sub; }
     bool progressShown() const;
+    bool failed() const { return m_failed; }
+    bool downloading() const { return m_downloader && !m_done; }
+    // Taken off the page while its download runs (another on-demand video of
+    // the page was tapped): the download goes on in the background and its
+    // end changes nothing on the page; the component then deletes itself.
+    void detach();
+    bool detached() const { return m_detached; }
     // The player of the finished download, or null.
     VideoMarkupComponent* video() const { return m_video; }
 
@@ -51,6 +61,7 @@ signals:
 
 private:
     void layoutBars();
+    void startDownload();
 
     QString m_baseUrl;
     OnDemandVideoDownloader* m_downloader = nullptr;
@@ -60,4 +71,6 @@ private:
     BXProgressBar* m_sub;
     QPointer<VideoMarkupComponent> m_video;
     bool m_done = false;
+    bool m_failed = false;
+    bool m_detached = false;
 };

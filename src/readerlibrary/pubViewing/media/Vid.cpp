@@ -167,9 +167,10 @@ void Vid::play() {
             Log::info(TAG, QStringLiteral("play stop"));
             refreshProgress();
             setPlaying(false);
-            QPointer<Vid> self(this);
+            // The window leaves full screen before the end is told: the next
+            // video of the autoplay queue may go full screen at once.
+            if (m_fullscreen && AP::i()->inFullscreenVideo.get()) leaveFullscreen();
             emit stopped();
-            if (self && m_fullscreen && AP::i()->inFullscreenVideo.get()) leaveFullscreen();
         });
         connect(m_stream, &MediaStream::failed, this,
                 [this](const QString& text) { Log::warn(TAG, QStringLiteral("error: ") + text); });
@@ -402,6 +403,11 @@ void Vid::goFullscreen() {
     show();
     raise();
     st->installEventFilter(this);
+    // The platform answers a change of the window's state later, and may
+    // still deliver the answer to an earlier change (a video before this one
+    // leaving full screen): until its answer to this request comes, such a
+    // notice does not end this player's full screen.
+    m_awaitingWindow = !(st->windowState() & Qt::WindowFullScreen);
     st->setWindowState(st->windowState() | Qt::WindowFullScreen);
     setBackgroundAlpha(1);
     sizeVideo();
@@ -471,10 +477,15 @@ bool Vid::eventFilter(QObject* watched, QEvent* e) {
     if (m_fullscreen && watched == stage()) {
         if (e->type() == QEvent::WindowStateChange) {
             auto* st = static_cast<QWidget*>(watched);
-            if (st->windowState() & Qt::WindowFullScreen)
+            if (st->windowState() & Qt::WindowFullScreen) {
+                if (e->spontaneous()) m_awaitingWindow = false;
                 AP::i()->inFullscreenVideo.set(true);
-            else
+            } else if (e->spontaneous() && m_awaitingWindow) {
+                // A late notice of an earlier change: the window's answer to
+                // this player's request is still to come.
+            } else {
                 finishLeavingFullscreen();
+            }
         } else if (e->type() == QEvent::Resize && AP::i()->inFullscreenVideo.get()) {
             setGeometry(static_cast<QWidget*>(watched)->rect());
             sizeVideo();

@@ -151,6 +151,7 @@ private:
     double m_fillPercent = 0;
     bool m_playing = false;
     bool m_fullscreen = false;
+    bool m_awaitingWindow = false;  // the platform has not answered our full-screen request yet
     bool m_inForceWatch = false;
     bool m_forceWatchTriggered = false;
     bool m_seeking = false;

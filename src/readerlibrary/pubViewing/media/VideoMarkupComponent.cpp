@@ -50,7 +50,12 @@ bool VideoMarkupComponent::makePlayer() {
     const QRectF r = markup->rect();
     m_vid->setOriginalBounds(QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())));
     m_vid->setGeometry(viewportRect());
-    connect(m_vid, &Vid::stopped, this, &MarkupComponentBase::stopped);
+    m_endReported = false;
+    connect(m_vid, &Vid::stopped, this, &VideoMarkupComponent::reportEnd);
+    // A player that ends itself before its stream's end (Escape leaves full
+    // screen, and a full-screen markup's player then disposes itself) has
+    // ended too: the autoplay queue must go on to its next video.
+    connect(m_vid, &QObject::destroyed, this, &VideoMarkupComponent::reportEnd);
     // A live player follows the page when it is moved or scaled without a freeze.
     connect(scene(), &QGraphicsScene::changed, this, &VideoMarkupComponent::follow);
     if (m_frozen)
@@ -58,6 +63,12 @@ bool VideoMarkupComponent::makePlayer() {
     else
         m_vid->show();
     return true;
+}
+
+void VideoMarkupComponent::reportEnd() {
+    if (m_endReported || disposed()) return;
+    m_endReported = true;
+    emit stopped();
 }
 
 void VideoMarkupComponent::follow() {

@@ -37,8 +37,12 @@ public:
 private:
     bool makePlayer();
     void follow();
+    // Tells stopped() once per player: at its stream's end, or when the
+    // player went by itself; never after the component was disposed.
+    void reportEnd();
 
     QPointer<Vid> m_vid;
     QPixmap m_snapshot;
     bool m_frozen = false;
+    bool m_endReported = false;
 };

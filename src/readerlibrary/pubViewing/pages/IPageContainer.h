@@ -52,6 +52,10 @@ public:
     virtual void resizeWebViews() = 0;
     // A single tap at a point of the scene; true when a layer took it.
     virtual bool doSingleClick(const QPointF& scenePoint) = 0;
+    // A horizontal swipe that began at a point of the scene (+1: finger
+    // moving right, -1: left); true when a layer took it, so the strip does
+    // not turn the page.
+    virtual bool doSwipe(const QPointF& scenePoint, int direction) = 0;
     // The annotation layers of the shown pages.
     virtual QList<PageLayer*> getAnnotationLayers() = 0;
     // The preview of the shown page (of the left page of a spread).

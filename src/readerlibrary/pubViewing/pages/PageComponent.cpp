@@ -365,6 +365,14 @@ bool PageComponent::doSingleClick(const QPointF& scenePoint) {
     return false;
 }
 
+bool PageComponent::doSwipe(const QPointF& scenePoint, int direction) {
+    if (!m_page || !m_layerRoot || m_ratio <= 0) return false;
+    const QPointF inPage = m_layerRoot->mapFromScene(scenePoint);
+    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
+        if ((*it)->swipe(inPage, direction)) return true;
+    return false;
+}
+
 QList<PageLayer*> PageComponent::getAnnotationLayers() {
     QList<PageLayer*> out;
     if (!m_page) return out;

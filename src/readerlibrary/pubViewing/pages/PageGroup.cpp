@@ -712,6 +712,7 @@ void PageGroup::mousePressEvent(QMouseEvent* e) {
     m_panTarget = c && c->panningEnabled() ? c : nullptr;
     if (m_panTarget) m_panTarget->freezeWebViews();
     m_swipeStartScroll = m_scroll;
+    m_swipeTaken = false;
 }
 
 void PageGroup::mouseMoveEvent(QMouseEvent* e) {
@@ -740,9 +741,18 @@ void PageGroup::mouseMoveEvent(QMouseEvent* e) {
         viewport()->repaint();
         return;
     }
-    if (m_zoomed || m_elements.isEmpty()) return;
+    if (m_zoomed || m_elements.isEmpty() || m_swipeTaken) return;
     if (!m_swiping && std::abs(fromOrigin.x()) > panningThreshold() &&
         std::abs(fromOrigin.x()) > std::abs(fromOrigin.y())) {
+        // A swipe that begins on a markup component that pages by swipes
+        // (a manual slideshow) is the component's: the page stays.
+        IPageContainer* c = getCurrentPageContainer();
+        const QPointF sceneOrigin = viewportTransform().inverted().map(m_panningOrigin);
+        if (c && c->doSwipe(sceneOrigin, fromOrigin.x() > 0 ? 1 : -1)) {
+            m_swipeTaken = true;
+            m_clickBlocked = true;
+            return;
+        }
         m_swiping = true;
         m_clickBlocked = true;
         prepareForAnimation();
@@ -772,6 +782,12 @@ void PageGroup::mouseReleaseEvent(QMouseEvent* e) {
         }
     } else if (m_swiping) {
         endSwipe(p);
+        return;
+    } else if (m_swipeTaken) {
+        // The release that ends the component's swipe is no tap.
+        m_swipeTaken = false;
+        m_tapTimer.stop();
+        nextFrame([this] { m_clickBlocked = false; });
         return;
     }
     // The release that ends a double tap is no tap of its own.

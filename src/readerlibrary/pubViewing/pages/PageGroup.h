@@ -179,6 +179,7 @@ private:
     bool m_scrollInsteadOfZoom = false;
     bool m_panning = false;
     bool m_swiping = false;
+    bool m_swipeTaken = false;  // a markup component took this press's swipe
     bool m_passedThreshold = false;
     bool m_pinching = false;
     bool m_lowQuality = false;

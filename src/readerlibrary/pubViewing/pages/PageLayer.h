@@ -28,6 +28,9 @@ public:
     virtual bool tap(const QPointF&) { return false; }
     // Whether a tap at that point would act (the pointer shows the hand there).
     virtual bool tappableAt(const QPointF&) const { return false; }
+    // A horizontal swipe that began at a point in page-image pixels (+1:
+    // finger moving right); true when the layer took it.
+    virtual bool swipe(const QPointF&, int) { return false; }
     // Removes what the layer keeps for its page (the annotations of a page).
     virtual void clear() {}
 };

@@ -161,6 +161,13 @@ bool PageSpreadComponent::doSingleClick(const QPointF& scenePoint) {
     return side ? side->doSingleClick(scenePoint) : false;
 }
 
+bool PageSpreadComponent::doSwipe(const QPointF& scenePoint, int direction) {
+    const QPointF local = mapFromScene(scenePoint);
+    const bool leftHalf = local.x() < m_width / 2;
+    PageComponent* side = leftHalf != m_rtl ? m_left : m_right;
+    return side ? side->doSwipe(scenePoint, direction) : false;
+}
+
 QList<PageLayer*> PageSpreadComponent::getAnnotationLayers() {
     QList<PageLayer*> out;
     each([&](PageComponent* s) { out += s->getAnnotationLayers(); });

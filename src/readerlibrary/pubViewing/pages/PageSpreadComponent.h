@@ -41,6 +41,7 @@ public:
     void unfreezeWebViews() override;
     void resizeWebViews() override;
     bool doSingleClick(const QPointF& scenePoint) override;
+    bool doSwipe(const QPointF& scenePoint, int direction) override;
     QList<PageLayer*> getAnnotationLayers() override;
     QImage getSnapshot() const override;
     void calcPageDimensions() override;

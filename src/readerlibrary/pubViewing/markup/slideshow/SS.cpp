@@ -8,6 +8,8 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
+#include "readerlibrary/bxextension/BXExtension.h"
+#include "readerlibrary/customTracking/CustomTracking.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
@@ -207,8 +209,11 @@ void SS::nextTransition() {
     setIdx(next);
     // Audience measurement of automatic transitions, where the app asks for it.
     if (AP::i()->appName == QLatin1String("qv") && C::isAndroid() && markupModel()) {
-        if (auto page = pageModel(); page && !page->componentPath.isEmpty())
-            Log::info(QStringLiteral("Slideshow"), page->componentPath + QStringLiteral("/bildstrecke/moewa"));
+        if (auto page = pageModel(); page && !page->componentPath.isEmpty()) {
+            BXExtension tracking(QStringLiteral("Tracking"));
+            if (CustomTracking* tracker = tracking.trackerInstance())
+                tracker->trackEvent(page->componentPath + QStringLiteral("/bildstrecke/moewa"));
+        }
     }
 }
 
@@ -308,6 +313,12 @@ bool SS::handleSwipe(int direction) {
     else
         goRight();
     return true;
+}
+
+bool SS::gestureSwipeHandler(int direction) {
+    const bool used = handleSwipe(direction);
+    m_swallowNextTap = false;
+    return used;
 }
 
 void SS::requestGallery() {

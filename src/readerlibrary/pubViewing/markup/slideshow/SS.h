@@ -56,7 +56,8 @@ public:
 
     void onMarkupSet() override;
     bool handleClick(const QPointF& point) override;
-    bool gestureSwipeHandler(int direction) override { return handleSwipe(direction); }
+    // On the page: the strip itself drops the tap that ends the swipe.
+    bool gestureSwipeHandler(int direction) override;
     void dispose() override;
     void setSize(const QSizeF& size);
 

@@ -81,6 +81,11 @@ void SSBottomBar::setSlideIndex(int index) {
 void SSBottomBar::captionClicked() { setPanel(m_panel == Panel::Caption ? Panel::None : Panel::Caption); }
 void SSBottomBar::thumbClicked() { setPanel(m_panel == Panel::Thumbnails ? Panel::None : Panel::Thumbnails); }
 
+void SSBottomBar::openCaptionAtStart() {
+    const auto first = m_slides.value(0);
+    if (first && first->hasCaption) setPanel(Panel::Caption);
+}
+
 void SSBottomBar::setPanel(Panel panel) {
     m_panel = panel;
     paintButtons();

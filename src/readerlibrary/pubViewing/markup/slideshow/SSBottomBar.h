@@ -38,6 +38,10 @@ public:
     // Taps on the panel buttons.
     void captionClicked();
     void thumbClicked();
+    // The customer look opens the caption panel as soon as the bar has its
+    // slides, when the asset's first slide has a caption (whatever slide the
+    // gallery then jumps to).
+    void openCaptionAtStart();
     // Lays the bar and its panels out inside the view, at the bottom edge
     // (`shown`) or below it.
     void place(const QSize& viewSize, bool shown);

@@ -19,6 +19,7 @@
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSBottomBar.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSTopBar.h"
+#include "readerlibrary/utils/AP.h"
 
 namespace {
 constexpr int BARS_MS = 250;
@@ -111,6 +112,7 @@ void SSView::open(const std::shared_ptr<AssetModel>& asset, int slideNumber) {
     m_ss->setAssetModel(asset);
     m_ss->prepareNow();
     layoutAll();
+    if (AP::i()->isKolwenStyle()) m_bottom->openCaptionAtStart();
     // Slides are counted from 1; out of range opens the nearest one.
     m_ss->goTo(slideNumber - 1);
     m_opened = true;
