@@ -10,7 +10,7 @@
 #include "pagemovie/SwfPlayer.h"
 #include "pagemovie/SwfRenderer.h"
 
-#include <QElapsedTimer>
+#include "ThreadCpuTimer.h"
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
@@ -1431,7 +1431,7 @@ void TestPageMovie::hostileNestingStaysBounded() {
     b.showFrame();
     const SwfMoviePtr movie = parse(b.build());
     QVERIFY(movie);
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     const QImage img = draw(movie);
     QVERIFY(!img.isNull());
@@ -1557,7 +1557,7 @@ void TestPageMovie::bigShapePlacedOftenStaysBounded() {
     QVERIFY(bytes.size() < 64 * 1024);
     const SwfMoviePtr movie = parse(bytes);
     QVERIFY(movie);
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     const QImage img = draw(movie);
     QVERIFY(!img.isNull());

@@ -10,7 +10,7 @@
 #include "pagemovie/SwfLoader.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include "ThreadCpuTimer.h"
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -193,7 +193,7 @@ void TestPageMovieCorpus::seedsLoad_data() {
 void TestPageMovieCorpus::seedsLoad() {
     QFETCH(int, index);
     const auto& [name, bytes] = m_seeds[size_t(index)];
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     swfFuzzEntry(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
@@ -209,12 +209,12 @@ void TestPageMovieCorpus::seedsLoad() {
 
 void TestPageMovieCorpus::damagedSeedsNeverCrash() {
     QRandomGenerator random(20261226);
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     int runs = 0;
     qint64 slowest = 0;
     auto run = [&](const QByteArray& input) {
-        QElapsedTimer one;
+        ThreadCpuTimer one;
         one.start();
         swfFuzzEntry(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
         slowest = std::max(slowest, one.elapsed());

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include "ThreadCpuTimer.h"
 #include "platform/core/XmlLimits.h"
 
 class TestXmlLimits : public QObject {
@@ -24,7 +25,7 @@ private slots:
         QCOMPARE(XmlLimits::depthWithin(QString::fromUtf8(xml), maxDepth), within);
     }
     void deepDocumentIsRefusedQuickly() {
-        QElapsedTimer t;
+        ThreadCpuTimer t;
         t.start();
         QVERIFY(!XmlLimits::depthWithin(QByteArray("<m>").repeated(200000)));
         QVERIFY(t.elapsed() < 2000);
