@@ -611,7 +611,9 @@ private slots:
     // a later request resumes it at the group it was in.
     void downloadWithoutProgressIsSetAside() {
         delete m_queue;
-        m_queue = makeQueue(DownloadPolicy{1500});
+        DownloadPolicy policy;
+        policy.stallTimeoutMs = 1500;
+        m_queue = makeQueue(policy);
         FakeIssue a = issue(1), b = issue(2);
         a.fileGroup({"media/a.bin"}, {"A1"});
         a.fileGroup({"media/a2.bin"}, {"SLOW"});
