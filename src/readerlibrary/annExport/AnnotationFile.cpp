@@ -12,6 +12,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Zip.h"
 #include "readerlibrary/annExport/AnnotationStore.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 
 namespace AnnotationFile {
@@ -40,11 +41,22 @@ QJsonArray colorTexts(const QVariant& v) {
             numberText((rgb & 0xFF) / 255.0)};
 }
 
-QString lineAlpha(const QString& tool) {
-    if (tool == QLatin1String("HIGHLIGHTER")) return QStringLiteral(".35");
-    if (tool == QLatin1String("ERASER")) return QStringLiteral("0");
-    return QStringLiteral("1");
+QString lineAlpha(const QString& tool) { return AnnotationTools::strokeStyle(tool).exportAlpha; }
+
+// A stroke's "type": its stroke tool's, or else the stored tool in lower case.
+QString strokeType(const QString& tool) {
+    const AnnotationTool* t = AnnotationTools::find(tool);
+    return t && t->drawsStrokes() ? t->fileType : tool.toLower();
 }
+
+// The tool of an imported stroke: one that draws strokes, or none.
+const AnnotationTool* strokeToolOf(const QString& type) {
+    const AnnotationTool* t = AnnotationTools::findByFileType(type);
+    return t && t->drawsStrokes() ? t : nullptr;
+}
+
+// Every label is written as free text.
+QString labelType() { return AnnotationTools::find(AnnotationTools::FREETEXT)->fileType; }
 
 bool isPoint(const QVariant& v) { return v.typeId() == QMetaType::QVariantList && v.toList().size() >= 2; }
 
@@ -149,7 +161,7 @@ QByteArray exportJson(const QString& guid, const QVariant& sectionsValue) {
                                    {kPage, p.key()},
                                    {QStringLiteral("line_width"), numberText(toNumber(header.at(0)))},
                                    {QStringLiteral("color"), colorTexts(header.at(1))},
-                                   {QStringLiteral("type"), tool.toLower()},
+                                   {QStringLiteral("type"), strokeType(tool)},
                                    {QStringLiteral("line_alpha"), lineAlpha(tool)},
                                    {QStringLiteral("path"), path}};
                 drawings.insert(QString::number(strokeCounter[p.key()]++) + QLatin1Char('_') + p.key(),
@@ -170,7 +182,7 @@ QByteArray exportJson(const QString& guid, const QVariant& sectionsValue) {
                     {QStringLiteral("text"), label.value(QStringLiteral("text")).toString()},
                     {QStringLiteral("font_size"),
                      numberText(std::floor(toNumber(label.value(QStringLiteral("fontSize"))) + 0.5))},
-                    {QStringLiteral("type"), QStringLiteral("text")},
+                    {QStringLiteral("type"), labelType()},
                     {QStringLiteral("recording_path"), QString()},
                     {QStringLiteral("color"), colorTexts(label.value(QStringLiteral("color")))},
                     {QStringLiteral("origin"),
@@ -283,17 +295,15 @@ ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue
                      [](const Member& a, const Member& b) { return a.p != b.p ? a.p < b.p : a.n < b.n; });
     for (const Member& m : members) {
         QString section, page;
-        const QString tool = m.stroke.value(QStringLiteral("type")).toString().toUpper();
-        if (!placeOf(m.stroke, &section, &page) ||
-            (tool != QLatin1String("HIGHLIGHTER") && tool != QLatin1String("PEN") &&
-             tool != QLatin1String("ERASER"))) {
+        const AnnotationTool* tool = strokeToolOf(m.stroke.value(QStringLiteral("type")).toString());
+        if (!placeOf(m.stroke, &section, &page) || !tool) {
             ++result.skipped;
             continue;
         }
         QVariantList record;
         record.append(
             QVariant(QVariantList{jsonNumber(m.stroke.value(QStringLiteral("line_width"))),
-                                  qint64(colorFromTexts(m.stroke.value(QStringLiteral("color")))), tool}));
+                                  qint64(colorFromTexts(m.stroke.value(QStringLiteral("color")))), tool->id}));
         const QJsonObject path = m.stroke.value(QStringLiteral("path")).toObject();
         std::vector<std::pair<qint64, QJsonObject>> points;
         points.reserve(path.size());
@@ -330,7 +340,7 @@ ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue
             {QStringLiteral("x"), jsonNumber(origin.at(0))},
             {QStringLiteral("y"), jsonNumber(origin.at(1))},
             {QStringLiteral("fontSize"), jsonNumber(o.value(QStringLiteral("font_size")))},
-            {QStringLiteral("isSymbol"), o.value(QStringLiteral("type")).toString() != QLatin1String("text")},
+            {QStringLiteral("isSymbol"), o.value(QStringLiteral("type")).toString() != labelType()},
             {QStringLiteral("color"), qint64(colorFromTexts(o.value(QStringLiteral("color"))))}};
         PageRecords& target = sections[section][page];
         target.labels.append(label);

@@ -42,6 +42,13 @@ void AnnotationStore::appendStroke(const AnnotationPageKey& key, const QVariantL
     setPageEntry(key, entry);
 }
 
+QList<StrokeRecord> AnnotationStore::strokeRecords(const AnnotationPageKey& key) {
+    QList<StrokeRecord> out;
+    for (const QVariant& stored : strokes(key))
+        if (std::optional<StrokeRecord> stroke = StrokeRecord::fromVariant(stored)) out.append(*stroke);
+    return out;
+}
+
 void AnnotationStore::setLabels(const AnnotationPageKey& key, const QVariantList& labels) {
     QVariantMap entry = pageEntry(key);
     entry.insert(TEXT_DATA, labels);

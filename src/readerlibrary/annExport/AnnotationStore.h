@@ -15,8 +15,10 @@
 //   QVariantList strokes = store.strokes(key);   // creates the entry when missing
 //   store.appendStroke(key, record);
 //   store.flush();
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include "readerlibrary/annExport/StrokeRecord.h"
 
 class LocalStore;
 
@@ -42,6 +44,12 @@ public:
     QVariantList strokes(const AnnotationPageKey& key) { return pageEntry(key).value(DRAWING_DATA).toList(); }
     QVariantList labels(const AnnotationPageKey& key) { return pageEntry(key).value(TEXT_DATA).toList(); }
     void appendStroke(const AnnotationPageKey& key, const QVariantList& record);
+    // The page's strokes as records (stored elements that are none are left
+    // out), and one more stroke.
+    QList<StrokeRecord> strokeRecords(const AnnotationPageKey& key);
+    void appendStroke(const AnnotationPageKey& key, const StrokeRecord& stroke) {
+        appendStroke(key, stroke.toVariant());
+    }
     void setLabels(const AnnotationPageKey& key, const QVariantList& labels);
     // The page's entry becomes null.
     void setPageNull(const AnnotationPageKey& key);

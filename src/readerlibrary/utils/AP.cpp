@@ -4,9 +4,8 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/annotationTools/DrawingTools.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/annotationTools/SymbolSets.h"
-#include "readerlibrary/annotationTools/TextTools.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
@@ -73,8 +72,8 @@ AP::AP(SingletonEnforcer) {
     // Registered first, so that parts made below that ask for AP::i() get this one.
     instance = this;
 
-    drawingTools = DrawingTools::getAll();
-    textTools = TextTools::getAll();
+    drawingTools = AnnotationTools::ids(AnnotationTool::Family::Stroke);
+    textTools = AnnotationTools::ids(AnnotationTool::Family::Text);
     toolList = drawingTools + textTools;
     currentSymbols.store(SymbolSets::getAll().value(0));
     cdnReachability.store(new CdnReachability(QString(), this));
@@ -165,7 +164,7 @@ void AP::setInAnnotationMode(bool v) {
         toolbarColor.set(0x3498DB);
         drawingMode.set(drawingTools.contains(currentTool()));
         textMode.set(textTools.contains(currentTool()));
-        symbolMode.set(currentTool() == TextTools::SYMBOL);
+        symbolMode.set(placesSymbol(currentTool()));
     } else {
         toolbarColor.set(0x343434);
         textMode.set(false);
@@ -173,6 +172,23 @@ void AP::setInAnnotationMode(bool v) {
         symbolMode.set(false);
     }
     m_inAnnotationMode.announce();
+}
+
+bool AP::placesSymbol(const QString& tool) {
+    const AnnotationTool* t = AnnotationTools::find(tool);
+    return t && t->placesSymbol;
+}
+
+Bindable<quint32>* AP::toolColor(const AnnotationTool& tool) {
+    for (Bindable<quint32>* b : {&currentHighlighterColor, &currentPenColor, &currentFreeTextColor})
+        if (!tool.colorSetting.isEmpty() && b->property() == tool.colorSetting) return b;
+    return nullptr;
+}
+
+Bindable<double>* AP::toolSize(const AnnotationTool& tool) {
+    for (Bindable<double>* b : {&currentHighlighterSize, &currentPenSize, &currentEraserSize, &textSize})
+        if (!tool.sizeSetting.isEmpty() && b->property() == tool.sizeSetting) return b;
+    return nullptr;
 }
 
 // The modes follow the tool whether or not annotation mode is on.
@@ -188,7 +204,7 @@ void AP::setCurrentTool(const QString& tool) {
         textMode.set(false);
         drawingMode.set(false);
     }
-    symbolMode.set(tool == TextTools::SYMBOL);
+    symbolMode.set(placesSymbol(tool));
     m_currentTool.announce();
 }
 

@@ -25,6 +25,7 @@
 // UI thread only; change events and signals are delivered synchronously.
 #include "platform/core/Bindable.h"
 #include "platform/core/Signal.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/utils/Version.h"
 
 #include <QImage>
@@ -194,6 +195,10 @@ public:
     QStringList drawingTools;
     QStringList textTools;
     QStringList toolList;
+    // The settings that hold a tool's colour and size (named in its entry of
+    // the tools list); nullptr when it has none.
+    Bindable<quint32>* toolColor(const AnnotationTool& tool);
+    Bindable<double>* toolSize(const AnnotationTool& tool);
 
     // ---- Folders and caches ----
     QString assetsDir;
@@ -339,12 +344,13 @@ public:
     int markup_fade_delay = 0;
 
 private:
+    static bool placesSymbol(const QString& tool);
     void prepareCacheFolder(const QString& cacheName, QString& hiresFolder);
     void removeOldCacheImages(const QString& cacheFolder);
 
     Bindable<bool> m_inMarkupMode{this, QStringLiteral("inMarkupMode"), IN_MARKUP_MODE_CHANGE};
     Bindable<bool> m_inAnnotationMode{this, QStringLiteral("inAnnotationMode"), IN_ANNOTATION_MODE_CHANGE};
     Bindable<QString> m_currentTool{this, QStringLiteral("currentTool"), CURRENT_TOOL_CHANGE,
-                                    QStringLiteral("HIGHLIGHTER")};
+                                    AnnotationTools::HIGHLIGHTER};
     bool m_inDevMode = false;
 };

@@ -18,6 +18,8 @@
 #include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
 #include "readerlibrary/annExport/AnnotationStore.h"
+#include "readerlibrary/annExport/StrokeRecord.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/bxextension/BXExtension.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
 #include "readerlibrary/pubstore/Pubstore.h"
@@ -375,6 +377,70 @@ private slots:
                                  .arg(p.value().toMap().value("textData").toList().size());
             QCOMPARE(pages, pagesOfG);
         }
+    }
+
+    // A stroke of every tool that draws strokes comes back from its file
+    // with its tool; a stroke naming a text tool or an unknown one is skipped.
+    void everyStrokeToolSurvivesExportAndImport_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("imported");
+        for (const AnnotationTool& t : AnnotationTools::all())
+            QTest::newRow(qPrintable(t.id)) << t.id << t.drawsStrokes();
+        QTest::newRow("unknown tool") << "LASSO" << false;
+    }
+    void everyStrokeToolSurvivesExportAndImport() {
+        QFETCH(QString, tool);
+        QFETCH(bool, imported);
+        putIssue(G_ID, {{"News", QVariantMap{{"2", page({stroke(4, 0x112233, tool, {{1, 2}, {3, 4}})}, {})}}}});
+        const auto exported = AnnotationFile::exportIssue(store(), "Morning", G_ID, "kann", m_out);
+        QCOMPARE(exported.status, AnnotationFile::ExportResult::Status::Written);
+        const QByteArray json = entryOf(exported.path);
+        store()->clear();
+        store()->flush();
+        const auto result = AnnotationFile::importJson(store(), json);
+        QCOMPARE(result.status, AnnotationFile::ImportResult::Status::Imported);
+        QCOMPARE(result.strokes, imported ? 1 : 0);
+        QCOMPARE(result.skipped, imported ? 0 : 1);
+        if (!imported) return;
+        AnnotationStore annotations(store());
+        const QList<StrokeRecord> strokes = annotations.strokeRecords({G_ID, "News", "2"});
+        QCOMPARE(strokes.size(), 1);
+        QCOMPARE(strokes[0].tool, tool);
+        QCOMPARE(strokes[0].color, 0x112233u);
+        QCOMPARE(strokes[0].points, QList<QPointF>({{1, 2}, {3, 4}}));
+    }
+
+    // Stored strokes as the layer reads them: a record needs a header of
+    // width, colour and tool; elements that are no point are left out, and
+    // coordinates stored as texts read as numbers.
+    void strokeRecordsReadFromTheStore_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("isRecord");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<double>("firstX");
+        QTest::newRow("numbers") << QVariant(stroke(2, 0xFF, "PEN", {{1.5, 2}, {3, 4}})) << true << 2 << 1.5;
+        QTest::newRow("texts") << QVariant(stroke(2, 0xFF, "PEN", {{"0.5", "1"}})) << true << 1 << 0.5;
+        QTest::newRow("unreadable text") << QVariant(stroke(2, 0xFF, "PEN", {{"x", "1"}})) << true << 1 << 0.0;
+        QTest::newRow("no header") << QVariant(QVariantList{QVariant(QVariantList{1, 2})}) << false << 0 << 0.0;
+        QTest::newRow("short header") << QVariant(QVariantList{QVariant(QVariantList{1, 2}), QVariant(QVariantList{1, 2})})
+                                      << false << 0 << 0.0;
+        QTest::newRow("not a list") << QVariant("PEN") << false << 0 << 0.0;
+        QVariantList mixed = stroke(2, 0xFF, "ERASER", {{1}, {7, 8}});
+        mixed.insert(1, "junk");
+        QTest::newRow("junk elements") << QVariant(mixed) << true << 1 << 7.0;
+    }
+    void strokeRecordsReadFromTheStore() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, isRecord);
+        QFETCH(int, points);
+        QFETCH(double, firstX);
+        const std::optional<StrokeRecord> record = StrokeRecord::fromVariant(stored);
+        QCOMPARE(record.has_value(), isRecord);
+        if (!record) return;
+        QCOMPARE(record->points.size(), points);
+        QCOMPARE(record->points.first().x(), firstX);
+        QCOMPARE(record->width, 2.0);
+        QCOMPARE(record->color, 0xFFu);
     }
 
     void importedPointsAreStoredAsTheirTexts() {

@@ -33,7 +33,7 @@
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
 #include "readerlibrary/pubViewing/annotation/TextEntryCallout.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationBar.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationColors.h"
+#include "readerlibrary/annotationTools/AnnotationColors.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationSettingsCallout.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationToolsCallout.h"

@@ -135,6 +135,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_storage;
     QString m_issue;
+    // What the group downloaders and manifest loaders of a test are built with.
+    DownloadPolicy m_policy;
 
 private slots:
     void init() {
@@ -145,8 +147,8 @@ private slots:
         Runtime::setStorageDirectory(m_storage);
         m_issue = m_storage + QLatin1Char('/') + kGuid;
         QDir().mkpath(m_issue);
-        GroupDownloader::setIdleTimeoutMs(30000);
-        GroupDownloader::setUnzipDelayMs(100);
+        m_policy = {};
+        m_policy.unpackDelayMs = 100;
     }
     void cleanup() { UnpackLimits::set(0, 0, 0); }
 
@@ -353,16 +355,24 @@ private slots:
 
     // Chunk groups against a local server --------------------------------
 
+    // A chunk is requested again as often as the policy says.
     void chunkRetries_data() {
+        QTest::addColumn<int>("retries");
         QTest::addColumn<int>("failures");
         QTest::addColumn<bool>("completes");
-        QTest::newRow("fails twice then arrives") << 2 << true;
-        QTest::newRow("fails four times then arrives") << 4 << true;
-        QTest::newRow("fails five times") << 5 << false;
+        const int usual = DownloadPolicy{}.chunkRetries;
+        QTest::newRow("fails twice then arrives") << usual << 2 << true;
+        QTest::newRow("fails four times then arrives") << usual << 4 << true;
+        QTest::newRow("fails five times") << usual << 5 << false;
+        QTest::newRow("one retry, fails once then arrives") << 1 << 1 << true;
+        QTest::newRow("one retry, fails twice") << 1 << 2 << false;
+        QTest::newRow("no retry, fails once") << 0 << 1 << false;
     }
     void chunkRetries() {
+        QFETCH(int, retries);
         QFETCH(int, failures);
         QFETCH(bool, completes);
+        m_policy.chunkRetries = retries;
         TestHttpServer server;
         QVERIFY(server.listen());
         int failed = 0;
@@ -379,7 +389,7 @@ private slots:
                        server.url("/c/2.bin").toString()},
                       m_issue + "/media/file.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 10000);
@@ -393,7 +403,7 @@ private slots:
         } else {
             QCOMPARE(d.completes, 0);
             QCOMPARE(d.errors.size(), 1);
-            QCOMPARE(server.requestCount("/c/1.bin"), 5);
+            QCOMPARE(server.requestCount("/c/1.bin"), retries + 1);
             QCOMPARE(server.requestCount("/c/2.bin"), 0);
         }
     }
@@ -408,7 +418,7 @@ private slots:
     }
     void brokenTransfers() {
         QFETCH(QString, kind);
-        GroupDownloader::setIdleTimeoutMs(500);
+        m_policy.chunkIdleTimeoutMs = 500;
         TestHttpServer server;
         QVERIFY(server.listen());
         const QByteArray body(100000, 'Z');
@@ -426,7 +436,7 @@ private slots:
         GroupInfo job({server.url("/c/0.bin").toString(), server.url("/c/1.bin").toString()},
                       m_issue + "/media/file.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
@@ -458,8 +468,9 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, error);
         constexpr int kChunk = 1000;
-        GroupDownloader::setIdleTimeoutMs(400);
-        GroupDownloader::setDeadline(700, qint64(1) << 40);
+        m_policy.chunkIdleTimeoutMs = 400;
+        m_policy.chunkDeadlineBaseMs = 700;
+        m_policy.minBytesPerSecond = qint64(1) << 40;
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpResponse bad = TestHttpResponse::text(QByteArray(kChunk, 'B'));
@@ -485,7 +496,7 @@ private slots:
         job.chunkSize = kChunk;
         writeBytes(job.writeFile, "OLD");
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 30000);
@@ -497,7 +508,6 @@ private slots:
         QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"file.mp4"});
         // Chunk requests ask for the bytes as stored.
         QCOMPARE(server.requests().first().header("accept-encoding"), QByteArray("identity"));
-        GroupDownloader::setDeadline(120000, 4096);
     }
 
     // The last chunk may be shorter than the chunk size; the complete file
@@ -512,7 +522,7 @@ private slots:
         job.chunkSize = 4;
         writeBytes(job.writeFile, "OLD");
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
@@ -549,7 +559,7 @@ private slots:
         GroupInfo job({QUrl::fromLocalFile(source).toString()}, m_issue + "/media/copy.bin", false,
                       GroupInfo::MEDIA_FILE_GROUPS, m_issue);
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
@@ -570,7 +580,7 @@ private slots:
         GroupInfo job({server.url("/z/0.bin").toString(), server.url("/z/1.bin").toString()}, archive, true,
                       GroupInfo::PAGE_GROUP, m_issue);
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
@@ -581,10 +591,10 @@ private slots:
     }
 
     void zipGroupWithoutChunksIsDamaged() {
-        GroupDownloader::setUnzipDelayMs(1);
+        m_policy.unpackDelayMs = 1;
         GroupInfo job({}, m_issue + "/ABCDEF01-0000-4000-8000-000000000002.zip", true, GroupInfo::HEADER_GROUP, m_issue);
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         QTRY_VERIFY(d.done());
@@ -601,7 +611,7 @@ private slots:
         GroupInfo job({server.url("/c/0.bin").toString()}, m_issue + "/f.bin", false, GroupInfo::MEDIA_FILE_GROUPS,
                       m_issue);
         GroupRecorder d;
-        GroupDownloader g;
+        GroupDownloader g(m_policy);
         d.attach(g);
         g.download(job);
         g.stop();
@@ -649,7 +659,7 @@ private slots:
         const QString marker = m_storage + "/" + kGuid + ".xml";
         for (int round = 0; round < 2; ++round) {
             ManifestRecorder d;
-            DownloadManifestLoader loader(server.url("/c/" + kGuid + ".zip").toString(), marker);
+            DownloadManifestLoader loader(server.url("/c/" + kGuid + ".zip").toString(), marker, nullptr, m_policy);
             d.attach(loader);
             loader.getManifest();
             QTRY_VERIFY(d.done());
@@ -675,7 +685,7 @@ private slots:
         server.route("/c/A.gzip", TestHttpResponse::text(body, status));
         const QString marker = m_storage + "/A.xml";
         ManifestRecorder d;
-        DownloadManifestLoader loader(server.url("/c/A.zip").toString(), marker);
+        DownloadManifestLoader loader(server.url("/c/A.zip").toString(), marker, nullptr, m_policy);
         d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY(d.done());
@@ -698,7 +708,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("wrong manifest key or IV\\?"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Manifest is not readable XML"));
         ManifestRecorder d;
-        DownloadManifestLoader loader(server.url("/c/K.zip").toString(), m_storage + "/K.xml");
+        DownloadManifestLoader loader(server.url("/c/K.zip").toString(), m_storage + "/K.xml", nullptr, m_policy);
         d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY(d.done());
@@ -714,7 +724,7 @@ private slots:
         const QString marker = m_storage + "/M.xml";
         writeBytes(marker, xml);
         ManifestRecorder d;
-        DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/M.zip"), marker);
+        DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/M.zip"), marker, nullptr, m_policy);
         d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 60000);
@@ -724,21 +734,19 @@ private slots:
     // A server that drips the manifest one byte at a time, never idle for
     // long, fails at the deadline.
     void manifestDripFailsAtTheDeadline() {
-        DownloadManifestLoader::setIdleTimeoutMs(400);
-        DownloadManifestLoader::setDeadlineMs(800);
+        m_policy.manifestIdleTimeoutMs = 400;
+        m_policy.manifestDeadlineMs = 800;
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpResponse drip = TestHttpResponse::text(QByteArray(64, 'x'));
         drip.dripIntervalMs = 100;
         server.route("/c/D.gzip", drip);
         ManifestRecorder d;
-        DownloadManifestLoader loader(server.url("/c/D.zip").toString(), m_storage + "/D.xml");
+        DownloadManifestLoader loader(server.url("/c/D.zip").toString(), m_storage + "/D.xml", nullptr, m_policy);
         d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 4000);
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ManifestUnavailable});
-        DownloadManifestLoader::setIdleTimeoutMs(30000);
-        DownloadManifestLoader::setDeadlineMs(180000);
     }
 
     void manifestMarkerNotXmlIsDeleted_data() {
@@ -753,7 +761,7 @@ private slots:
         const QString marker = m_storage + "/B.xml";
         writeBytes(marker, content);
         ManifestRecorder d;
-        DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/B.zip"), marker);
+        DownloadManifestLoader loader(QStringLiteral("http://127.0.0.1:9/c/B.zip"), marker, nullptr, m_policy);
         d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY(d.done());
@@ -762,19 +770,18 @@ private slots:
     }
 
     void manifestRequestTimesOut() {
-        DownloadManifestLoader::setIdleTimeoutMs(300);
+        m_policy.manifestIdleTimeoutMs = 300;
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpResponse hang = TestHttpResponse::text("x");
         hang.delayMs = 5000;
         server.route("/c/C.gzip", hang);
         ManifestRecorder d;
-        DownloadManifestLoader loader(server.url("/c/C.zip").toString(), m_storage + "/C.xml");
+        DownloadManifestLoader loader(server.url("/c/C.zip").toString(), m_storage + "/C.xml", nullptr, m_policy);
         d.attach(loader);
         loader.getManifest();
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 3000);
         QCOMPARE(d.errors.size(), 1);
-        DownloadManifestLoader::setIdleTimeoutMs(30000);
     }
 
     // Unzip worker program -------------------------------------------------

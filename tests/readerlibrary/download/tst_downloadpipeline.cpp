@@ -84,6 +84,7 @@ private:
     QMap<QString, QMap<QString, QByteArray>> m_reference;   // guid -> expected issue folder
     RecordingAlertPresenter* m_alerts = nullptr;
     DownloadManager* m_queue = nullptr;
+    DownloadPolicy m_policy;
 
     PubPtr issue(int index) {
         return DownloadFixture::issueModel(m_publisher.baseUrl(),
@@ -210,11 +211,17 @@ private:
 
     // The queue wired to the catalogue and the alerts as the owner does it.
     DownloadManager* makeQueue() {
-        auto* queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this);
+        auto* queue = new DownloadManager([] { return Pubstore::i()->ownedPubs(); }, this, m_policy);
         connect(queue, &DownloadManager::ownedIssueAdded, Pubstore::i(), &Pubstore::addOwnedPub);
         connect(queue, &DownloadManager::olderEditionRemoved, Pubstore::i(), &Pubstore::pubDeleted);
         new DownloadAlerts(queue, queue);
         return queue;
+    }
+    // A fresh queue, before any download starts, with the test's policy.
+    void usePolicy(const DownloadPolicy& policy) {
+        delete m_queue;
+        m_policy = policy;
+        m_queue = makeQueue();
     }
 
 private slots:
@@ -235,8 +242,7 @@ private slots:
         DownloadFixture::pointReaderAt(m_publisher.baseUrl(), m_storage);
         SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         Runtime::setScreenDpi(240);   // scaling 1.5: thumbnails too
-        GroupDownloader::setIdleTimeoutMs(30000);
-        DownloadManifestLoader::setIdleTimeoutMs(30000);
+        m_policy = {};
         FreeSpace::setProbe({});
         QVERIFY(m_publisher.clearFaults());
         QVERIFY(m_publisher.clearLog());
@@ -400,8 +406,10 @@ private slots:
         QFETCH(int, afterBytes);
         QFETCH(bool, completes);
         QFETCH(int, requests);
-        GroupDownloader::setIdleTimeoutMs(800);
-        GroupDownloader::setUnzipDelayMs(10);
+        DownloadPolicy policy;
+        policy.chunkIdleTimeoutMs = 800;
+        policy.unpackDelayMs = 10;
+        usePolicy(policy);
         PubPtr pub = issue(0), next = issue(1);
         const QString faulty = pub->guid() + "/chunks/" + chunk;
         QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind(kind), "*/" + faulty, times, 500, afterBytes, 0}));
@@ -435,7 +443,9 @@ private slots:
     }
 
     void manifestHangs() {
-        DownloadManifestLoader::setIdleTimeoutMs(500);
+        DownloadPolicy policy;
+        policy.manifestIdleTimeoutMs = 500;
+        usePolicy(policy);
         QVERIFY(m_publisher.setFault({DemoPublisher::FaultKind::Hang, "*.gzip", -1, 500, -1, 0}));
         PubPtr pub = issue(0);
         m_queue->downloadPub(pub);
@@ -458,7 +468,9 @@ private slots:
         FreeSpace::setProbe([&calls, atStart](const QString&) -> qint64 {
             return (atStart || calls++ > 0) ? 1000 : qint64(1) << 40;
         });
-        GroupDownloader::setUnzipDelayMs(10);
+        DownloadPolicy policy;
+        policy.unpackDelayMs = 10;
+        usePolicy(policy);
         PubPtr pub = issue(0);
         m_queue->downloadPub(pub);
         if (atStart) {

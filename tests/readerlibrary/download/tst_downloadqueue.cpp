@@ -435,6 +435,34 @@ private slots:
         QVERIFY(m_queue->isQueued(pa->id()));
     }
 
+    // A group whose archive stays damaged is downloaded again as often as the
+    // queue's policy says, then fails.
+    void damagedArchiveRedownloadsFollowThePolicy_data() {
+        QTest::addColumn<int>("redownloads");
+        QTest::addColumn<int>("unpackRetries");
+        QTest::newRow("no second download, no second unpack") << 0 << 0;
+        QTest::newRow("two more downloads, one more unpack each") << 2 << 1;
+    }
+    void damagedArchiveRedownloadsFollowThePolicy() {
+        QFETCH(int, redownloads);
+        QFETCH(int, unpackRetries);
+        DownloadPolicy policy;
+        policy.groupRedownloads = redownloads;
+        policy.unpackRetries = unpackRetries;
+        delete m_queue;
+        m_queue = makeQueue(policy);
+        FakeIssue a = issue(1);
+        a.zipGroup("PageGroup", {"page_001s.swf"}, {{a.guid + "\\page_001\\page_001s.swf", "m"}});
+        a.serve(*m_server);
+        const QByteArray chunk = ("/i/" + a.guid + "/" + a.chunkName(0, 0)).toUtf8();
+        m_server->route(chunk, TestHttpResponse::text("no zip"));
+        PubPtr pa = a.model(*m_server);
+        m_queue->downloadPub(pa);
+        QVERIFY(waitForStatus(pa, DownloadStatus::DOWNLOAD_ERROR));
+        QCOMPARE(m_server->requestCount(chunk), redownloads + 1);
+        QCOMPARE(pa->queueState(), QueueState::Failed);
+    }
+
     // An issue address from the catalogue that is not http or https is
     // refused before anything is read; the failure is reported with its kind.
     void nonHttpIssueAddressesAreRefused_data() {
@@ -644,7 +672,9 @@ private slots:
     // a later request resumes it at the group it was in.
     void downloadWithoutProgressIsSetAside() {
         delete m_queue;
-        m_queue = makeQueue(DownloadPolicy{1500});
+        DownloadPolicy policy;
+        policy.stallTimeoutMs = 1500;
+        m_queue = makeQueue(policy);
         FakeIssue a = issue(1), b = issue(2);
         a.fileGroup({"media/a.bin"}, {"A1"});
         a.fileGroup({"media/a2.bin"}, {"SLOW"});

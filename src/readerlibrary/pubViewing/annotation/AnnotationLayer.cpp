@@ -7,7 +7,7 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/ui/PopUpManager.h"
-#include "readerlibrary/annotationTools/DrawingTools.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationLabel.h"
 #include "readerlibrary/pubViewing/annotation/TextEntryCallout.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -34,18 +34,6 @@ double number(const QVariant& v) {
     const double d =
         v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0;
-}
-
-// The valid points of a stroke record (elements 1 and later), in page-image pixels.
-QList<QPointF> recordPoints(const QVariantList& record) {
-    QList<QPointF> points;
-    for (qsizetype i = 1; i < record.size(); ++i) {
-        if (record.at(i).typeId() != QMetaType::QVariantList) continue;
-        const QVariantList pt = record.at(i).toList();
-        if (pt.size() < 2) continue;
-        points.append(QPointF(number(pt.at(0)), number(pt.at(1))));
-    }
-    return points;
 }
 }  // namespace
 
@@ -157,14 +145,12 @@ void AnnotationLayer::build() {
     update();
 }
 
-void AnnotationLayer::drawShape(QPainter& p, const QPainterPath& path, const QString& tool, quint32 rgb,
+void AnnotationLayer::drawShape(QPainter& p, const QPainterPath& path, const AnnotationTool& tool, quint32 rgb,
                                 double width, bool dot, const QPointF& dotCentre) const {
-    const bool eraser = tool == DrawingTools::ERASER;
-    const bool highlighter = tool == DrawingTools::HIGHLIGHTER;
-    QColor c = eraser ? QColor(Qt::black) : QColor::fromRgb(rgb & 0xFFFFFF);
-    c.setAlphaF(highlighter ? 0.35 : 1.0);
-    p.setCompositionMode(eraser ? QPainter::CompositionMode_DestinationOut
-                                : QPainter::CompositionMode_SourceOver);
+    QColor c = tool.erases ? QColor(Qt::black) : QColor::fromRgb(rgb & 0xFFFFFF);
+    c.setAlphaF(tool.alpha);
+    p.setCompositionMode(tool.erases ? QPainter::CompositionMode_DestinationOut
+                                     : QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing, true);
     if (dot) {
         p.setPen(Qt::NoPen);
@@ -173,8 +159,8 @@ void AnnotationLayer::drawShape(QPainter& p, const QPainterPath& path, const QSt
         return;
     }
     QPen pen(c, width);
-    pen.setCapStyle(tool == DrawingTools::PEN ? Qt::RoundCap : Qt::SquareCap);
-    pen.setJoinStyle(tool == DrawingTools::PEN ? Qt::RoundJoin : Qt::MiterJoin);
+    pen.setCapStyle(tool.cap);
+    pen.setJoinStyle(tool.join);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
@@ -185,26 +171,17 @@ void AnnotationLayer::drawSavedHighlighterPaths() {
     m_ink.fill(Qt::transparent);
     const AnnotationPageKey key = storeKey();
     if (!key.isValid() || !scene()) return;
-    const QVariantList strokes = m_store.strokes(key);
+    const QList<StrokeRecord> strokes = m_store.strokeRecords(key);
     if (strokes.isEmpty()) return;
     const double s = scale();
     QPainter p(&m_ink);
-    for (const QVariant& rv : strokes) {
-        const QVariantList record = rv.toList();
-        if (record.isEmpty() || record.first().typeId() != QMetaType::QVariantList) continue;
-        const QVariantList header = record.first().toList();
-        if (header.size() < 3) continue;
-        const QList<QPointF> points = recordPoints(record);
+    for (const StrokeRecord& stroke : strokes) {
+        const QList<QPointF>& points = stroke.points;
         if (points.isEmpty()) continue;  // a record without a point draws nothing
-        const double width = number(header.at(0)) * s;
-        const quint32 rgb = quint32(qint64(number(header.at(1))));
-        const QString tool = header.at(2).toString();
-        // A dot only when the record has one point, or two equal ones; two
-        // different points are a line.
-        const bool dot = points.size() == 1 || (points.size() == 2 && points[0] == points[1]);
         QPainterPath path(points.first() * s);
         for (qsizetype i = 1; i < points.size(); ++i) path.lineTo(points[i] * s);
-        drawShape(p, path, tool, rgb, width, dot, points.first() * s);
+        drawShape(p, path, AnnotationTools::strokeStyle(stroke.tool), stroke.color, stroke.width * s,
+                  stroke.isDot(), points.first() * s);
     }
 }
 
@@ -274,9 +251,9 @@ AnnotationLabel* AnnotationLayer::labelByUid(const QString& uid) const {
 
 void AnnotationLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (!m_ink.isNull()) painter->drawImage(QRectF(QPointF(0, 0), QSizeF(m_ink.size())), m_ink);
-    if (m_drawing && m_tool != DrawingTools::ERASER && !m_live.isEmpty()) {
+    if (m_drawing && m_tool && !m_tool->erases && !m_live.isEmpty()) {
         painter->save();
-        drawShape(*painter, m_live, m_tool, m_color, m_width, false, {});
+        drawShape(*painter, m_live, *m_tool, m_color, m_width, false, {});
         painter->restore();
     }
 }
@@ -298,22 +275,16 @@ void AnnotationLayer::mousePressEvent(QGraphicsSceneMouseEvent* e) {
         }
         m_moving = nullptr;
         m_drawing = true;
-        m_tool = ap->currentTool();
+        // Drawing mode with a tool that draws no strokes erases.
+        m_tool = AnnotationTools::find(ap->currentTool());
+        if (!m_tool || !m_tool->drawsStrokes()) m_tool = AnnotationTools::find(AnnotationTools::ERASER);
         const double s = scale();
-        if (m_tool == DrawingTools::PEN) {
-            m_color = ap->currentPenColor.get();
-            m_width = ap->currentPenSize.get();
-        } else if (m_tool == DrawingTools::HIGHLIGHTER) {
-            m_color = ap->currentHighlighterColor.get();
-            m_width = ap->currentHighlighterSize.get();
-        } else {
-            m_tool = DrawingTools::ERASER;
-            m_color = 0;
-            m_width = ap->currentEraserSize.get();
-        }
+        const Bindable<quint32>* color = ap->toolColor(*m_tool);
+        const Bindable<double>* size = ap->toolSize(*m_tool);
+        m_color = color ? color->get() : 0;
+        m_width = size ? size->get() : 0;
         const QPointF p = e->pos();
-        m_sequence = {QVariant(QVariantList{m_width / s, qint64(m_color), m_tool}),
-                      QVariant(QVariantList{p.x() / s, p.y() / s})};
+        m_stroke = StrokeRecord{m_tool->id, m_width / s, m_color, {p / s}};
         m_live = QPainterPath(p);
         m_lastPoint = p;
         return;
@@ -331,13 +302,13 @@ void AnnotationLayer::mouseMoveEvent(QGraphicsSceneMouseEvent* e) {
     }
     const double s = scale();
     m_live.lineTo(p);
-    m_sequence.append(QVariant(QVariantList{p.x() / s, p.y() / s}));
-    if (m_tool == DrawingTools::ERASER) {
-        // The eraser shows its effect while it is drawn.
+    m_stroke.points.append(p / s);
+    if (m_tool->erases) {
+        // An eraser shows its effect while it is drawn.
         QPainter painter(&m_ink);
         QPainterPath segment(m_lastPoint);
         segment.lineTo(p);
-        drawShape(painter, segment, m_tool, 0, m_width, false, {});
+        drawShape(painter, segment, *m_tool, 0, m_width, false, {});
     }
     m_lastPoint = p;
     update();
@@ -371,28 +342,28 @@ void AnnotationLayer::finishStroke(const QPointF& releasePoint) {
     auto restoreLabels = [this] { setInputEnabled(m_inputEnabled); };
     const double s = scale();
     bool dot = false;
-    if (m_sequence.size() == 2) {
-        if (m_tool != DrawingTools::PEN) {
+    if (m_stroke.points.size() == 1) {
+        if (!m_tool->tapMakesDot) {
             m_live = QPainterPath();
-            m_sequence.clear();
+            m_stroke = {};
             restoreLabels();
             update();
             return;
         }
         dot = true;
-        m_sequence.append(QVariant(QVariantList{releasePoint.x() / s, releasePoint.y() / s}));
+        m_stroke.points.append(releasePoint / s);
     }
     {
         QPainter painter(&m_ink);
-        drawShape(painter, m_live, m_tool, m_color, m_width, dot, releasePoint);
+        drawShape(painter, m_live, *m_tool, m_color, m_width, dot, releasePoint);
     }
     m_live = QPainterPath();
     const AnnotationPageKey key = storeKey();
     if (key.isValid()) {
-        m_store.appendStroke(key, m_sequence);
+        m_store.appendStroke(key, m_stroke);
         m_store.flush();
     }
-    m_sequence.clear();
+    m_stroke = {};
     restoreLabels();
     update();
 }

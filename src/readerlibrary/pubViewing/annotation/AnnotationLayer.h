@@ -20,9 +20,11 @@
 #include <QPainterPath>
 #include <QPointer>
 #include "readerlibrary/annExport/AnnotationStore.h"
+#include "readerlibrary/annExport/StrokeRecord.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/pages/PageLayer.h"
 
+struct AnnotationTool;
 class AnnotationLabel;
 class LocalStore;
 class PageComponent;
@@ -101,7 +103,7 @@ private:
     void openTextEntry(AnnotationLabel* label, bool isNew);
     QWidget* makeAnchor(AnnotationLabel* label);
     void storeLabel(AnnotationLabel* label);
-    void drawShape(QPainter& p, const QPainterPath& path, const QString& tool, quint32 rgb, double width,
+    void drawShape(QPainter& p, const QPainterPath& path, const AnnotationTool& tool, quint32 rgb, double width,
                    bool dot, const QPointF& dotCentre) const;
 
     PageModelPtr m_page;
@@ -119,12 +121,12 @@ private:
 
     // The stroke in progress.
     bool m_drawing = false;
-    QString m_tool;
+    const AnnotationTool* m_tool = nullptr;  // from the tools list
     quint32 m_color = 0;
-    double m_width = 0;
+    double m_width = 0;  // on screen
     QPainterPath m_live;
     QPointF m_lastPoint;
-    QVariantList m_sequence;
+    StrokeRecord m_stroke;  // as it will be stored, in page-image pixels
     // A tap in text mode.
     bool m_textPress = false;
     // The label being moved.

@@ -8,22 +8,6 @@
 namespace {
 const QString kTag = QStringLiteral("DownloadManager");
 QPointer<DownloadManager> g_current;
-
-// The issue model's queue-state field (None, Waiting, Running, Failed), where
-// the model has it.
-template <typename Pub>
-void setModelQueueState(Pub& pub, int state) {
-    if constexpr (requires(Pub & p) { p.setQueueState(decltype(p.queueState())(0)); })
-        pub.setQueueState(decltype(pub.queueState())(state));
-}
-// The model's own "stop downloading" request reaches the queue, where the
-// model has it.
-template <typename Pub, typename Fn>
-void onStopRequested(Pub* pub, QObject* context, Fn fn) {
-    if constexpr (requires { &Pub::stopDownloadRequested; })
-        QObject::connect(pub, &Pub::stopDownloadRequested, context, fn);
-}
-constexpr int kQueueNone = 0, kQueueWaiting = 1, kQueueRunning = 2, kQueueFailed = 3;
 }  // namespace
 
 DownloadManager::DownloadManager(std::function<QList<PubPtr>()> ownedIssues, QObject* parent,
@@ -89,12 +73,12 @@ void DownloadManager::setSlot(PublicationDownloader* d, Slot slot) {
 // A set-aside download counts as not queued, like a failed one: it waits
 // for a request that resumes it.
 void DownloadManager::writeQueueState(PublicationDownloader* d) {
-    writeQueueState(d, isHeldBack(d) ? kQueueFailed : kQueueWaiting);
+    writeQueueState(d, isHeldBack(d) ? QueueState::Failed : QueueState::Waiting);
 }
 
-void DownloadManager::writeQueueState(PublicationDownloader* d, int state) {
-    if (state == kQueueWaiting && slotOf(d) == Slot::Running) state = kQueueRunning;
-    setModelQueueState(*d->pub, state);
+void DownloadManager::writeQueueState(PublicationDownloader* d, QueueState state) {
+    if (state == QueueState::Waiting && slotOf(d) == Slot::Running) state = QueueState::Running;
+    d->pub->setQueueState(state);
 }
 
 void DownloadManager::downloadPub(const PubPtr& pub) {
@@ -158,7 +142,8 @@ void DownloadManager::createNewDownload(const PubPtr& pub) {
     connect(d, &PublicationDownloader::runningChanged, this, [this, d] {
         if (m_queue.contains(d)) writeQueueState(d);
     });
-    onStopRequested(pub.get(), d, [this, pub] { stopDownloadingPub(pub); });
+    // The model's own "stop downloading" request reaches the queue.
+    connect(pub.get(), &PublicationModel::stopDownloadRequested, d, [this, pub] { stopDownloadingPub(pub); });
     m_queue.append(d);
     setSlot(d, Slot::Waiting);
     emit queueChanged();
@@ -192,7 +177,7 @@ void DownloadManager::remove(PublicationDownloader* d) {
     if (!m_queue.removeOne(d)) return;
     d->disconnect(this);
     m_slots.remove(d);
-    setModelQueueState(*d->pub, kQueueNone);
+    d->pub->setQueueState(QueueState::None);
     emit queueChanged();
 }
 

@@ -29,6 +29,7 @@
 #include "readerlibrary/pubstore/download/DownloadError.h"
 #include "readerlibrary/pubstore/download/DownloadPolicy.h"
 #include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
+#include "readerlibrary/pubstore/models/DownloadStatus.h"
 
 class PublicationDownloader;
 class PublicationModel;
@@ -88,7 +89,7 @@ private:
     void startNextDownload();
     void remove(PublicationDownloader* downloader);
     void setSlot(PublicationDownloader* d, Slot slot);
-    void writeQueueState(PublicationDownloader* d, int state);
+    void writeQueueState(PublicationDownloader* d, QueueState state);
     void writeQueueState(PublicationDownloader* d);
     // Failed or set aside: held, but not started by startNextDownload.
     bool isHeldBack(const PublicationDownloader* d) const;

@@ -16,8 +16,6 @@
 
 namespace {
 const QString kTag = QStringLiteral("DownloadManifestLoader");
-int g_idleTimeoutMs = 30000;
-int g_deadlineMs = 180000;
 
 // The groups a manifest may list chunks in.
 int countChunks(const QDomElement& root) {
@@ -52,13 +50,10 @@ void DownloadManifestLoader::setManifestKey(const QString& keyHex, const QString
 QString DownloadManifestLoader::manifestKeySource() {
     return ManifestKey::source();
 }
-int DownloadManifestLoader::deadlineMs() { return g_deadlineMs; }
-void DownloadManifestLoader::setDeadlineMs(int ms) { g_deadlineMs = ms; }
-int DownloadManifestLoader::idleTimeoutMs() { return g_idleTimeoutMs; }
-void DownloadManifestLoader::setIdleTimeoutMs(int ms) { g_idleTimeoutMs = ms; }
 
-DownloadManifestLoader::DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent)
-    : QObject(parent), m_issueUrl(issueUrl), m_markerFile(markerFile), m_key(ManifestKey::keyHex()), m_iv(ManifestKey::ivHex()) {}
+DownloadManifestLoader::DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent,
+                                               DownloadPolicy policy)
+    : QObject(parent), m_policy(policy), m_issueUrl(issueUrl), m_markerFile(markerFile), m_key(ManifestKey::keyHex()), m_iv(ManifestKey::ivHex()) {}
 
 DownloadManifestLoader::~DownloadManifestLoader() { m_parse.waitForFinished(); }
 
@@ -107,8 +102,8 @@ void DownloadManifestLoader::fetch() {
         return;
     }
     m_request = new HttpRequest(this);
-    m_request->setIdleTimeout(g_idleTimeoutMs);
-    m_request->setDeadline(g_deadlineMs);
+    m_request->setIdleTimeout(m_policy.manifestIdleTimeoutMs);
+    m_request->setDeadline(m_policy.manifestDeadlineMs);
     m_request->setMaxBodySize(MAX_MANIFEST_BYTES);
     connect(m_request, &HttpRequest::finished, this, [this](const HttpResult& result) {
         m_request->deleteLater();

@@ -4,7 +4,7 @@
 // from the content server (the issue URL with ".gzip" for ".zip"), decrypted
 // with AES-CBC under the manifest key and initialisation vector (settings),
 // stored as the marker file and read back. One finished() reports the outcome.
-// The request has an idle time-out and an overall deadline; the manifest is
+// The request has the policy's idle time-out and overall deadline; the manifest is
 // parsed on a pool thread and the document handed to the delegate on the
 // thread that asked. Which key is in use (account file or built-in default)
 // is logged, never the key; a manifest that decrypts to no readable XML is
@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <memory>
 #include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/pubstore/download/DownloadPolicy.h"
 
 class HttpRequest;
 class PublicationModel;
@@ -24,7 +25,8 @@ class DownloadManifestLoader : public QObject {
     Q_OBJECT
 public:
     // The manifest of the issue at `issueUrl`, whose marker file is `markerFile`.
-    DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent = nullptr);
+    DownloadManifestLoader(const QString& issueUrl, const QString& markerFile, QObject* parent = nullptr,
+                           DownloadPolicy policy = {});
     ~DownloadManifestLoader() override;
 
     // Starts loading; finished() follows once.
@@ -55,12 +57,6 @@ public:
     // "account file" or "built-in default".
     static QString manifestKeySource();
 
-    // Milliseconds without any transfer after which the manifest request fails.
-    static int idleTimeoutMs();
-    static void setIdleTimeoutMs(int ms);
-    // Milliseconds after which the manifest request fails however much still moves.
-    static int deadlineMs();
-    static void setDeadlineMs(int ms);
     // Upper bound of a manifest, encrypted or stored.
     static constexpr qint64 MAX_MANIFEST_BYTES = 16 * 1024 * 1024;
 
@@ -75,6 +71,7 @@ private:
     void onParsed(bool justDecrypted, DownloadError error, const QString& text, const QDomDocument& doc);
     void fail(DownloadError error, const QString& text, bool deleteMarker);
 
+    DownloadPolicy m_policy;
     QString m_issueUrl;
     QString m_markerFile;
     QString m_key;

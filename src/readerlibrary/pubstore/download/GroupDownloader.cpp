@@ -10,11 +10,6 @@
 
 namespace {
 const QString kTag = QStringLiteral("GroupDownloader");
-int g_idleTimeoutMs = 30000;
-int g_unzipDelayMs = 0;
-int g_deadlineBaseMs = 120000;
-qint64 g_deadlineMinBytesPerSecond = 4096;
-constexpr int kChunkRetries = 4;
 
 DownloadError errorOf(const HttpResult& result) {
     switch (result.failure) {
@@ -30,28 +25,11 @@ DownloadError errorOf(const HttpResult& result) {
 }
 }  // namespace
 
-void GroupDownloader::setDeadline(int baseMs, qint64 minBytesPerSecond) {
-    g_deadlineBaseMs = baseMs;
-    g_deadlineMinBytesPerSecond = qMax<qint64>(1, minBytesPerSecond);
-}
-
-int GroupDownloader::chunkDeadlineMs(qint64 chunkSize) {
-    if (g_deadlineBaseMs <= 0) return 0;
-    const qint64 ms =
-        qint64(g_deadlineBaseMs) + qMax<qint64>(0, chunkSize) * 1000 / g_deadlineMinBytesPerSecond;
-    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
-}
-
 QString GroupDownloader::partFile(const GroupInfo& job) {
     return job.isUnzip ? job.writeFile : job.writeFile + QStringLiteral(".part");
 }
 
-int GroupDownloader::idleTimeoutMs() { return g_idleTimeoutMs; }
-void GroupDownloader::setIdleTimeoutMs(int ms) { g_idleTimeoutMs = ms; }
-int GroupDownloader::unzipDelayMs() { return g_unzipDelayMs; }
-void GroupDownloader::setUnzipDelayMs(int ms) { g_unzipDelayMs = ms; }
-
-GroupDownloader::GroupDownloader(QObject* parent) : QObject(parent) {}
+GroupDownloader::GroupDownloader(DownloadPolicy policy, QObject* parent) : QObject(parent), m_policy(policy) {}
 
 GroupDownloader::~GroupDownloader() { stop(); }
 
@@ -63,7 +41,7 @@ double GroupDownloader::progress() const {
 void GroupDownloader::start(const GroupInfo& job) {
     groupInfo = job;
     _currentChunkIndex = 0;
-    unzipRetryCounter = kChunkRetries;
+    m_unpackTriesLeft = m_policy.unpackRetries;
     FileOps::makePrivatePath(QFileInfo(job.writeFile).absolutePath());
     m_file.setFileName(partFile(job));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !m_file.setPermissions(FileOps::PRIVATE_FILE)) {
@@ -121,7 +99,7 @@ void GroupDownloader::nextChunk() {
         Timer::once(0, this, [this] { fileComplete(); });
         return;
     }
-    retryCounter = kChunkRetries;
+    m_chunkTriesLeft = m_policy.chunkRetries;
     fetchChunk();
 }
 
@@ -218,8 +196,8 @@ void GroupDownloader::fetchChunk() {
     // The bytes are used as sent; an answer longer than a chunk is cut off.
     loader->setIdentityEncoding(true);
     loader->setMaxStreamSize(groupInfo.chunkSize > 0 ? groupInfo.chunkSize : -1);
-    loader->setDeadline(chunkDeadlineMs(groupInfo.chunkSize));
-    loader->setIdleTimeout(g_idleTimeoutMs);
+    loader->setDeadline(m_policy.chunkDeadlineMs(groupInfo.chunkSize));
+    loader->setIdleTimeout(m_policy.chunkIdleTimeoutMs);
     loader->get(url);
 }
 
@@ -247,8 +225,8 @@ void GroupDownloader::onChunkFinished(const HttpResult& result) {
     m_file.resize(m_chunkStart);
     m_file.seek(m_chunkStart);
     const QString text = result.ok() ? m_writeError : result.errorText;
-    if (retryCounter > 0) {
-        --retryCounter;
+    if (m_chunkTriesLeft > 0) {
+        --m_chunkTriesLeft;
         Log::info(kTag, QStringLiteral("Chunk %1 failed (%2), trying again").arg(groupInfo.chunklist.at(_currentChunkIndex), text));
         // Retried from the event loop, not from inside the request's own signal.
         Timer::once(0, this, [this] {
@@ -294,7 +272,7 @@ void GroupDownloader::startUnzip() {
                                                              : groupInfo.issueFolder);
     unzipper->setBudget(groupInfo.unpackBudget);
     GroupUnzipper* current = unzipper;
-    Timer::once(g_unzipDelayMs, current, [this, current] {
+    Timer::once(m_policy.unpackDelayMs, current, [this, current] {
         if (!m_cancelled && unzipper == current) current->start(groupInfo.writeFile);
     });
 }
@@ -332,8 +310,8 @@ void GroupDownloader::onUnzipFinished(DownloadError error, const QString& text) 
     }
     // Only a damaged archive may unpack on a later try (a file still being
     // flushed); no space or a limit stays as it is.
-    if (error == DownloadError::DamagedArchive && unzipRetryCounter > 0) {
-        --unzipRetryCounter;
+    if (error == DownloadError::DamagedArchive && m_unpackTriesLeft > 0) {
+        --m_unpackTriesLeft;
         startUnzip();
         return;
     }

@@ -3,18 +3,20 @@
 // the group's file as it streams in; a zip-archive group is then unpacked by a
 // GroupUnzipper. Chunks of an issue imported from a folder are file URLs and
 // are read from disk; any other group fetches only http and https chunks.
-// Each chunk is tried up to five times; the unpack of a damaged archive is
-// tried up to five times on a budget of its own. A chunk is good only when it is
+// A failed chunk is requested again, and the unpack of a damaged archive run
+// again on a budget of its own, as often as the DownloadPolicy says. A chunk is good only when it is
 // as long as the manifest's chunk size says (the last no longer, none empty);
 // a longer answer is cut off as it streams. Requests ask for the identity
-// encoding (a gzip or deflate answer is decoded, within the chunk size), have an idle time-out and an overall deadline scaled by the chunk
-// size, so that a server that stops answering or drips cannot hold the group.
+// encoding (a gzip or deflate answer is decoded, within the chunk size), have
+// the policy's idle time-out and overall deadline scaled by the chunk size, so
+// that a server that stops answering or drips cannot hold the group.
 // A media file is written under a temporary name and moved into place only
 // when complete: a failed group leaves the previous file (or none).
 #include <QFile>
 #include <QObject>
 #include <QPointer>
 #include "readerlibrary/pubstore/download/DownloadError.h"
+#include "readerlibrary/pubstore/download/DownloadPolicy.h"
 #include "readerlibrary/pubstore/download/GroupInfo.h"
 #include "readerlibrary/pubstore/download/GroupUnzipper.h"
 
@@ -24,7 +26,7 @@ struct HttpResult;
 class GroupDownloader : public QObject {
     Q_OBJECT
 public:
-    explicit GroupDownloader(QObject* parent = nullptr);
+    explicit GroupDownloader(DownloadPolicy policy = {}, QObject* parent = nullptr);
     ~GroupDownloader() override;
 
     // Starts the group; finished() follows once.
@@ -48,19 +50,7 @@ signals:
     void finished(DownloadError error, const QString& text);
 
 public:
-    int retryCounter = 4;       // further tries of the current chunk
-    int unzipRetryCounter = 4;  // further tries of the unpack
-
-    // Milliseconds without any transfer after which a chunk request fails.
-    static int idleTimeoutMs();
-    static void setIdleTimeoutMs(int ms);
-    // Delay between a complete group file and the start of its unpack.
-    static int unzipDelayMs();
-    static void setUnzipDelayMs(int ms);
-    // The overall deadline of one chunk request: a fixed part plus the time
-    // the chunk takes at the slowest rate still taken for a working link.
-    static void setDeadline(int baseMs, qint64 minBytesPerSecond);
-    static int chunkDeadlineMs(qint64 chunkSize);
+    const DownloadPolicy& policy() const { return m_policy; }
     // The file a group's bytes are joined in before it is complete.
     static QString partFile(const GroupInfo& job);
 
@@ -78,6 +68,9 @@ private:
 
     void onUnzipFinished(DownloadError error, const QString& text);
 
+    DownloadPolicy m_policy;
+    int m_chunkTriesLeft = 0;   // further tries of the current chunk
+    int m_unpackTriesLeft = 0;  // further tries of the unpack
     QFile m_file;
     DownloadError m_lastError = DownloadError::None;
     QString m_lastErrorText;

@@ -25,11 +25,6 @@
 namespace {
 const QString kTag = QStringLiteral("PublicationDownloader");
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-// The usage event of a finished download, where the analytics facade has it.
-template <typename Analytics = AnalyticsEvent>
-void sendIssueDownload(const PublicationModel& pub) {
-    if constexpr (requires { Analytics::issueDownload(pub); }) Analytics::issueDownload(pub);
-}
 QStringList childTexts(const QDomElement& group, const QString& name) {
     QStringList texts;
     for (QDomElement e = group.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
@@ -44,10 +39,11 @@ PublicationDownloader::PublicationDownloader(std::shared_ptr<PublicationModel> p
                                              DownloadPolicy policy)
     : QObject(parent),
       pub(std::move(pub)),
+      m_policy(policy),
       m_ownedIssues(std::move(ownedIssues)),
-      m_zoneFix(std::move(zoneFix)),
-      m_policy(policy) {
+      m_zoneFix(std::move(zoneFix)) {
     this->pub->setStatus(DownloadStatus::QUEUED);
+    retries = m_policy.groupRedownloads;
     m_progressWatch.setSingleShot(true);
     connect(&m_progressWatch, &QTimer::timeout, this, &PublicationDownloader::onNoProgress);
 }
@@ -115,7 +111,7 @@ void PublicationDownloader::continueStart() {
                       .arg(pub->name()));
         return;
     }
-    downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this);
+    downloadManifestLoader = new DownloadManifestLoader(pub->url(), pub->downloadManifest(), this, m_policy);
     connect(downloadManifestLoader, &DownloadManifestLoader::finished, this,
             &PublicationDownloader::onManifestFinished);
     downloadManifestLoader->start();
@@ -281,7 +277,7 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     if (!self || m_ended) return;
 
     if (pub->download_start_time() == 0) pub->setDownloadStartTime(nowMs());
-    retries = 3;
+    retries = m_policy.groupRedownloads;
     _currentGroupIndex = 0;
     pub->setNewEditionAvailable(false);
     if (groupsInfo.isEmpty()) {
@@ -303,7 +299,7 @@ void PublicationDownloader::nextGroup() {
         return;
     }
     stopGroup();
-    currentGroupDownloader = new GroupDownloader(this);
+    currentGroupDownloader = new GroupDownloader(m_policy, this);
     connect(currentGroupDownloader, &GroupDownloader::chunkDownloaded, this,
             &PublicationDownloader::onChunkDownloaded);
     connect(currentGroupDownloader, &GroupDownloader::swfUnzipped, this,
@@ -344,7 +340,7 @@ void PublicationDownloader::onGroupFinished(DownloadError error, const QString& 
     if (error != DownloadError::None) return onGroupFailure(error, text);
     m_groupInFlight = false;
     ++_currentGroupIndex;
-    retries = 3;
+    retries = m_policy.groupRedownloads;
     logMemory();
     if (currentGroupDownloader) {
         currentGroupDownloader->deleteLater();
@@ -395,7 +391,7 @@ void PublicationDownloader::resume() {
     if (m_groupsDropped || m_ended) return;
     if (!groupsInfo.isEmpty()) {
         // A retry after a failed group gives the group its budget again.
-        if (m_stalled) retries = 3;
+        if (m_stalled) retries = m_policy.groupRedownloads;
         if (m_restartJobs) _currentGroupIndex = 0;
         m_restartJobs = false;
         m_stalled = false;
@@ -486,7 +482,7 @@ void PublicationDownloader::finish() {
     IncrementDownLoadCount::incrementCount(keep, isAutoDownload,
                                            m_zoneFix ? m_zoneFix() : IncrementDownLoadCount::ZoneFix{});
     if (!self) return;
-    sendIssueDownload(*pub);
+    AnalyticsEvent::issueDownload(*pub);
     endSteps(false);
 }
 

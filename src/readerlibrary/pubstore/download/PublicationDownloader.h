@@ -54,7 +54,7 @@ public:
     int totalChunks = 0;
     DownloadManifestLoader* downloadManifestLoader = nullptr;
     GroupDownloader* currentGroupDownloader = nullptr;
-    int retries = 3;  // downloads of a group whose archive is damaged
+    int retries = 0;  // further downloads of the current group whose archive is damaged
     QPointer<OnDemandImporter> onDemandImporter;
     bool paused = false;
     int _currentGroupIndex = 0;

@@ -8,7 +8,7 @@
 #include "readerlibrary/events/AnnotationEvent.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationLabel.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationColors.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationSettingsCallout.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationToolsCallout.h"
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
@@ -58,7 +58,7 @@ void AnnotationBar::paintEvent(QPaintEvent*) {
 }
 
 void AnnotationBar::showToolGlyph() {
-    toolsCalloutBtn->setText(QString(annotationToolGlyph(AP::i()->currentTool())));
+    toolsCalloutBtn->setText(QString(AnnotationTools::glyphOf(AP::i()->currentTool())));
 }
 
 void AnnotationBar::openToolsCallout() {

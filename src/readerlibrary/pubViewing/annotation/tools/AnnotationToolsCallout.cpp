@@ -2,6 +2,7 @@
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/pubViewing/annotation/tools/ToolRenderers.h"
 #include "readerlibrary/pubViewing/annotation/tools/ToolsDetailGroup.h"
 #include "readerlibrary/utils/AP.h"
@@ -51,10 +52,7 @@ AnnotationToolsCallout::AnnotationToolsCallout(int width, QWidget* parent) : Cal
     toolsDetailGroup->setCurrentTool(current);
 }
 
-QStringList AnnotationToolsCallout::masterList() {
-    return {QStringLiteral("FREETEXT"), QStringLiteral("HIGHLIGHTER"), QStringLiteral("PEN"),
-            QStringLiteral("ERASER")};
-}
+QStringList AnnotationToolsCallout::masterList() { return AnnotationTools::calloutTools(); }
 
 QString AnnotationToolsCallout::selectedTool() const {
     for (ToolCalloutSelectionRenderer* r : m_rows)

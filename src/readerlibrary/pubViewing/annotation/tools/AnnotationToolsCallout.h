@@ -1,7 +1,7 @@
 #pragma once
-// The tools callout of the annotation bar: the list of the tools (free text,
-// highlighter, pen, eraser; the symbol tool is not offered) and the selected
-// tool's settings. Picking a tool makes it AP's current tool.
+// The tools callout of the annotation bar: the list of the tools the tools
+// list offers here (free text, highlighter, pen, eraser; not the symbol
+// tool) and the selected tool's settings. Picking a tool makes it AP's current tool.
 #include "platform/ui/Callout.h"
 
 class ToolCalloutSelectionRenderer;

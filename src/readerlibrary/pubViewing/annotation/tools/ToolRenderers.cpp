@@ -2,7 +2,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include "readerlibrary/components/IconFont.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationColors.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/utils/Colors.h"
 
 ToolCalloutSelectionRenderer::ToolCalloutSelectionRenderer(const QString& tool, QWidget* parent)
@@ -21,7 +21,7 @@ void ToolCalloutSelectionRenderer::paintEvent(QPaintEvent*) {
     if (m_selected) p.fillRect(rect(), QColor::fromRgb(Colors::MATERIAL_COLOR.get()));
     p.setFont(IconFont::font(24));
     p.setPen(QColor::fromRgb(m_selected ? SELECTED_GLYPH_COLOR : GLYPH_COLOR));
-    p.drawText(rect(), Qt::AlignCenter, QString(annotationToolGlyph(m_tool)));
+    p.drawText(rect(), Qt::AlignCenter, QString(AnnotationTools::glyphOf(m_tool)));
 }
 
 void ToolCalloutSelectionRenderer::mouseReleaseEvent(QMouseEvent* e) {

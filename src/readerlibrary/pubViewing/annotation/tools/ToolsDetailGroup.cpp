@@ -5,9 +5,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-#include "readerlibrary/annotationTools/DrawingTools.h"
-#include "readerlibrary/annotationTools/TextTools.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationColors.h"
+#include "readerlibrary/annotationTools/AnnotationColors.h"
+#include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/pubViewing/annotation/tools/ToolRenderers.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
@@ -97,7 +96,7 @@ ToolsDetailGroup::ToolsDetailGroup(QWidget* parent) : QWidget(parent) {
     m_colorSpacer->setFixedHeight(34);
     column->addWidget(m_colorSpacer);
 
-    enterState(DrawingTools::HIGHLIGHTER);
+    enterState(AnnotationTools::HIGHLIGHTER);
 }
 
 void ToolsDetailGroup::paintEvent(QPaintEvent*) {
@@ -112,23 +111,22 @@ void ToolsDetailGroup::setCurrentTool(const QString& tool) {
 
 void ToolsDetailGroup::enterState(const QString& state) {
     m_state = state;
-    AP* ap = AP::i();
+    const AnnotationTool* tool = AnnotationTools::find(state);
+    const auto detail = tool ? tool->detail : AnnotationTool::Detail::None;
+    const bool stroke = detail == AnnotationTool::Detail::StrokeSample;
+    const bool text = detail == AnnotationTool::Detail::TextSample;
+    const bool palette = tool && !tool->palette.isEmpty();
     m_updating = true;
-    if (state == DrawingTools::HIGHLIGHTER)
-        horizontalBar->setValue(int(ap->currentHighlighterSize.get()));
-    else if (state == DrawingTools::PEN)
-        horizontalBar->setValue(int(ap->currentPenSize.get()));
-    else if (state == DrawingTools::ERASER)
-        horizontalBar->setValue(int(ap->currentEraserSize.get()));
+    if (stroke)
+        if (Bindable<double>* size = AP::i()->toolSize(*tool)) horizontalBar->setValue(int(size->get()));
     m_updating = false;
-    const bool drawing = DrawingTools::getAll().contains(state);
-    const bool freeText = state == TextTools::FREETEXT;
-    sampleGraphic->setVisible(drawing);
-    horizontalBar->setVisible(drawing);
-    sampleText->setVisible(freeText);
-    textSize->setVisible(freeText);
-    colorList->setVisible(drawing ? state != DrawingTools::ERASER : freeText);
-    m_colorSpacer->setVisible(state == DrawingTools::ERASER);
+    sampleGraphic->setVisible(stroke);
+    horizontalBar->setVisible(stroke);
+    sampleText->setVisible(text);
+    textSize->setVisible(text);
+    colorList->setVisible((stroke || text) && palette);
+    // A stroke tool without colours keeps the list's height free.
+    m_colorSpacer->setVisible(stroke && !palette);
     refresh();
 }
 
@@ -143,13 +141,8 @@ void ToolsDetailGroup::showColors(const QList<quint32>& colors) {
         m_colorLayout->addWidget(row);
         m_colorRows.append(row);
         connect(row, &ToolSettingsColorRenderer::clicked, this, [this, c] {
-            AP* ap = AP::i();
-            if (m_state == DrawingTools::HIGHLIGHTER)
-                ap->currentHighlighterColor.set(c);
-            else if (m_state == DrawingTools::PEN)
-                ap->currentPenColor.set(c);
-            else if (m_state == TextTools::FREETEXT)
-                ap->currentFreeTextColor.set(c);
+            if (const AnnotationTool* tool = AnnotationTools::find(m_state))
+                if (Bindable<quint32>* color = AP::i()->toolColor(*tool)) color->set(c);
             refresh();
         });
     }
@@ -184,29 +177,24 @@ void ToolsDetailGroup::textSizeClicked(int index) {
 
 void ToolsDetailGroup::refresh() {
     AP* ap = AP::i();
-    const int size = horizontalBar->value();
-    if (m_state == DrawingTools::HIGHLIGHTER) {
-        ap->currentHighlighterSize.set(size);
-        sampleGraphic->setSample(size, ap->currentHighlighterColor.get(), 0.5);
-        showColors(HighlighterColor::getAll());
-        selectColor(ap->currentHighlighterColor.get());
-    } else if (m_state == DrawingTools::PEN) {
-        ap->currentPenSize.set(size);
-        sampleGraphic->setSample(size, ap->currentPenColor.get(), 1);
-        showColors(PenColor::getAll());
-        selectColor(ap->currentPenColor.get());
-    } else if (m_state == DrawingTools::ERASER) {
-        ap->currentEraserSize.set(size);
-        sampleGraphic->setSample(size, ERASER_SAMPLE_COLOR, 1);
-        showColors({});
-    } else if (m_state == TextTools::FREETEXT) {
+    const AnnotationTool* tool = AnnotationTools::find(m_state);
+    Bindable<quint32>* color = tool ? ap->toolColor(*tool) : nullptr;
+    if (tool && tool->detail == AnnotationTool::Detail::StrokeSample) {
+        const int size = horizontalBar->value();
+        if (Bindable<double>* setting = ap->toolSize(*tool)) setting->set(size);
+        const quint32 sample = tool->sampleColor >= 0 ? quint32(tool->sampleColor) : color ? color->get() : 0;
+        sampleGraphic->setSample(size, sample, tool->sampleAlpha);
+        showColors(tool->palette);
+        if (color) selectColor(color->get());
+    } else if (tool && tool->detail == AnnotationTool::Detail::TextSample) {
+        const quint32 rgb = color ? color->get() : 0;
         sampleText->setText(localized("general.text", tr("Text")));
         QFont f = sampleText->font();
         f.setPixelSize(int(std::lround(ap->textSize.get())));
         sampleText->setFont(f);
-        sampleText->setStyleSheet(QStringLiteral("color: %1;").arg(rgbText(ap->currentFreeTextColor.get())));
-        showColors(PenColor::getAll());
-        selectColor(ap->currentFreeTextColor.get());
+        sampleText->setStyleSheet(QStringLiteral("color: %1;").arg(rgbText(rgb)));
+        showColors(tool->palette);
+        selectColor(rgb);
         const QString textColor = rgbText(Colors::MAIN_TEXT_COLOR.get());
         const QList<double> sizes = AnnotationTextSizes::getAll();
         const int index = int(sizes.indexOf(ap->textSize.get()));  // exact equality

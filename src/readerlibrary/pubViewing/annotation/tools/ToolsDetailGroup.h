@@ -1,9 +1,9 @@
 #pragma once
-// The settings of one annotation tool, one state per tool identifier: for the
-// highlighter, the pen and the eraser a sample dot, a size slider and (not
-// for the eraser) a colour list; for free text a sample text, a bar of the
-// three text sizes and the pen's colours. The controls write AP's settings
-// of the tool shown.
+// The settings of one annotation tool, as its entry in the tools list
+// (AnnotationTools) describes them: for a stroke sample a sample dot, a size
+// slider and the tool's palette (an empty space where it has none, as the
+// eraser); for a text sample a sample text, a bar of the three text sizes and
+// the tool's palette. The controls write the AP settings the entry names.
 #include <QWidget>
 
 class QButtonGroup;
@@ -35,7 +35,6 @@ private:
 class ToolsDetailGroup : public QWidget {
     Q_OBJECT
 public:
-    static constexpr quint32 ERASER_SAMPLE_COLOR = 0xF9F9F9;
     static constexpr int MIN_SIZE = 2;
     static constexpr int MAX_SIZE = 60;
 

@@ -2,6 +2,7 @@
 // The colour palettes of the annotation tools (24-bit RGB), each listed by
 // getAll() in the order the tools offer them.
 #include <QList>
+#include <QtGlobal>
 
 class HighlighterColor {
 public:
@@ -34,13 +35,3 @@ public:
     static constexpr double LARGE = (14 * PHI) * PHI;
     static QList<double> getAll() { return {SMALL, MEDIUM, LARGE}; }
 };
-
-// The glyph of a tool in the icon font; 0 for an unknown tool.
-inline QChar annotationToolGlyph(const QString& tool) {
-    if (tool == QLatin1String("HIGHLIGHTER")) return QChar(0xF1FC);
-    if (tool == QLatin1String("PEN")) return QChar(0xF040);
-    if (tool == QLatin1String("ERASER")) return QChar(0xF12D);
-    if (tool == QLatin1String("FREETEXT")) return QChar(0xF031);
-    if (tool == QLatin1String("SYMBOL")) return QChar(0xF069);
-    return QChar();
-}
