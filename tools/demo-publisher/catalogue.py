@@ -199,7 +199,7 @@ def versions_issue():
                        [("News", 3)], seed=6, description="Morning and evening versions of the same day.",
                        keywords="versions evening morning", category_key="daily")
     morning = iss["sections"]
-    evening = simple_issue("x", 0, "", "2026-12-18 18:00:00", [("News", 3)], seed=16)["sections"]
+    evening = simple_issue("x", iss["id"], "", "2026-12-18 18:00:00", [("News", 3)], seed=16)["sections"]
     for i, p in enumerate(evening[0]["pages"]):
         p["folder"] = "evening_%03d" % (i + 1)
         p["headlines"] = ["Evening: " + h for h in p["headlines"]]

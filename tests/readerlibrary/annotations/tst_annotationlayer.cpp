@@ -614,6 +614,7 @@ private slots:
         QSignalSpy exported(settings, &AnnotationSettingsCallout::exported);
         QTest::mouseClick(settings->exportLabel, Qt::LeftButton);
         QCOMPARE(exported.size(), 1);
+        QVERIFY(!settings->isOpen());  // not left open beneath the message
         const QString path = exported.first().first().toString();
         QCOMPARE(QFileInfo(path).fileName(), QString("Fixture issue+tools."));
         QVERIFY(QFile::exists(path));

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -195,6 +196,25 @@ void TestMediaUi::calloutPlaysTheTrackOfItsPage() {
     QVERIFY(!callout.musicPlaying());
 }
 
+// The content's visible lines each get their asked-for height, do not overlap and lie
+// inside the callout.
+static bool calloutLinesHaveTheirHeight(const MusicPlayerCallout& callout) {
+    QWidget* content = callout.content();
+    if (!content || !content->layout() || content->geometry().bottom() > callout.height()) return false;
+    int lastBottom = -1;
+    for (int i = 0; i < content->layout()->count(); ++i) {
+        QWidget* w = content->layout()->itemAt(i)->widget();
+        if (!w || !w->isVisible()) continue;
+        const int wanted = w->minimumHeight() == w->maximumHeight() ? w->minimumHeight()
+                           : w->hasHeightForWidth()                 ? w->heightForWidth(w->width())
+                                                                    : w->sizeHint().height();
+        if (w->height() < wanted || w->y() <= lastBottom || w->geometry().bottom() >= content->height())
+            return false;
+        lastBottom = w->geometry().bottom();
+    }
+    return true;
+}
+
 void TestMediaUi::calloutNamesAnUntaggedSound() {
     MEDIA_REQUIRE_TOOLS(*m_audio);
     const QString untagged = m_issue.filePath(QStringLiteral("untagged.mp3"));
@@ -221,6 +241,8 @@ void TestMediaUi::calloutNamesAnUntaggedSound() {
     QTRY_COMPARE(callout.songText(), QStringLiteral("The winter choir"));
     QCOMPARE(callout.artistText(), QStringLiteral("Christmas Eve"));
     QVERIFY(callout.findChild<QLabel*>(QStringLiteral("songLbl"))->isVisible());
+    // The callout grew with the new line: every line has the height it asks for, one below the other.
+    QTRY_VERIFY(calloutLinesHaveTheirHeight(callout));
     // No label of the callout shows a bare caption.
     for (QLabel* l : callout.findChildren<QLabel*>())
         QVERIFY2(l->text() != QLatin1String("Artist") && l->text() != QLatin1String("Song"),

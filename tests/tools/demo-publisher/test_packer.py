@@ -148,5 +148,19 @@ class Packer(unittest.TestCase):
             packer.encrypt_manifest(b"x", "00" * 16, SETTINGS["aesIvHex"])
 
 
+class Catalogue(unittest.TestCase):
+
+    def test_every_page_of_every_version_prints_its_issue_number(self):
+        for src in catalogue.demo_issues():
+            versions = src.get("versions") or [{"projectName": "", "sections": src["sections"]}]
+            for version in versions:
+                for section in version["sections"]:
+                    for page in section["pages"]:
+                        if "date_line" not in page:
+                            continue
+                        with self.subTest(issue=src["key"], version=version["projectName"], page=page["number"]):
+                            self.assertIn("No. %d " % src["id"], page["date_line"])
+
+
 if __name__ == "__main__":
     unittest.main()

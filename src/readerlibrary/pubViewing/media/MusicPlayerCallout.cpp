@@ -206,8 +206,13 @@ void MusicPlayerCallout::redraw() {
     if (artist.isEmpty() && m_pub) artist = m_pub->name();
     m_artistLbl->setText(artist);
     m_songLbl->setText(song);
+    const bool linesChange =
+        m_artistLbl->isHidden() != artist.isEmpty() || m_songLbl->isHidden() != song.isEmpty();
     m_artistLbl->setVisible(!artist.isEmpty());
     m_songLbl->setVisible(!song.isEmpty());
+    // A line that comes or goes while the callout is open changes its height:
+    // it takes its new size at once, or its lines would be squeezed together.
+    if (linesChange && isOpen()) updatePosition();
     m_playPauseBtn->setText(QString(m_player->isPlaying() ? PAUSE : PLAY));
     m_timeLbl->setText(C::secondsToString(m_elapsed) + QStringLiteral(" / ") +
                        C::secondsToString(m_duration));

@@ -90,7 +90,12 @@ bool AnnotationSettingsCallout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         exportGroup->setGraphicsEffect(nullptr);
         const auto* e = static_cast<QMouseEvent*>(event);
-        if (exportGroup->rect().contains(e->position().toPoint())) exportAnnotations();
+        if (exportGroup->rect().contains(e->position().toPoint())) {
+            // The export ends in a message or the mail composer: the callout
+            // goes first, so that it does not stay open beneath them.
+            close();
+            exportAnnotations();
+        }
         return true;
     }
     return Callout::eventFilter(watched, event);
