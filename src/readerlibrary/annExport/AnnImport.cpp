@@ -4,6 +4,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 namespace {
 const QString kTag = QStringLiteral("AnnImport");
@@ -34,23 +36,31 @@ void AnnImport::handleInvocation(const QStringList& arguments) {
         emit importFailed(Failure::NotSupported);
         return;
     }
-    // One answer per request: the listener goes with its first response.
-    auto* context = new QObject(this);
-    EventDispatcher::of(resolver)->addEventListener(
-        ContentProviderResolverResponse::RESPONSE,
-        [this, context](Event& e) {
-            const auto& response = static_cast<ContentProviderResolverResponse&>(e);
-            context->deleteLater();
-            if (response.code == QLatin1String("error")) {
-                // The bridge read nothing: the level tells a wrong file from an unreadable one.
-                Log::warn(kTag, QStringLiteral("the document could not be read; nothing imported"));
-                emit importFailed(response.data == DesktopImportContext::NOT_A_DOCUMENT ? Failure::NotAnnotationFile
-                                                                                 : Failure::Unreadable);
-                return;
-            }
-            importText(response.data);
-        },
-        context);
+    // The bridge answers every request once, in the order asked; every
+    // listener of the resolver hears every answer, so one listener takes them
+    // all and pairs each with one request still waiting.
+    if (m_listenedResolver != resolver) {
+        m_listenedResolver = resolver;
+        m_unanswered = 0;
+        EventDispatcher::of(resolver)->addEventListener(
+            ContentProviderResolverResponse::RESPONSE,
+            [this](Event& e) {
+                if (m_unanswered == 0) return;
+                --m_unanswered;
+                const auto& response = static_cast<ContentProviderResolverResponse&>(e);
+                if (response.code == QLatin1String("error")) {
+                    // The bridge read nothing: the level tells a wrong file from an unreadable one.
+                    Log::warn(kTag, QStringLiteral("the document could not be read; nothing imported"));
+                    emit importFailed(response.data == DesktopImportContext::NOT_A_DOCUMENT
+                                          ? Failure::NotAnnotationFile
+                                          : Failure::Unreadable);
+                    return;
+                }
+                importTextInBackground(response.data);
+            },
+            this);
+    }
+    ++m_unanswered;
     resolver->getData(arguments.first());
 }
 
@@ -61,6 +71,40 @@ AnnotationFile::ImportResult AnnImport::importText(const QString& text) {
         return result;
     }
     result = AnnotationFile::importJson(so, text.toUtf8(), m_isKnownIssue);
+    report(result);
+    return result;
+}
+
+void AnnImport::importTextInBackground(const QString& text) {
+    m_waiting.append(text);
+    if (!m_reading) readNext();
+}
+
+void AnnImport::readNext() {
+    if (m_waiting.isEmpty()) return;
+    const QString text = m_waiting.takeFirst();
+    auto* watcher = new QFutureWatcher<AnnotationFile::ParsedImport>(this);
+    m_reading = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        // Taken out before the store is written: a listener of the outcome
+        // may hand over the next document.
+        const AnnotationFile::ParsedImport parsed = watcher->result();
+        watcher->deleteLater();
+        m_reading = nullptr;
+        onRead(parsed);
+        if (!m_reading) readNext();
+    });
+    // The worker gets only the text and hands back plain values; the store
+    // and the models are touched here, on the UI thread.
+    watcher->setFuture(QtConcurrent::run([text] { return AnnotationFile::parseImport(text.toUtf8()); }));
+}
+
+void AnnImport::onRead(const AnnotationFile::ParsedImport& parsed) {
+    if (!so) return;
+    report(AnnotationFile::applyImport(so, parsed, m_isKnownIssue));
+}
+
+void AnnImport::report(const AnnotationFile::ImportResult& result) {
     switch (result.status) {
         case AnnotationFile::ImportResult::Status::Imported: {
             Log::info(kTag, QStringLiteral("imported %1 strokes and %2 labels, %3 records skipped")
@@ -87,5 +131,4 @@ AnnotationFile::ImportResult AnnImport::importText(const QString& text) {
         case AnnotationFile::ImportResult::Status::NoStore:
             break;
     }
-    return result;
 }
