@@ -21,7 +21,6 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -213,15 +212,6 @@ void BM_PreviewQueue(benchmark::State& state) {
         longest = std::max(longest, pause);
         state.SetIterationTime(pause / 1000);
     }
-    const double direct = timeOnUiThread([&] {
-        for (const QString& path : paths) manager->addJob(path);
-    });
-    manager->stopWorker();
-    std::fprintf(stderr, "DEBUG direct adds %.1f ms\n", direct);
-    std::fprintf(stderr, "DEBUG names %.1f ms\n", timeOnUiThread([&] { for (const QString& path : paths) benchmark::DoNotOptimize(IssueFileNames::previewFileName(path)); }));
-    std::fprintf(stderr, "DEBUG exists %.1f ms\n", timeOnUiThread([&] { for (const QString& path : paths) benchmark::DoNotOptimize(QFileInfo::exists(path)); }));
-    PreviewJobQueue q;
-    std::fprintf(stderr, "DEBUG queue %.1f ms\n", timeOnUiThread([&] { for (const QString& path : paths) q.append(path); }));
     // The same adds into a plain list searched once per add.
     const double linear = timeOnUiThread([&] {
         QStringList queue;

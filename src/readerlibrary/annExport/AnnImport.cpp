@@ -1,6 +1,7 @@
 #include "readerlibrary/annExport/AnnImport.h"
 #include <stdexcept>
 #include "platform/core/EventDispatcher.h"
+#include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
@@ -77,7 +78,7 @@ AnnotationFile::ImportResult AnnImport::importText(const QString& text) {
 
 void AnnImport::importTextInBackground(const QString& text) {
     m_waiting.append(text);
-    if (!m_reading) readNext();
+    if (!m_reading && !m_writing) readNext();
 }
 
 void AnnImport::readNext() {
@@ -92,7 +93,6 @@ void AnnImport::readNext() {
         watcher->deleteLater();
         m_reading = nullptr;
         onRead(parsed);
-        if (!m_reading) readNext();
     });
     // The worker gets only the text and hands back plain values; the store
     // and the models are touched here, on the UI thread.
@@ -100,8 +100,25 @@ void AnnImport::readNext() {
 }
 
 void AnnImport::onRead(const AnnotationFile::ParsedImport& parsed) {
-    if (!so) return;
-    report(AnnotationFile::applyImport(so, parsed, m_isKnownIssue));
+    const AnnotationFile::ImportResult result =
+        so ? AnnotationFile::applyImport(so, parsed, m_isKnownIssue) : AnnotationFile::ImportResult{};
+    if (!so || result.status != AnnotationFile::ImportResult::Status::Imported) {
+        if (so) report(result);
+        if (!m_reading) readNext();
+        return;
+    }
+    // Tens of megabytes of marks: the store is written on a worker thread,
+    // and the import is announced once it is on disk (or the write failed,
+    // which the store logs; the marks stay in memory for the next flush).
+    // The next document waits for that.
+    m_writing = true;
+    QPointer<AnnImport> self = this;
+    so->flushInBackground([self, result](bool) {
+        if (!self) return;
+        self->m_writing = false;
+        self->report(result);
+        if (!self->m_reading && !self->m_writing) self->readNext();
+    });
 }
 
 void AnnImport::report(const AnnotationFile::ImportResult& result) {

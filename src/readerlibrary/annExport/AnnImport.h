@@ -5,9 +5,9 @@
 // "json_data.txt", size-capped), and the text is imported into `so`
 // (AnnotationFile::importJson: only the document's own issue is written,
 // flushed once). A document opened with the application is read and parsed
-// on a worker thread; the store is written on the UI thread when the result
-// is handed back, one document after the other in the order they were
-// opened. After each import the plain event "ANNOTATION_IMPORTED" is
+// on a worker thread; the result is put in the store on the UI thread, and
+// the store written on a worker thread, one document after the other in the
+// order they were opened. After each import the plain event "ANNOTATION_IMPORTED" is
 // dispatched on the importer and `imported` is emitted; a document that
 // cannot be imported emits `importFailed` with the reason instead. Only an
 // issue that `isKnownIssue` accepts is written (without it, any issue guid).
@@ -51,7 +51,7 @@ public:
     // What an invocation does: the first argument is the document's address.
     void handleInvocation(const QStringList& arguments);
     // Whether a document is being read or waits to be.
-    bool isImporting() const { return m_reading != nullptr; }
+    bool isImporting() const { return m_reading != nullptr || m_writing || !m_waiting.isEmpty(); }
 
 signals:
     void imported(const QString& guid);
@@ -67,6 +67,8 @@ private:
     // a result that arrives after that is dropped), and those waiting.
     QFutureWatcher<AnnotationFile::ParsedImport>* m_reading = nullptr;
     QStringList m_waiting;
+    // The store is being written with the last document read.
+    bool m_writing = false;
     int m_invokeListener = 0;
     // The resolver listened to, and how many of its answers are awaited.
     QPointer<QObject> m_listenedResolver;

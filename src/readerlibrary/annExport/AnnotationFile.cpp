@@ -357,9 +357,7 @@ ImportResult applyImport(LocalStore* so, const ParsedImport& parsed, const Known
         result.strokes = result.labels = result.skipped = 0;
         return result;
     }
-    AnnotationStore store(so);
-    store.replaceIssue(result.guid, parsed.issue);
-    store.flush();
+    AnnotationStore(so).replaceIssue(result.guid, parsed.issue);
     return result;
 }
 
@@ -369,7 +367,9 @@ ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue
         result.status = ImportResult::Status::NoStore;
         return result;
     }
-    return applyImport(so, parseImport(json), isKnownIssue);
+    const ImportResult result = applyImport(so, parseImport(json), isKnownIssue);
+    if (result.status == ImportResult::Status::Imported) so->flush();
+    return result;
 }
 
 }  // namespace AnnotationFile

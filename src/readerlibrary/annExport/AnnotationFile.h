@@ -67,7 +67,7 @@ ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue
 // The two halves of importJson, so that the reading may run on a worker
 // thread: parseImport touches no store and no model (any thread);
 // applyImport asks isKnownIssue, then replaces the issue's part of the store
-// and flushes it once (the store's thread).
+// in memory (the store's thread); the caller flushes it once.
 struct ParsedImport {
     // Imported when the document could be read; NotJson or NoPubId otherwise.
     ImportResult result;
