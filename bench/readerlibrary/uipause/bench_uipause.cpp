@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,15 +200,21 @@ void BM_PreviewQueue(benchmark::State& state) {
     double longest = 0;
     for (auto _ : state) {
         // As a group's unpack reports them: one page movie after the other,
-        // each in an event of its own, with the queue's timer running.
+        // posted from the unpacking thread as fast as it can, with the
+        // queue's timer running.
+        std::thread unpacker;
         const double pause = longestPause([&](std::function<void()> done) {
-            for (const QString& path : paths) QTimer::singleShot(0, manager, [manager, path] { manager->addJob(path); });
-            QTimer::singleShot(0, manager, [manager, done] {
-                if (manager->workerJobs().size() < PAGE_MOVIES - 10) std::fprintf(stderr, "preview queue short\n");
-                // The queue keeps working for a while: its timer and the worker's answers.
-                QTimer::singleShot(600, [done] { done(); });
+            unpacker = std::thread([&paths, manager, done] {
+                for (const QString& path : paths)
+                    QMetaObject::invokeMethod(manager, [manager, path] { manager->addJob(path); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(manager, [manager, done] {
+                    if (manager->workerJobs().size() < PAGE_MOVIES - 10) std::fprintf(stderr, "preview queue short\n");
+                    // The queue keeps working for a while: its timer and the worker's answers.
+                    QTimer::singleShot(600, [done] { done(); });
+                }, Qt::QueuedConnection);
             });
         });
+        unpacker.join();
         manager->stopWorker();
         longest = std::max(longest, pause);
         state.SetIterationTime(pause / 1000);

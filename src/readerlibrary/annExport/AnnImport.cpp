@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
+#include "readerlibrary/annExport/AnnotationStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
@@ -100,8 +101,16 @@ void AnnImport::readNext() {
 }
 
 void AnnImport::onRead(const AnnotationFile::ParsedImport& parsed) {
+    // The issue's marks before the import (a shared copy): let go on a
+    // worker thread, since freeing a large tree costs as much as reading it.
+    QVariant previous = so && parsed.result.status == AnnotationFile::ImportResult::Status::Imported
+                            ? AnnotationStore(so).issue(parsed.result.guid)
+                            : QVariant();
     const AnnotationFile::ImportResult result =
         so ? AnnotationFile::applyImport(so, parsed, m_isKnownIssue) : AnnotationFile::ImportResult{};
+    if (previous.isValid()) {
+        (void)QtConcurrent::run([previous = std::move(previous)]() mutable { previous = QVariant(); });
+    }
     if (!so || result.status != AnnotationFile::ImportResult::Status::Imported) {
         if (so) report(result);
         if (!m_reading) readNext();
