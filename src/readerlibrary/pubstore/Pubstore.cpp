@@ -487,7 +487,9 @@ void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QStri
     if (doc.refusedUrls > 0)
         Log::warn(TAG, QStringLiteral("%1 issue url(s) of the publist are not web addresses; those issues keep no url")
                            .arg(doc.refusedUrls));
-    LastLoginStore::store(user, password);
+    // Written only when it changes: each write is a file commit.
+    if (LastLoginStore::username() != user || LastLoginStore::password().value_or(QString()) != password)
+        LastLoginStore::store(user, password);
     useUserMap(user);
     mergeBuild(build);
     storePendingEtag();  // after the catalogue it belongs to
@@ -577,8 +579,7 @@ int Pubstore::freeGeneratedId() const {
 }
 
 void Pubstore::rebuildLists() {
-    retire(m_allPubs);
-    retire(m_allContainers);
+    // Entities that left the map were retired with it: these are not the last references.
     m_allPubs.clear();
     m_allContainers.clear();
     m_pickerModel.reset();
