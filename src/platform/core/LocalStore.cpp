@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -237,6 +239,11 @@ void StoreWriter::value(const QVariant& v) {
         return;
     }
     const QMetaType type = v.metaType();
+    if (type == QMetaType::fromType<StorableRecordPtr>() && m_refuseRecords) {
+        m_metRecord = true;
+        *room(1) = kNull;
+        return;
+    }
     if (type == QMetaType::fromType<StorableRecordPtr>()) {
         const StorableRecordPtr& rec = *static_cast<const StorableRecordPtr*>(v.constData());
         if (rec)
@@ -347,9 +354,24 @@ QVariant decode(const QCborValue& c, const QString& storeName) {
 }
 }  // namespace
 
+// One background write: the worker's outcome, read by the UI thread once
+// the future has finished. Owned by its store alone: the worker is waited
+// for before the store lets it go.
+struct LocalStore::BackgroundWrite {
+    QFuture<void> future;
+    QByteArray bytes;
+    bool metRecord = false;
+    bool written = false;
+    quint64 changesAtStart = 0;
+    std::function<void(bool)> done;
+};
+
 LocalStore::LocalStore(QString name) : m_name(std::move(name)), m_path(filePathFor(m_name)) { load(); }
 
-LocalStore::~LocalStore() = default;
+LocalStore::~LocalStore() {
+    // A write under way ends first; its outcome is not reported.
+    if (m_background) m_background->future.waitForFinished();
+}
 
 LocalStore* LocalStore::named(const QString& name) {
     Registry& r = registry();
@@ -377,15 +399,20 @@ void LocalStore::setValue(const QString& key, const QVariant& value) {
     }
     m_data.insert(key, value);
     m_dirty = true;
+    ++m_changes;
 }
 
 void LocalStore::remove(const QString& key) {
-    if (m_data.remove(key) > 0) m_dirty = true;
+    if (m_data.remove(key) > 0) {
+        m_dirty = true;
+        ++m_changes;
+    }
 }
 
 void LocalStore::clear() {
     m_data.clear();
     m_dirty = true;
+    ++m_changes;
 }
 
 void LocalStore::load() {
@@ -442,44 +469,117 @@ QByteArray LocalStore::encoded() const {
     return bytes;
 }
 
-bool LocalStore::flush() { return write(encoded()); }
+bool LocalStore::flush() {
+    waitForBackgroundWrite();
+    return write(encoded());
+}
 
 bool LocalStore::write(const QByteArray& bytes) {
-    // The stores' folder is made on demand, the storage directory is not:
-    // a store whose storage directory went away (a test's) is not recreated.
-    const QFileInfo folder(QFileInfo(m_path).absolutePath());
-    if (!folder.isDir() && !(QFileInfo(folder.absolutePath()).isDir() &&
-                             QDir().mkdir(folder.absoluteFilePath(), FileOps::PRIVATE_FOLDER))) {
-        Log::error(kTag, QStringLiteral("Store %1 cannot be written: no folder %2").arg(m_name, folder.absoluteFilePath()));
-        return false;
-    }
-    QSaveFile file(m_path);
-    // A store is the user's alone; a new file would otherwise be readable by all.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(FileOps::PRIVATE_FILE) ||
-        file.write(bytes) != bytes.size()) {
-        Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(m_name, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (registry().failNextFlush) {
-        // The temporary file is written; dropping it now is what a crash
-        // before the commit leaves behind.
-        registry().failNextFlush = false;
-        file.cancelWriting();
-        Log::error(kTag, QStringLiteral("Store %1: flush interrupted").arg(m_name));
-        return false;
-    }
-    if (!file.commit()) {
-        Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(m_name, file.errorString()));
-        return false;
-    }
+    const bool failForTests = std::exchange(registry().failNextFlush, false);
+    if (!writeFile(m_path, m_name, bytes, failForTests)) return false;
     m_dirty = false;
     m_fileBytes = bytes;
     return true;
 }
 
+bool LocalStore::writeFile(const QString& path, const QString& name, const QByteArray& bytes, bool failForTests) {
+    // The stores' folder is made on demand, the storage directory is not:
+    // a store whose storage directory went away (a test's) is not recreated.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() && !(QFileInfo(folder.absolutePath()).isDir() &&
+                             QDir().mkdir(folder.absoluteFilePath(), FileOps::PRIVATE_FOLDER))) {
+        Log::error(kTag, QStringLiteral("Store %1 cannot be written: no folder %2").arg(name, folder.absoluteFilePath()));
+        return false;
+    }
+    QSaveFile file(path);
+    // A store is the user's alone; a new file would otherwise be readable by all.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(FileOps::PRIVATE_FILE) ||
+        file.write(bytes) != bytes.size()) {
+        Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(name, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (failForTests) {
+        // The temporary file is written; dropping it now is what a crash
+        // before the commit leaves behind.
+        file.cancelWriting();
+        Log::error(kTag, QStringLiteral("Store %1: flush interrupted").arg(name));
+        return false;
+    }
+    if (!file.commit()) {
+        Log::error(kTag, QStringLiteral("Store %1 cannot be written: %2").arg(name, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool LocalStore::isWritingInBackground() const { return m_background && !m_background->future.isFinished(); }
+
+void LocalStore::waitForBackgroundWrite() {
+    if (!m_background) return;
+    m_background->future.waitForFinished();
+    finishBackgroundWrite();
+}
+
+void LocalStore::finishBackgroundWrite() {
+    const std::shared_ptr<BackgroundWrite> job = std::move(m_background);
+    m_background.reset();
+    bool written = job->written;
+    if (job->metRecord) {
+        // Records are live objects: this store is written here instead.
+        written = write(encoded());
+    } else if (written) {
+        m_fileBytes = job->bytes;
+        if (m_changes == job->changesAtStart) m_dirty = false;
+    }
+    if (job->done) job->done(written);
+}
+
+void LocalStore::flushInBackground(std::function<void(bool written)> done) {
+    waitForBackgroundWrite();
+    auto job = std::make_shared<BackgroundWrite>();
+    job->changesAtStart = m_changes;
+    job->done = std::move(done);
+    const QVariantMap snapshot = m_data;  // shared: the UI thread's next change copies
+    const QString path = m_path, name = m_name;
+    const qsizetype reserve = m_fileBytes.size() + m_fileBytes.size() / 8 + 256;
+    const bool failForTests = std::exchange(registry().failNextFlush, false);
+    m_background = job;
+    BackgroundWrite* const out = job.get();
+    job->future = QtConcurrent::run([out, snapshot, path, name, reserve, failForTests] {
+        QByteArray bytes;
+        bytes.reserve(reserve);
+        {
+            StoreWriter w(&bytes, name);
+            w.refuseRecords();
+            w.startMap(3);
+            w.text(QLatin1StringView("format"));
+            w.text(kFormat);
+            w.text(QLatin1StringView("version"));
+            w.integer(kVersion);
+            w.text(QLatin1StringView("data"));
+            w.map(snapshot);
+            out->metRecord = w.metRecord();
+        }
+        if (!out->metRecord) out->written = writeFile(path, name, bytes, failForTests);
+        out->bytes = std::move(bytes);
+    });
+    // The outcome is taken on the UI thread once the write has ended. The
+    // job lives as long as its store holds it: a store dropped or flushed
+    // meanwhile has taken (or dropped) it already.
+    std::weak_ptr<BackgroundWrite> weak = job;
+    auto* watcher = new QFutureWatcher<void>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, weak, watcher] {
+        watcher->deleteLater();
+        const auto job = weak.lock();
+        if (job && m_background == job) finishBackgroundWrite();
+    });
+    watcher->setFuture(job->future);
+}
+
 void LocalStore::flushAll() {
     for (auto& [name, store] : registry().stores) {
+        store->waitForBackgroundWrite();
         const QByteArray bytes = store->encoded();
         if (store->m_dirty || bytes != store->m_fileBytes) store->write(bytes);
     }

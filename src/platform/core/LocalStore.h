@@ -83,6 +83,10 @@ public:
     // Any store value (records included), as LocalStore writes it.
     void value(const QVariant& v);
     void map(const QVariantMap& m);
+    // From now on a record is not written (its place gets null) but noted:
+    // a writer on a worker thread must not read the live objects records are.
+    void refuseRecords() { m_refuseRecords = true; }
+    bool metRecord() const { return m_metRecord; }
 
 private:
     // n bytes to write at the end of the array.
@@ -94,6 +98,8 @@ private:
     QByteArray* m_out;
     qsizetype m_size;  // bytes written; the array may be longer until the end
     QString m_storeName;
+    bool m_refuseRecords = false;
+    bool m_metRecord = false;
 };
 
 class LocalStore {
@@ -120,6 +126,15 @@ public:
     // failed; the previous file then stays as it was.
     bool flush();
     bool isDirty() const { return m_dirty; }
+    // Writes the store as it is now, encoded and written on a worker thread
+    // through the same one-file commit as flush(); `done` gets the outcome on
+    // the UI thread (not called when the store was dropped meanwhile). A
+    // flush() or flushAll() meanwhile waits for it, so that the writes land
+    // in order. A store holding records (live objects) is written by flush()
+    // on the calling thread instead.
+    void flushInBackground(std::function<void(bool written)> done = {});
+    // Whether a background write is under way.
+    bool isWritingInBackground() const;
 
     // Flushes every store whose content differs from its file (records
     // changed in place included).
@@ -160,6 +175,11 @@ private:
     void load();
     QByteArray encoded() const;
     bool write(const QByteArray& bytes);
+    // Writes the bytes to the store's file, atomically; any thread.
+    static bool writeFile(const QString& path, const QString& name, const QByteArray& bytes, bool failForTests);
+    // Waits for the background write, then takes its outcome.
+    void waitForBackgroundWrite();
+    void finishBackgroundWrite();
 
     QString m_name;
     QString m_path;
@@ -167,4 +187,9 @@ private:
     bool m_dirty = false;
     // The bytes last read from or written to the file (flushAll compares).
     QByteArray m_fileBytes;
+    // Changes since the store was made (setValue, remove, clear).
+    quint64 m_changes = 0;
+    // The background write under way, if any.
+    struct BackgroundWrite;
+    std::shared_ptr<BackgroundWrite> m_background;
 };

@@ -1,9 +1,11 @@
 #include "platform/device/NativeBridge.h"
 #include "platform/core/Log.h"
 #include "platform/core/Zip.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -74,13 +76,32 @@ void DesktopImportContext::call(const QString& function, const QStringList& args
         Log::warn(kTag, QStringLiteral("Import: unknown call %1").arg(function));
         return;
     }
-    QString text, error, kind;
-    if (readDocument(args.first(), &text, &error, &kind)) {
-        answerLater(this, QStringLiteral("complete"), text);
-    } else {
-        Log::warn(kTag, QStringLiteral("Import: %1").arg(error));
-        answerLater(this, QStringLiteral("error"), kind);
-    }
+    // A document may be tens of megabytes of deflated text: it is read on a
+    // thread of its own, one document after the other, so that the answers
+    // keep the order of the calls. The answer is delivered on the UI thread.
+    static QThreadPool* const readers = [] {
+        auto* pool = new QThreadPool();
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    std::weak_ptr<NativeBridgeContext> weak = weak_from_this();
+    const QString address = args.first();
+    readers->start([weak, address] {
+        QString text, error, kind;
+        const bool read = readDocument(address, &text, &error, &kind);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(app, [weak, read, text = std::move(text), error, kind] {
+            auto context = weak.lock();
+            if (!context) return;
+            if (read) {
+                context->status.dispatch(QStringLiteral("complete"), text);
+            } else {
+                Log::warn(kTag, QStringLiteral("Import: %1").arg(error));
+                context->status.dispatch(QStringLiteral("error"), kind);
+            }
+        }, Qt::QueuedConnection);
+    });
 }
 
 void DesktopUnzipContext::call(const QString& function, const QStringList& args) {

@@ -52,7 +52,8 @@ public:
 // with its text. The answer is one status event: code "complete" with the
 // text as level, or code "error" with the level NOT_A_DOCUMENT (a folder, a
 // link, a device, an archive without that entry) or UNREADABLE (missing, too
-// large, not readable).
+// large, not readable). The document is read on a worker thread; answers come
+// on the UI thread in the order of the calls.
 class DesktopImportContext : public NativeBridgeContext {
 public:
     static inline const QString NOT_A_DOCUMENT = QStringLiteral("notADocument");

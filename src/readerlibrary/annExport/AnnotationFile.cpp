@@ -239,28 +239,21 @@ ExportResult exportIssue(LocalStore* so, const QString& issueName, const QString
     return result;
 }
 
-ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue& isKnownIssue) {
-    ImportResult result;
-    if (!so) {
-        result.status = ImportResult::Status::NoStore;
-        return result;
-    }
+ParsedImport parseImport(const QByteArray& json) {
+    ParsedImport parsed;
+    ImportResult& result = parsed.result;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return result;
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return parsed;
     const QJsonObject root = doc.object();
     const QString guid = root.value(kPubId).toString();
     // The guid becomes a key of the store and names the issue's folder: only
     // the form of an issue guid is taken.
     if (!IssueFileNames::hasGuidForm(guid)) {
         result.status = ImportResult::Status::NoPubId;
-        return result;
+        return parsed;
     }
     result.guid = guid;
-    if (isKnownIssue && !isKnownIssue(guid)) {
-        result.status = ImportResult::Status::UnknownIssue;
-        return result;
-    }
     // A record is placed when it names the document's issue, a section and a
     // page number above 0.
     auto placeOf = [&](const QJsonObject& o, QString* section, QString* page) {
@@ -348,7 +341,6 @@ ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue
         ++result.labels;
     }
 
-    QVariantMap issue;
     for (auto s = sections.cbegin(); s != sections.cend(); ++s) {
         QVariantMap pages;
         for (auto p = s.value().cbegin(); p != s.value().cend(); ++p) {
@@ -357,12 +349,36 @@ ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue
             if (p.value().hasLabels) entry.insert(AnnotationStore::TEXT_DATA, p.value().labels);
             pages.insert(p.key(), entry);
         }
-        issue.insert(s.key(), pages);
+        parsed.issue.insert(s.key(), pages);
     }
-    AnnotationStore store(so);
-    store.replaceIssue(guid, issue);
-    store.flush();
     result.status = ImportResult::Status::Imported;
+    return parsed;
+}
+
+ImportResult applyImport(LocalStore* so, const ParsedImport& parsed, const KnownIssue& isKnownIssue) {
+    ImportResult result = parsed.result;
+    if (!so) {
+        result.status = ImportResult::Status::NoStore;
+        return result;
+    }
+    if (result.status != ImportResult::Status::Imported) return result;
+    if (isKnownIssue && !isKnownIssue(result.guid)) {
+        result.status = ImportResult::Status::UnknownIssue;
+        result.strokes = result.labels = result.skipped = 0;
+        return result;
+    }
+    AnnotationStore(so).replaceIssue(result.guid, parsed.issue);
+    return result;
+}
+
+ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue& isKnownIssue) {
+    if (!so) {
+        ImportResult result;
+        result.status = ImportResult::Status::NoStore;
+        return result;
+    }
+    const ImportResult result = applyImport(so, parseImport(json), isKnownIssue);
+    if (result.status == ImportResult::Status::Imported) so->flush();
     return result;
 }
 

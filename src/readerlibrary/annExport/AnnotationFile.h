@@ -64,4 +64,17 @@ using KnownIssue = std::function<bool(const QString& guid)>;
 // `isKnownIssue` every issue guid is taken as known.
 ImportResult importJson(LocalStore* so, const QByteArray& json, const KnownIssue& isKnownIssue = {});
 
+// The two halves of importJson, so that the reading may run on a worker
+// thread: parseImport touches no store and no model (any thread);
+// applyImport asks isKnownIssue, then replaces the issue's part of the store
+// in memory (the store's thread); the caller flushes it once.
+struct ParsedImport {
+    // Imported when the document could be read; NotJson or NoPubId otherwise.
+    ImportResult result;
+    // The issue's part of the store (section -> page number -> page entry).
+    QVariantMap issue;
+};
+ParsedImport parseImport(const QByteArray& json);
+ImportResult applyImport(LocalStore* so, const ParsedImport& parsed, const KnownIssue& isKnownIssue = {});
+
 }  // namespace AnnotationFile

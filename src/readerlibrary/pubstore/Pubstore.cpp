@@ -7,6 +7,7 @@
 #include "readerlibrary/pubstore/models/GenreModel.h"
 #include "readerlibrary/pubstore/models/IssueStorage.h"
 #include "readerlibrary/pubstore/models/PublistParser.h"
+#include "readerlibrary/pubstore/CatalogueBuild.h"
 #include "readerlibrary/pubstore/OwnedPubs.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"
@@ -62,6 +63,16 @@ QString encodedQuery(const QList<QPair<QString, QString>>& items) {
 }
 }  // namespace
 
+template <typename List>
+void Pubstore::retire(const List& objects) {
+    // Dropping the last reference of many thousand issues at once would hold
+    // the UI thread: the references go in slices, one per event loop turn.
+    if (objects.isEmpty()) return;
+    m_retired.reserve(m_retired.size() + objects.size());
+    for (const auto& object : objects) m_retired.append(object);
+    if (!m_retireTimer.isActive()) m_retireTimer.start();
+}
+
 Pubstore* Pubstore::i() {
     if (!g_instance) g_madeByI = new Pubstore();
     return g_instance;
@@ -96,6 +107,8 @@ Pubstore::Pubstore(Settings settings, QObject* parent) : QObject(parent), m_sett
     m_stateFlush.setSingleShot(true);
     m_stateFlush.setInterval(STATE_FLUSH_DELAY_MS);
     connect(&m_stateFlush, &QTimer::timeout, this, [this] { storeEntityMap(); });
+    m_retireTimer.setInterval(0);
+    connect(&m_retireTimer, &QTimer::timeout, this, &Pubstore::releaseRetired);
 
     watchServerReachability();
     // The monitor is normally made before the service; one made or replaced
@@ -138,6 +151,12 @@ void Pubstore::watchServerReachability() {
 }
 
 Pubstore::~Pubstore() {
+    // A catalogue being read is waited for, so that the issues it made are
+    // let go here, on their own thread.
+    if (m_building) {
+        m_building->disconnect(this);
+        m_building->waitForFinished();
+    }
     ContainerBase::setEntityLookup({});
     if (g_instance == this) g_instance = nullptr;
     if (g_madeByI == this) g_madeByI = nullptr;
@@ -167,12 +186,15 @@ void Pubstore::useUserMap(const QString& username) {
     m_mapUser = username;
     m_generatedIds.clear();
     m_entityMap = readStoredMap(username);
+    ++m_mapGeneration;
     for (const IEntityPtr& e : std::as_const(m_entityMap)) watchLocalState(e);
     if (!entitiesStore()->contains(username)) storeEntityMap();
 }
 
 void Pubstore::setEntityMap(const EntityMap& map) {
+    retire(m_entityMap.values());
     m_entityMap = map;
+    ++m_mapGeneration;
     for (const IEntityPtr& e : std::as_const(m_entityMap)) watchLocalState(e);
     storeEntityMap();
 }
@@ -387,25 +409,83 @@ void Pubstore::onFinished(const HttpResult& result) {
         endRequest();
         return;
     }
-    // A large answer is read on a worker thread: it gets only the bytes and
-    // hands back plain data; the models are touched here, on the UI thread.
-    auto* watcher = new QFutureWatcher<PublistDocument>(this);
-    m_parsing = watcher;
-    connect(watcher, &QFutureWatcher<PublistDocument>::finished, this, [this, watcher, user, password] {
-        watcher->deleteLater();
-        if (m_parsing == watcher) m_parsing = nullptr;
-        processDocument(watcher->result(), user, password);
-        endRequest();
-    });
-    const QByteArray body = result.body;
-    watcher->setFuture(QtConcurrent::run([body] { return PublistParser::parse(body); }));
+    processAnswerInBackground(result.body, user, password);
 }
 
 void Pubstore::processAnswer(const QByteArray& body, const QString& user, const QString& password) {
-    processDocument(PublistParser::parse(body), user, password);
+    const BuildBase base = buildBase(user);
+    CatalogueBuild build = CatalogueBuild::run(body, base.map, base.excluded, thread());
+    applyBuild(std::move(build), user, password);
 }
 
-void Pubstore::processDocument(const PublistDocument& doc, const QString& user, const QString& password) {
+Pubstore::BuildBase Pubstore::buildBase(const QString& user) const {
+    BuildBase base;
+    const bool current = m_mapLoaded && m_mapUser == user;
+    base.map = current ? m_entityMap : readStoredMap(user);
+    if (current) base.excluded = m_generatedIds;
+    // The containers the reader made itself have negative ids: they lead the map.
+    for (auto it = base.map.cbegin(); it != base.map.cend() && it.key() < 0; ++it) {
+        auto container = std::dynamic_pointer_cast<ContainerBase>(it.value());
+        if (container && container->name() == DEFAULT_CONTAINER_NAME) base.excluded.insert(it.key());
+    }
+    // Containers the reader made itself are not the server's: left out of
+    // the merge, so that a server entity with the same id is never merged into one.
+    base.generation = m_mapGeneration;
+    base.sameUser = current;
+    return base;
+}
+
+void Pubstore::processAnswerInBackground(const QByteArray& body, const QString& user, const QString& password) {
+    if (!pubsLoading()) {
+        m_pubsReady = false;
+        setPubsLoading(true);
+    }
+    if (m_building) {
+        // One build at a time: the latest answer waits for the running one.
+        m_waitingBuild = WaitingBuild{body, user, password};
+        return;
+    }
+    startBuild(body, user, password);
+}
+
+void Pubstore::startBuild(const QByteArray& body, const QString& user, const QString& password) {
+    // The worker gets the bytes, a copy of the map (shared, not copied) and
+    // the ids to leave out, and hands back the merge worked out; the models
+    // are changed here, on the UI thread.
+    const BuildBase base = buildBase(user);
+    auto* watcher = new QFutureWatcher<CatalogueBuild>(this);
+    m_building = watcher;
+    connect(watcher, &QFutureWatcher<CatalogueBuild>::finished, this, [this, watcher, body, user, password, base] {
+        watcher->deleteLater();
+        m_building = nullptr;
+        CatalogueBuild build = watcher->future().takeResult();
+        if (m_waitingBuild) {
+            // A newer answer came meanwhile: this one is dropped unapplied.
+            build = {};
+            const WaitingBuild next = *std::exchange(m_waitingBuild, std::nullopt);
+            startBuild(next.body, next.user, next.password);
+            return;
+        }
+        const bool sameBase = base.generation == m_mapGeneration &&
+                              base.sameUser == (m_mapLoaded && m_mapUser == user);
+        if (!sameBase) {
+            // The map was replaced while the answer was read: merged again into the map as it is now.
+            build = {};
+            startBuild(body, user, password);
+            return;
+        }
+        applyBuild(std::move(build), user, password);
+        endRequest();
+    });
+    const QThread* const ui = thread();
+    QThread* uiThread = const_cast<QThread*>(ui);
+    watcher->setFuture(QtConcurrent::run([body, base, uiThread] {
+        return CatalogueBuild::run(body, base.map, base.excluded, uiThread);
+    }));
+}
+
+void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QString& password) {
+    const PublistDocument& doc = build.doc;
     if (!doc.wellFormed) {
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
         restoreRequestEtag();
@@ -430,9 +510,11 @@ void Pubstore::processDocument(const PublistDocument& doc, const QString& user, 
     if (doc.refusedUrls > 0)
         Log::warn(TAG, QStringLiteral("%1 issue url(s) of the publist are not web addresses; those issues keep no url")
                            .arg(doc.refusedUrls));
-    LastLoginStore::store(user, password);
+    // Written only when it changes: each write is a file commit.
+    if (LastLoginStore::username() != user || LastLoginStore::password().value_or(QString()) != password)
+        LastLoginStore::store(user, password);
     useUserMap(user);
-    mergePublist(doc);
+    mergeBuild(build);
     storePendingEtag();  // after the catalogue it belongs to
     answerLogin(LoginAnswer::Accepted);
     finishLoad();
@@ -449,59 +531,48 @@ void Pubstore::finishLoad() {
 
 // ---------------------------------------------------------------- merge
 
-void Pubstore::dropGeneratedContainers() {
-    // Containers the reader made itself are not the server's: drop them before
-    // a merge, so that a server entity with the same id is never merged into one.
-    for (auto it = m_entityMap.begin(); it != m_entityMap.end();) {
-        auto container = std::dynamic_pointer_cast<ContainerBase>(it.value());
-        const bool generated = container && (m_generatedIds.contains(it.key()) ||
-                                             (it.key() < 0 && container->name() == DEFAULT_CONTAINER_NAME));
-        it = generated ? m_entityMap.erase(it) : std::next(it);
-    }
+void Pubstore::mergeBuild(CatalogueBuild& build) {
+    // The containers the reader made itself were left out of the new map.
     m_generatedIds.clear();
-}
-
-void Pubstore::mergePublist(const PublistDocument& doc) {
-    dropGeneratedContainers();
-    EntityMap next;
     bool changed = false;
-    auto process = [&](const std::vector<PublistEntry>& entries, auto make) {
-        for (const PublistEntry& entry : entries) {
-            const int id = entry.id;
-            auto inNext = next.find(id);
-            IEntityPtr existing = inNext != next.end() ? inNext.value() : m_entityMap.value(id);
-            if (existing) {
-                if (auto* pub = dynamic_cast<PublicationModel*>(existing.get())) {
-                    if (!pub->issue_id().isEmpty() && pub->issue_id() == entry.issue_id &&
-                        pub->edition_id() != entry.edition_id) {
-                        replaceWithNewEdition(std::static_pointer_cast<PublicationModel>(existing));
-                        changed = true;
-                    }
-                }
-                changed |= existing->updateFromEntry(entry);
-            } else {
-                existing = make(entry);
-                watchLocalState(existing);
-                changed = true;
-            }
-            next.insert(id, existing);
+    for (const PublicationModelPtr& pub : build.newEditions) {
+        replaceWithNewEdition(pub);
+        changed = true;
+    }
+    for (const auto& [entity, entry] : build.updates) changed |= entity->updateFromEntry(entry);
+    for (const auto& [kind, entry] : build.newContainers) {
+        IEntityPtr& slot = build.next[entry.id];
+        if (slot) {
+            changed |= slot->updateFromEntry(entry);
+            continue;
         }
-    };
-    process(doc.publications, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<PublicationModel>(e); });
-    process(doc.categories, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<CategoryModel>(e); });
-    process(doc.genres, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<GenreModel>(e); });
-    process(doc.pickers, [](const PublistEntry& e) -> IEntityPtr { return std::make_shared<PickerModel>(e); });
+        switch (kind) {
+            case CatalogueBuild::EntryKind::Category: slot = std::make_shared<CategoryModel>(entry); break;
+            case CatalogueBuild::EntryKind::Genre: slot = std::make_shared<GenreModel>(entry); break;
+            case CatalogueBuild::EntryKind::Picker: slot = std::make_shared<PickerModel>(entry); break;
+            case CatalogueBuild::EntryKind::Publication: slot = std::make_shared<PublicationModel>(entry); break;
+        }
+        watchLocalState(slot);
+        changed = true;
+    }
+    for (const IEntityPtr& entity : build.created) {
+        watchLocalState(entity);
+        changed = true;
+    }
+    // The entities that leave the map are let go a few at a time.
+    retire(m_entityMap.values());
     // The same entities as before, none of them changed: the stored map
     // already says all of it, and is not written again.
-    if (!changed && next.size() == m_entityMap.size() && next == m_entityMap &&
-        entitiesStore()->contains(m_mapUser)) {
-        m_entityMap = std::move(next);
-        return;
-    }
-    // Every entity of the new map is watched already: those of the old map
-    // were, the new ones were above.
-    m_entityMap = std::move(next);
-    storeEntityMap();
+    const bool unchanged = !changed && build.sameEntities && entitiesStore()->contains(m_mapUser);
+    m_entityMap = std::move(build.next);
+    ++m_mapGeneration;
+    if (!unchanged) storeEntityMap();
+}
+
+void Pubstore::releaseRetired() {
+    qsizetype n = std::min<qsizetype>(m_retired.size(), RETIRE_SLICE);
+    m_retired.remove(m_retired.size() - n, n);
+    if (m_retired.isEmpty()) m_retireTimer.stop();
 }
 
 void Pubstore::replaceWithNewEdition(const PublicationModelPtr& pub) {
@@ -531,6 +602,7 @@ int Pubstore::freeGeneratedId() const {
 }
 
 void Pubstore::rebuildLists() {
+    // Entities that left the map were retired with it: these are not the last references.
     m_allPubs.clear();
     m_allContainers.clear();
     m_pickerModel.reset();

@@ -16,8 +16,12 @@
 // of either is a failed one. An error answer (root attribute error="true")
 // emits catalogueLoadRefused with its reason and changes nothing; a failed
 // request, a not-modified answer or an unreadable publist keeps the stored
-// map and rebuilds the lists from it. A large answer is read on a worker
-// thread; the merge runs on the UI thread.
+// map and rebuilds the lists from it. A large answer is read and its merge
+// worked out on a worker thread (new issues are made there); the UI thread
+// only applies the changes and swaps the map in. One such build runs at a
+// time; an answer handed over while one runs waits, and only the latest
+// waiting one is applied. Entities that leave the map are let go a slice at
+// a time.
 //
 // The catalogue never calls the download queue: it asks through
 // downloadRequested / stopDownloadRequested / onDemandContentDeletionRequested,
@@ -46,6 +50,9 @@ class PubServerReachability;
 struct HttpResult;
 class OwnedPubs;
 struct PublistDocument;
+struct CatalogueBuild;
+template <typename T>
+class QFutureWatcher;
 
 using EntityMap = QMap<int, IEntityPtr>;
 
@@ -116,6 +123,10 @@ public:
     // error answer, or the merge, the lists and pubstoreUpdated. Reads it on
     // the calling thread, whatever its size.
     void processAnswer(const QByteArray& body, const QString& username, const QString& password);
+    // The same, with the reading done on a worker thread (what a load does
+    // with a large answer); the result is handed back to the UI thread and
+    // ends with pubstoreUpdated (or the refusal).
+    void processAnswerInBackground(const QByteArray& body, const QString& username, const QString& password);
 
     // The current user's entity map (the live objects).
     const EntityMap& entityMap() const { return m_entityMap; }
@@ -191,7 +202,20 @@ private:
     friend class OwnedPubs;
     void onResponseStatus(int status, const QList<QPair<QByteArray, QByteArray>>& headers);
     void onFinished(const HttpResult& result);
-    void processDocument(const PublistDocument& doc, const QString& username, const QString& password);
+    // What a catalogue build starts from: the user's map, the ids to leave
+    // out, and which map it was.
+    struct BuildBase {
+        EntityMap map;
+        QSet<int> excluded;
+        quint64 generation = 0;
+        bool sameUser = false;
+    };
+    BuildBase buildBase(const QString& user) const;
+    void startBuild(const QByteArray& body, const QString& username, const QString& password);
+    void applyBuild(CatalogueBuild build, const QString& username, const QString& password);
+    template <typename List>
+    void retire(const List& objects);
+    void releaseRetired();
     void endRequest();
     // The issue's notices reach the catalogue (once per issue).
     void watchIssue(PublicationModel* pub);
@@ -202,12 +226,11 @@ private:
     EntityMap readStoredMap(const QString& username) const;
     void putEntityMap();
     void storeEntityMap();
-    void mergePublist(const PublistDocument& doc);
+    void mergeBuild(CatalogueBuild& build);
     void replaceWithNewEdition(const PublicationModelPtr& pub);
     void rebuildLists();
     void buildShowcase();
     int freeGeneratedId() const;
-    void dropGeneratedContainers();
     void resumeUnfinishedDownloads();
     void watchLocalState(const IEntityPtr& entity);
     // True when the issue is the current map's entry for its id.
@@ -244,8 +267,22 @@ private:
     bool m_requestIsLogin = false;
     // The login waiting for the running load to end (user name, password).
     std::optional<std::pair<QString, QString>> m_pendingLogin;
-    // The answer being read on a worker thread (deleted with the service).
-    QObject* m_parsing = nullptr;
+    // The answer being read and merged on a worker thread (deleted with the
+    // service), and the newer answer waiting for it.
+    QFutureWatcher<CatalogueBuild>* m_building = nullptr;
+    struct WaitingBuild {
+        QByteArray body;
+        QString user;
+        QString password;
+    };
+    std::optional<WaitingBuild> m_waitingBuild;
+    // Counts the replacements of the entity map, so that a build made from a
+    // map that was replaced meanwhile is not applied to the new one.
+    quint64 m_mapGeneration = 0;
+    // References let go a slice at a time.
+    QList<std::shared_ptr<void>> m_retired;
+    QTimer m_retireTimer;
+    static constexpr qsizetype RETIRE_SLICE = 2000;
     QSet<int> m_generatedIds;
     QTimer m_stateFlush;
     std::weak_ptr<PublicationModel> m_openPub;

@@ -36,13 +36,8 @@ void SwfWorkerManager::addJob(const QString& pathToSwf, bool toTop) {
     QString path = pathToSwf;
     path.remove(QStringLiteral("file://"));
     if (QFileInfo::exists(IssueFileNames::previewFileName(path))) return;
-    const qsizetype at = m_workerJobs.indexOf(path);
-    if (toTop) {
-        if (at >= 0) m_workerJobs.removeAt(at);
-        m_workerJobs.prepend(path);
-    } else if (at < 0) {
-        m_workerJobs.append(path);
-    }
+    if (toTop) m_workerJobs.prepend(path);
+    else m_workerJobs.append(path);
 }
 
 void SwfWorkerManager::stopWorker() {
@@ -90,7 +85,7 @@ void SwfWorkerManager::onMessage(const QVariantMap& message) {
     } else {
         Log::info(kTag, QStringLiteral("Swf worker message: %1").arg(event));
     }
-    m_workerJobs.removeOne(swfPath);
+    m_workerJobs.remove(swfPath);
     m_workingJob = false;
     m_jobInFlight.clear();
     m_timeoutTimer->reset();
@@ -102,7 +97,7 @@ void SwfWorkerManager::onWorkerFinished(Worker* worker, const QString& reason) {
     // it held is dropped, the rest of the queue goes on with a new worker.
     Log::warn(kTag, QStringLiteral("Swf worker ended (%1) on %2").arg(reason.isEmpty() ? QStringLiteral("exit") : reason,
                                                                      m_jobInFlight));
-    if (m_workingJob) m_workerJobs.removeOne(m_jobInFlight);
+    if (m_workingJob) m_workerJobs.remove(m_jobInFlight);
     m_worker = nullptr;
     m_workingJob = false;
     m_jobInFlight.clear();
@@ -113,7 +108,7 @@ void SwfWorkerManager::onWorkerFinished(Worker* worker, const QString& reason) {
 void SwfWorkerManager::onWatchdog() {
     if (!m_workingJob) return;
     Log::warn(kTag, QStringLiteral("Swf worker did not answer for %1; dropped").arg(m_jobInFlight));
-    m_workerJobs.removeOne(m_jobInFlight);
+    m_workerJobs.remove(m_jobInFlight);
     endWorker();
 }
 

@@ -9,6 +9,7 @@
 // A job that gets no answer within the watchdog time (10 s) is dropped and
 // its worker killed; the other queued jobs go on with a new worker.
 #include "platform/core/Signal.h"
+#include "readerlibrary/workers/PreviewJobQueue.h"
 #include <QObject>
 #include <QSize>
 #include <QStringList>
@@ -39,7 +40,9 @@ public:
     // The file name of each preview just written.
     Signal<const QString&> pageProcessed;
 
-    const QStringList& workerJobs() const { return m_workerJobs; }
+    // The queued paths in order (a copy: for checks and tests).
+    QStringList workerJobs() const { return m_workerJobs.toList(); }
+    bool hasJob(const QString& path) const { return m_workerJobs.contains(path); }
     bool workingJob() const { return m_workingJob; }
     bool hasWorker() const { return m_worker != nullptr; }
 
@@ -62,7 +65,7 @@ private:
     void onWatchdog();
     void endWorker();
 
-    QStringList m_workerJobs;
+    PreviewJobQueue m_workerJobs;
     bool m_workingJob = false;
     QString m_jobInFlight;
     Worker* m_worker = nullptr;

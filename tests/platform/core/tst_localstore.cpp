@@ -179,6 +179,92 @@ private slots:
         QVERIFY(back);
         QCOMPARE(back->downloadStatus, 4);
     }
+    // A write on a worker thread gives the same file as flush(); its outcome
+    // comes on the UI thread; a change made meanwhile stays to be written;
+    // a flush() right after it lands last.
+    void backgroundWriteLandsInOrder() {
+        auto fileBytes = [] {
+            QFile f(LocalStore::filePathFor("rzstore"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        LocalStore* so = LocalStore::named("rzstore");
+        QVariantList big;
+        for (int i = 0; i < 20000; ++i) big.append(QVariantMap{{"n", i}, {"t", QString("text %1").arg(i)}});
+        so->setValue("big", big);
+        so->setValue("k", "first");
+        QVERIFY(so->flush());
+        const QByteArray bySyncFlush = fileBytes();
+
+        so->setValue("k", "second");
+        QList<QThread*> doneOn;
+        bool written = false;
+        so->flushInBackground([&](bool ok) {
+            written = ok;
+            doneOn.append(QThread::currentThread());
+        });
+        so->setValue("k", "third");  // while the write runs
+        QTRY_COMPARE(doneOn.size(), 1);
+        QVERIFY(written);
+        QCOMPARE(doneOn.first(), QThread::currentThread());
+        QVERIFY(so->isDirty());
+        restart();
+        QCOMPARE(LocalStore::named("rzstore")->value("k").toString(), QString("second"));
+        QCOMPARE(LocalStore::named("rzstore")->value("big").toList().size(), 20000);
+
+        // The same data writes the same bytes either way.
+        so = LocalStore::named("rzstore");
+        so->setValue("k", "first");
+        bool ended = false;
+        so->flushInBackground([&](bool) { ended = true; });
+        QTRY_VERIFY(ended);
+        QCOMPARE(fileBytes(), bySyncFlush);
+        QVERIFY(!so->isDirty());
+
+        // A flush() while a background write runs comes after it.
+        so->setValue("k", "background");
+        int reported = 0;
+        so->flushInBackground([&](bool) { ++reported; });
+        so->setValue("k", "sync");
+        QVERIFY(so->flush());
+        QCOMPARE(reported, 1);
+        QTest::qWait(50);
+        QCOMPARE(reported, 1);
+        restart();
+        QCOMPARE(LocalStore::named("rzstore")->value("k").toString(), QString("sync"));
+    }
+
+    // Records are live objects: a store holding one is written on the
+    // calling thread, record included.
+    void backgroundWriteOfRecordsWritesThemAll() {
+        auto issue = std::make_shared<Issue>();
+        issue->guid = "g-1";
+        LocalStore* so = LocalStore::named("entities");
+        so->setValue("anna", QVariantList{LocalStore::recordValue(issue)});
+        bool written = false;
+        so->flushInBackground([&](bool ok) { written = ok; });
+        QTRY_VERIFY(written);
+        restart();
+        const QVariantList back = LocalStore::named("entities")->value("anna").toList();
+        QCOMPARE(back.size(), 1);
+        QVERIFY(LocalStore::recordFrom<Issue>(back.first()));
+        QCOMPARE(LocalStore::recordFrom<Issue>(back.first())->guid, QString("g-1"));
+    }
+
+    // A store dropped while it is written in the background: the write ends,
+    // nothing is reported.
+    void storeDroppedWhileWritingInBackground() {
+        LocalStore* so = LocalStore::named("rzstore");
+        QVariantList big;
+        for (int i = 0; i < 20000; ++i) big.append(QString("entry %1").arg(i));
+        so->setValue("big", big);
+        int reported = 0;
+        so->flushInBackground([&](bool) { ++reported; });
+        LocalStore::resetAllForTests();
+        QTest::qWait(50);
+        QCOMPARE(reported, 0);
+        QCOMPARE(LocalStore::named("rzstore")->value("big").toList().size(), 20000);
+    }
+
     void interruptedFlushKeepsThePreviousFile() {
         LocalStore* so = LocalStore::named("rzstore");
         so->setValue("k", "old");

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <unistd.h>
 #include "ReaderTestEnvironment.h"
@@ -499,6 +500,70 @@ private slots:
         Runtime::fireInvoke({});
         QTest::qWait(50);
         QCOMPARE(failed.size() + imported.size(), 2);
+    }
+
+    // Documents opened one after the other are read apart from the UI
+    // thread; the known-issue check, the store write and the outcome happen
+    // on the UI thread, in the order the documents were opened.
+    void openedDocumentsAreHandedBackInOrderOnTheUiThread() {
+        putIssue(G_ID, fixtureIssue());
+        const auto first = AnnotationFile::exportIssue(store(), "First", G_ID, "kann", m_out);
+        QVariantMap sportOnly = fixtureIssue();
+        sportOnly.remove("News");
+        putIssue(G_ID, sportOnly);
+        const auto second = AnnotationFile::exportIssue(store(), "Second", G_ID, "kann", m_out);
+        store()->clear();
+        store()->flush();
+
+        QThread* const ui = QThread::currentThread();
+        QList<QThread*> checkedOn;
+        AnnImport importer([&](const QString& guid) {
+            checkedOn.append(QThread::currentThread());
+            return guid == G_ID;
+        });
+        importer.so = store();
+        QList<QStringList> sectionsWhenImported;
+        QList<QThread*> importedOn;
+        connect(&importer, &AnnImport::imported, this, [&] {
+            importedOn.append(QThread::currentThread());
+            sectionsWhenImported.append(store()->value("annotationData").toMap()[G_ID].toMap().keys());
+        }, Qt::DirectConnection);
+        Runtime::fireInvoke({first.path});
+        Runtime::fireInvoke({second.path});
+        QTRY_COMPARE(sectionsWhenImported.size(), 2);
+        QCOMPARE(sectionsWhenImported, (QList<QStringList>{{"News", "Sport"}, {"Sport"}}));
+        QCOMPARE(importedOn, (QList<QThread*>{ui, ui}));
+        QCOMPARE(checkedOn, (QList<QThread*>{ui, ui}));
+        QVERIFY(!importer.isImporting());
+        restart();  // each import was flushed
+        QCOMPARE(store()->value("annotationData").toMap()[G_ID].toMap().keys(), QStringList{"Sport"});
+    }
+
+    // An importer that goes away while its document is being read writes
+    // nothing and says nothing; the reading ends on its own.
+    void anImporterDestroyedWhileReadingWritesNothing() {
+        putIssue(G_ID, fixtureIssue());
+        QVariantList strokes;
+        for (int i = 0; i < 20000; ++i) strokes.append(QVariant(stroke(1, i, "PEN", {{i, i}, {i + 1, i}})));
+        QVariantMap big = fixtureIssue();
+        big.insert("Big", QVariantMap{{"1", pageWith(strokes, {})}});
+        const QByteArray json = AnnotationFile::exportJson(G_ID, big);
+        store()->flush();
+        const QVariant before = store()->value("annotationData");
+        int outcomes = 0;
+        {
+            AnnImport importer;
+            importer.so = store();
+            connect(&importer, &AnnImport::imported, this, [&] { ++outcomes; });
+            connect(&importer, &AnnImport::importFailed, this, [&] { ++outcomes; });
+            importer.importTextInBackground(QString::fromUtf8(json));
+            importer.importTextInBackground(QString::fromUtf8(json));
+            QVERIFY(importer.isImporting());
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(outcomes, 0);
+        QCOMPARE(store()->value("annotationData"), before);
     }
 
     void importTakesOnlyTheGuidOfAnIssue_data() {

@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Worker.h"
 #include "readerlibrary/workers/SwfWorker.h"
+#include "readerlibrary/workers/PreviewJobQueue.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
 #include <QImageReader>
@@ -140,6 +141,43 @@ private slots:
         QCOMPARE(manager()->workerJobs().size(), 2);
         manager()->stopWorker();
         QVERIFY(manager()->workerJobs().isEmpty());
+    }
+
+    // The indexed queue against its order rules. Steps: "a" appends, "^a"
+    // puts at the head, "-a" removes (what the worker's answer does).
+    void queueOrder_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("appends in order") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"};
+        QTest::newRow("duplicate keeps its place") << QStringList{"a", "b", "a"} << QStringList{"a", "b"};
+        QTest::newRow("head moves the last") << QStringList{"a", "b", "c", "^c"} << QStringList{"c", "a", "b"};
+        QTest::newRow("head moves the middle") << QStringList{"a", "b", "c", "^b"} << QStringList{"b", "a", "c"};
+        QTest::newRow("head of the head") << QStringList{"a", "b", "^a"} << QStringList{"a", "b"};
+        QTest::newRow("head of a new one") << QStringList{"a", "^x"} << QStringList{"x", "a"};
+        QTest::newRow("removed from the middle") << QStringList{"a", "b", "c", "-b"} << QStringList{"a", "c"};
+        QTest::newRow("removed one comes back at the end") << QStringList{"a", "b", "-a", "a"} << QStringList{"b", "a"};
+        QTest::newRow("moved one is removed once") << QStringList{"a", "b", "^b", "-b", "-b"} << QStringList{"a"};
+        QTest::newRow("unknown removal") << QStringList{"a", "-x"} << QStringList{"a"};
+        QTest::newRow("emptied and refilled") << QStringList{"a", "-a", "^b", "a"} << QStringList{"b", "a"};
+    }
+
+    void queueOrder() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, order);
+        PreviewJobQueue queue;
+        for (const QString& step : steps) {
+            if (step.startsWith('^')) queue.prepend(step.mid(1));
+            else if (step.startsWith('-')) queue.remove(step.mid(1));
+            else queue.append(step);
+        }
+        QCOMPARE(queue.toList(), order);
+        QCOMPARE(queue.size(), order.size());
+        QCOMPARE(queue.first(), order.value(0));
+        for (const QString& path : order) QVERIFY(queue.contains(path));
+        for (const QString& step : steps) {
+            const QString path = step.startsWith('^') || step.startsWith('-') ? step.mid(1) : step;
+            QCOMPARE(queue.contains(path), order.contains(path));
+        }
     }
 
     void scales_data() {

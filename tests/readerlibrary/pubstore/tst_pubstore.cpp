@@ -356,6 +356,78 @@ private slots:
         QTest::qWait(200);
     }
 
+    // What the worker made reaches the UI thread: the new issues live there,
+    // the result is announced there, and the new issues are watched like any
+    // other (a change of their local state reaches the store).
+    void backgroundResultIsHandedToTheUiThread() {
+        Pubstore* store = fx.store();
+        QThread* const ui = QThread::currentThread();
+        QList<QThread*> announcedOn;
+        store->pubstoreUpdated.add([&] { announcedOn.append(QThread::currentThread()); }, this);
+        QByteArray pubs;
+        for (int i = 1; i <= 300; ++i) pubs += publication(i, "2026-01-01 00:00:00");
+        store->processAnswerInBackground(publist(pubs + "<category id='1000'><entity id='1'/></category>"), "anna", "pw");
+        QVERIFY(store->pubsLoading());
+        QTRY_VERIFY(!store->pubsLoading());
+        QCOMPARE(announcedOn, QList<QThread*>{ui});
+        QCOMPARE(store->allPubs().size(), 300);
+        for (const auto& pub : store->allPubs()) QCOMPARE(pub->thread(), ui);
+        QCOMPARE(store->entity(1000)->asObject()->thread(), ui);
+        auto pub = std::dynamic_pointer_cast<PublicationModel>(store->entity(7));
+        pub->setStatus(DownloadStatus::COMPLETED);
+        QCOMPARE(PubstoreFixture::storedEntity<PublicationModel>("anna", 7)->status(), DownloadStatus::COMPLETED);
+    }
+
+    // Answers handed over while one is read: one build runs at a time, and
+    // of those waiting only the latest is applied; a map replaced while an
+    // answer is read gets that answer merged into it.
+    void answersHandedOverWhileOneIsRead() {
+        Pubstore* store = fx.store();
+        int announced = 0;
+        store->pubstoreUpdated.add([&] { ++announced; }, this);
+        store->processAnswerInBackground(publist(publication(1, "2026-01-01 00:00:00")), "anna", "pw");
+        store->processAnswerInBackground(publist(publication(2, "2026-01-01 00:00:00")), "anna", "pw");
+        store->processAnswerInBackground(publist(publication(3, "2026-01-01 00:00:00") +
+                                                 publication(4, "2026-01-01 00:00:00")), "anna", "pw");
+        QTRY_VERIFY(!store->pubsLoading());
+        QTest::qWait(50);
+        QCOMPARE(idsOf(store->allPubs()), (QList<int>{3, 4}));
+        QVERIFY(!store->entity(2));
+        QVERIFY(announced >= 1 && announced <= 2);
+
+        // The map is replaced while the next answer is read: the issue set
+        // in the replaced map keeps its object and its local state.
+        auto kept = std::make_shared<PublicationModel>();
+        kept->setId(4);
+        kept->setFavorite(true);
+        store->processAnswerInBackground(publist(publication(4, "2026-01-01 00:00:00") +
+                                                 publication(5, "2026-01-01 00:00:00")), "anna", "pw");
+        store->setEntityMap({{4, kept}});
+        QTRY_VERIFY(!store->pubsLoading());
+        QVERIFY(store->entity(4) == kept);
+        QVERIFY(kept->favorite());
+        QCOMPARE(kept->name(), QString("Issue 4"));
+        QVERIFY(!store->entity(3));
+        QVERIFY(store->entity(5));
+    }
+
+    // The service goes while an answer is read: nothing is applied, nothing
+    // is announced, and the issues made meanwhile go with it.
+    void serviceDestroyedWhileAnAnswerIsRead() {
+        Pubstore* store = fx.store();
+        int announced = 0;
+        QObject listener;
+        store->pubstoreUpdated.add([&] { ++announced; }, &listener);
+        QByteArray pubs;
+        for (int i = 1; i <= 5000; ++i) pubs += publication(i, "2026-01-01 00:00:00");
+        store->processAnswerInBackground(publist(pubs), "anna", "pw");
+        QVERIFY(store->pubsLoading());
+        fx.dropStore();
+        QTest::qWait(100);
+        QCOMPARE(announced, 0);
+        QVERIFY(PubstoreFixture::storedEntity<PublicationModel>("anna", 1) == nullptr);
+    }
+
     void secondCallWhileLoadingIsDropped() {
         Pubstore* store = demoStore();
         store->loadPublist(false);

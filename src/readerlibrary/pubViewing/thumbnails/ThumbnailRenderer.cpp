@@ -111,7 +111,7 @@ void ThumbnailColumn::onFailed(const QString& source, const QString& error) {
 bool ThumbnailColumn::movieQueued() const {
     const PageModelPtr page = m_page.lock();
     return page && !page->swfFile.isEmpty() &&
-           SwfWorkerManager::instance()->workerJobs().contains(page->swfFile);
+           SwfWorkerManager::instance()->hasJob(page->swfFile);
 }
 
 void ThumbnailColumn::onPageProcessed(const QString& previewName) {

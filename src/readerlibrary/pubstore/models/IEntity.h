@@ -3,6 +3,7 @@
 // Entities are kept in local stores, so each is a StorableRecord.
 #include "platform/core/LocalStore.h"
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 struct PublistEntry;
@@ -19,6 +20,13 @@ public:
     virtual void setDescription(const QString& description) = 0;
     // Sets the entity from its entry of the publist; true when any field changed.
     virtual bool updateFromEntry(const PublistEntry& entry) = 0;
+    // Whether updateFromEntry may change any field (true when unsure). Reads
+    // only the fields a publist sets, so it may run on another thread while
+    // no merge runs.
+    virtual bool differsFromEntry(const PublistEntry& entry) const {
+        Q_UNUSED(entry);
+        return true;
+    }
     // The object on which the entity's change notices are dispatched.
     virtual QObject* asObject() = 0;
 };

@@ -114,6 +114,15 @@ bool put(Bindable<T>& field, const T& value, bool announce) {
 
 bool PublicationModel::updateFromEntry(const PublistEntry& e) { return assignFromEntry(e, true); }
 
+bool PublicationModel::differsFromEntry(const PublistEntry& e) const {
+    // The fields assignFromEntry sets; the derived ones (the instant, the
+    // guid) change only with them, or when the guid is still missing.
+    return m_id.get() != e.id || m_name.get() != e.name || m_description.get() != e.description ||
+           m_url.get() != e.url || m_issue_tag.get() != e.issue_tag || m_is_showcase.get() != e.is_showcase ||
+           m_date.get() != e.date || m_keywords.get() != e.keywords || m_periodical_id.get() != e.periodical_id ||
+           m_edition_id.get() != e.edition_id || m_issue_id.get() != e.issue_id || m_guid.get().isEmpty();
+}
+
 bool PublicationModel::assignFromEntry(const PublistEntry& e, bool announce) {
     bool changed = put(m_id, e.id, announce);
     changed |= put(m_name, e.name, announce);

@@ -70,6 +70,7 @@ public:
     QString description() const override { return m_description; }
     void setDescription(const QString& v) override { m_description.set(v); }
     bool updateFromEntry(const PublistEntry& entry) override;
+    bool differsFromEntry(const PublistEntry& entry) const override;
     QObject* asObject() override { return this; }
 
     // Publist attributes.
