@@ -18,7 +18,7 @@ def selected_tab(img, brand):
     """The index of the tab drawn in the account colour, or None."""
     for i, tab in enumerate(looks.tabs(img)):
         if any(b.count >= 30 for b in looks.components(img, (tab.x0, tab.y0, tab.x1, tab.y1),
-                                                       lambda p: looks.close_to(p, brand, 40))):
+                                                       lambda p: looks.accent_of(p, brand, 40))):
             return i
     return None
 

@@ -21,8 +21,10 @@ def accent_matcher(brand):
     def match(p):
         h, s, v = hue_of(p)
         d = min(abs(h - brand_hue), 360 - abs(h - brand_hue))
-        # Lightened or darkened forms of the account colour keep its hue.
-        return d <= 25 and s >= 0.35 and v >= 0.2
+        # Lightened or darkened forms of the account colour keep its hue (a
+        # form lightened to read on a mid-grey bar keeps a quarter of its
+        # saturation).
+        return d <= 25 and s >= 0.18 and v >= 0.2
     return match
 
 

@@ -28,6 +28,19 @@ def close_to(a, b, tol):
     return abs(a[0] - b[0]) <= tol and abs(a[1] - b[1]) <= tol and abs(a[2] - b[2]) <= tol
 
 
+def accent_of(a, brand, tol):
+    """Whether a pixel is the account colour, or that colour mixed towards white
+    or black: the reader lightens or darkens an accent until it reads on its bar."""
+    for end in ((255, 255, 255), (0, 0, 0)):
+        d = [end[i] - brand[i] for i in range(3)]
+        length = sum(x * x for x in d)
+        t = 0.0 if length == 0 else max(0.0, min(1.0, sum((a[i] - brand[i]) * d[i] for i in range(3)) / length))
+        # Mixed far enough it is no accent any more: plain white or black text.
+        if t <= 0.85 and close_to(a, tuple(brand[i] + t * d[i] for i in range(3)), tol):
+            return True
+    return False
+
+
 class Box:
     def __init__(self, x0, y0, x1, y1, count=0):
         self.x0, self.y0, self.x1, self.y1, self.count = x0, y0, x1, y1, count

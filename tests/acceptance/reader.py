@@ -87,7 +87,7 @@ def open_tab(session, index, brand):
     def selected():
         img = session.shot()
         region = (tab.x0, tab.y0, tab.x1, tab.y1)
-        return any(b.count >= 30 for b in looks.components(img, region, lambda p: looks.close_to(p, brand, 40)))
+        return any(b.count >= 30 for b in looks.components(img, region, lambda p: looks.accent_of(p, brand, 40)))
     session.wait_for(selected, 60, f"tab {index} to be selected")
 
 

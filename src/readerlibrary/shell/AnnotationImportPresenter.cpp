@@ -50,6 +50,15 @@ AnnotationImportPresenter::~AnnotationImportPresenter() {
 
 void AnnotationImportPresenter::makeImporter() {
     if (m_ap->annImport) return;
+    if (!m_catalogueSeen) {
+        m_importerWanted = true;
+        return;
+    }
+    createImporter();
+}
+
+void AnnotationImportPresenter::createImporter() {
+    m_importerWanted = false;
     auto* importer = new AnnImport([this](const QString& guid) { return isKnownIssue(guid); }, this);
     importer->so = m_ap->rzstore ? m_ap->rzstore : LocalStore::named(QStringLiteral("rzstore"));
     m_ap->annImport = importer;
@@ -91,7 +100,9 @@ void AnnotationImportPresenter::onInvoke(const QStringList& arguments) {
 bool AnnotationImportPresenter::ready() const { return m_ap->appPropertiesSet && m_catalogueSeen; }
 
 void AnnotationImportPresenter::handOverWaiting() {
-    if (!ready() || m_waiting.isEmpty()) return;
+    if (!ready()) return;
+    if (m_importerWanted && !m_ap->annImport) createImporter();
+    if (m_waiting.isEmpty()) return;
     const QList<QStringList> waiting = std::exchange(m_waiting, {});
     for (const QStringList& arguments : waiting) {
         if (m_ap->annImport) {

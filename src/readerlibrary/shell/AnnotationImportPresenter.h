@@ -25,7 +25,10 @@ public:
     ~AnnotationImportPresenter() override;
 
     // Makes the one importer of the run (sharing is on), writing into
-    // "rzstore", and hands it the openings that were waiting.
+    // "rzstore", and hands it the openings that were waiting. Before the first
+    // catalogue is in the importer is made only then: an importer listens to
+    // openings itself, and one made earlier would judge a file handed over by
+    // a later start against a catalogue not yet loaded.
     void makeImporter();
 
     // An issue of the catalogue, or one on the device.
@@ -39,6 +42,7 @@ private:
     void onInvoke(const QStringList& arguments);
     bool ready() const;
     void handOverWaiting();
+    void createImporter();
     void showImported();
     void showSharingOff();
     void showFailure(AnnImport::Failure why);
@@ -47,5 +51,6 @@ private:
     QPointer<Pubstore> m_store;
     QList<QStringList> m_waiting;
     bool m_catalogueSeen = false;
+    bool m_importerWanted = false;
     int m_invokeListener = 0;
 };
