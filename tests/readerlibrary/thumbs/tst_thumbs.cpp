@@ -766,6 +766,21 @@ private slots:
         QVERIFY(!arabic->hasScrollableContent());  // one entry fits
     }
 
+    // A section without pages is listed with its title and an empty row.
+    void sectionWithoutPagesIsListed() {
+        PublicationPtr pub = openStandard(false, [](ViewerFixture& fx) { fx.sections.insert(1, sectionOf("Empty", 0)); });
+        QVERIFY(pub);
+        QCOMPARE(pub->sections.size(), 3);
+        QCOMPARE(pub->sections.at(1)->name, QString("Empty"));
+        QCOMPARE(pub->firstReadableSection()->name, QString("News"));
+        QCOMPARE(pub->lastReadableSection()->name, QString("Sport"));
+        auto* toc = new TocView;
+        Stack t = stack(toc, pub, {700, 768});
+        QCOMPARE(toc->groups().size(), 3);
+        QCOMPARE(toc->groups().at(1)->title()->text(), QString("Empty"));
+        QCOMPARE(toc->groups().at(1)->list()->length(), 0);
+    }
+
     // The lists are virtual: a 200-page section makes renderers only for what is in view.
     void longSectionsAreVirtual() {
         QString entries;

@@ -345,6 +345,51 @@ private slots:
         }
     }
 
+    // A go-to that names no page changes nothing: no page, no section, no jump-back button.
+    void invalidGotoChangesNothing_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("page 0") << "Sport:0";
+        QTest::newRow("negative page") << "Sport:-1";
+        QTest::newRow("page not a number") << "Sport:x";
+        QTest::newRow("section without pages") << "Empty:1";
+        QTest::newRow("unknown section, page 0") << "Nowhere:0";
+    }
+    void invalidGotoChangesNothing() {
+        QFETCH(QString, address);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}, {"Empty", 0}, {"Sport", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage("News:2", false);
+        v->gotoPage(address);
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QCOMPARE(v->publication()->currentSection()->name, QString("News"));
+        QCOMPARE(v->pagegroup()->currentPage(), 2);
+        QVERIFY(v->navbar()->sectionPage().isEmpty());
+        QVERIFY(!v->navbar()->jumpBack->isVisible());
+    }
+
+    // A section without pages is listed in the sidebar; choosing it changes
+    // nothing, and an issue whose first section has none opens at the next.
+    void sectionWithoutPagesInTheSidebar() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"Empty", 0}, {"News", 2}, {"Sport", 2}, {"Tail", 0}});
+        Pubview* v = openAtStart(stage, fx);
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        QTRY_VERIFY(v->sidebarShown());
+        SectionSidebar* bar = v->sectionSidebar();
+        QCOMPARE(bar->list->length(), 4);
+        bar->list->validateNow();
+        QWidget* empty = bar->list->rendererAt(0);
+        QVERIFY(empty);
+        QTest::mouseClick(bar->list->viewport(), Qt::LeftButton, {}, empty->geometry().center());
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QVERIFY(v->navbar()->sectionPage().isEmpty());
+        // The issue's last page lies in its last section with pages.
+        ::key(v, Qt::Key_End);
+        QTRY_COMPARE(v->publication()->lastPageViewed(), QString("Sport:2"));
+    }
+
     void sectionSidebar() {
         Stage stage;
         ViewerFixture fx = fixture({{"News", 2}, {"Sport", 2}, {"Culture", 2}});

@@ -81,6 +81,18 @@ SectionPtr Publication::getSection(const QString& sectionName) const {
     return nullptr;
 }
 
+SectionPtr Publication::firstReadableSection() const {
+    for (const auto& s : sections)
+        if (!s->pages.isEmpty()) return s;
+    return nullptr;
+}
+
+SectionPtr Publication::lastReadableSection() const {
+    for (auto it = sections.crbegin(); it != sections.crend(); ++it)
+        if (!(*it)->pages.isEmpty()) return *it;
+    return nullptr;
+}
+
 PageModelPtr Publication::pageAt(const QString& address) const {
     const int colon = int(address.indexOf(QLatin1Char(':')));
     if (colon < 0) return nullptr;
@@ -245,11 +257,8 @@ void Publication::processForViewing(const QDomDocument& doc) {
                 }
             }
         }
-        if (section->pages.isEmpty()) {
-            Log::warn(
-                TAG, QStringLiteral("section %1 has no page that can be shown; left out").arg(section->name));
-            continue;
-        }
+        // A section without pages is still listed (sidebar, contents); going to it changes nothing.
+        if (section->pages.isEmpty()) Log::warn(TAG, QStringLiteral("section %1 has no pages").arg(section->name));
         sections.append(section);
     }
 

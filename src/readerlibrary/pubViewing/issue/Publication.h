@@ -84,7 +84,10 @@ public:
     QString pubFolder;
     QString currentVersion;
     QList<IssueVersion> versions;  // of "versions.xml", in document order
-    QList<SectionPtr> sections;
+    QList<SectionPtr> sections;  // in manifest order, those without pages too
+    // The first and the last section that has pages (null when none has).
+    SectionPtr firstReadableSection() const;
+    SectionPtr lastReadableSection() const;
     SectionPtr currentSection() const { return m_currentSection; }
     void setCurrentSection(const SectionPtr& section);
     int currentSpread = 0;
