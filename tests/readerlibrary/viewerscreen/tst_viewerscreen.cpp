@@ -10,6 +10,7 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
+#include "platform/device/UsageAnalyticsService.h"
 #include "platform/ui/Callout.h"
 #include "platform/ui/ImageDisplay.h"
 #include "platform/ui/PopUpManager.h"
@@ -388,6 +389,47 @@ private slots:
         // The issue's last page lies in its last section with pages.
         ::key(v, Qt::Key_End);
         QTRY_COMPARE(v->publication()->lastPageViewed(), QString("Sport:2"));
+    }
+
+    // Resizing the window goes on with the page's view: one record when the
+    // page is left, with the window's orientation (not the screen's).
+    void pageViewsSurviveResizes() {
+        auto usage = std::make_shared<RecordingUsageAnalyticsService>();
+        UsageAnalyticsService::install(usage);
+        AP::i()->flurryId = "test-key";
+        auto restore = qScopeGuard([] {
+            UsageAnalyticsService::install(nullptr);
+            AP::i()->flurryId.clear();
+        });
+        // A window of the other orientation than the screen's.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const bool screenLandscape = screen->size().width() > screen->size().height();
+        const QSize window = screenLandscape ? QSize(480, 720) : QSize(900, 500);
+        const QString orientation = screenLandscape ? "portrait" : "landscape";
+        Stage stage(window);
+        ViewerFixture fx = fixture({{"News", 4}});
+        Pubview* v = openAtStart(stage, fx);
+        auto views = [&] {
+            int n = 0;
+            for (const auto& e : usage->events) n += e.first == "PAGE_VIEWED";
+            return n;
+        };
+        for (int step = 1; step <= 3; ++step) {
+            const QSize size = window + QSize(10 * step, 10 * step);
+            stage.window.resize(size);
+            stage.nav->resize(size);
+            QTest::qWait(20);
+        }
+        QCOMPARE(views(), 0);
+        ::key(v, Qt::Key_PageDown);
+        QTRY_COMPARE(views(), 1);
+        QTRY_VERIFY(!v->scrolling());
+        QTest::qWait(20);
+        QCOMPARE(views(), 1);
+        for (const auto& e : usage->events)
+            if (e.first == "PAGE_VIEWED")
+                QVERIFY2(e.second.value("IssuePage").toString().endsWith("|" + orientation),
+                         qPrintable(e.second.value("IssuePage").toString()));
     }
 
     void sectionSidebar() {
