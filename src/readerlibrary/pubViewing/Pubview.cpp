@@ -338,6 +338,7 @@ void Pubview::startLoading() {
 
 void Pubview::cancelLoading() {
     if (!m_publication) return;
+    m_publication->cancelLoading();
     m_publication->init.removeAll(this);
     m_publication->loadFailed.removeAll(this);
     m_publication->noVersionSelected.removeAll(this);
