@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/Pubview.h"
+#include <QJsonObject>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/Callout.h"
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
@@ -158,6 +160,14 @@ void Pubview::buildLayout() {
     connect(m_strip, &PageGroup::tapped, this, [this] {
         if (!m_scrolling) toggleNavbar();
     });
+    // The alternate toggle: a swipe up hides the bar, a swipe down shows it.
+    connect(m_strip, &PageGroup::verticalSwipe, this, [this](int offset) {
+        if (!AP::i()->alternateNavBarToggle || C::isDesktop() || m_strip->zoomed() || m_strip->zooming()) return;
+        if (offset < 0)
+            hideNavbar();
+        else
+            showNavbar();
+    });
     layoutChildren();
 }
 
@@ -173,6 +183,7 @@ void Pubview::layoutChildren() {
     m_sidebar->setGeometry(sidebarShown() ? 0 : -shown.width(), shown.y(), shown.width(), shown.height());
     m_panelBackdrop->setGeometry(rect());
     if (!m_webviewInView) parkHtmlPanel();
+    if (!C::isDesktop() && periodicalFlag(QStringLiteral("hide_toolbars_initially"))) hideNavbar();
     m_navbar->raise();
     m_navbar->setHideFitWidthButton(height() > width());
 }
@@ -558,7 +569,24 @@ void Pubview::cleanup() {
 // ---- stage, activation, keys ----
 
 void Pubview::addedToStage() {
-    if (!m_closing) installKeyHandler();
+    if (m_closing) return;
+    installKeyHandler();
+    // Only a device turns the stage; a desktop window keeps its shape.
+    if (C::isDesktop()) return;
+    if (auto* app = TabbedViewNavigatorApplication::instance()) {
+        const bool portrait = periodicalFlag(QStringLiteral("force_portrait"));
+        app->setAutoOrients(!portrait);
+        app->setAspectRatio(portrait ? TabbedViewNavigatorApplication::AspectRatio::Portrait
+                                     : TabbedViewNavigatorApplication::AspectRatio::Any);
+        if (portrait) m_strip->relayout();
+    }
+}
+
+bool Pubview::periodicalFlag(const QString& key) const {
+    const auto model = m_publication ? m_publication->pubmodel() : nullptr;
+    if (!model || model->periodical_id().isEmpty()) return false;
+    const QJsonValue entry = AP::i()->periodical_props.value(model->periodical_id());
+    return entry.isObject() && entry.toObject().value(key) == QJsonValue(QStringLiteral("true"));
 }
 
 void Pubview::activated() {
@@ -576,6 +604,7 @@ void Pubview::activated() {
     handleReturnedObject();
     if (m_outgoingWidth >= 0 && width() != m_outgoingWidth) m_strip->relayout();
     if (!m_webviewInView) parkHtmlPanel();
+    if (!C::isDesktop() && periodicalFlag(QStringLiteral("hide_toolbars_initially"))) hideNavbar();
     if (m_webviewInView && m_panelContent) m_panelContent->inView();
     if (IPageContainer* c = m_strip->getCurrentPageContainer()) {
         c->unfreezeWebViews();

@@ -3,6 +3,7 @@
 // closing at any time, the desktop HTML panel's frame; and its tools on
 // their own: the navigation bar in both looks, the zoom callout and the
 // version picker.
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "ReaderTestEnvironment.h"
@@ -538,6 +539,60 @@ private slots:
         }
         AP::i()->setInAnnotationMode(false);
         Runtime::setPlatform(Runtime::Platform::Linux);
+    }
+
+    // The periodical's "hide_toolbars_initially" and the alternate toggle by
+    // vertical swipes act on devices only; on desktop the bar always stays.
+    void mobileBarSwitches_data() {
+        QTest::addColumn<bool>("android");
+        QTest::addColumn<bool>("hideInitially");
+        QTest::addColumn<bool>("alternateToggle");
+        QTest::newRow("android, hidden at first") << true << true << false;
+        QTest::newRow("android, swipes toggle") << true << false << true;
+        QTest::newRow("android, swipes without the switch") << true << false << false;
+        QTest::newRow("desktop ignores both") << false << true << true;
+    }
+    void mobileBarSwitches() {
+        QFETCH(bool, android);
+        QFETCH(bool, hideInitially);
+        QFETCH(bool, alternateToggle);
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        AP* ap = AP::i();
+        ap->periodical_props = QJsonObject{
+            {"daily", QJsonObject{{"hide_toolbars_initially", hideInitially ? "true" : "false"}}}};
+        ap->alternateNavBarToggle = alternateToggle;
+        auto restore = qScopeGuard([ap] {
+            ap->periodical_props = {};
+            ap->alternateNavBarToggle = false;
+            Runtime::setPlatform(Runtime::Platform::Linux);
+        });
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        auto model = fx.pubModel(7700 + m_guid);
+        model->setPeriodicalId("daily");
+        Pubview* v = stage.open(model);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTest::qWait(Pubview::SLIDE_MS + 100);
+        NavBar2* bar = v->navbar();
+        QCOMPARE(bar->isVisible(), !(android && hideInitially));
+        QWidget* vp = v->pagegroup()->viewport();
+        auto swipe = [&](int dy) {
+            const QPoint from = vp->rect().center() - QPoint(0, dy / 2);
+            QTest::mousePress(vp, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 5; ++step) {
+                QMouseEvent move(QEvent::MouseMove, from + QPoint(0, dy * step / 5), vp->mapToGlobal(from + QPoint(0, dy * step / 5)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(vp, &move);
+            }
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(0, dy));
+            QTest::qWait(PageGroup::DOUBLE_CLICK_SPEED + Pubview::SLIDE_MS + 100);
+        };
+        const bool before = bar->isVisible();
+        swipe(-200);  // upwards
+        QCOMPARE(bar->isVisible(), (android && alternateToggle) ? false : before);
+        swipe(200);  // downwards
+        QCOMPARE(bar->isVisible(), (android && alternateToggle) ? true : before);
+        QCOMPARE(v->pagegroup()->currentPage(), 1);  // no swipe turned a page
     }
 
     // ---- keys and closing ----

@@ -776,6 +776,14 @@ void PageGroup::mouseReleaseEvent(QMouseEvent* e) {
         endSwipe(p);
         return;
     }
+    // A vertical swipe over the unzoomed strip is reported instead of a tap.
+    const QPointF moved = p - m_panningOrigin;
+    if (!m_zoomed && !m_zooming && !AP::i()->inAnnotationMode() && std::abs(moved.y()) > panningThreshold() &&
+        std::abs(moved.x()) <= panningThreshold()) {
+        m_tapTimer.stop();
+        emit verticalSwipe(moved.y() < 0 ? -1 : 1);
+        return;
+    }
     // The release that ends a double tap is no tap of its own.
     if (m_ignoreNextRelease) {
         m_ignoreNextRelease = false;

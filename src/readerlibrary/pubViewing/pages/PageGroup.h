@@ -120,6 +120,8 @@ signals:
     void zoomedChanged(bool zoomed);
     // A tap no layer took (the viewer shows or hides its bars).
     void tapped(const QPointF& viewportPoint);
+    // A vertical swipe with no horizontal part: -1 upwards, +1 downwards. It is no tap.
+    void verticalSwipe(int offset);
     void onFirstPage();
     // The current container's vector page is on screen.
     void vectorOnScreen();
