@@ -146,6 +146,7 @@ bool WebView::acceptNavigation(const QUrl& url, int type, bool isMainFrame) {
         n.url = url;
         n.userInitiated = type == QWebEnginePage::NavigationTypeLinkClicked ||
                           type == QWebEnginePage::NavigationTypeFormSubmitted;
+        n.historyStep = type == QWebEnginePage::NavigationTypeBackForward;
         emit locationChanging(&n);
         if (n.isCancelled()) return false;
     }

@@ -34,6 +34,7 @@ class WebNavigation {
 public:
     QUrl url;
     bool userInitiated = false;  // a followed link or a form
+    bool historyStep = false;    // a step back or forward in the history
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
 

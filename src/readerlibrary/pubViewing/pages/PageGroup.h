@@ -91,6 +91,8 @@ public:
     QString currentOrientation() const { return m_currentOrientation; }
     bool zoomed() const { return m_zoomed; }
     bool zooming() const { return m_zooming; }
+    // A single tap waits for the double-tap time before it is handled.
+    bool tapPending() const { return m_tapTimer.isActive(); }
     bool clickBlocked() const { return m_clickBlocked; }
     bool zoomLocked() const { return m_zoomLocked; }
     bool panning() const { return m_panning; }
