@@ -15,6 +15,7 @@
 #include "platform/ui/Callout.h"
 #include "platform/ui/ImageDisplay.h"
 #include "platform/ui/PopUpManager.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/components/DemoConfirm.h"
@@ -593,6 +594,50 @@ private slots:
         swipe(200);  // downwards
         QCOMPARE(bar->isVisible(), (android && alternateToggle) ? true : before);
         QCOMPARE(v->pagegroup()->currentPage(), 1);  // no swipe turned a page
+    }
+
+    // "force_portrait" holds a device's stage in portrait while the issue is
+    // shown; without it the stage turns again. A desktop window keeps its shape.
+    void forcePortrait_data() {
+        QTest::addColumn<bool>("android");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("portraitHeld");
+        QTest::newRow("android, forced") << true << true << true;
+        QTest::newRow("android, not forced") << true << false << false;
+        QTest::newRow("desktop, forced") << false << true << false;
+    }
+    void forcePortrait() {
+        QFETCH(bool, android);
+        QFETCH(bool, force);
+        QFETCH(bool, portraitHeld);
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        AP* ap = AP::i();
+        ap->periodical_props = QJsonObject{{"daily", QJsonObject{{"force_portrait", force ? "true" : "false"}}}};
+        auto app = std::make_unique<TabbedViewNavigatorApplication>();
+        app->resize(900, 600);
+        // As another screen may have left it: held in portrait.
+        app->setAutoOrients(false);
+        app->setAspectRatio(TabbedViewNavigatorApplication::AspectRatio::Portrait);
+        auto restore = qScopeGuard([ap] {
+            ap->periodical_props = {};
+            Runtime::setPlatform(Runtime::Platform::Linux);
+        });
+        const bool wasPortrait = !app->autoOrients();
+        {
+            Stage stage;
+            ViewerFixture fx = fixture({{"News", 2}});
+            auto model = fx.pubModel(7800 + m_guid);
+            model->setPeriodicalId("daily");
+            Pubview* v = stage.open(model);
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+            if (android) {
+                QCOMPARE(!app->autoOrients(), portraitHeld);
+                QCOMPARE(app->aspectRatio() == TabbedViewNavigatorApplication::AspectRatio::Portrait, portraitHeld);
+            } else {
+                QCOMPARE(!app->autoOrients(), wasPortrait);  // untouched
+            }
+        }
+        PopUpManager::setStage(nullptr);
     }
 
     // ---- keys and closing ----
