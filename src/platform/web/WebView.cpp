@@ -226,6 +226,7 @@ bool WebView::acceptNavigation(const QUrl& url, int type, bool isMainFrame) {
         WebNavigation n;
         n.url = url;
         n.userInitiated = tapped;
+        n.historyStep = type == QWebEnginePage::NavigationTypeBackForward;
         emit locationChanging(&n);
         if (n.isCancelled()) return false;
     }

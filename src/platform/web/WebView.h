@@ -48,6 +48,7 @@ public:
     // A followed link or a form that came right after a tap of the reader
     // (and the first navigation since that tap).
     bool userInitiated = false;
+    bool historyStep = false;  // a step back or forward in the history
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
 

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/Pubview.h"
+#include <QJsonObject>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/Callout.h"
 #include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
@@ -158,6 +160,14 @@ void Pubview::buildLayout() {
     connect(m_strip, &PageGroup::tapped, this, [this] {
         if (!m_scrolling) toggleNavbar();
     });
+    // The alternate toggle: a swipe up hides the bar, a swipe down shows it.
+    connect(m_strip, &PageGroup::verticalSwipe, this, [this](int offset) {
+        if (!AP::i()->alternateNavBarToggle || C::isDesktop() || m_strip->zoomed() || m_strip->zooming()) return;
+        if (offset < 0)
+            hideNavbar();
+        else
+            showNavbar();
+    });
     layoutChildren();
 }
 
@@ -173,6 +183,7 @@ void Pubview::layoutChildren() {
     m_sidebar->setGeometry(sidebarShown() ? 0 : -shown.width(), shown.y(), shown.width(), shown.height());
     m_panelBackdrop->setGeometry(rect());
     if (!m_webviewInView) parkHtmlPanel();
+    if (!C::isDesktop() && periodicalFlag(QStringLiteral("hide_toolbars_initially"))) hideNavbar();
     m_navbar->raise();
     m_navbar->setHideFitWidthButton(height() > width());
 }
@@ -338,6 +349,7 @@ void Pubview::startLoading() {
 
 void Pubview::cancelLoading() {
     if (!m_publication) return;
+    m_publication->cancelLoading();
     m_publication->init.removeAll(this);
     m_publication->loadFailed.removeAll(this);
     m_publication->noVersionSelected.removeAll(this);
@@ -383,7 +395,7 @@ void Pubview::assignSectionAndPage() {
         askAboutResuming();
         return;
     }
-    onGotoSectionPage(m_publication->sections.first()->name + QStringLiteral(":1"), false);
+    onGotoSectionPage(m_publication->firstReadableSection()->name + QStringLiteral(":1"), false);
     C::hideLoading();
 }
 
@@ -410,7 +422,7 @@ void Pubview::askAboutResuming() {
             C::hideLoading();
         } else {
             p->setLastPageViewed(QString());
-            self->onGotoSectionPage(p->sections.first()->name + QStringLiteral(":1"), false);
+            self->onGotoSectionPage(p->firstReadableSection()->name + QStringLiteral(":1"), false);
             QTimer::singleShot(0, self, [] { C::hideLoading(); });
         }
     });
@@ -423,35 +435,39 @@ void Pubview::gotoPage(const QString& address, bool recordJumpBack) {
 }
 
 void Pubview::onGotoSectionPage(const QString& address, bool recordJumpBack) {
-    if (!m_publication || !m_publication->initialized || m_publication->sections.isEmpty()) return;
+    if (!m_publication || !m_publication->initialized || !m_publication->firstReadableSection()) return;
     auto request = GotoPageEvent::create(address);
     if (!request) return;
+    const auto& p = m_publication;
+    SectionPtr section = p->getSection(request->sectionName());
+    const double number = request->pageNumber();
+    const bool usable = std::isfinite(number) && number >= 1;
+    const bool readable = !section || !section->pages.isEmpty();
+    // A go-to to no page (a page number below 1 or not a number, or a section
+    // without pages) leaves the strip, the current section and the jump-back
+    // target where they were.
+    if (m_strip->section() && (!usable || !readable)) {
+        Log::info(TAG, QStringLiteral("go-to %1 names no page; nothing changes").arg(address));
+        C::hideLoading();
+        return;
+    }
     if (recordJumpBack && m_strip->section() && m_strip->currentPage() >= 1)
         m_navbar->setJumpBack(m_strip->section(), m_strip->currentPage());
     m_strip->unzoom(m_strip->getCurrentPageContainer(), false);
-    const auto& p = m_publication;
-    SectionPtr section;
-    for (const SectionPtr& s : p->sections)
-        if (s->name == request->sectionName()) {
-            section = s;
-            break;
-        }
-    const double number = request->pageNumber();
-    const bool usable = std::isfinite(number) && number >= 1;
-    // An unusable page number leaves the strip, and with it the current section, where they were.
-    if (section && (usable || !m_strip->section())) p->setCurrentSection(section);
+    if (section && readable) p->setCurrentSection(section);
     if (!p->currentSection() || !m_strip->section()) {
-        if (!section) {
+        if (!section || !readable) {
             // A section the issue no longer has (another version, an old
-            // address): with no page shown yet, the issue opens at its start.
-            Log::info(TAG, QStringLiteral("no section %1 in this issue; opening its first page")
+            // address) or one without pages: with no page shown yet, the
+            // issue opens at its start.
+            Log::info(TAG, QStringLiteral("no page in section %1 of this issue; opening its first page")
                                .arg(request->sectionName()));
-            p->setCurrentSection(p->sections.first());
-            m_strip->changeSection(p->sections.first(), 1);
+            p->setCurrentSection(p->firstReadableSection());
+            m_strip->changeSection(p->firstReadableSection(), 1);
         } else {
             m_strip->changeSection(section, usable ? int(std::min(number, 1e6)) : 1);
         }
-    } else if (usable) {
+    } else {
         m_strip->changeSection(p->currentSection(), int(std::min(number, 1e6)));
     }
     p->currentSpread = m_strip->currentSpread();
@@ -553,7 +569,24 @@ void Pubview::cleanup() {
 // ---- stage, activation, keys ----
 
 void Pubview::addedToStage() {
-    if (!m_closing) installKeyHandler();
+    if (m_closing) return;
+    installKeyHandler();
+    // Only a device turns the stage; a desktop window keeps its shape.
+    if (C::isDesktop()) return;
+    if (auto* app = TabbedViewNavigatorApplication::instance()) {
+        const bool portrait = periodicalFlag(QStringLiteral("force_portrait"));
+        app->setAutoOrients(!portrait);
+        app->setAspectRatio(portrait ? TabbedViewNavigatorApplication::AspectRatio::Portrait
+                                     : TabbedViewNavigatorApplication::AspectRatio::Any);
+        if (portrait) m_strip->relayout();
+    }
+}
+
+bool Pubview::periodicalFlag(const QString& key) const {
+    const auto model = m_publication ? m_publication->pubmodel() : nullptr;
+    if (!model || model->periodical_id().isEmpty()) return false;
+    const QJsonValue entry = AP::i()->periodical_props.value(model->periodical_id());
+    return entry.isObject() && entry.toObject().value(key) == QJsonValue(QStringLiteral("true"));
 }
 
 void Pubview::activated() {
@@ -571,6 +604,7 @@ void Pubview::activated() {
     handleReturnedObject();
     if (m_outgoingWidth >= 0 && width() != m_outgoingWidth) m_strip->relayout();
     if (!m_webviewInView) parkHtmlPanel();
+    if (!C::isDesktop() && periodicalFlag(QStringLiteral("hide_toolbars_initially"))) hideNavbar();
     if (m_webviewInView && m_panelContent) m_panelContent->inView();
     if (IPageContainer* c = m_strip->getCurrentPageContainer()) {
         c->unfreezeWebViews();
@@ -720,8 +754,9 @@ void Pubview::turnInReadingDirection(bool forward) {
 }
 
 void Pubview::gotoIssueEnd(bool last) {
-    if (!m_publication || !m_publication->initialized || m_publication->sections.isEmpty()) return;
-    const SectionPtr section = last ? m_publication->sections.last() : m_publication->sections.first();
+    if (!m_publication || !m_publication->initialized || !m_publication->firstReadableSection()) return;
+    const SectionPtr section =
+        last ? m_publication->lastReadableSection() : m_publication->firstReadableSection();
     const int page = last ? std::max<int>(1, int(section->pages.size())) : 1;
     gotoPage(section->name + QLatin1Char(':') + QString::number(page), true);
 }

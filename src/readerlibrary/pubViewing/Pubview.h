@@ -139,6 +139,8 @@ private:
     void scrollToThere(int direction);
     void onTurnFinished();
     void turnInReadingDirection(bool forward);
+    // Whether the periodical's entry of the app properties sets `key` to "true".
+    bool periodicalFlag(const QString& key) const;
     // The issue's first page, or with `last` its last one.
     void gotoIssueEnd(bool last);
     // Live markups and web views off the current page before a screen is pushed over it.

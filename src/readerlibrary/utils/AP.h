@@ -328,6 +328,12 @@ public:
     QString helpPageZipEnglish;
     QString resourceBucketPath;
     QString secondPortalUrl = QStringLiteral("");
+    // Customer look, portal: pages whose address holds both site fragments
+    // get no back button after a link; an address holding the bookmark path
+    // goes to the system browser. Empty fragments or path switch a rule off.
+    QString portalOwnSiteFragment;     // "portal_own_site"
+    QString portalSecondSiteFragment;  // "portal_second_site"
+    QString portalBookmarkPath;        // "portal_bookmark_path"
     bool appPropertiesSet = false;
     GCMService* cm = nullptr;             // the push service, once obtained
     AnnImport* annImport = nullptr;       // the annotation importer, made at most once

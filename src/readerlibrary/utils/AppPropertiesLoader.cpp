@@ -392,6 +392,9 @@ void AppPropertiesLoader::apply(AP* ap, const QJsonObject& root) {
     }
     if (truthy(v("resource_bucket_path"))) ap->resourceBucketPath = text(v("resource_bucket_path"));
     if (truthy(v("second_portal_url"))) ap->secondPortalUrl = text(v("second_portal_url"));
+    if (truthy(v("portal_own_site"))) ap->portalOwnSiteFragment = text(v("portal_own_site"));
+    if (truthy(v("portal_second_site"))) ap->portalSecondSiteFragment = text(v("portal_second_site"));
+    if (truthy(v("portal_bookmark_path"))) ap->portalBookmarkPath = text(v("portal_bookmark_path"));
     if (truthy(v("pagePickerAssetTypes")) && v("pagePickerAssetTypes").isArray()) {
         QStringList types;
         for (const QJsonValue& e : v("pagePickerAssetTypes").toArray()) types << text(e);

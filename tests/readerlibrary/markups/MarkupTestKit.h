@@ -186,10 +186,12 @@ public:
         MarkupLayer* l = layer();
         return strip->mapFromScene(l->item()->mapToScene(pagePoint));
     }
-    // A tap as the reader makes it: a click on the viewport and the strip's single-tap delay.
+    // A tap as the reader makes it: a click on the viewport, handled once the
+    // strip's single-tap delay has run out.
     void tapPage(QPointF pagePoint) {
         QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, viewportPoint(pagePoint));
-        QTest::qWait(PageGroup::DOUBLE_CLICK_SPEED + 150);
+        QVERIFY(strip->tapPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->tapPending(), 20000);
     }
 };
 

@@ -11,6 +11,8 @@
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/PageModel.h"
+#include "readerlibrary/pubViewing/markup/PageUtils.h"
 #include "readerlibrary/pubViewing/issue/Slide.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/utils/AP.h"
@@ -120,6 +122,42 @@ private slots:
         QCOMPARE(tri->polygon.size(), 3);
         QCOMPARE(tri->polygon[1], QPointF(60, 20));
         QCOMPARE(tri->hitArea(), QRectF(QPointF(10, 20), QPointF(60, 90)));
+    }
+
+    // Huge but finite coordinates keep the part of the markup on the page.
+    void clippedToPage_data() {
+        QTest::addColumn<QString>("children");
+        QTest::addColumn<QRectF>("hitArea");
+        QTest::addColumn<QPointF>("inside");
+        const QString box = "<x>%1</x><y>%2</y><width>%3</width><height>%4</height>";
+        QTest::newRow("2^31 box") << box.arg(0).arg(0).arg(2147483648.0, 0, 'f', 0).arg(2147483648.0, 0, 'f', 0)
+                                  << QRectF(0, 0, 1000, 1300) << QPointF(500, 650);
+        QTest::newRow("box from far left") << box.arg("-1e15").arg(100).arg("2e15").arg(200)
+                                           << QRectF(0, 100, 1000, 200) << QPointF(900, 150);
+        QTest::newRow("box past the largest double")
+            << box.arg("1e308").arg("1e308").arg("1e308").arg("1e308") << QRectF(1000, 1300, 0, 0) << QPointF(-1, -1);
+        QTest::newRow("ordinary box") << box.arg(10).arg(20).arg(30).arg(40) << QRectF(10, 20, 30, 40)
+                                      << QPointF(20, 30);
+        QTest::newRow("polygon point at 1e15")
+            << "<PolygonPointList><point><x>100</x><y>100</y></point><point><x>1e15</x><y>100</y></point>"
+               "<point><x>100</x><y>1200</y></point></PolygonPointList>"
+            << QRectF(QPointF(100, 100), QPointF(1000, 1200)) << QPointF(400, 300);
+        QTest::newRow("polygon around the page")
+            << "<PolygonPointList><point><x>-1e300</x><y>-1e300</y></point><point><x>1e300</x><y>-1e300</y></point>"
+               "<point><x>1e300</x><y>1e300</y></point><point><x>-1e300</x><y>1e300</y></point></PolygonPointList>"
+            << QRectF(0, 0, 1000, 1300) << QPointF(10, 1290);
+    }
+    void clippedToPage() {
+        QFETCH(QString, children);
+        QFETCH(QRectF, hitArea);
+        QFETCH(QPointF, inside);
+        auto page = std::make_shared<PageModel>();
+        page->jpgWidth = 1000;
+        page->jpgHeight = 1300;
+        auto m = MarkupModel::fromElement(element("<Markup>" + children + "</Markup>"), page);
+        QCOMPARE(m->hitArea(), hitArea);
+        for (const QPointF& p : m->polygon) QVERIFY(QRectF(0, 0, 1000, 1300).contains(p));
+        if (inside.x() >= 0) QVERIFY(PageUtils::hits(m->hitArea(), inside));
     }
 
     void zoneFunctions_data() {

@@ -784,9 +784,59 @@ private slots:
                                 .arg(sport->list()->viewport()->width())));
         QCOMPARE(sport->slider()->value(), 0);
         TocSectionGroup* arabic = toc->groups().at(2);
-        QVERIFY(arabic->title()->alignment() & Qt::AlignRight);
-        QVERIFY(toc->groups().at(1)->title()->alignment() & Qt::AlignLeft);
         QVERIFY(!arabic->hasScrollableContent());  // one entry fits
+    }
+
+    // Where a section's title stands in the contents: at the right edge for an
+    // Arabic name and in every right-to-left issue, else at the left edge.
+    void sectionTitleSides_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("atRight");
+        QTest::newRow("left to right, Latin name") << false << 1 << false;
+        QTest::newRow("left to right, Arabic name") << false << 2 << true;
+        QTest::newRow("right to left, Latin name") << true << 1 << true;
+        QTest::newRow("right to left, Arabic name") << true << 2 << true;
+    }
+    void sectionTitleSides() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, section);
+        QFETCH(bool, atRight);
+        PublicationPtr pub = openStandard(rightToLeft, [](ViewerFixture& fx) {
+            fx.sections.append(sectionOf(QString::fromUtf8("\xd8\xb1\xd9\x8a\xd8\xa7\xd8\xb6\xd8\xa9"), 2));
+        });
+        QVERIFY(pub);
+        auto* toc = new TocView;
+        Stack t = stack(toc, pub, {700, 768});
+        QLabel* title = toc->groups().at(section)->title();
+        QVERIFY(title->width() > 400);
+        const QImage shot = title->grab().toImage();
+        // The columns where the title's text is drawn.
+        int first = shot.width(), last = -1;
+        const QRgb background = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != background) first = std::min(first, x), last = std::max(last, x);
+        QVERIFY(last >= 0);
+        if (atRight)
+            QVERIFY2(first > shot.width() / 2, qPrintable(QString("text at %1..%2").arg(first).arg(last)));
+        else
+            QVERIFY2(last < shot.width() / 2, qPrintable(QString("text at %1..%2").arg(first).arg(last)));
+    }
+
+    // A section without pages is listed with its title and an empty row.
+    void sectionWithoutPagesIsListed() {
+        PublicationPtr pub = openStandard(false, [](ViewerFixture& fx) { fx.sections.insert(1, sectionOf("Empty", 0)); });
+        QVERIFY(pub);
+        QCOMPARE(pub->sections.size(), 3);
+        QCOMPARE(pub->sections.at(1)->name, QString("Empty"));
+        QCOMPARE(pub->firstReadableSection()->name, QString("News"));
+        QCOMPARE(pub->lastReadableSection()->name, QString("Sport"));
+        auto* toc = new TocView;
+        Stack t = stack(toc, pub, {700, 768});
+        QCOMPARE(toc->groups().size(), 3);
+        QCOMPARE(toc->groups().at(1)->title()->text(), QString("Empty"));
+        QCOMPARE(toc->groups().at(1)->list()->length(), 0);
     }
 
     // The lists are virtual: a 200-page section makes renderers only for what is in view.

@@ -3,6 +3,7 @@
 // preview queue, "versions.xml", and damaged issues that open what they can
 // or report that they cannot be opened.
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <cmath>
 #include "ReaderTestEnvironment.h"
@@ -72,6 +73,42 @@ private slots:
     void cleanup() {
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
+    }
+
+    // A large manifest is read off the UI thread: the event loop runs while it
+    // is read, and a read cancelled meanwhile sends neither init nor loadFailed.
+    void largeManifestIsReadOffTheUiThread_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("read to the end") << false;
+        QTest::newRow("cancelled while reading") << true;
+    }
+    void largeManifestIsReadOffTheUiThread() {
+        QFETCH(bool, cancel);
+        ViewerFixture fx = fixture();
+        fx.sections = {{"News", 2}};
+        fx.write();
+        QString xml = fx.manifest();
+        xml.insert(xml.indexOf('>', xml.indexOf("<Issue")) + 1,
+                   "<Filler>" + QString("<f a=\"1\"/>").repeated(1200000) + "</Filler>");
+        ViewerFixture::writeFile(fx.folder + "/index.xml", xml.toUtf8());
+        auto pub = Publication::create(fx.pubModel());
+        bool inited = false, failed = false;
+        pub->init.addOnce([&] { inited = true; });
+        pub->loadFailed.addOnce([&](const QString&) { failed = true; });
+        pub->initialize();
+        QTRY_VERIFY(pub->readingManifest());
+        if (cancel) {
+            pub->cancelLoading();
+            QThreadPool::globalInstance()->waitForDone();
+            QTest::qWait(50);
+            QVERIFY(!pub->readingManifest());
+            QVERIFY(!inited);
+            QVERIFY(!pub->initialized);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(inited, 60000);
+            QCOMPARE(pub->sections.first()->pages.size(), 2);
+        }
+        QVERIFY(!failed);
     }
 
     void spreadRules_data() {

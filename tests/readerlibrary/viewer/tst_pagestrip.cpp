@@ -339,21 +339,38 @@ private slots:
         QVERIFY(qAbs(strip->currentScale() - scale) < 1e-9);
     }
 
+    // In fit width the wheel scrolls the page, within the page: its top and its bottom stay reachable.
+    void fitWidthWheelScrollsThePage_data() {
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<bool>("fromBottom");  // dy counts from the lowest position
+        QTest::addColumn<double>("dy");
+        QTest::newRow("one notch down") << QList<int>{-120} << false << -10.0;
+        QTest::newRow("down, then up to the top") << QList<int>{-120, 240} << false << 0.0;
+        QTest::newRow("up at the top stays") << QList<int>{120} << false << 0.0;
+        QTest::newRow("far down stops at the bottom") << QList<int>{-120 * 500} << true << 0.0;
+        QTest::newRow("up again from the bottom") << QList<int>{-120 * 500, 120} << true << 10.0;
+    }
     void fitWidthWheelScrollsThePage() {
+        QFETCH(QList<int>, deltas);
+        QFETCH(bool, fromBottom);
+        QFETCH(double, dy);
         AP::i()->pageSpreadSet.set(false);
         PageGroup* strip = open(3, {1000, 600});
         IPageContainer* c = strip->getCurrentPageContainer();
-        auto wheel = [&](int delta) {
+        const double lowest = strip->viewport()->height() - c->height() * strip->currentScale();
+        QVERIFY(lowest < -100);  // the page is taller than the strip
+        for (int delta : deltas) {
             QWheelEvent e(QPointF(200, 300), strip->viewport()->mapToGlobal(QPointF(200, 300)), {},
                           QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
             QApplication::sendEvent(strip->viewport(), &e);
-        };
-        wheel(-120);
-        QCOMPARE(c->item()->transform().dy(), -10.0);
+        }
+        QCOMPARE(c->item()->transform().dy(), fromBottom ? lowest + dy : dy);
         QCOMPARE(strip->currentScale(), 1.0);
-        wheel(240);  // would reach the top edge: not made
-        QCOMPARE(c->item()->transform().dy(), -10.0);
-        // Pinches are ignored in fit width.
+    }
+
+    void pinchIsIgnoredInFitWidth() {
+        AP::i()->pageSpreadSet.set(false);
+        PageGroup* strip = open(3, {1000, 600});
         strip->pinch(Qt::GestureStarted, 1, centre());
         strip->pinch(Qt::GestureUpdated, 2, centre());
         QCOMPARE(strip->currentScale(), 1.0);

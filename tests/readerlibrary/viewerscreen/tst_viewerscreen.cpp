@@ -3,6 +3,7 @@
 // closing at any time, the desktop HTML panel's frame; and its tools on
 // their own: the navigation bar in both looks, the zoom callout and the
 // version picker.
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "ReaderTestEnvironment.h"
@@ -10,6 +11,7 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
+#include "platform/device/UsageAnalyticsService.h"
 #include "platform/ui/Callout.h"
 #include "platform/ui/ImageDisplay.h"
 #include "platform/ui/PopUpManager.h"
@@ -346,6 +348,92 @@ private slots:
         }
     }
 
+    // A go-to that names no page changes nothing: no page, no section, no jump-back button.
+    void invalidGotoChangesNothing_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("page 0") << "Sport:0";
+        QTest::newRow("negative page") << "Sport:-1";
+        QTest::newRow("page not a number") << "Sport:x";
+        QTest::newRow("section without pages") << "Empty:1";
+        QTest::newRow("unknown section, page 0") << "Nowhere:0";
+    }
+    void invalidGotoChangesNothing() {
+        QFETCH(QString, address);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 4}, {"Empty", 0}, {"Sport", 3}});
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage("News:2", false);
+        v->gotoPage(address);
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QCOMPARE(v->publication()->currentSection()->name, QString("News"));
+        QCOMPARE(v->pagegroup()->currentPage(), 2);
+        QVERIFY(v->navbar()->sectionPage().isEmpty());
+        QVERIFY(!v->navbar()->jumpBack->isVisible());
+    }
+
+    // A section without pages is listed in the sidebar; choosing it changes
+    // nothing, and an issue whose first section has none opens at the next.
+    void sectionWithoutPagesInTheSidebar() {
+        Stage stage;
+        ViewerFixture fx = fixture({{"Empty", 0}, {"News", 2}, {"Sport", 2}, {"Tail", 0}});
+        Pubview* v = openAtStart(stage, fx);
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QCOMPARE(v->pagegroup()->currentPage(), 1);
+        QTRY_VERIFY(v->sidebarShown());
+        SectionSidebar* bar = v->sectionSidebar();
+        QCOMPARE(bar->list->length(), 4);
+        bar->list->validateNow();
+        QWidget* empty = bar->list->rendererAt(0);
+        QVERIFY(empty);
+        QTest::mouseClick(bar->list->viewport(), Qt::LeftButton, {}, empty->geometry().center());
+        QCOMPARE(v->pagegroup()->section()->name, QString("News"));
+        QVERIFY(v->navbar()->sectionPage().isEmpty());
+        // The issue's last page lies in its last section with pages.
+        ::key(v, Qt::Key_End);
+        QTRY_COMPARE(v->publication()->lastPageViewed(), QString("Sport:2"));
+    }
+
+    // Resizing the window goes on with the page's view: one record when the
+    // page is left, with the window's orientation (not the screen's).
+    void pageViewsSurviveResizes() {
+        auto usage = std::make_shared<RecordingUsageAnalyticsService>();
+        UsageAnalyticsService::install(usage);
+        AP::i()->flurryId = "test-key";
+        auto restore = qScopeGuard([] {
+            UsageAnalyticsService::install(nullptr);
+            AP::i()->flurryId.clear();
+        });
+        // A window of the other orientation than the screen's.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const bool screenLandscape = screen->size().width() > screen->size().height();
+        const QSize window = screenLandscape ? QSize(480, 720) : QSize(900, 500);
+        const QString orientation = screenLandscape ? "portrait" : "landscape";
+        Stage stage(window);
+        ViewerFixture fx = fixture({{"News", 4}});
+        Pubview* v = openAtStart(stage, fx);
+        auto views = [&] {
+            int n = 0;
+            for (const auto& e : usage->events) n += e.first == "PAGE_VIEWED";
+            return n;
+        };
+        for (int step = 1; step <= 3; ++step) {
+            const QSize size = window + QSize(10 * step, 10 * step);
+            stage.window.resize(size);
+            stage.nav->resize(size);
+            QTest::qWait(20);
+        }
+        QCOMPARE(views(), 0);
+        ::key(v, Qt::Key_PageDown);
+        QTRY_COMPARE(views(), 1);
+        QTRY_VERIFY(!v->scrolling());
+        QTest::qWait(20);
+        QCOMPARE(views(), 1);
+        for (const auto& e : usage->events)
+            if (e.first == "PAGE_VIEWED")
+                QVERIFY2(e.second.value("IssuePage").toString().endsWith("|" + orientation),
+                         qPrintable(e.second.value("IssuePage").toString()));
+    }
+
     void sectionSidebar() {
         Stage stage;
         ViewerFixture fx = fixture({{"News", 2}, {"Sport", 2}, {"Culture", 2}});
@@ -452,6 +540,104 @@ private slots:
         }
         AP::i()->setInAnnotationMode(false);
         Runtime::setPlatform(Runtime::Platform::Linux);
+    }
+
+    // The periodical's "hide_toolbars_initially" and the alternate toggle by
+    // vertical swipes act on devices only; on desktop the bar always stays.
+    void mobileBarSwitches_data() {
+        QTest::addColumn<bool>("android");
+        QTest::addColumn<bool>("hideInitially");
+        QTest::addColumn<bool>("alternateToggle");
+        QTest::newRow("android, hidden at first") << true << true << false;
+        QTest::newRow("android, swipes toggle") << true << false << true;
+        QTest::newRow("android, swipes without the switch") << true << false << false;
+        QTest::newRow("desktop ignores both") << false << true << true;
+    }
+    void mobileBarSwitches() {
+        QFETCH(bool, android);
+        QFETCH(bool, hideInitially);
+        QFETCH(bool, alternateToggle);
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        AP* ap = AP::i();
+        ap->periodical_props = QJsonObject{
+            {"daily", QJsonObject{{"hide_toolbars_initially", hideInitially ? "true" : "false"}}}};
+        ap->alternateNavBarToggle = alternateToggle;
+        auto restore = qScopeGuard([ap] {
+            ap->periodical_props = {};
+            ap->alternateNavBarToggle = false;
+            Runtime::setPlatform(Runtime::Platform::Linux);
+        });
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}});
+        auto model = fx.pubModel(7700 + m_guid);
+        model->setPeriodicalId("daily");
+        Pubview* v = stage.open(model);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTest::qWait(Pubview::SLIDE_MS + 100);
+        NavBar2* bar = v->navbar();
+        QCOMPARE(bar->isVisible(), !(android && hideInitially));
+        QWidget* vp = v->pagegroup()->viewport();
+        auto swipe = [&](int dy) {
+            const QPoint from = vp->rect().center() - QPoint(0, dy / 2);
+            QTest::mousePress(vp, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 5; ++step) {
+                QMouseEvent move(QEvent::MouseMove, from + QPoint(0, dy * step / 5), vp->mapToGlobal(from + QPoint(0, dy * step / 5)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(vp, &move);
+            }
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(0, dy));
+            QTest::qWait(PageGroup::DOUBLE_CLICK_SPEED + Pubview::SLIDE_MS + 100);
+        };
+        const bool before = bar->isVisible();
+        swipe(-200);  // upwards
+        QCOMPARE(bar->isVisible(), (android && alternateToggle) ? false : before);
+        swipe(200);  // downwards
+        QCOMPARE(bar->isVisible(), (android && alternateToggle) ? true : before);
+        QCOMPARE(v->pagegroup()->currentPage(), 1);  // no swipe turned a page
+    }
+
+    // "force_portrait" holds a device's stage in portrait while the issue is
+    // shown; without it the stage turns again. A desktop window keeps its shape.
+    void forcePortrait_data() {
+        QTest::addColumn<bool>("android");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("portraitHeld");
+        QTest::newRow("android, forced") << true << true << true;
+        QTest::newRow("android, not forced") << true << false << false;
+        QTest::newRow("desktop, forced") << false << true << false;
+    }
+    void forcePortrait() {
+        QFETCH(bool, android);
+        QFETCH(bool, force);
+        QFETCH(bool, portraitHeld);
+        if (android) Runtime::setPlatform(Runtime::Platform::Android);
+        AP* ap = AP::i();
+        ap->periodical_props = QJsonObject{{"daily", QJsonObject{{"force_portrait", force ? "true" : "false"}}}};
+        auto app = std::make_unique<TabbedViewNavigatorApplication>();
+        app->resize(900, 600);
+        // As another screen may have left it: held in portrait.
+        app->setAutoOrients(false);
+        app->setAspectRatio(TabbedViewNavigatorApplication::AspectRatio::Portrait);
+        auto restore = qScopeGuard([ap] {
+            ap->periodical_props = {};
+            Runtime::setPlatform(Runtime::Platform::Linux);
+        });
+        const bool wasPortrait = !app->autoOrients();
+        {
+            Stage stage;
+            ViewerFixture fx = fixture({{"News", 2}});
+            auto model = fx.pubModel(7800 + m_guid);
+            model->setPeriodicalId("daily");
+            Pubview* v = stage.open(model);
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+            if (android) {
+                QCOMPARE(!app->autoOrients(), portraitHeld);
+                QCOMPARE(app->aspectRatio() == TabbedViewNavigatorApplication::AspectRatio::Portrait, portraitHeld);
+            } else {
+                QCOMPARE(!app->autoOrients(), wasPortrait);  // untouched
+            }
+        }
+        PopUpManager::setStage(nullptr);
     }
 
     // ---- keys and closing ----

@@ -255,6 +255,11 @@ private slots:
         QVERIFY(!component(empty)->webView());
         QVERIFY(component(full)->webView());
         QCOMPARE(kit.strip->viewport()->findChildren<WebView*>().size(), 1);
+        // A streaming markup without a template keeps its black backdrop.
+        if (type == QLatin1String("nosuchplayer")) {
+            const QImage shot = kit.strip->grab().toImage();
+            QCOMPARE(shot.pixelColor(kit.viewportPoint(STREAM_RECT.center())), QColor(Qt::black));
+        }
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/ui/ViewNavigator.h"
 #include "platform/web/OpenExternalEvent.h"
 #include "platform/web/WebView.h"
+#include "readerlibrary/assets/AssetMovies.h"
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/pubstore/web/HomeView.h"
@@ -375,7 +376,17 @@ private slots:
 
     // ---- portal ----
 
+    // Offline, the portal's web view goes; the customer look shows its offline
+    // picture, the normal look leaves the screen empty below the bar.
+    void portalOnlineOfflineOnline_data() {
+        QTest::addColumn<bool>("customerLook");
+        QTest::newRow("normal look") << false;
+        QTest::newRow("customer look") << true;
+    }
     void portalOnlineOfflineOnline() {
+        QFETCH(bool, customerLook);
+        AP::i()->qvStyle = customerLook;
+        auto restore = qScopeGuard([] { AP::i()->qvStyle = false; });
         DemoPublisher pub;
         QVERIFY2(pub.start(), qPrintable(pub.errorString()));
         AP::i()->portalUrl.set(pub.url(QStringLiteral("portal/index.html")).toString());
@@ -394,8 +405,9 @@ private slots:
         Runtime::networkChange().dispatch();
         QTRY_COMPARE_WITH_TIMEOUT(portal->state(), PortalView::State::Offline, 20000);
         QVERIFY(!portal->webView()->isAttached());
-        QVERIFY(portal->offlineNotice->isVisible());
-        QVERIFY(m_window->grab().save(screensDir() + QStringLiteral("/portal-offline.png")));
+        QCOMPARE(portal->kolwenOfflineSwf->isVisible(), customerLook);
+        QVERIFY(m_window->grab().save(screensDir() + (customerLook ? QStringLiteral("/portal-offline-customer.png")
+                                                                   : QStringLiteral("/portal-offline.png"))));
 
         QVERIFY2(pub.start(), qPrintable(pub.errorString()));
         AP::i()->portalUrl.set(pub.url(QStringLiteral("portal/index.html")).toString());
@@ -405,8 +417,83 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 20000);
         QCOMPARE(portal->webView()->url().path(), QStringLiteral("/portal/index.html"));
         QVERIFY(portal->webView()->isAttached());
-        QVERIFY(!portal->offlineNotice->isVisible());
+        QVERIFY(!portal->kolwenOfflineSwf->isVisible());
         QCOMPARE(states.count(), 2);
+    }
+
+    // After a followed link the customer look offers a back button (not on
+    // pages of both own sites); it steps back in the web history. The normal
+    // look offers none. An address with the bookmark path goes to the system browser.
+    void portalBackButtonAndBookmarks_data() {
+        QTest::addColumn<bool>("customerLook");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("outcome");  // "back button", "no button" or "browser"
+        QTest::newRow("customer look, other page") << true << "/portal/next" << "back button";
+        QTest::newRow("customer look, page of both own sites") << true << "/sister/next" << "no button";
+        QTest::newRow("customer look, bookmark") << true << "/share/bookmark?u=x" << "browser";
+        QTest::newRow("normal look, other page") << false << "/portal/next" << "no button";
+        QTest::newRow("normal look, bookmark path is a link") << false << "/share/bookmark?u=x" << "no button";
+    }
+    void portalBackButtonAndBookmarks() {
+        QFETCH(bool, customerLook);
+        QFETCH(QString, path);
+        QFETCH(QString, outcome);
+        AP* ap = AP::i();
+        ap->qvStyle = customerLook;
+        ap->portalOwnSiteFragment = "127.0.0.1";
+        ap->portalSecondSiteFragment = "/sister/";
+        ap->portalBookmarkPath = "/share/bookmark";
+        auto restore = qScopeGuard([ap] {
+            ap->qvStyle = false;
+            ap->portalOwnSiteFragment.clear();
+            ap->portalSecondSiteFragment.clear();
+            ap->portalBookmarkPath.clear();
+        });
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        // The portal page links to the row's address (a reader's tap: the
+        // engine steps back only over pages left by a gesture).
+        auto page = [path](const QString& title) {
+            return [title, path](const TestHttpRequestRecord&) {
+                return TestHttpResponse::text(
+                    QStringLiteral("<html><head><title>%1</title></head><body>"
+                                   "<a id=\"go\" href=\"%2\" style=\"font-size:40px\">go</a></body></html>")
+                        .arg(title, path)
+                        .toUtf8(),
+                    200, "text/html");
+            };
+        };
+        server.route("/portal/next", page("N"));
+        server.route("/sister/next", page("N"));
+        server.route("/share/bookmark", page("N"));
+        server.route("/portal/", page("P"));
+        ap->portalUrl.set(server.url(QStringLiteral("/portal/")).toString());
+        ExternalRequests shell(m_window.get());
+        auto* portal = new PortalView;
+        m_nav->pushView(portal);
+        m_nav->finishTransition();
+        QTRY_COMPARE_WITH_TIMEOUT(portal->webView()->title(), QStringLiteral("P"), 20000);
+        QVERIFY(waitInPage(portal->webView(), "document.readyState == 'complete'"));
+        QVERIFY(!portal->navbar->showBackButton.get());
+        tapLink(portal->webView(), QStringLiteral("go"));
+        if (outcome == "browser") {
+            QTRY_COMPARE_WITH_TIMEOUT(shell.urls.size(), 1, 10000);
+            QTest::qWait(300);
+            QCOMPARE(portal->webView()->title(), QStringLiteral("P"));
+            QVERIFY(!portal->navbar->showBackButton.get());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(portal->webView()->title(), QStringLiteral("N"), 20000);
+        QVERIFY(shell.urls.isEmpty());
+        QCOMPARE(portal->navbar->showBackButton.get(), outcome == "back button");
+        if (outcome != "back button") return;
+        QTRY_VERIFY_WITH_TIMEOUT(portal->webView()->history()->canGoBack(), 10000);
+        Event back(AppBar::NAVBUTTON_CLICKED, true, true);
+        dispatchEvent(portal->navbar, back);
+        QVERIFY(back.isDefaultPrevented());
+        QTRY_COMPARE_WITH_TIMEOUT(portal->webView()->title(), QStringLiteral("P"), 20000);
+        QVERIFY(!portal->navbar->showBackButton.get());
+        QCOMPARE(m_nav->activeView(), portal);  // the bar's back went to the page, not the navigator
     }
 
     void portalLinks_data() {

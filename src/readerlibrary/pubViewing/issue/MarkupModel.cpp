@@ -6,6 +6,7 @@
 #include "platform/core/LocalStore.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
+#include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/RecordFill.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -47,7 +48,45 @@ const QHash<QString, F>& fields() {
 // every hit test and drawing walk millions of points).
 constexpr int MAX_POLYGON_POINTS = 4096;
 
-bool usable(double v) { return std::isfinite(v) && std::abs(v) <= 1e7; }
+// Where a markup may lie: its page, or, for a markup without a page, a box far
+// larger than any page picture.
+QRectF boundsOf(const std::weak_ptr<PageModel>& page) {
+    if (auto p = page.lock()) return QRectF(QPointF(0, 0), p->layoutSize());
+    return QRectF(QPointF(-1e7, -1e7), QPointF(1e7, 1e7));
+}
+
+// The part of a polygon inside a rectangle (clipped edge by edge), so that a
+// point far off the page leaves the polygon's part on the page in place.
+QList<QPointF> clipPolygon(const QList<QPointF>& points, const QRectF& box) {
+    QList<QPointF> out = points;
+    auto clipEdge = [&out](auto inside, auto cross) {
+        const QList<QPointF> in = out;
+        out.clear();
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF& cur = in[i];
+            const QPointF& prev = in[(i + in.size() - 1) % in.size()];
+            const bool curIn = inside(cur), prevIn = inside(prev);
+            if (curIn != prevIn) out.append(cross(prev, cur));
+            if (curIn) out.append(cur);
+        }
+    };
+    // The point where the segment a-b meets the line where coordinate `axis` equals `v`.
+    auto meet = [](const QPointF& a, const QPointF& b, bool onX, double v) {
+        const double da = onX ? a.x() : a.y(), db = onX ? b.x() : b.y();
+        const double t = (v - da) / (db - da);
+        return onX ? QPointF(v, a.y() + t * (b.y() - a.y())) : QPointF(a.x() + t * (b.x() - a.x()), v);
+    };
+    const double l = box.left(), r = box.right(), t = box.top(), b = box.bottom();
+    clipEdge([l](const QPointF& p) { return p.x() >= l; },
+             [&](const QPointF& a, const QPointF& c) { return meet(a, c, true, l); });
+    clipEdge([r](const QPointF& p) { return p.x() <= r; },
+             [&](const QPointF& a, const QPointF& c) { return meet(a, c, true, r); });
+    clipEdge([t](const QPointF& p) { return p.y() >= t; },
+             [&](const QPointF& a, const QPointF& c) { return meet(a, c, false, t); });
+    clipEdge([b](const QPointF& p) { return p.y() <= b; },
+             [&](const QPointF& a, const QPointF& c) { return meet(a, c, false, b); });
+    return out;
+}
 
 // In the customer look the reader's chosen text size follows a bundle's
 // address as its query (in place of any query the address had).
@@ -83,8 +122,11 @@ std::shared_ptr<MarkupModel> MarkupModel::fromElement(const QDomElement& element
              !p.isNull() && m->polygon.size() < MAX_POLYGON_POINTS; p = p.nextSiblingElement(QStringLiteral("point"))) {
             const double px = RecordFill::number(p.firstChildElement(QStringLiteral("x")).text());
             const double py = RecordFill::number(p.firstChildElement(QStringLiteral("y")).text());
-            if (usable(px) && usable(py)) m->polygon.append(QPointF(px, py));
+            // Points beyond 1e150 are held there, so that no edge length overflows.
+            if (std::isfinite(px) && std::isfinite(py))
+                m->polygon.append(QPointF(std::clamp(px, -1e150, 1e150), std::clamp(py, -1e150, 1e150)));
         }
+        m->polygon = clipPolygon(m->polygon, boundsOf(m->page));
     }
     if (m->geoFencingFunction != QLatin1String("enableInZone") &&
         m->geoFencingFunction != QLatin1String("disableInZone"))
@@ -93,8 +135,15 @@ std::shared_ptr<MarkupModel> MarkupModel::fromElement(const QDomElement& element
 }
 
 QRectF MarkupModel::rect() const {
-    if (!usable(x) || !usable(y) || !usable(width) || !usable(height) || width < 0 || height < 0) return {};
-    return QRectF(x, y, width, height);
+    for (double v : {x, y, width, height})
+        if (!std::isfinite(v)) return {};
+    if (width < 0 || height < 0) return {};
+    // Clipped to the page: a huge box keeps the part that lies on the page
+    // (an edge past the largest double counts as beyond the page).
+    const QRectF b = boundsOf(page);
+    const double l = std::clamp(x, b.left(), b.right()), t = std::clamp(y, b.top(), b.bottom());
+    const double r = std::clamp(x + width, b.left(), b.right()), bottom = std::clamp(y + height, b.top(), b.bottom());
+    return QRectF(QPointF(l, t), QPointF(r, bottom));
 }
 
 QRectF MarkupModel::hitArea() const {

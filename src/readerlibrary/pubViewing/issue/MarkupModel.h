@@ -18,14 +18,15 @@ public:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
     // Builds the record from its element: the fields, the polygon and the
-    // zone function. The caller sets `asset`.
+    // zone function. The page's size must be known, as the polygon is clipped
+    // to it. The caller sets `asset`.
     static std::shared_ptr<MarkupModel> fromElement(const QDomElement& element, std::weak_ptr<PageModel> page);
 
     QString assetRef;            // Assetref: the asset's id
     double x = NaN, y = NaN;     // the rectangle, in page-image pixels
     double width = NaN, height = NaN;
     bool hasPolygon = false;     // a PolygonPointList child was given
-    QList<QPointF> polygon;      // its points, in page-image pixels
+    QList<QPointF> polygon;      // its points, in page-image pixels, clipped to the page
     bool autoPlay = false;       // AutoPlay
     bool autoPlayOnce = false;   // AutoPlayOnce
     bool fullscreen = false;     // Fullscreen
@@ -50,7 +51,8 @@ public:
     std::shared_ptr<AssetModel> asset;  // its asset, or null when the issue has none of that id
     bool playedOnce = false;            // an autoplay video or HTML markup was started
 
-    // The rectangle; (0,0,0,0) where a coordinate is not a usable number.
+    // The rectangle clipped to the page; (0,0,0,0) where a coordinate is not
+    // a finite number or a size is negative.
     QRectF rect() const;
     // The area a tap hits: the bounding box of the polygon points when there
     // are any, else the rectangle.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include "platform/core/EventDispatcher.h"
@@ -28,8 +29,8 @@ bool anyCaseTrue(const QString& text) {
 }
 
 // Reads and parses an XML file of the issue folder; on failure the reason
-// goes into `error`.
-bool readXml(const QString& path, QDomDocument* doc, QString* error) {
+// goes into `error`. A set `cancelled` stops the reading between chunks.
+bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::atomic_bool* cancelled = nullptr) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         *error = path.isEmpty() ? QStringLiteral("no such file") : f.errorString();
@@ -39,7 +40,21 @@ bool readXml(const QString& path, QDomDocument* doc, QString* error) {
         *error = QStringLiteral("file too large (%1 bytes)").arg(f.size());
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    bytes.reserve(f.size());
+    while (!f.atEnd() && bytes.size() <= Publication::MAX_MANIFEST_BYTES) {
+        if (cancelled && *cancelled) {
+            *error = QStringLiteral("cancelled");
+            return false;
+        }
+        const QByteArray chunk = f.read(1 << 20);
+        if (chunk.isEmpty()) break;
+        bytes += chunk;
+    }
+    if (bytes.size() > Publication::MAX_MANIFEST_BYTES) {
+        *error = QStringLiteral("file too large (over %1 bytes)").arg(Publication::MAX_MANIFEST_BYTES);
+        return false;
+    }
     if (!XmlLimits::depthWithin(bytes, XmlLimits::MAX_DEPTH, error)) return false;
     QString message;
     int line = 0, column = 0;
@@ -56,7 +71,8 @@ std::shared_ptr<Publication> Publication::create(std::shared_ptr<PublicationMode
 }
 
 Publication::Publication(std::shared_ptr<PublicationModel> pubmodel) : m_pubmodel(std::move(pubmodel)) {}
-Publication::~Publication() = default;
+// A read still running stops at its next chunk; its result is dropped with the watcher.
+Publication::~Publication() { *m_readCancelled = true; }
 
 int Publication::id() const { return m_pubmodel ? m_pubmodel->id() : 0; }
 QString Publication::name() const { return m_pubmodel ? m_pubmodel->name() : QString(); }
@@ -78,6 +94,18 @@ void Publication::setCurrentSection(const SectionPtr& section) {
 SectionPtr Publication::getSection(const QString& sectionName) const {
     for (const auto& s : sections)
         if (s->name == sectionName) return s;
+    return nullptr;
+}
+
+SectionPtr Publication::firstReadableSection() const {
+    for (const auto& s : sections)
+        if (!s->pages.isEmpty()) return s;
+    return nullptr;
+}
+
+SectionPtr Publication::lastReadableSection() const {
+    for (auto it = sections.crbegin(); it != sections.crend(); ++it)
+        if (!(*it)->pages.isEmpty()) return *it;
     return nullptr;
 }
 
@@ -164,13 +192,40 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
         manifest = pubFolder + QStringLiteral("/index.xml");
     }
     if (!manifest.isEmpty()) manifest = IssuePaths::keepInside(pubFolder, manifest);
-    QDomDocument doc;
-    QString error;
-    if (!readXml(manifest, &doc, &error)) {
-        fail(QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + error);
-        return;
+    // The manifest is read and parsed on a worker thread; the finished
+    // document is handed over whole and only the UI thread touches it after.
+    auto cancelled = m_readCancelled;
+    m_manifestRead = new QFutureWatcher<ManifestRead>(this);
+    connect(m_manifestRead, &QFutureWatcher<ManifestRead>::finished, this, [this, watcher = m_manifestRead] {
+        watcher->deleteLater();
+        if (m_manifestRead == watcher) m_manifestRead = nullptr;
+        if (m_finished || *m_readCancelled) return;
+        const ManifestRead read = watcher->result();
+        if (!read.ok) {
+            fail(QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error);
+            return;
+        }
+        processForViewing(read.doc);
+    });
+    m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled] {
+        ManifestRead read;
+        read.ok = readXml(manifest, &read.doc, &read.error, cancelled.get());
+        return read;
+    }));
+}
+
+bool Publication::readingManifest() const { return m_manifestRead != nullptr; }
+
+void Publication::cancelLoading() {
+    if (m_finished) return;
+    *m_readCancelled = true;
+    m_finished = true;
+    if (m_manifestRead) {
+        m_manifestRead->disconnect(this);
+        m_manifestRead->deleteLater();
+        m_manifestRead = nullptr;
     }
-    processForViewing(doc);
+    Log::info(TAG, QStringLiteral("loading cancelled"));
 }
 
 void Publication::processForViewing(const QDomDocument& doc) {
@@ -245,11 +300,8 @@ void Publication::processForViewing(const QDomDocument& doc) {
                 }
             }
         }
-        if (section->pages.isEmpty()) {
-            Log::warn(
-                TAG, QStringLiteral("section %1 has no page that can be shown; left out").arg(section->name));
-            continue;
-        }
+        // A section without pages is still listed (sidebar, contents); going to it changes nothing.
+        if (section->pages.isEmpty()) Log::warn(TAG, QStringLiteral("section %1 has no pages").arg(section->name));
         sections.append(section);
     }
 

@@ -14,10 +14,12 @@
 // Every file named by the manifest is resolved inside the issue folder; a
 // name that leads out of it counts as missing and is logged. UI thread only.
 #include <QDomElement>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,8 +66,14 @@ public:
 
     // Starts loading (in the next turn of the event loop).
     void initialize();
-    // Loads and processes the manifest of `version` (or "index.xml").
+    // Loads the manifest of `version` (or "index.xml") off the UI thread, then
+    // processes it; `init` or `loadFailed` follows on the UI thread.
     void prepareForViewing(const std::optional<IssueVersion>& version = std::nullopt);
+    // True while the manifest is being read.
+    bool readingManifest() const;
+    // Stops loading for good: a read in progress is dropped and neither
+    // `init` nor `loadFailed` is sent any more.
+    void cancelLoading();
     SectionPtr getSection(const QString& name) const;
 
     Signal<> init;
@@ -84,7 +92,10 @@ public:
     QString pubFolder;
     QString currentVersion;
     QList<IssueVersion> versions;  // of "versions.xml", in document order
-    QList<SectionPtr> sections;
+    QList<SectionPtr> sections;  // in manifest order, those without pages too
+    // The first and the last section that has pages (null when none has).
+    SectionPtr firstReadableSection() const;
+    SectionPtr lastReadableSection() const;
     SectionPtr currentSection() const { return m_currentSection; }
     void setCurrentSection(const SectionPtr& section);
     int currentSpread = 0;
@@ -120,6 +131,14 @@ private:
     VersionChooser m_chooser;
     bool m_started = false;
     bool m_finished = false;
+    // The manifest as read by the worker thread.
+    struct ManifestRead {
+        QDomDocument doc;
+        QString error;
+        bool ok = false;
+    };
+    QFutureWatcher<ManifestRead>* m_manifestRead = nullptr;
+    std::shared_ptr<std::atomic_bool> m_readCancelled = std::make_shared<std::atomic_bool>(false);
 };
 
 using PublicationPtr = std::shared_ptr<Publication>;

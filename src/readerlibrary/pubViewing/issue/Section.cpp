@@ -76,13 +76,6 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
         m->displayName = page.attribute(QStringLiteral("displayName"));
     else
         m->displayName = PageModel::coverName(m->pageInPub, p ? p->totalPages : 0, p && p->hasCovers);
-    const QDomElement markups = page.firstChildElement(QStringLiteral("Markups"));
-    for (QDomElement e = markups.firstChildElement(QStringLiteral("Markup")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Markup"))) {
-        auto markup = MarkupModel::fromElement(e, m);
-        if (p) markup->asset = p->assetMap.value(markup->assetRef);
-        m->markups.append(markup);
-    }
     m->pageInSection = intOf(page.attribute(QStringLiteral("PageInSection")));
     m->name = childText(source, QStringLiteral("name"));
     m->isUsingPageText = childText(source, QStringLiteral("IsUsingPageText"))
@@ -92,6 +85,14 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
     m->jpgWidth = realOf(jpg.attribute(QStringLiteral("width")));
     m->jpgHeight = realOf(jpg.attribute(QStringLiteral("height")));
     m->jpgFileName = jpg.text();
+    // The markups after the page's size, which they are clipped to.
+    const QDomElement markups = page.firstChildElement(QStringLiteral("Markups"));
+    for (QDomElement e = markups.firstChildElement(QStringLiteral("Markup")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Markup"))) {
+        auto markup = MarkupModel::fromElement(e, m);
+        if (p) markup->asset = p->assetMap.value(markup->assetRef);
+        m->markups.append(markup);
+    }
     m->swfFilename = childText(source, QStringLiteral("SwfFileName"));
     const QDomElement thumb = source.firstChildElement(QStringLiteral("thumbnail"));
     m->thumbnailFilename = thumb.text();

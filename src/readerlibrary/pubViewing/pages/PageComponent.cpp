@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QGraphicsView>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include "pagemovie/SwfLoader.h"
 #include "platform/core/EventDispatcher.h"
@@ -45,10 +47,14 @@ QImage readImage(const QString& path) {
     return image;
 }
 
-QString stageOrientation() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s && s->size().width() > s->size().height() ? QStringLiteral("landscape")
-                                                       : QStringLiteral("portrait");
+// "landscape" when the window showing the item is wider than high, else
+// "portrait" (the screen decides only when the item is in no window).
+QString stageOrientation(const QGraphicsItem* item) {
+    const QList<QGraphicsView*> views = item->scene() ? item->scene()->views() : QList<QGraphicsView*>{};
+    QSize size;
+    if (!views.isEmpty() && views.first()->window()) size = views.first()->window()->size();
+    else if (const QScreen* s = QGuiApplication::primaryScreen()) size = s->size();
+    return size.width() > size.height() ? QStringLiteral("landscape") : QStringLiteral("portrait");
 }
 }  // namespace
 
@@ -88,7 +94,10 @@ PageComponent::PageComponent(PageModelPtr page, int spreadIndex, QGraphicsItem* 
     setFlag(QGraphicsItem::ItemHasNoContents);
 }
 
-PageComponent::~PageComponent() { SwfWorkerManager::instance()->pageProcessed.removeAll(this); }
+PageComponent::~PageComponent() {
+    SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+    sendEndedView();
+}
 
 void PageComponent::setSize(double w, double h) {
     if (!std::isfinite(w) || !std::isfinite(h)) return;
@@ -417,7 +426,14 @@ QList<PageLayer*> PageComponent::layers() const {
 void PageComponent::isCurrent(bool flag) {
     if (!m_page) return;
     setZValue(2);
-    m_startedViewing.start();
+    // Current again in the same turn of the event loop (the strip laid itself
+    // out again, as on a resize): the view goes on, with no record in between.
+    if (m_endedView && m_endedView->page == m_page) {
+        m_endedView.reset();
+    } else {
+        sendEndedView();
+        m_startedViewing.start();
+    }
     m_pageIsCurrent = true;
     if (C::isDesktop())
         showvector();
@@ -493,13 +509,21 @@ void PageComponent::unload() {
 
 void PageComponent::reportViewingTime(bool withSlideshows) {
     if (!m_page || !m_startedViewing.isValid()) return;
-    const qint64 duration = m_startedViewing.elapsed();
-    const AnalyticsPage page = analyticsPageOf(m_page.get());
-    AnalyticsEvent::pageViewed(page, duration, stageOrientation());
-    if (!withSlideshows) return;
-    for (const auto& m : m_page->markups)
+    // Sent on the next turn of the event loop, unless the page is current again by then.
+    const bool queued = m_endedView.has_value();
+    m_endedView = EndedView{m_page, m_startedViewing.elapsed(), stageOrientation(this), withSlideshows};
+    if (!queued) QTimer::singleShot(0, this, [this] { sendEndedView(); });
+}
+
+void PageComponent::sendEndedView() {
+    if (!m_endedView) return;
+    const EndedView v = *std::exchange(m_endedView, std::nullopt);
+    const AnalyticsPage page = analyticsPageOf(v.page.get());
+    AnalyticsEvent::pageViewed(page, v.duration, v.orientation);
+    if (!v.withSlideshows) return;
+    for (const auto& m : v.page->markups)
         if (m && m->asset && m->asset->type.toUpper() == QLatin1String("SLIDE-SHOW"))
-            AnalyticsEvent::slideShowLoaded(page, m->asset->name, duration);
+            AnalyticsEvent::slideShowLoaded(page, m->asset->name, v.duration);
 }
 
 void PageComponent::openPageText() {

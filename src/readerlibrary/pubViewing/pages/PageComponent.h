@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // One page on the strip, directly (single pages, fit width) or as a side of
 // a spread. It fits the page image into its own rectangle and shows either
 // the raster preview (the thumbnail standing in while the preview worker
@@ -121,7 +122,9 @@ private:
     void ensureVectorLoader();
     void prepareExpectedView();
     void placeLayerRoot();
+    // Ends the current view of the page; its record is sent by sendEndedView.
     void reportViewingTime(bool withSlideshows);
+    void sendEndedView();
 
     PageModelPtr m_page;
     int m_spreadIndex = 0;
@@ -144,4 +147,12 @@ private:
     QRect m_expectedViewBounds;
     qreal m_expectedDpr = 1;
     QElapsedTimer m_startedViewing;
+    // A view that ended and whose record is not sent yet.
+    struct EndedView {
+        PageModelPtr page;
+        qint64 duration = 0;
+        QString orientation;
+        bool withSlideshows = false;
+    };
+    std::optional<EndedView> m_endedView;
 };

@@ -7,6 +7,7 @@
 #include <QPinchGesture>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
@@ -653,10 +654,11 @@ void PageGroup::wheelEvent(QWheelEvent* e) {
     const double delta = e->angleDelta().y() / 120.0;
     if (m_scrollInsteadOfZoom) {
         const QTransform M = c->item()->transform();
-        const int y = int(M.dy() + delta * 10);
         const QRectF b = bounds(c);
-        if (y > b.top() && y < b.top() + b.height())
-            c->item()->setTransform(QTransform(M.m11(), M.m12(), M.m21(), M.m22(), M.dx(), y));
+        if (b.height() <= 0) return;  // the whole page is in view
+        // Held within the page, so that its top and its bottom can both be reached.
+        const double y = std::clamp(std::trunc(M.dy() + delta * 10), b.top(), b.top() + b.height());
+        c->item()->setTransform(QTransform(M.m11(), M.m12(), M.m21(), M.m22(), M.dx(), y));
         return;
     }
     const double f = std::clamp(delta * 0.1 + 1, 0.7, 1.3);
@@ -788,6 +790,14 @@ void PageGroup::mouseReleaseEvent(QMouseEvent* e) {
         m_swipeTaken = false;
         m_tapTimer.stop();
         nextFrame([this] { m_clickBlocked = false; });
+        return;
+    }
+    // A vertical swipe over the unzoomed strip is reported instead of a tap.
+    const QPointF moved = p - m_panningOrigin;
+    if (!m_zoomed && !m_zooming && !AP::i()->inAnnotationMode() && std::abs(moved.y()) > panningThreshold() &&
+        std::abs(moved.x()) <= panningThreshold()) {
+        m_tapTimer.stop();
+        emit verticalSwipe(moved.y() < 0 ? -1 : 1);
         return;
     }
     // The release that ends a double tap is no tap of its own.

@@ -91,6 +91,8 @@ public:
     QString currentOrientation() const { return m_currentOrientation; }
     bool zoomed() const { return m_zoomed; }
     bool zooming() const { return m_zooming; }
+    // A single tap waits for the double-tap time before it is handled.
+    bool tapPending() const { return m_tapTimer.isActive(); }
     bool clickBlocked() const { return m_clickBlocked; }
     bool zoomLocked() const { return m_zoomLocked; }
     bool panning() const { return m_panning; }
@@ -120,6 +122,8 @@ signals:
     void zoomedChanged(bool zoomed);
     // A tap no layer took (the viewer shows or hides its bars).
     void tapped(const QPointF& viewportPoint);
+    // A vertical swipe with no horizontal part: -1 upwards, +1 downwards. It is no tap.
+    void verticalSwipe(int offset);
     void onFirstPage();
     // The current container's vector page is on screen.
     void vectorOnScreen();

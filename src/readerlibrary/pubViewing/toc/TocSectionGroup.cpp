@@ -50,10 +50,12 @@ void TocSectionGroup::setSection(const SectionPtr& section) {
     const QString name = section ? section->name : QString();
     m_title->setText(name);
     const bool arabicName = C::hasArabicText(name);
-    m_title->setLayoutDirection(arabicName ? Qt::RightToLeft : Qt::LeftToRight);
-    m_title->setAlignment(Qt::AlignVCenter | (arabicName ? Qt::AlignRight : Qt::AlignLeft));
     const auto pub = section ? section->pub.lock() : nullptr;
     const bool rtl = pub && pub->isArabic;
+    m_title->setLayoutDirection(arabicName ? Qt::RightToLeft : Qt::LeftToRight);
+    // Absolute, since a label swaps left and right for right-to-left text:
+    // Arabic names and every title of a right-to-left issue stand at the right edge.
+    m_title->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (arabicName || rtl ? Qt::AlignRight : Qt::AlignLeft));
     m_slider->setInvertedAppearance(rtl);
     m_list->setEntries(section ? section->tableOfContents : QList<TableOfContentsEntry>(), rtl);
     layoutParts();

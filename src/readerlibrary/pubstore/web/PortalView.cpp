@@ -1,5 +1,4 @@
 #include "readerlibrary/pubstore/web/PortalView.h"
-#include <QLabel>
 #include <QPainter>
 #include <QWebEngineHistory>
 #include "platform/core/EventDispatcher.h"
@@ -7,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/UrlMonitor.h"
 #include "platform/web/WebView.h"
+#include "readerlibrary/assets/AssetMovies.h"
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
@@ -17,13 +17,8 @@
 PortalView::PortalView(QWidget* parent) : BaseView(parent) {
     m_view = new WebView(this);
     bmi = new WebSnapshot(this);
-    offlineNotice = new QLabel(this);
-    offlineNotice->setAlignment(Qt::AlignCenter);
-    offlineNotice->setWordWrap(true);
-    offlineNotice->setText(RM::s(QStringLiteral("portal.offline")));
-    offlineNotice->setStyleSheet(QStringLiteral("QLabel { color: #%1; font-size: 17px; }")
-                                     .arg(Colors::MAIN_TEXT_COLOR_SUB_COLOR.get(), 6, 16, QLatin1Char('0')));
-    offlineNotice->hide();
+    kolwenOfflineSwf = new KolwenOfflineScreen(this);
+    kolwenOfflineSwf->hide();
     connect(m_view, &WebView::locationChanging, this, &PortalView::onLocationChanging);
     connect(m_view, &WebView::outsideLink, this,
             [this](const QUrl& u) { WebScreen::openExternally(this, u, WebScreen::portalSchemes(), TAG); });
@@ -61,7 +56,8 @@ void PortalView::makeNavbar() {
         },
         this);
     if (old) {
-        navbar->showBackButton.set(old->showBackButton.get());
+        // The back button of the customer look is offered again after the next link.
+        m_backListener = -1;
         navbar->showSpinner.set(old->showSpinner.get());
         old->deleteLater();
     }
@@ -142,12 +138,16 @@ void PortalView::setState(State s) {
     if (s == m_state) return;
     m_state = s;
     Log::info(TAG, s == State::Online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
-    offlineNotice->hide();
+    kolwenOfflineSwf->hide();
     if (s == State::Offline) {
         bmi->thaw();
         m_view->detach();
         navbar->showSpinner.set(false);
-        offlineNotice->show();
+        // The customer look shows its offline picture; otherwise the screen stays empty below the bar.
+        if (AP::i()->isKolwenStyle()) {
+            kolwenOfflineSwf->show();
+            kolwenOfflineSwf->raise();
+        }
     } else {
         bmi->thaw();
         m_view->attach();
@@ -163,7 +163,8 @@ void PortalView::setViewport() {
     const int top = navbar->height();
     const QRect area(0, top, width(), qMax(0, height() - top));
     m_view->setViewport(area);
-    offlineNotice->setGeometry(area.adjusted(24, 24, -24, -24));
+    const QSize movie(312, 400);
+    kolwenOfflineSwf->setGeometry(QRect(area.center() - QPoint(movie.width() / 2, movie.height() / 2), movie));
 }
 
 void PortalView::resizeEvent(QResizeEvent*) { setViewport(); }
@@ -174,8 +175,47 @@ void PortalView::onLocationChanging(WebNavigation* n) {
         n->cancel();
         return;
     }
-    navbar->showBackButton.set(false);
+    // A step in the history is no page leaving: the back button was settled by the step itself.
+    if (n->historyStep) {
+        navbar->showSpinner.set(true);
+        return;
+    }
+    const AP* ap = AP::i();
+    if (ap->isKolwenStyle() && !ap->portalBookmarkPath.isEmpty() && n->url.toString().contains(ap->portalBookmarkPath)) {
+        WebScreen::openExternally(this, n->url, {QStringLiteral("http"), QStringLiteral("https")}, TAG);
+        n->cancel();
+        return;
+    }
+    resetBackButton();
+    if (ap->isKolwenStyle() && offersBackButton(n->url)) {
+        navbar->showBackButton.set(true);
+        m_backListener = listen(
+            navbar, AppBar::NAVBUTTON_CLICKED,
+            [this](Event& e) {
+                e.stopPropagation();
+                e.preventDefault();
+                if (!m_view->history()->canGoBack()) return;
+                resetBackButton();
+                m_view->back();
+            },
+            this);
+    }
     navbar->showSpinner.set(true);
+}
+
+bool PortalView::offersBackButton(const QUrl& url) {
+    const AP* ap = AP::i();
+    const QString address = url.toString();
+    const bool ownSite = !ap->portalOwnSiteFragment.isEmpty() && address.contains(ap->portalOwnSiteFragment);
+    const bool secondSite =
+        !ap->portalSecondSiteFragment.isEmpty() && address.contains(ap->portalSecondSiteFragment);
+    return !(ownSite && secondSite);
+}
+
+void PortalView::resetBackButton() {
+    navbar->showBackButton.set(false);
+    if (m_backListener >= 0) EventDispatcher::of(navbar)->removeEventListener(m_backListener);
+    m_backListener = -1;
 }
 
 bool PortalView::backKeyPressed() {

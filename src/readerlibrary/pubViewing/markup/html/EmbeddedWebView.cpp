@@ -97,6 +97,8 @@ void EmbeddedWebView::place() {
         const QString type = markup->asset->streamingMediaType.toLower();
         QFile file(QDir(AP::i()->assetsDir).filePath(type + QStringLiteral("_template.html")));
         if (!file.open(QIODevice::ReadOnly)) {
+            // Nothing to play: the empty view goes, the black backdrop stays
+            // until the page's markups are removed.
             removeView(QStringLiteral("no template for the streaming type"));
             return;
         }
@@ -118,8 +120,6 @@ void EmbeddedWebView::place() {
 
 void EmbeddedWebView::removeView(const QString& why) {
     Log::info(TAG, QStringLiteral("Web view removed: %1").arg(why));
-    m_backdrop = false;
-    update();
     if (!m_view) return;
     AP::i()->webViews.removeAll(m_view.data());
     AP::i()->webViews.removeAll(nullptr);
@@ -151,6 +151,8 @@ void EmbeddedWebView::unfreeze() {
 void EmbeddedWebView::dispose() {
     m_placement.stop();
     removeView(QStringLiteral("the page's markups went"));
+    m_backdrop = false;
+    update();
     m_snapshot = QPixmap();
 }
 
