@@ -100,9 +100,8 @@ void AnnotationImportPresenter::onInvoke(const QStringList& arguments) {
 bool AnnotationImportPresenter::ready() const { return m_ap->appPropertiesSet && m_catalogueSeen; }
 
 void AnnotationImportPresenter::handOverWaiting() {
-    if (!ready()) return;
-    if (m_importerWanted && !m_ap->annImport) createImporter();
-    if (m_waiting.isEmpty()) return;
+    if (m_catalogueSeen && m_importerWanted && !m_ap->annImport) createImporter();
+    if (!ready() || m_waiting.isEmpty()) return;
     const QList<QStringList> waiting = std::exchange(m_waiting, {});
     for (const QStringList& arguments : waiting) {
         if (m_ap->annImport) {

@@ -724,6 +724,10 @@ private slots:
         ReaderServices services;
         QVERIFY(AppPropertiesLoader::hooks().createAnnotationImporter);
         AppPropertiesLoader::hooks().createAnnotationImporter(AP::i());
+        // The importer is made once the first catalogue is in.
+        QVERIFY(!AP::i()->annImport);
+        QVERIFY(Pubstore::i());
+        Pubstore::i()->pubstoreUpdated.dispatch();
         QVERIFY(AP::i()->annImport);
         auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
         QVERIFY(alerts);
