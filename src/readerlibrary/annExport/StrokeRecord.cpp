@@ -1,13 +1,15 @@
 #include "readerlibrary/annExport/StrokeRecord.h"
 #include <cmath>
 
-namespace {
-double number(const QVariant& v) {
+double StrokeRecord::numberOf(const QVariant& v) {
     bool ok = false;
     const double d =
         v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0;
 }
+
+namespace {
+double number(const QVariant& v) { return StrokeRecord::numberOf(v); }
 }  // namespace
 
 QVariantList StrokeRecord::toVariant() const {

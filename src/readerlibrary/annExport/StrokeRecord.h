@@ -23,4 +23,7 @@ struct StrokeRecord {
     // colour and tool. Elements that are no point are left out, and so are
     // numbers that do not read (they count as 0).
     static std::optional<StrokeRecord> fromVariant(const QVariant& stored);
+    // A stored number: a number, or a decimal text after an import; 0 for
+    // anything else and for what is not finite.
+    static double numberOf(const QVariant& v);
 };

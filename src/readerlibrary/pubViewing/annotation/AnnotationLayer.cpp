@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
+#include "readerlibrary/annExport/StrokeRecord.h"
 #include <algorithm>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -29,12 +30,7 @@ const QString kIconFont = QStringLiteral("FontAwesome");
 
 int g_labelCounter = 0;  // run-time label identifiers, unique for the process
 
-double number(const QVariant& v) {
-    bool ok = false;
-    const double d =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
-}
+double number(const QVariant& v) { return StrokeRecord::numberOf(v); }
 }  // namespace
 
 AnnotationLayer::AnnotationLayer(PageModelPtr page, PageComponent* component, LocalStore* so)
