@@ -10,6 +10,7 @@
 // Each is printed beside a bare baseline measured on the UI thread in the
 // same run (the plain parse of the same text; for the preview queue the same
 // adds into a list searched per add), and beside the 100 ms target.
+#include "GeneratedPublist.h"
 #include "RatioReporter.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
@@ -98,36 +99,6 @@ double timeOnUiThread(const std::function<void()>& work) {
 }
 
 // ---------------------------------------------------------------- catalogue
-
-QByteArray generatePublist(int issues) {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<publist>\n";
-    xml.reserve(qsizetype(issues) * 420);
-    for (int i = 1; i <= issues; ++i) {
-        const QString date = QStringLiteral("%1-%2-%3 06:00:00")
-                                 .arg(2000 + i % 25)
-                                 .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                 .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-        xml += QStringLiteral("<publication id=\"%1\" name=\"Kelbrin Tagblatt %1\" description=\"Daily edition number %1\" "
-                              "url=\"http://cdn.example/content/00000000-0000-4000-8000-%2/00000000-0000-4000-8000-%2.zip\" "
-                              "issue_tag=\"Mon\" is_showcase=\"%3\" date=\"%4\" keywords=\"daily news sport\" "
-                              "periodical_id=\"kelbrin-daily\" edition_id=\"e%1\" issue_id=\"i%1\"/>\n")
-                   .arg(i)
-                   .arg(i, 12, 10, QLatin1Char('0'))
-                   .arg(i % 500 == 0 ? 1 : 0)
-                   .arg(date)
-                   .toUtf8();
-    }
-    for (int c = 0; c < 20; ++c) {
-        xml += QStringLiteral("<category id=\"%1\" name=\"Category %2\" display_type=\"date\">")
-                   .arg(issues + 1 + c)
-                   .arg(c)
-                   .toUtf8();
-        for (int i = 1 + c; i <= issues; i += 20) xml += QStringLiteral("<entity id=\"%1\"/>").arg(i).toUtf8();
-        xml += "</category>\n";
-    }
-    xml += "</publist>\n";
-    return xml;
-}
 
 const QByteArray& publist() {
     static const QByteArray xml = generatePublist(CATALOGUE_ISSUES);
