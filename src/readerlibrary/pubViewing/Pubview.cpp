@@ -46,12 +46,12 @@
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCallout.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailDrawer.h"
 #include "readerlibrary/pubViewing/toc/TocView.h"
-#include "readerlibrary/pubstore/Pubstore.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/catalogue/Pubstore.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("Pubview");
