@@ -6,12 +6,12 @@
 // right-to-left issue the left slot lies on the right half.
 #include <QGraphicsObject>
 #include "readerlibrary/pubViewing/issue/PageModel.h"
-#include "readerlibrary/pubViewing/pages/PageContainerGroup.h"
+#include "readerlibrary/pubViewing/pages/IPageContainer.h"
 
 class PageComponent;
 class PageComponentPool;
 
-class PageSpreadComponent : public QGraphicsObject, public PageContainerGroup {
+class PageSpreadComponent : public QGraphicsObject, public IPageContainer {
     Q_OBJECT
 public:
     PageSpreadComponent(PageSpreadModelPtr spread, int index, PageComponentPool* pool,

@@ -1,51 +1,53 @@
-#include "readerlibrary/pubViewing/pages/PageContainerGroup.h"
+#include "readerlibrary/pubViewing/pages/IPageContainer.h"
 
-void PageContainerGroup::showvector(bool) {
+void IPageContainer::forEachPart(const std::function<void(IPageContainer&)>&) const {}
+
+void IPageContainer::showvector(bool) {
     forEachPart([](IPageContainer& p) { p.showvector(); });
 }
-void PageContainerGroup::showbitmap(bool smooth, bool flag2) {
+void IPageContainer::showbitmap(bool smooth, bool flag2) {
     forEachPart([&](IPageContainer& p) { p.showbitmap(smooth, flag2); });
 }
-void PageContainerGroup::showmarkups() {
+void IPageContainer::showmarkups() {
     forEachPart([](IPageContainer& p) { p.showmarkups(); });
 }
-void PageContainerGroup::removeMarkups() {
+void IPageContainer::removeMarkups() {
     forEachPart([](IPageContainer& p) { p.removeMarkups(); });
 }
-void PageContainerGroup::unload() {
+void IPageContainer::unload() {
     forEachPart([](IPageContainer& p) { p.unload(); });
 }
-void PageContainerGroup::prepareForAnimation() {
+void IPageContainer::prepareForAnimation() {
     forEachPart([](IPageContainer& p) { p.prepareForAnimation(); });
 }
-void PageContainerGroup::prepareForZoom() {
+void IPageContainer::prepareForZoom() {
     forEachPart([](IPageContainer& p) { p.prepareForZoom(); });
 }
-void PageContainerGroup::deleteCurrentAnnotations() {
+void IPageContainer::deleteCurrentAnnotations() {
     forEachPart([](IPageContainer& p) { p.deleteCurrentAnnotations(); });
 }
-void PageContainerGroup::freezeWebViews() {
+void IPageContainer::freezeWebViews() {
     forEachPart([](IPageContainer& p) { p.freezeWebViews(); });
 }
-void PageContainerGroup::unfreezeWebViews() {
+void IPageContainer::unfreezeWebViews() {
     forEachPart([](IPageContainer& p) { p.unfreezeWebViews(); });
 }
-void PageContainerGroup::resizeWebViews() {
+void IPageContainer::resizeWebViews() {
     forEachPart([](IPageContainer& p) { p.resizeWebViews(); });
 }
-bool PageContainerGroup::hasMarkups() const {
+bool IPageContainer::hasMarkups() const {
     bool any = false;
     forEachPart([&](IPageContainer& p) { any = any || p.hasMarkups(); });
     return any;
 }
-QList<PageLayer*> PageContainerGroup::getAnnotationLayers() {
+QList<PageLayer*> IPageContainer::getAnnotationLayers() {
     QList<PageLayer*> out;
     forEachPart([&](IPageContainer& p) { out += p.getAnnotationLayers(); });
     return out;
 }
-void PageContainerGroup::setOnDeck() {
+void IPageContainer::setOnDeck() {
     forEachPart([](IPageContainer& p) { p.setOnDeck(); });
 }
-void PageContainerGroup::setUnloaded() {
+void IPageContainer::setUnloaded() {
     forEachPart([](IPageContainer& p) { p.setUnloaded(); });
 }
