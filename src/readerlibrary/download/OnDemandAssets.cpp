@@ -39,6 +39,7 @@ void OnDemandAssetWalker::start() {
         return;
     }
     FileOps::list(m_folder, this, [this](const FileListResult& listing) {
+        if (m_stopped) return;
         if (!listing.ok) {
             finish();
             return;
@@ -49,6 +50,14 @@ void OnDemandAssetWalker::start() {
         if (m_lastFileFirst) std::reverse(files.begin(), files.end());
         readFiles(files);
     });
+}
+
+void OnDemandAssetWalker::stop() { m_stopped = true; }
+
+double OnDemandAssetWalker::progress() const {
+    if (m_done) return 1;
+    if (m_listed == 0) return 0;
+    return double(m_listed - m_assets.size()) / double(m_listed);
 }
 
 void OnDemandAssetWalker::readFiles(QStringList files) {
@@ -62,10 +71,12 @@ void OnDemandAssetWalker::readFiles(QStringList files) {
         }
         m_assets += found;
     }
+    m_listed = m_assets.size();
     Timer::once(0, this, [this] { next(); });
 }
 
 void OnDemandAssetWalker::next() {
+    if (m_stopped) return;
     while (!m_assets.isEmpty()) {
         const QString path = m_assets.takeFirst();
         const ZipEntryPath::Resolved dest = ZipEntryPath::resolve(path, m_folder, m_folder);
@@ -80,8 +91,9 @@ void OnDemandAssetWalker::next() {
 }
 
 void OnDemandAssetWalker::finish() {
-    completed();
-    emit finished();
+    if (m_stopped || m_done) return;
+    m_done = true;
+    emit finished(DownloadError::None, QString());
 }
 
 // Importer ---------------------------------------------------------------
@@ -106,10 +118,6 @@ void OnDemandImporter::handle(const QString& destination, const QString& path) {
     }, true);
 }
 
-void OnDemandImporter::completed() {
-    if (delegate) delegate->onOnDemandImportComplete();
-}
-
 // Deleter ----------------------------------------------------------------
 
 OnDemandDeleter::OnDemandDeleter(std::shared_ptr<PublicationModel> pub, QObject* parent)
@@ -123,8 +131,4 @@ void OnDemandDeleter::handle(const QString& destination, const QString& path) {
             Log::warn(m_tag, QStringLiteral("onAssetDeleteFailed() %1").arg(r.error));
         next();
     });
-}
-
-void OnDemandDeleter::completed() {
-    if (delegate) delegate->onOnDemandDeleterCompleted();
 }

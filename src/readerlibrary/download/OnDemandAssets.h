@@ -5,9 +5,16 @@
 // OnDemandAssetWalker lists the files, collects the paths and hands them one
 // at a time to handle(); paths that would leave the issue folder are skipped.
 // OnDemandImporter and OnDemandDeleter are its two uses.
+//
+// A walker is a job of the download steps' shape: start(), stop(), error()
+// and errorText(), progress(), one finished(). Nothing fails as a whole: an
+// unreadable file or an asset that cannot be handled is logged and skipped,
+// so finished() always reports DownloadError::None; an issue folder that
+// cannot be listed ends the walk at once.
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include "readerlibrary/download/DownloadError.h"
 
 class PublicationModel;
 
@@ -15,7 +22,17 @@ class OnDemandAssetWalker : public QObject {
     Q_OBJECT
 public:
     OnDemandAssetWalker(std::shared_ptr<PublicationModel> pub, QString tag, bool lastFileFirst, QObject* parent);
+
+    // Starts the walk; finished() follows once.
     void start();
+    // Ends the walk early: the asset being handled is the last, nothing more
+    // is handled or reported.
+    void stop();
+
+    DownloadError error() const { return DownloadError::None; }
+    QString errorText() const { return {}; }
+    // The share of the listed assets handled, 0 to 1 (1 once finished).
+    double progress() const;
 
     // The on-demand asset paths of one XML text, in document order.
     static QStringList assetPaths(const QByteArray& xml, bool* ok = nullptr);
@@ -23,14 +40,13 @@ public:
     static constexpr qint64 MAX_XML_BYTES = 16 * 1024 * 1024;
 
 signals:
-    // After the delegate heard of the end.
-    void finished();
+    // The one result: every asset was handled or skipped.
+    void finished(DownloadError error, const QString& text);
 
 protected:
     // Handles one asset (absolute destination inside the issue folder, and the
     // path as listed); calls next() when done, whatever the outcome.
     virtual void handle(const QString& destination, const QString& path) = 0;
-    virtual void completed() = 0;
     void next();
     void finish();
 
@@ -42,17 +58,8 @@ private:
     void readFiles(QStringList files);
 
     bool m_lastFileFirst;
+    bool m_stopped = false;
+    bool m_done = false;
     QStringList m_assets;
-};
-
-class OnDemandImporterDelegate {
-public:
-    virtual ~OnDemandImporterDelegate() = default;
-    virtual void onOnDemandImportComplete() = 0;
-};
-
-class OnDemandDeleterDelegate {
-public:
-    virtual ~OnDemandDeleterDelegate() = default;
-    virtual void onOnDemandDeleterCompleted() = 0;
+    qsizetype m_listed = 0;
 };

@@ -6,9 +6,7 @@ class OnDemandDeleter : public OnDemandAssetWalker {
     Q_OBJECT
 public:
     explicit OnDemandDeleter(std::shared_ptr<PublicationModel> pub, QObject* parent = nullptr);
-    OnDemandDeleterDelegate* delegate = nullptr;
 
 protected:
     void handle(const QString& destination, const QString& path) override;
-    void completed() override;
 };

@@ -7,9 +7,7 @@ class OnDemandImporter : public OnDemandAssetWalker {
     Q_OBJECT
 public:
     explicit OnDemandImporter(std::shared_ptr<PublicationModel> pub, QObject* parent = nullptr);
-    OnDemandImporterDelegate* delegate = nullptr;
 
 protected:
     void handle(const QString& destination, const QString& path) override;
-    void completed() override;
 };

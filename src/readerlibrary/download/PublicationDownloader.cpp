@@ -11,10 +11,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
-#include "readerlibrary/events/PubEvent.h"
 #include "readerlibrary/download/FreeSpace.h"
 #include "readerlibrary/download/IncrementDownLoadCount.h"
 #include "readerlibrary/download/ZipEntryPath.h"
+#include "readerlibrary/events/PubEvent.h"
 #include "readerlibrary/models/DownloadStatus.h"
 #include "readerlibrary/models/IssueCompleteness.h"
 #include "readerlibrary/models/PublicationModel.h"
@@ -80,12 +80,12 @@ void PublicationDownloader::download(bool automatic) {
         // files could not be removed: a failed removal must not hold the queue.
         const auto olderGone = [this] {
             if (!m_olderEdition) return;
-            EventDispatcher::of(m_olderEdition.get())->removeEventListeners(PubEvent::PUB_DELETED, this);
+            disconnect(m_olderEdition.get(), &PublicationModel::filesDeleted, this, nullptr);
             m_olderEdition->deleteFailed.removeAll(this);
             m_olderEdition.reset();
             if (!m_ended) continueStart();
         };
-        listen(other.get(), PubEvent::PUB_DELETED, [olderGone](Event&) { olderGone(); }, this);
+        connect(other.get(), &PublicationModel::filesDeleted, this, olderGone);
         other->deleteFailed.addOnce(olderGone, this);
         other->deleteFromDevice();
         return;

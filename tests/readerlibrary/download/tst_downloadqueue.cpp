@@ -564,21 +564,35 @@ private slots:
         writeBytes(f + "/sub/deep.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/d.mp4</value></Asset></Issue>");
         for (const char* n : {"a", "b", "c", "d"}) writeBytes(f + "/media/" + n + ".mp4", "x");
         writeBytes(m_storage + "/keep.mp4", "x");
-        struct Done : OnDemandDeleterDelegate {
-            int calls = 0;
-            void onOnDemandDeleterCompleted() override { ++calls; }
-        } done;
         OnDemandDeleter deleter(pa);
-        deleter.delegate = &done;
+        QSignalSpy done(&deleter, &OnDemandAssetWalker::finished);
         deleter.start();
-        QTRY_COMPARE(done.calls, 1);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().value<DownloadError>(), DownloadError::None);
+        QCOMPARE(deleter.progress(), 1.0);
         QVERIFY(!QFileInfo::exists(f + "/media/a.mp4"));
         QVERIFY(!QFileInfo::exists(f + "/media/b.mp4"));
         QVERIFY(QFileInfo::exists(f + "/media/c.mp4"));
         QVERIFY(QFileInfo::exists(f + "/media/d.mp4"));
         QVERIFY(QFileInfo::exists(m_storage + "/keep.mp4"));
         QTest::qWait(50);
-        QCOMPARE(done.calls, 1);
+        QCOMPARE(done.count(), 1);
+    }
+
+    // A stopped walk handles nothing more and reports nothing, also when its
+    // listing of the issue folder arrives afterwards.
+    void onDemandDeleterStopped() {
+        PubPtr pa = issue(1).model(*m_server);
+        const QString f = pa->pathToFolder();
+        writeBytes(f + "/index.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/a.mp4</value></Asset></Issue>");
+        writeBytes(f + "/media/a.mp4", "x");
+        OnDemandDeleter deleter(pa);
+        QSignalSpy done(&deleter, &OnDemandAssetWalker::finished);
+        deleter.start();
+        deleter.stop();
+        QTest::qWait(200);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(QFileInfo::exists(f + "/media/a.mp4"));
     }
 
     // The end of the process during a download leaves the issue as it was:
