@@ -57,6 +57,7 @@ struct MarkupKind {
     using Markup = std::shared_ptr<MarkupModel>;
 
     QString type;  // the asset's upper-cased type (AssetType); empty for unknown kinds
+    // `style` and `hit` are given for every kind; the others may be null.
     // What the page draws for a markup (`placed`: a component was placed for it).
     MarkupHotSpotStyle (*style)(const MarkupModel& markup, bool placed, const QString& pubFolder);
     // Whether a tap on the markup's area acts on it (else the tap looks further down).
