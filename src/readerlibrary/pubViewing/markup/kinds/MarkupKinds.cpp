@@ -78,8 +78,8 @@ bool playsNow(const QString& pubFolder, const QString& value) {
 }
 
 // A tap asks for the markup's player: it is placed over the page and plays.
-void playOnTap(MarkupTapTarget& target, const Markup& markup, MarkupComponentBase* (*make)(const MarkupContext&,
-                                                                                            MarkupReason)) {
+void playOnTap(MarkupTapTarget& target, const Markup& markup,
+               MarkupComponentBase* (*make)(const MarkupContext&, MarkupReason)) {
     if (MarkupComponentBase* c = make(target.contextFor(markup), MarkupReason::Tapped)) target.placeAndPlay(c);
 }
 
