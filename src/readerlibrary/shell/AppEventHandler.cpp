@@ -527,8 +527,7 @@ void AppEventHandler::onShowUrl(Event& e) {
         openUrl(QUrl(request->url));
         return;
     }
-    push(new UrlView, request->url, request->isPageText ? QStringLiteral("pagetext") : QStringLiteral("help"),
-         ViewTransition::slideUpCover());
+    UrlView::pushOnto(getNavigator(), request->url, request->isPageText);
 }
 
 void AppEventHandler::pushPubView(Event& e) {
@@ -562,11 +561,7 @@ void AppEventHandler::onInfoButtonClicked(Event&) {
 void AppEventHandler::onShowGallery(Event& e) {
     auto* request = dynamic_cast<ShowGalleryEvent*>(&e);
     if (!request) return;
-    QVariantMap record{{QStringLiteral("markupModel"), QVariant::fromValue(request->markupModel)},
-                       {QStringLiteral("isArabic"), request->isArabic},
-                       {QStringLiteral("asset"), QVariant::fromValue(request->asset)},
-                       {QStringLiteral("slideNumber"), request->slideNumber}};
-    push(new SSView, record, QString(), ViewTransition::slideUpCover());
+    SSView::pushOnto(getNavigator(), request->isArabic, request->asset, request->slideNumber, request->markupModel);
 }
 
 void AppEventHandler::openPublication(const std::shared_ptr<PublicationModel>& pub) {
