@@ -44,10 +44,18 @@ const BorderPicture& FolarioTabBarButtonSkinBase::borderForState() const {
 void FolarioTabBarButtonSkinBase::applyLabelColor() {
     auto* button = qobject_cast<ButtonBarButton*>(host());
     if (!button) return;
-    // The tab pictures are drawn in the theme's material colour; the brand
-    // colour of the selected tab is made readable on it.
-    button->setLabelColor(isSelectedState(currentState()) ? Colors::brandOn(Colors::MATERIAL_COLOR)
+    button->setLabelColor(isSelectedState(currentState()) ? accentOn(borderForState())
                                                           : Colors::MAIN_TEXT_COLOR.get());
+}
+
+quint32 FolarioTabBarButtonSkinBase::accentOn(const BorderPicture& face) {
+    // The label and the icon lie in the middle of the tab, on the picture's
+    // face (lighter than the bar's material colour in the dark look).
+    return Colors::brandOn(face.colourAt(0.5, 0.5) & 0xFFFFFF);
+}
+
+quint32 FolarioTabBarButtonSkinBase::selectedAccent() {
+    return accentOn(BorderPicture(pictureName(QStringLiteral("First"), QStringLiteral("selectedUp"))));
 }
 
 void FolarioTabBarButtonSkinBase::commitCurrentState() {
