@@ -44,13 +44,14 @@ const BorderPicture& FolarioTabBarButtonSkinBase::borderForState() const {
 void FolarioTabBarButtonSkinBase::applyLabelColor() {
     auto* button = qobject_cast<ButtonBarButton*>(host());
     if (!button) return;
-    button->setLabelColor(isSelectedState(currentState()) ? accentOn(borderForState())
-                                                          : Colors::MAIN_TEXT_COLOR.get());
+    // Made readable on the selected tab's resting picture, as its icon is
+    // (AppEventHandler::styleTabs): a press does not change its colour.
+    button->setLabelColor(isSelectedState(currentState()) ? accentOn(m_selected) : Colors::MAIN_TEXT_COLOR.get());
 }
 
 quint32 FolarioTabBarButtonSkinBase::accentOn(const BorderPicture& face) {
     // The label and the icon lie in the middle of the tab, on the picture's
-    // face (lighter than the bar's material colour in the dark look).
+    // face, which is not bound to be the bars' material colour.
     return Colors::brandOn(face.colourAt(0.5, 0.5) & 0xFFFFFF);
 }
 
