@@ -38,6 +38,7 @@
 #include "readerlibrary/download/DownloadManager.h"
 #include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
+#include "readerlibrary/skins/FolarioTabBarSkin.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"
 #include "readerlibrary/pubstore/web/HomeView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
@@ -612,9 +613,9 @@ void AppEventHandler::onTabChanged(int oldIndex, int newIndex) {
 
 void AppEventHandler::styleTabs(int, int newIndex) {
     if (!g_app) return;
-    // The selected tab's icon in the brand colour as it reads on the tabs,
-    // the same colour as its label (FolarioTabBarSkin).
-    const quint32 brand = Colors::brandOn(Colors::MATERIAL_COLOR);
+    // The selected tab's icon in the brand colour as it reads on the
+    // selected tab, the same colour as its label.
+    const quint32 brand = FolarioTabBarButtonSkinBase::selectedAccent();
     const bool dark = AP::i()->usingDarkTheme;
     const int base = dark ? 255 : -255;
     int r = C::extractRed(brand), g = C::extractGreen(brand), b = C::extractBlue(brand);
