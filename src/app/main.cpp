@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     // The window is drawn through the graphics path the web views need from
     // its first frame: they join it after that frame, and a window drawn
     // otherwise would have to be made anew for them (a black flash).
-    if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI")) qputenv("QT_WIDGETS_RHI", "1");
+    // Only on a real display: the offscreen and minimal platforms have no
+    // such path, and the window would not be drawn at all.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool realDisplay = !platform.startsWith("offscreen") && !platform.startsWith("minimal");
+    if (realDisplay && !qEnvironmentVariableIsSet("QT_WIDGETS_RHI")) qputenv("QT_WIDGETS_RHI", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kelbrin"));
