@@ -394,7 +394,7 @@ void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
         const int first = m_rowFirst[size_t(row)], last = std::min(touchedLast, m_width - 1);
         float sum = 0;
         quint32 pixel = 0;
-        for (int x = first; x <= last; ++x) {
+        for (int x = first; x <= last;) {
             const float cell = cells[x];
             if (cell != 0) {
                 sum += cell;
@@ -406,19 +406,23 @@ void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
                 }
                 pixel = shades[v >= 1 ? 255 : int(v * 255 + 0.5f)];
             }
-            if (pixel == 0) {
-                // Nothing covered up to the next edge: the empty cells
-                // between are passed over a few at a time.
-                while (x + 4 <= last) {
-                    quint64 pair[2];
-                    std::memcpy(pair, cells + x + 1, sizeof pair);
-                    if (pair[0] | pair[1]) break;
-                    x += 4;
-                }
-                continue;
+            // Up to the next edge the cells are empty and the pixel repeats:
+            // the run is found a few cells at a time and drawn at once.
+            int end = x + 1;
+            while (end + 3 <= last) {
+                quint64 quad[2];
+                std::memcpy(quad, cells + end, sizeof quad);
+                if (quad[0] | quad[1]) break;
+                end += 4;
             }
+            while (end <= last && cells[end] == 0) ++end;
             const quint32 alpha = pixel >> 24;
-            out[x] = alpha == 255 ? pixel : pixel + byteMul(out[x], 255 - alpha);
+            if (alpha == 255) {
+                std::fill(out + x, out + end, pixel);
+            } else if (pixel != 0) {
+                for (int i = x; i < end; ++i) out[i] = pixel + byteMul(out[i], 255 - alpha);
+            }
+            x = end;
         }
         for (int c = std::max(first, last + 1); c <= touchedLast; ++c) cells[c] = 0;
     }
