@@ -409,13 +409,16 @@ void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
             // Up to the next edge the cells are empty and the pixel repeats:
             // the run is found a few cells at a time and drawn at once.
             int end = x + 1;
-            while (end + 3 <= last) {
-                quint64 quad[2];
-                std::memcpy(quad, cells + end, sizeof quad);
-                if (quad[0] | quad[1]) break;
-                end += 4;
+            if (end <= last && cells[end] == 0) {
+                ++end;
+                while (end + 3 <= last) {
+                    quint64 quad[2];
+                    std::memcpy(quad, cells + end, sizeof quad);
+                    if (quad[0] | quad[1]) break;
+                    end += 4;
+                }
+                while (end <= last && cells[end] == 0) ++end;
             }
-            while (end <= last && cells[end] == 0) ++end;
             const quint32 alpha = pixel >> 24;
             if (alpha == 255) {
                 std::fill(out + x, out + end, pixel);
