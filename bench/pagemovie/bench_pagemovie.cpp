@@ -6,15 +6,18 @@
 // Both are drawn as the first draw of the movie (no cached glyph pictures).
 //
 // Then three pages as an independent drawing-to-movie driver writes them,
-// text as glyph outlines in shapes, each drawn at 1190 x 1684 beside a JPEG
-// decode of the same size: a front page (photo, three columns), a page of
-// small print (about 9,800 glyphs in 710 shapes) and a page of one shape of
-// about 72,000 curved edges with even-odd holes. Their loads are timed too.
+// text as glyph outlines in shapes, each drawn at 1x (1190 x 1684) and 2x
+// (2380 x 3368) beside a JPEG decode of the same picture at the same size: a
+// front page (photo, three columns), a page of small print (about 9,800
+// glyphs in 710 shapes) and a page of one shape of about 72,000 curved edges
+// with even-odd holes. Each draw should stay within 1.5 times its JPEG
+// decode. Their loads are timed too.
 
 #include "SampleMovies.h"
 
 #include "pagemovie/SwfLoader.h"
 #include "pagemovie/SwfRenderer.h"
+#include "TargetRow.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -83,7 +86,7 @@ void loadMovie(benchmark::State& state) {
     }
 }
 
-// A page of the drawing-to-movie driver, drawn at 1190 x 1684.
+// A page of the drawing-to-movie driver at one scale ("front_page_2x").
 struct DriverPage {
     std::string name;
     QByteArray bytes;
@@ -159,33 +162,38 @@ int main(int argc, char** argv) {
     const std::pair<const char*, QByteArray (*)()> kinds[] = {{"front_page", outlinedFrontPage},
                                                               {"small_print", outlinedSmallPrintPage},
                                                               {"curved_rings", curvedRingsPage}};
-    g_pages.reserve(std::size(kinds));
+    g_pages.reserve(std::size(kinds) * 2);
     for (const auto& [name, make] : kinds) {
-        DriverPage page;
-        page.name = name;
-        page.bytes = make();
-        const SwfLoadResult loaded = SwfLoader::loadBytes(page.bytes);
+        const QByteArray bytes = make();
+        const SwfLoadResult loaded = SwfLoader::loadBytes(bytes);
         if (!loaded.ok()) {
             std::fprintf(stderr, "%s does not load: %s\n", name, qPrintable(loaded.error));
             return 1;
         }
-        page.movie = loaded.movie;
-        page.scale = driverSize.width() / page.movie->frameSize().width();
-        const QImage drawn = SwfRenderer::renderScaled(*page.movie, page.scale, Qt::black);
-        QBuffer out(&page.jpeg);
-        out.open(QIODevice::WriteOnly);
-        drawn.save(&out, "JPEG");
-        std::printf("%s: %lld bytes, %d x %d; JPEG: %lld bytes\n", name, qint64(page.bytes.size()),
-                    drawn.width(), drawn.height(), qint64(page.jpeg.size()));
-        g_pages.push_back(std::move(page));
+        for (const int times : {1, 2}) {
+            DriverPage page;
+            page.name = std::string(name) + "_" + std::to_string(times) + "x";
+            page.bytes = bytes;
+            page.movie = loaded.movie;
+            page.scale = times * driverSize.width() / page.movie->frameSize().width();
+            const QImage drawn = SwfRenderer::renderScaled(*page.movie, page.scale, Qt::black);
+            QBuffer out(&page.jpeg);
+            out.open(QIODevice::WriteOnly);
+            drawn.save(&out, "JPEG");
+            std::printf("%s: %lld bytes, %d x %d; JPEG: %lld bytes\n", page.name.c_str(),
+                        qint64(page.bytes.size()), drawn.width(), drawn.height(), qint64(page.jpeg.size()));
+            g_pages.push_back(std::move(page));
+        }
     }
     for (const DriverPage& page : g_pages) {
         benchmark::RegisterBenchmark(("vector_draw_" + page.name).c_str(), driverDraw, &page)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("jpeg_decode_" + page.name).c_str(), driverJpeg, &page)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load_" + page.name).c_str(), driverLoad, &page)
-            ->Unit(benchmark::kMillisecond);
+        // The movie is the same at both scales: loaded once.
+        if (page.name.ends_with("_1x"))
+            benchmark::RegisterBenchmark(("load_" + page.name).c_str(), driverLoad, &page)
+                ->Unit(benchmark::kMillisecond);
     }
 
     RatioReporter reporter;
@@ -197,24 +205,16 @@ int main(int argc, char** argv) {
     };
     const double vector = time("vector_draw_1080x1440"), jpeg = time("jpeg_decode_1080x1440"),
                  zoom = time("zoom16_screen_1080x1440"), redraw = time("vector_redraw_1080x1440");
-    if (vector > 0 && jpeg > 0)
-        std::printf("vector draw %.2f ms / JPEG decode %.2f ms = %.2f (target <= 3)\n", vector * 1e3,
-                    jpeg * 1e3, vector / jpeg);
+    printRatioTarget("page movie preview 1080x1440 / JPEG decode", vector * 1e3, jpeg * 1e3, "ms", 3.0);
     if (redraw > 0 && jpeg > 0)
         std::printf("vector redraw (glyph pictures cached) %.2f ms / JPEG decode = %.2f\n", redraw * 1e3,
                     redraw / jpeg);
-    if (vector > 0 && zoom > 0)
-        std::printf("16x zoomed screen %.2f ms / whole page %.2f ms = %.2f (target <= 1)\n", zoom * 1e3,
-                    vector * 1e3, zoom / vector);
+    printRatioTarget("page movie 16x zoomed screen / whole page", zoom * 1e3, vector * 1e3, "ms", 1.0);
     for (const DriverPage& page : g_pages) {
-        const double draw = time(("vector_draw_" + page.name).c_str()),
-                     decode = time(("jpeg_decode_" + page.name).c_str()),
-                     load = time(("load_" + page.name).c_str());
-        if (draw > 0 && decode > 0)
-            std::printf(
-                "%s 1190x1684: vector draw %.2f ms / JPEG decode %.2f ms = %.2f (target <= 3); load %.2f "
-                "ms\n",
-                page.name.c_str(), draw * 1e3, decode * 1e3, draw / decode, load * 1e3);
+        printRatioTarget("page movie " + page.name + " / JPEG decode", time(("vector_draw_" + page.name).c_str()) * 1e3,
+                         time(("jpeg_decode_" + page.name).c_str()) * 1e3, "ms", 1.5);
+        if (page.name.ends_with("_1x"))
+            std::printf("%s load %.2f ms\n", page.name.c_str(), time(("load_" + page.name).c_str()) * 1e3);
     }
     benchmark::Shutdown();
     return 0;

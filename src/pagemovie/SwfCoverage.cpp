@@ -52,8 +52,18 @@ bool SwfCoverage::pays(const QPainterPath& path, double outlineLength, const QTr
     return ours < qt;
 }
 
+QImage* SwfCoverage::blendTarget(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->devicePixelRatio() != 1) return nullptr;
+    const QImage::Format format = image->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
 void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTransform& toDevice,
-                       const QColor& color, const QRect& clip) {
+                       const QColor& color, const QRect& clip, QImage* target) {
     if (color.alpha() == 0 || path.elementCount() < 2) return;
     const QRectF device = toDevice.mapRect(path.controlPointRect());
     // Every point lies within the bounds: finite bounds, finite points.
@@ -72,7 +82,7 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
     if (rowsPerBand >= bounds.height()) {
         startBand(bounds.top(), bounds.height());
         addPath(path, toDevice);
-        draw(painter, color, oddEven);
+        draw(painter, color, oddEven, target);
         return;
     }
     // Taller than a band: the edges are flattened once and sorted into the
@@ -108,7 +118,7 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
             const Line& l = m_lines[m_bandLines[k]];
             addLine(l.x0, l.y0 - offset, l.x1, l.y1 - offset);
         }
-        draw(painter, color, oddEven);
+        draw(painter, color, oddEven, target);
     }
     // A path of very many edges does not keep its lines' memory.
     if (m_lines.size() > (size_t(1) << 18)) {
@@ -288,7 +298,7 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
     }
 }
 
-void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven) {
+void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven, QImage* target) {
     // The pixels touched, and the cells to clear.
     int left = INT_MAX, right = -1, top = -1, bottom = -1;
     for (int row = 0; row < m_height; ++row) {
@@ -306,14 +316,25 @@ void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven) {
                 std::fill_n(m_cells.data() + size_t(row) * size_t(m_stride), m_stride, 0.0f);
         return;
     }
+    quint32 shades[256];
+    const quint32 premultiplied = qPremultiply(color.rgba());
+    for (quint32 c = 0; c < 256; ++c) shades[c] = byteMul(premultiplied, c);
+    if (target && QRect(m_left + left, m_top + top, right - left + 1, bottom - top + 1)
+                      .intersected(target->rect()) == QRect(m_left + left, m_top + top, right - left + 1,
+                                                            bottom - top + 1)) {
+        blend(*target, shades, oddEven);
+        return;
+    }
     const int w = right - left + 1, h = bottom - top + 1;
     if (m_image.width() < w || m_image.height() < h)
         m_image = QImage(std::max(w, m_image.width()), std::max(h, m_image.height()),
                          QImage::Format_ARGB32_Premultiplied);
-    if (m_image.isNull()) return;
-    quint32 shades[256];
-    const quint32 premultiplied = qPremultiply(color.rgba());
-    for (quint32 c = 0; c < 256; ++c) shades[c] = byteMul(premultiplied, c);
+    if (m_image.isNull()) {
+        for (int row = 0; row < m_height; ++row)
+            if (m_rowLast[size_t(row)] >= 0)
+                std::fill_n(m_cells.data() + size_t(row) * size_t(m_stride), m_stride, 0.0f);
+        return;
+    }
     const qsizetype bytesPerLine = m_image.bytesPerLine();
     uchar* bits = m_image.bits();
     for (int row = 0; row < m_height; ++row) {
@@ -355,4 +376,57 @@ void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven) {
     painter.setWorldTransform(QTransform());
     painter.drawImage(QPoint(m_left + left, m_top + top), view);
     painter.setWorldTransform(world);
+}
+
+// Sums each row's cells into coverage and blends the shade of each covered
+// pixel into the image as source over (what the raster painter computes
+// for a premultiplied pixel), clearing the cells on the way.
+void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
+    // The painter draws into the image's own pixels: written in place, so
+    // that a shared copy is not detached from what the painter holds.
+    uchar* const bits = const_cast<uchar*>(target.constBits());
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    for (int row = 0; row < m_height; ++row) {
+        const int touchedLast = m_rowLast[size_t(row)];
+        if (touchedLast < 0) continue;
+        float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
+        quint32* out = reinterpret_cast<quint32*>(bits + qsizetype(m_top + row) * bytesPerLine) + m_left;
+        const int first = m_rowFirst[size_t(row)], last = std::min(touchedLast, m_width - 1);
+        float sum = 0;
+        quint32 pixel = 0;
+        for (int x = first; x <= last;) {
+            const float cell = cells[x];
+            if (cell != 0) {
+                sum += cell;
+                cells[x] = 0;
+                float v = std::abs(sum);
+                if (oddEven && v > 1) {
+                    v -= 2 * std::floor(v * 0.5f);
+                    if (v > 1) v = 2 - v;
+                }
+                pixel = shades[v >= 1 ? 255 : int(v * 255 + 0.5f)];
+            }
+            // Up to the next edge the cells are empty and the pixel repeats:
+            // the run is found a few cells at a time and drawn at once.
+            int end = x + 1;
+            if (end <= last && cells[end] == 0) {
+                ++end;
+                while (end + 3 <= last) {
+                    quint64 quad[2];
+                    std::memcpy(quad, cells + end, sizeof quad);
+                    if (quad[0] | quad[1]) break;
+                    end += 4;
+                }
+                while (end <= last && cells[end] == 0) ++end;
+            }
+            const quint32 alpha = pixel >> 24;
+            if (alpha == 255) {
+                std::fill(out + x, out + end, pixel);
+            } else if (pixel != 0) {
+                for (int i = x; i < end; ++i) out[i] = pixel + byteMul(out[i], 255 - alpha);
+            }
+            x = end;
+        }
+        for (int c = std::max(first, last + 1); c <= touchedLast; ++c) cells[c] = 0;
+    }
 }

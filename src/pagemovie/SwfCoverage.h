@@ -31,11 +31,18 @@ public:
     static bool pays(const QPainterPath& path, double outlineLength, const QTransform& toDevice,
                      const QRect& clip);
 
+    // The image the painter draws on when fill() may blend into its pixels
+    // itself, as source over: an image of 32-bit pixels at one device pixel
+    // per pixel, drawn without clipping and at full opacity. Null otherwise.
+    static QImage* blendTarget(QPainter& painter);
+
     // Fills `path` mapped by `toDevice` (to device pixels) with `color`,
-    // drawing only inside `clip` (device pixels). The painter's world
-    // transform is left as it was.
+    // drawing only inside `clip` (device pixels). With a `target` (the
+    // painter's blendTarget(), `clip` lying inside it and no clipping set
+    // since) the pixels are blended into it directly, as the painter would
+    // blend them. The painter's world transform is left as it was.
     void fill(QPainter& painter, const QPainterPath& path, const QTransform& toDevice, const QColor& color,
-              const QRect& clip);
+              const QRect& clip, QImage* target = nullptr);
 
 private:
     void startBand(int top, int height);
@@ -44,7 +51,8 @@ private:
     void addLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
-    void draw(QPainter& painter, const QColor& color, bool oddEven);
+    void draw(QPainter& painter, const QColor& color, bool oddEven, QImage* target);
+    void blend(QImage& target, const quint32* shades, bool oddEven);
 
     // The band being drawn: device pixels [m_left, m_left + m_width) x
     // [m_top, m_top + m_height). Cells hold the signed area each edge adds

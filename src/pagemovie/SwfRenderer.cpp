@@ -25,6 +25,11 @@ struct Context {
     std::vector<quint16> sprites;
     qint64 elements = 0;  // path elements drawn so far
     SwfCoverage& coverage;  // fills in solid colours
+    // The image solid fills may be blended into directly (see
+    // SwfCoverage::blendTarget), while no clip layer is in force.
+    QImage* blendTarget = nullptr;
+    int clipLayers = 0;
+    QImage* directTarget() const { return clipLayers == 0 ? blendTarget : nullptr; }
     bool exhausted() const {
         return steps > SwfLimits::kMaxDrawSteps || elements > SwfLimits::kMaxDrawElements;
     }
@@ -468,7 +473,7 @@ void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
             const QRect clip = frame.cull.toAlignedRect();
             if (brush.style() == Qt::SolidPattern && SwfCoverage::suits(p, frame.toDevice) &&
                 SwfCoverage::pays(d.path, d.outlineLength, frame.toDevice, clip))
-                ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip);
+                ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip, ctx.directTarget());
             else if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
                 fillBanded(p, d.path, frame.toDevice, brush, frame.cull);
             else
@@ -813,6 +818,7 @@ void drawTimeline(Context& ctx, const SwfTimeline& tl, int time, const Frame& fr
         if (ctx.exhausted()) break;
         while (!masks.empty() && obj.depth > masks.back().until) {
             p.restore();
+            --ctx.clipLayers;
             cull = masks.back().cull;
             masks.pop_back();
         }
@@ -823,6 +829,7 @@ void drawTimeline(Context& ctx, const SwfTimeline& tl, int time, const Frame& fr
             ctx.takePath(local);
             const QPainterPath device = (obj.matrix * frame.toDevice).map(local);
             masks.push_back({obj.clipDepth, cull});
+            ++ctx.clipLayers;
             p.save();
             p.setWorldTransform(QTransform());
             p.setRenderHint(QPainter::Antialiasing, ctx.options.quality != SwfQuality::Low);
@@ -837,6 +844,7 @@ void drawTimeline(Context& ctx, const SwfTimeline& tl, int time, const Frame& fr
     }
     while (!masks.empty()) {
         p.restore();
+        --ctx.clipLayers;
         masks.pop_back();
     }
 }
@@ -856,11 +864,18 @@ void SwfRenderer::render(QPainter& painter, const SwfMovie& movie, const QTransf
     if (!clip.isEmpty()) cull = cull.isEmpty() ? world.mapRect(clip) : cull.intersected(world.mapRect(clip));
     if (cull.isEmpty()) return;
 
+    // Fills may go straight into the image when the clip set here is one of
+    // whole pixels (all the drawing keeps within the cull rectangle).
+    QImage* blendTarget = SwfCoverage::blendTarget(painter);
+    if (blendTarget && !clip.isEmpty() &&
+        (world.type() > QTransform::TxScale || cull != QRectF(cull.toAlignedRect())))
+        blendTarget = nullptr;
     painter.save();
     if (!clip.isEmpty()) painter.setClipRect(clip, Qt::IntersectClip);
     // The fill buffers of this thread, kept for its next draws.
     thread_local SwfCoverage coverage;
     Context ctx{painter, movie, options, 1, 0, {}, 0, coverage};
+    ctx.blendTarget = blendTarget;
     ctx.viewScale = std::sqrt(std::abs((movieToUser * world).determinant()));
     Frame frame;
     frame.toDevice = twipsToMovie * movieToUser * world;

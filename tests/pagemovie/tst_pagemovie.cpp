@@ -191,6 +191,9 @@ private slots:
     void coverageFillMatchesQt_data();
     void coverageFillMatchesQt();
     void coverageFillSurvivesHugeCoordinates();
+    void coverageBlendsOnlyWherePainterWouldAgree_data();
+    void coverageBlendsOnlyWherePainterWouldAgree();
+    void directBlendingDrawsAsThePainter();
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
@@ -698,19 +701,102 @@ void TestPageMovie::coverageFillMatchesQt() {
         p.setClipRect(clip);
         p.fillPath(finelyFlattened(path, transform), color);
     });
-    const QImage actual = painted(size.width(), size.height(), [&](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing);
-        QVERIFY(SwfCoverage::suits(p, transform));
-        p.setClipRect(clip);
-        SwfCoverage coverage;
-        coverage.fill(p, path, transform, color, clip & QRect(QPoint(0, 0), size));
-    });
-    // Closer than Qt's own fill of the same curves comes (0.3% over 16, a few over 48).
-    ImageBudget budget;
-    budget.max16 = 0.002;
-    budget.max48 = 0;
-    budget.max96 = 0;
-    CHECK_PICTURE(QStringLiteral("coverage-%1").arg(QTest::currentDataTag()), actual, expected, budget);
+    // Drawn through the painter, and blended into the image's pixels directly.
+    for (const bool direct : {false, true}) {
+        const QImage actual = painted(size.width(), size.height(), [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QVERIFY(SwfCoverage::suits(p, transform));
+            QImage* target = SwfCoverage::blendTarget(p);
+            QVERIFY(target);
+            if (!direct) p.setClipRect(clip);
+            SwfCoverage coverage;
+            coverage.fill(p, path, transform, color, clip & QRect(QPoint(0, 0), size), direct ? target : nullptr);
+        });
+        // Closer than Qt's own fill of the same curves comes (0.3% over 16, a few over 48).
+        ImageBudget budget;
+        budget.max16 = 0.002;
+        budget.max48 = 0;
+        budget.max96 = 0;
+        CHECK_PICTURE(QStringLiteral("coverage-%1%2").arg(QTest::currentDataTag(), direct ? "-direct" : ""), actual,
+                      expected, budget);
+    }
+}
+
+void TestPageMovie::coverageBlendsOnlyWherePainterWouldAgree_data() {
+    QTest::addColumn<QString>("painterState");
+    QTest::addColumn<bool>("blendsDirectly");
+    QTest::newRow("plain 32-bit image") << "rgb32" << true;
+    QTest::newRow("premultiplied image") << "premultiplied" << true;
+    QTest::newRow("straight alpha image") << "argb32" << false;
+    QTest::newRow("16-bit image") << "rgb16" << false;
+    QTest::newRow("clipped painter") << "clipped" << false;
+    QTest::newRow("translucent painter") << "opacity" << false;
+    QTest::newRow("image at twice the pixel density") << "density" << false;
+}
+
+void TestPageMovie::coverageBlendsOnlyWherePainterWouldAgree() {
+    QFETCH(QString, painterState);
+    QFETCH(bool, blendsDirectly);
+    const QImage::Format format = painterState == "premultiplied" ? QImage::Format_ARGB32_Premultiplied
+                                  : painterState == "argb32"      ? QImage::Format_ARGB32
+                                  : painterState == "rgb16"       ? QImage::Format_RGB16
+                                                                  : QImage::Format_RGB32;
+    QImage img(40, 30, format);
+    img.fill(Qt::white);
+    if (painterState == "density") img.setDevicePixelRatio(2);
+    QPainter p(&img);
+    if (painterState == "clipped") p.setClipRect(5, 5, 10, 10);
+    if (painterState == "opacity") p.setOpacity(0.5);
+    QCOMPARE(SwfCoverage::blendTarget(p) == &img, blendsDirectly);
+    if (!blendsDirectly) QVERIFY(!SwfCoverage::blendTarget(p));
+}
+
+// A page drawn into an image blends its solid fills into the pixels
+// directly; into a clipped painter they go through the painter. Both come
+// out the same.
+void TestPageMovie::directBlendingDrawsAsThePainter() {
+    // Lines of small curved blobs, one shape each, as outlined glyphs are;
+    // opaque and translucent.
+    SwfBuilder b(200, 150);
+    for (int row = 0; row < 6; ++row) {
+        SwfShapeWriter s(1 + row);
+        s.setWinding(true);
+        s.style(-1, s.solid(row % 2 ? QColor(200, 40, 20, 130) : QColor(30, 70, 170)), -1);
+        for (int col = 0; col < 45; ++col) {
+            const int x = 100 + col * 85 + row * 7, y = 100 + row * 480;
+            s.moveTo(x, y);
+            s.curveTo(x + 40, y - 40, x + 70, y + 60);
+            s.curveTo(x + 90, y + 130, x + 60, y + 200);
+            s.curveTo(x + 40, y + 300, x + 10, y + 200);
+            s.curveTo(x - 30, y + 100, x, y);
+        }
+        b.shape(1 + row, s);
+        b.place(1 + row, 1 + row);
+    }
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage direct = SwfRenderer::renderScaled(*movie, 1, Qt::white);
+    QImage viaPainter(direct.size(), QImage::Format_RGB32);
+    viaPainter.fill(Qt::white);
+    {
+        QPainter p(&viaPainter);
+        p.setClipRect(viaPainter.rect());  // a clipped painter is drawn through
+        SwfRenderer::render(p, *movie, QTransform());
+    }
+    QCOMPARE(direct, viaPainter);
+    // Not a blank picture: both colours are there.
+    // Not a blank picture: blobs fully covered, and translucent ones blended.
+    int opaque = 0, blended = 0;
+    const QRgb red = QColor(200, 40, 20).rgb(), blue = QColor(30, 70, 170).rgb();
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb c = direct.pixel(x, y);
+            opaque += c == blue;
+            blended += c != blue && c != red && c != qRgb(255, 255, 255);
+        }
+    QVERIFY(opaque > 100);
+    QVERIFY(blended > 100);
 }
 
 void TestPageMovie::coverageFillSurvivesHugeCoordinates() {

@@ -2,13 +2,14 @@
 // strokes (40 pages of 250 strokes of 12 points, and a label per page) is
 // imported into the store (parse, records, one flush) and exported again.
 // The baseline is parsing the same JSON with QJsonDocument alone; the import
-// should take at most 3x that. Prints the ratios.
+// should take at most 2x that.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cstdio>
 #include "RatioReporter.h"
+#include "TargetRow.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
@@ -16,6 +17,8 @@
 
 namespace {
 QByteArray g_document;
+// Only a document of an issue guid is imported.
+const QString kGuid = QStringLiteral("0a1b2c3d-4e5f-4789-abcd-ef0123456789");
 
 QByteArray makeDocument() {
     QVariantMap pages;
@@ -35,7 +38,7 @@ QByteArray makeDocument() {
                                               {"color", 0xFF0000}}};
         pages.insert(QString::number(p), QVariantMap{{"drawingData", strokes}, {"textData", labels}});
     }
-    return AnnotationFile::exportJson("bench", QVariantMap{{"News", pages}});
+    return AnnotationFile::exportJson(kGuid, QVariantMap{{"News", pages}});
 }
 
 void parseOnly(benchmark::State& state) {
@@ -56,9 +59,9 @@ void importDocument(benchmark::State& state) {
 void exportDocument(benchmark::State& state) {
     LocalStore* so = LocalStore::named("rzstore");
     AnnotationFile::importJson(so, g_document);
-    const QVariant issue = AnnotationStore(so).issue("bench");
+    const QVariant issue = AnnotationStore(so).issue(kGuid);
     for (auto _ : state) {
-        QByteArray json = AnnotationFile::exportJson("bench", issue);
+        QByteArray json = AnnotationFile::exportJson(kGuid, issue);
         benchmark::DoNotOptimize(json);
     }
 }
@@ -78,12 +81,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double parse = reporter.times["parseOnly"];
-    if (parse > 0)
-        std::printf(
-            "\nimport of 10,000 strokes %.2f ms, JSON parse alone %.2f ms, ratio %.2f (target <= 3); "
-            "export %.2f ms\n",
-            reporter.times["importDocument"], parse, reporter.times["importDocument"] / parse,
-            reporter.times["exportDocument"]);
+    printRatioTarget("annotation import of 10,000 strokes / JSON parse", reporter.times["importDocument"], parse,
+                     "ms", 2.0);
+    std::printf("export of 10,000 strokes %.2f ms\n", reporter.times["exportDocument"]);
     benchmark::Shutdown();
     return 0;
 }

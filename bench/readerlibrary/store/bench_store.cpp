@@ -3,8 +3,9 @@
 // renderers in view bound, the window drawn), and the time of one scroll step
 // through the long list (scroll, rebind, the grid drawn). The grid makes only
 // what is visible, so the long list should open within 2x of the short one,
-// and a step should stay well under a 16 ms frame. Prints the ratio.
+// and a step should stay well under a 16 ms frame.
 #include "RatioReporter.h"
+#include "TargetRow.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/device/SecretStore.h"
@@ -139,15 +140,13 @@ int main(int argc, char** argv) {
     const double shortList = reporter.times["openToFirstFrame/100"];
     const double longList = reporter.times["openToFirstFrame/10000"];
     const double step = reporter.times["scrollStep/10000"];
-    if (shortList > 0)
-        std::printf("\nratio openToFirstFrame/10000 / openToFirstFrame/100 = %.2f (target < 2)\n",
-                    longList / shortList);
+    printRatioTarget("category screen 10,000 / 100 issues to first frame", longList, shortList, "ms", 2.0);
     const double modelShort = reporter.times["categoryDateList/100"];
     const double modelLong = reporter.times["categoryDateList/10000"];
     if (shortList > 0 && longList > modelLong)
         std::printf("the same without the catalogue's date list: %.2f\n",
                     (longList - modelLong) / (shortList - modelShort));
-    std::printf("scroll step through 10,000 issues: %.2f ms (target < 16 ms)\n", step);
+    printAbsoluteTarget("category screen scroll step through 10,000 issues", step, shortList, "ms", 16);
     g_store = nullptr;
     store.reset();
     benchmark::Shutdown();

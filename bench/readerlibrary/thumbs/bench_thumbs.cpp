@@ -3,7 +3,7 @@
 // or the table of contents (one entry per page) to its first painted frame
 // (lists built, the renderers in view bound, the window drawn). The lists
 // make renderers only for what is in view, so the long section should open
-// in under 100 ms and within 3x of the short one. Prints the ratios.
+// in under 100 ms and within 3x of the short one.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include "RatioReporter.h"
+#include "TargetRow.h"
 #include "ViewerFixture.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/DataGroup.h"
@@ -122,14 +123,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
     for (const char* name : {"openDrawer", "openThumbnailView", "openTableOfContents"}) {
         const double shortList = reporter.times[std::string(name) + "/10"];
         const double longList = reporter.times[std::string(name) + "/200"];
-        if (shortList > 0)
-            std::printf(
-                "%-20s 200 pages %.2f ms (target < 100 ms), 10 pages %.2f ms, ratio %.2f (target < 3)\n",
-                name, longList, shortList, longList / shortList);
+        printAbsoluteTarget(std::string(name) + " of 200 pages to first frame", longList, shortList, "ms", 100);
+        printRatioTarget(std::string(name) + " 200 / 10 pages", longList, shortList, "ms", 3.0);
     }
     g_issues.clear();
     benchmark::Shutdown();

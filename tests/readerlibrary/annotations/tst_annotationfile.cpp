@@ -444,6 +444,110 @@ private slots:
         QCOMPARE(record->color, 0xFFu);
     }
 
+    // The reading takes a document as QJsonDocument reads it: of a name
+    // given twice the last value counts, escaped names are the names they
+    // stand for, labels come in the order of their names, and the
+    // document's "pub_id" may follow its records.
+    void oddDocumentsImportAsJsonReadsThem_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QStringList>("records");  // "section/page:" then points "x,y" or a label's text
+        const QByteArray place = "\"pub_id\":\"@G\",\"section_name\":\"News\",\"page_number\":\"3\"";
+        auto stroke = [&](const char* points) {
+            return QByteArray("{") + place + ",\"type\":\"pen\",\"line_width\":\"2\",\"color\":[\"1\",\"0\",\"0\"],\"path\":{" +
+                   points + "}}";
+        };
+        auto labelOf = [&](const char* text) {
+            return QByteArray("{") + place + ",\"type\":\"text\",\"font_size\":\"14\",\"origin\":[\"0.5\",\"0.25\"],\"text\":\"" +
+                   text + "\"}";
+        };
+        QTest::newRow("pub_id after the records")
+            << withG("{\"drawings\":{\"0_3\":" + stroke("\"0\":{\"points\":[\"{1, 2}\"]}") + "},\"pub_id\":\"@G\"}") << 0
+            << QStringList{"News/3:1,2"};
+        QTest::newRow("a record named twice")
+            << withG("{\"pub_id\":\"@G\",\"drawings\":{\"0_3\":" + stroke("\"0\":{\"points\":[\"{1, 2}\"]}") + ",\"0_3\":" +
+                     stroke("\"0\":{\"points\":[\"{5, 6}\"]}") + "}}")
+            << 0 << QStringList{"News/3:5,6"};
+        QTest::newRow("a record named twice, the last no object")
+            << withG("{\"pub_id\":\"@G\",\"drawings\":{\"0_3\":" + stroke("\"0\":{\"points\":[\"{1, 2}\"]}") +
+                     ",\"0_3\":7,\"x\":1,\"x\":2}}")
+            << 2 << QStringList{};
+        QTest::newRow("drawings given twice")
+            << withG("{\"pub_id\":\"@G\",\"drawings\":{\"0_3\":" + stroke("\"0\":{\"points\":[\"{1, 2}\"]}") +
+                     "},\"drawings\":{\"1_3\":" + stroke("\"0\":{\"points\":[\"{3, 4}\"]}") + "}}")
+            << 0 << QStringList{"News/3:3,4"};
+        QTest::newRow("points named twice and out of order")
+            << withG("{\"pub_id\":\"@G\",\"drawings\":{\"0_3\":" +
+                     stroke("\"10\":{\"points\":[\"{10, 10}\"]},\"2\":{\"points\":[\"{2, 2}\"]},\"2\":{\"points\":[\"{3, 3}\"]},"
+                            "\"1\":{\"points\":[\"{1, 1}\"],\"points\":[7]},\"01\":{\"points\":[\"{0, 1}\"]}") +
+                     "}}")
+            << 0 << QStringList{"News/3:3,3;10,10"};
+        QTest::newRow("escaped names and texts")
+            << withG("{\"pub\\u005fid\":\"@G\",\"drawings\":{\"0\\u005f3\":{\"pub_id\":\"\\u0030f8c1d2e-3a4b-4c5d-8e9f-a0b1c2d3e4f5\",\"section_name\":\"N\\u00e9ws\","
+                     "\"page_number\":\"\\u0033\",\"type\":\"p\\u0065n\",\"path\":{\"\\u0030\":{\"points\":[\"{\\u0031 ,\\t2}\"]}}}}}")
+            << 0 << QStringList{QString::fromUtf8("N\xC3\xA9ws/3:1,2")};
+        QTest::newRow("labels in the order of their names")
+            << withG("{\"pub_id\":\"@G\",\"text\":{\"2_3\":" + labelOf("two") + ",\"10_3\":" + labelOf("ten") +
+                     ",\"0_3\":" + labelOf("zero") + ",\"0_3\":" + labelOf("zero again") + ",\"1_3\":4}}")
+            << 1 << QStringList{"News/3:zero again", "News/3:ten", "News/3:two"};
+    }
+    void oddDocumentsImportAsJsonReadsThem() {
+        QFETCH(QByteArray, json);
+        QFETCH(int, skipped);
+        QFETCH(QStringList, records);
+        QVERIFY(QJsonDocument::fromJson(json).isObject());
+        const auto r = AnnotationFile::importJson(store(), json);
+        QCOMPARE(r.status, AnnotationFile::ImportResult::Status::Imported);
+        QCOMPARE(r.skipped, skipped);
+        QStringList found;
+        const QVariantMap g = store()->value("annotationData").toMap().value(G_ID).toMap();
+        for (auto s = g.cbegin(); s != g.cend(); ++s) {
+            for (auto p = s.value().toMap().cbegin(); p != s.value().toMap().cend(); ++p) {
+                const QString where = s.key() + "/" + p.key() + ":";
+                for (const QVariant& stored : p.value().toMap().value("drawingData").toList()) {
+                    QStringList points;
+                    const QVariantList record = stored.toList();
+                    for (qsizetype i = 1; i < record.size(); ++i)
+                        points << record[i].toList()[0].toString() + "," + record[i].toList()[1].toString();
+                    found << where + points.join(";");
+                }
+                for (const QVariant& l : p.value().toMap().value("textData").toList())
+                    found << where + l.toMap().value("text").toString();
+            }
+        }
+        QCOMPARE(found, records);
+        QCOMPARE(r.strokes + r.labels, int(records.size()));
+    }
+
+    // A document that QJsonDocument refuses is no annotation file, wherever
+    // its fault lies; nothing of it is written.
+    void faultyDocumentsAreRefused_data() {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray good = withG(
+            "{\"drawings\":{\"0_3\":{\"pub_id\":\"@G\",\"section_name\":\"News\",\"page_number\":\"3\",\"type\":\"pen\","
+            "\"line_width\":\"2\",\"color\":[\"1\",\"0\",\"0\"],\"path\":{\"0\":{\"points\":[\"{1, 2}\"]}}}},\"pub_id\":\"@G\"}");
+        QTest::newRow("cut in the last record") << good.left(good.size() - 14);
+        QTest::newRow("cut before the last brace") << good.chopped(1);
+        QTest::newRow("garbage after the document") << good + " x";
+        QTest::newRow("trailing comma") << QByteArray(good).replace("\"pub_id\":\"" G_ID "\"}", "\"pub_id\":\"" G_ID "\",}");
+        QTest::newRow("invalid UTF-8 in a section name") << QByteArray(good).replace("News", "N\xC3\x28ws");
+        QTest::newRow("number out of range") << QByteArray(good).replace("\"line_width\":\"2\"", "\"line_width\":1e400");
+        QTest::newRow("too deeply nested")
+            << QByteArray(good).replace("\"type\":\"pen\"", "\"x\":" + QByteArray(1030, '[') + QByteArray(1030, ']') +
+                                                               ",\"type\":\"pen\"");
+        QTest::newRow("bad escape in a point") << QByteArray(good).replace("{1, 2}", "{1, \\u2}");
+        QTest::newRow("an array") << QByteArray("[") + good + "]";
+    }
+    void faultyDocumentsAreRefused() {
+        QFETCH(QByteArray, json);
+        QVERIFY(!QJsonDocument::fromJson(json).isObject());
+        putIssue(G_ID, fixtureIssue());
+        const QVariant before = store()->value("annotationData");
+        const auto r = AnnotationFile::importJson(store(), json);
+        QCOMPARE(r.status, AnnotationFile::ImportResult::Status::NotJson);
+        QCOMPARE(store()->value("annotationData"), before);
+    }
+
     void importedPointsAreStoredAsTheirTexts() {
         const QByteArray json = withG(
             R"({"pub_id":"@G","drawings":{"0_3":{"pub_id":"@G","section_name":"News","page_number":"3",)"
