@@ -127,6 +127,27 @@ QByteArray zipOf(const QList<QPair<QString, QByteArray>>& entries, const QString
     w.close();
     return fileBytes(path);
 }
+
+// A media-file group of kChunks chunks of kChunk bytes (the last one shorter)
+// served at /g/<i>.bin, each request answered by answer(i, the chunk's bytes).
+struct ServedGroup {
+    static constexpr int kChunks = 10, kChunk = 1000;
+    QByteArray expected;
+    GroupInfo job;
+    ServedGroup(TestHttpServer& server, const QString& issue,
+                const std::function<TestHttpResponse(int, const QByteArray&)>& answer) {
+        QStringList urls;
+        for (int i = 0; i < kChunks; ++i) {
+            const QByteArray body = noise(i + 1 < kChunks ? kChunk : 300, quint32(i + 1));
+            expected += body;
+            const QByteArray path = "/g/" + QByteArray::number(i) + ".bin";
+            server.route(path, [answer, i, body](const TestHttpRequestRecord&) { return answer(i, body); });
+            urls << server.url(QString::fromLatin1(path)).toString();
+        }
+        job = GroupInfo(urls, issue + "/media/group.bin", false, GroupInfo::MEDIA_FILE_GROUPS, issue);
+        job.chunkSize = kChunk;
+    }
+};
 }  // namespace
 
 class TestDownloadParts : public QObject {
@@ -632,24 +653,15 @@ private slots:
     }
     void chunkWindow() {
         QFETCH(int, window);
-        constexpr int kChunks = 10, kChunk = 1000;
         m_policy.chunkWindow = window;
         TestHttpServer server;
         QVERIFY(server.listen());
-        QStringList urls;
-        QByteArray expected;
-        for (int i = 0; i < kChunks; ++i) {
-            const QByteArray body = noise(i + 1 < kChunks ? kChunk : 300, quint32(i + 1));
-            expected += body;
+        const ServedGroup group(server, m_issue, [](int i, const QByteArray& body) {
             // Later chunks answer sooner, so that they arrive first.
             TestHttpResponse r = TestHttpResponse::text(body);
-            r.delayMs = (kChunks - i) * 30;
-            const QByteArray path = "/w/" + QByteArray::number(i) + ".bin";
-            server.route(path, r);
-            urls << server.url(QString::fromLatin1(path)).toString();
-        }
-        GroupInfo job(urls, m_issue + "/media/w.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
-        job.chunkSize = kChunk;
+            r.delayMs = (ServedGroup::kChunks - i) * 30;
+            return r;
+        });
         GroupRecorder d;
         GroupDownloader g(m_policy);
         d.attach(g);
@@ -658,12 +670,12 @@ private slots:
             ++asked;
             peak = std::max(peak, asked - d.chunks);
         });
-        g.download(job);
+        g.download(group.job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
         QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
-        QCOMPARE(d.chunks, kChunks);
-        QCOMPARE(fileBytes(job.writeFile), expected);
-        QCOMPARE(server.requestCount(), kChunks);
+        QCOMPARE(d.chunks, ServedGroup::kChunks);
+        QCOMPARE(fileBytes(group.job.writeFile), group.expected);
+        QCOMPARE(server.requestCount(), ServedGroup::kChunks);
         QVERIFY2(peak <= window, qPrintable(QString::number(peak)));
         if (window > 1) QVERIFY2(peak >= 2, qPrintable(QString::number(peak)));
     }
@@ -680,76 +692,57 @@ private slots:
     void retriedChunkInAWindow() {
         QFETCH(int, chunk);
         QFETCH(QString, kind);
-        constexpr int kChunks = 10, kChunk = 1000;
         m_policy.chunkIdleTimeoutMs = 400;
         TestHttpServer server;
         QVERIFY(server.listen());
-        QStringList urls;
-        QByteArray expected;
-        for (int i = 0; i < kChunks; ++i) {
-            const QByteArray body = noise(i + 1 < kChunks ? kChunk : 300, quint32(i + 7));
-            expected += body;
-            const QByteArray path = "/r/" + QByteArray::number(i) + ".bin";
-            auto first = std::make_shared<bool>(true);
-            server.route(path, [=](const TestHttpRequestRecord&) {
-                TestHttpResponse r = TestHttpResponse::text(body);
-                if (i == chunk && *first) {
-                    *first = false;
-                    if (kind == "status") r = TestHttpResponse::text("broken", 500);
-                    if (kind == "stall") {
-                        // More bytes than the chunk has, then nothing.
-                        r.body = noise(kChunk, 99);
-                        r.stallAfter = 800;
-                    }
-                }
-                return r;
-            });
-            urls << server.url(QString::fromLatin1(path)).toString();
-        }
-        GroupInfo job(urls, m_issue + "/media/r.bin", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
-        job.chunkSize = kChunk;
+        auto first = std::make_shared<bool>(true);
+        const ServedGroup group(server, m_issue, [=](int i, const QByteArray& body) {
+            TestHttpResponse r = TestHttpResponse::text(body);
+            if (i != chunk || !*first) return r;
+            *first = false;
+            if (kind == "status") r = TestHttpResponse::text("broken", 500);
+            if (kind == "stall") {
+                // More bytes than the chunk has, then nothing.
+                r.body = noise(ServedGroup::kChunk, 99);
+                r.stallAfter = 800;
+            }
+            return r;
+        });
         GroupRecorder d;
         GroupDownloader g(m_policy);
         d.attach(g);
-        g.download(job);
+        g.download(group.job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
         QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
-        QCOMPARE(fileBytes(job.writeFile), expected);
-        QCOMPARE(server.requestCount(), kChunks + 1);
+        QCOMPARE(fileBytes(group.job.writeFile), group.expected);
+        QCOMPARE(server.requestCount(), ServedGroup::kChunks + 1);
     }
 
     // A chunk that fails for good while others are under way ends the whole
     // group: nothing more is asked for, and the media file keeps its
     // previous content.
     void chunkFailingInAWindowEndsTheGroup() {
-        constexpr int kChunks = 10, kChunk = 1000;
         TestHttpServer server;
         QVERIFY(server.listen());
-        QStringList urls;
-        for (int i = 0; i < kChunks; ++i) {
-            const QByteArray path = "/f/" + QByteArray::number(i) + ".bin";
-            TestHttpResponse r = i == 6 ? TestHttpResponse::text("broken", 500)
-                                        : TestHttpResponse::text(QByteArray(i + 1 < kChunks ? kChunk : 10, 'x'));
+        const ServedGroup group(server, m_issue, [](int i, const QByteArray& body) {
+            TestHttpResponse r = i == 6 ? TestHttpResponse::text("broken", 500) : TestHttpResponse::text(body);
             r.delayMs = 50;
-            server.route(path, r);
-            urls << server.url(QString::fromLatin1(path)).toString();
-        }
-        GroupInfo job(urls, m_issue + "/media/f.mp4", false, GroupInfo::MEDIA_FILE_GROUPS, m_issue);
-        job.chunkSize = kChunk;
-        writeBytes(job.writeFile, "OLD");
+            return r;
+        });
+        writeBytes(group.job.writeFile, "OLD");
         GroupRecorder d;
         GroupDownloader g(m_policy);
         d.attach(g);
-        g.download(job);
+        g.download(group.job);
         QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
         const int asked = server.requestCount();
         QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ServerAnswer});
-        QCOMPARE(server.requestCount("/f/6.bin"), m_policy.chunkRetries + 1);
+        QCOMPARE(server.requestCount("/g/6.bin"), m_policy.chunkRetries + 1);
         QTest::qWait(300);
         QCOMPARE(server.requestCount(), asked);
         QCOMPARE(d.completes, 0);
-        QCOMPARE(fileBytes(job.writeFile), QByteArray("OLD"));
-        QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"f.mp4"});
+        QCOMPARE(fileBytes(group.job.writeFile), QByteArray("OLD"));
+        QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"group.bin"});
     }
 
     // A held group transfers, then waits: nothing of it is unpacked or moved
