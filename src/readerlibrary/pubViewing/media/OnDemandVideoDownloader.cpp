@@ -198,8 +198,9 @@ private:
                 abortLater();
                 return;
             }
-        } else if (m_rangeFile->write(chunk) != chunk.size()) {
-            m_invalid = QStringLiteral("cannot write ") + m_file + QStringLiteral(": ") + m_rangeFile->errorString();
+        } else if (!m_rangeFile || m_rangeFile->write(chunk) != chunk.size()) {
+            m_invalid = QStringLiteral("cannot write ") + m_file +
+                        (m_rangeFile ? QStringLiteral(": ") + m_rangeFile->errorString() : QString());
             abortLater();
             return;
         }
@@ -252,6 +253,7 @@ private:
     void openRangeFile() {
         FileOps::makePrivatePath(QFileInfo(m_file).absolutePath());
         m_rangeFile = std::make_unique<QFile>(m_file);
+        m_createdFile = !m_rangeFile->exists();
         if (!m_rangeFile->open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
             !m_rangeFile->setPermissions(FileOps::PRIVATE_FILE)) {
             m_invalid = QStringLiteral("cannot open ") + m_file + QStringLiteral(": ") + m_rangeFile->errorString();
@@ -271,7 +273,10 @@ private:
     void takeBackRange() {
         m_saveFile.reset();  // never committed
         if (!m_rangeFile) return;
-        m_rangeFile->resize(m_start);
+        if (m_createdFile)
+            m_rangeFile->remove();
+        else
+            m_rangeFile->resize(m_start);
         m_rangeFile.reset();
     }
 
@@ -294,6 +299,7 @@ private:
     Phase m_phase = Phase::Head;
     qint64 m_remoteSize = 0, m_start = 0, m_end = 0, m_last = 0, m_expected = 0, m_received = 0;
     std::unique_ptr<QFile> m_rangeFile;  // the range under way goes here
+    bool m_createdFile = false;          // the range's file did not exist before it
     std::unique_ptr<QSaveFile> m_saveFile;
     QString m_invalid;
     bool m_replace = false;

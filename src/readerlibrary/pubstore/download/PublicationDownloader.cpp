@@ -373,8 +373,8 @@ void PublicationDownloader::onGroupTransferred(GroupDownloader* group) {
 void PublicationDownloader::onGroupFinished(GroupDownloader* group, DownloadError error, const QString& text) {
     if (!runOf(group)) return;
     if (error != DownloadError::None) return onGroupFailure(error, text);
-    // Groups finish in order: this is the earliest one under way.
-    m_running.removeFirst();
+    // Groups finish in order (each waits for the one before it to finish).
+    m_running.removeIf([group](const GroupRun& run) { return run.downloader == group; });
     group->deleteLater();
     ++_currentGroupIndex;
     retries = m_policy.groupRedownloads;
