@@ -779,6 +779,27 @@ private slots:
         QVERIFY(QFileInfo::exists(placed));
     }
 
+    // A media file stopped while it waits for its move leaves no part of it.
+    void heldMediaFileStoppedLeavesNothing() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/held/0.bin", TestHttpResponse::text("MEDIA"));
+        GroupInfo job({server.url("/held/0.bin").toString()}, m_issue + "/media/held.bin", false,
+                      GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        GroupRecorder d;
+        auto* g = new GroupDownloader(m_policy);
+        d.attach(*g);
+        QSignalSpy transferred(g, &GroupDownloader::transferred);
+        g->setUnpackHeld(true);
+        g->download(job);
+        QTRY_COMPARE(transferred.size(), 1);
+        QVERIFY(QFileInfo::exists(GroupDownloader::partFile(job)));
+        g->stop();
+        delete g;
+        QCOMPARE(d.completes + int(d.errors.size()), 0);
+        QCOMPARE(filesBelow(m_issue + "/media"), QStringList());
+    }
+
     // Manifest --------------------------------------------------------------
 
     void manifestUrl_data() {

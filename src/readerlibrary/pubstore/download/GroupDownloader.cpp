@@ -63,6 +63,7 @@ void GroupDownloader::start(const GroupInfo& job) {
         Timer::once(0, this, [this, text] { fail(DownloadError::WriteFailed, text); });
         return;
     }
+    m_ownsPartFile = true;
     fillWindow();
 }
 
@@ -85,10 +86,9 @@ void GroupDownloader::stop() {
         unzipper->deleteLater();
         unzipper = nullptr;
     }
-    if (m_file.isOpen()) {
-        m_file.close();
-        if (!groupInfo.isUnzip) dropPartFile();
-    }
+    // Also a media file whose chunks are all in but that waits for its move.
+    m_file.close();
+    if (!groupInfo.isUnzip) dropPartFile();
 }
 
 // The requests end; the slots stay, so that a report already queued for one
@@ -104,8 +104,11 @@ void GroupDownloader::stopTransfers() {
     }
 }
 
+// Only the file this run made: a later run of the same group may have made
+// it again by the time this one is deleted.
 void GroupDownloader::dropPartFile() {
-    if (!groupInfo.writeFile.isEmpty()) QFile::remove(partFile(groupInfo));
+    if (m_ownsPartFile && !groupInfo.writeFile.isEmpty()) QFile::remove(partFile(groupInfo));
+    m_ownsPartFile = false;
 }
 
 // With a chunk size every chunk has its own place; without one a chunk goes
@@ -346,6 +349,7 @@ void GroupDownloader::fileComplete() {
     cleanUp();
     // The complete file replaces the previous one only now.
     const QString part = partFile(groupInfo);
+    m_ownsPartFile = false;
     if (QFileInfo::exists(groupInfo.writeFile) && !QFile::remove(groupInfo.writeFile)) {
         QFile::remove(part);
         return fail(DownloadError::WriteFailed, QStringLiteral("Cannot replace %1").arg(groupInfo.writeFile));

@@ -119,5 +119,6 @@ private:
     bool m_waitingToPlace = false;  // all in, the unpack or move not yet begun
     bool m_unpackHeld = false;
     bool m_over = false;            // failed or refused: nothing more is fetched
+    bool m_ownsPartFile = false;    // this run made the part file and has not let it go
     bool m_cancelled = false;
 };
