@@ -1,6 +1,7 @@
 #include "app/KelbrinSoravelAndroid.h"
 #include "readerlibrary/assets/Assets.h"
 #include "platform/ui/Density.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/skins/FolarioTabBarSkin.h"
 #include "platform/ui/MultiDpiImageSource.h"
@@ -78,7 +79,9 @@ ViewNavigator* KelbrinSoravelAndroid::addTab(const QString& labelKey, const QStr
     nav->setObjectName(iconName);
     nav->setLabel(RM::s(labelKey));
     nav->setIcon(tabIcon(iconName));
-    nav->setFirstView(std::move(first), firstData);
+    // The tab's first view (a web view starts the web engine) is made once
+    // the window's first frame is on screen, when start-up holds it.
+    FirstFrame::later(nav, [nav, first = std::move(first), firstData] { nav->setFirstView(first, firstData); });
     addNavigator(nav);
     const int index = int(navigators().size()) - 1;
     ResourceManager::instance().bindText(nav, RM::BUNDLE, labelKey, [this, index](const QString& text) {

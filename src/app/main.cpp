@@ -7,6 +7,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SingleInstanceGuard.h"
+#include "platform/ui/FirstFrame.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     // before it starts.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The window is drawn through the graphics path the web views need from
+    // its first frame: they join it after that frame, and a window drawn
+    // otherwise would have to be made anew for them (a black flash).
+    if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI")) qputenv("QT_WIDGETS_RHI", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kelbrin"));
@@ -58,6 +63,9 @@ int main(int argc, char** argv) {
         Runtime::setScreenDpi(int(160 * screen->devicePixelRatio()));
     }
 
+    // The window paints its splash first; its tabs' screens and the web
+    // engine are made after that first frame.
+    FirstFrame::hold();
     KelbrinSoravelAndroid window;
     const QSize available = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
                                                              : QSize(1024, 768);

@@ -41,6 +41,21 @@ def inside(b, boxes, margin=4):
                for o in boxes)
 
 
+def ink_colour(counts, background, least=3):
+    """The colour the text or icon is drawn in: anti-aliasing only mixes it towards the background,
+    so the ink is the colour that stands out most from it. Small text may cover few pixels fully
+    (its thin stems are all edge), so the ink is not the commonest colour; a stray pixel does not
+    decide either: the ink is the strongest colour reached by at least `least` pixels, counting
+    the stronger ones with it."""
+    strongest_first = sorted(counts.items(), key=lambda kv: -looks.contrast(kv[0], background))
+    seen = 0
+    for colour, n in strongest_first:
+        seen += n
+        if seen >= least:
+            return colour
+    return strongest_first[-1][0]
+
+
 def accent_marks(img, brand, region=None):
     """Texts and icons in the account colour: (box, text colour, background colour)."""
     match = accent_matcher(brand)
@@ -72,9 +87,7 @@ def accent_marks(img, brand, region=None):
         background, share = max(ring.items(), key=lambda kv: kv[1])
         if share < 0.6 * sum(ring.values()):
             continue  # not on a flat bar: a picture's own red
-        # The glyphs' own colour is the commonest exact one; their anti-aliased edges vary.
-        text = max(counts.items(), key=lambda kv: kv[1])[0]
-        out.append((b, text, background))
+        out.append((b, ink_colour(counts, background), background))
     return out
 
 

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include "platform/ui/FirstFrame.h"
 #include <QVBoxLayout>
 #include "platform/ui/Density.h"
 
@@ -98,7 +99,11 @@ void TabbedViewNavigatorApplication::start() {
     m_splash->raise();
     m_splashClock.start();
     show();
-    QTimer::singleShot(0, this, [this] { runStartup(); });
+    // The start-up steps run once the splash is on screen: until then they
+    // would hold up the window's first frame.
+    FirstFrame::hold();
+    FirstFrame::watch(this);
+    FirstFrame::later(this, [this] { runStartup(); });
 }
 
 void TabbedViewNavigatorApplication::runStartup() {

@@ -44,10 +44,19 @@ const BorderPicture& FolarioTabBarButtonSkinBase::borderForState() const {
 void FolarioTabBarButtonSkinBase::applyLabelColor() {
     auto* button = qobject_cast<ButtonBarButton*>(host());
     if (!button) return;
-    // The tab pictures are drawn in the theme's material colour; the brand
-    // colour of the selected tab is made readable on it.
-    button->setLabelColor(isSelectedState(currentState()) ? Colors::brandOn(Colors::MATERIAL_COLOR)
-                                                          : Colors::MAIN_TEXT_COLOR.get());
+    // Made readable on the selected tab's resting picture, as its icon is
+    // (AppEventHandler::styleTabs): a press does not change its colour.
+    button->setLabelColor(isSelectedState(currentState()) ? accentOn(m_selected) : Colors::MAIN_TEXT_COLOR.get());
+}
+
+quint32 FolarioTabBarButtonSkinBase::accentOn(const BorderPicture& face) {
+    // The label and the icon lie in the middle of the tab, on the picture's
+    // face, which is not bound to be the bars' material colour.
+    return Colors::brandOn(face.colourAt(0.5, 0.5) & 0xFFFFFF);
+}
+
+quint32 FolarioTabBarButtonSkinBase::selectedAccent() {
+    return accentOn(BorderPicture(pictureName(QStringLiteral("First"), QStringLiteral("selectedUp"))));
 }
 
 void FolarioTabBarButtonSkinBase::commitCurrentState() {

@@ -36,6 +36,12 @@ public:
     const BorderPicture& selectedBorder() const { return m_selected; }
     const BorderPicture& selectedDownBorderSkin() const { return m_selectedDown; }
 
+    // The brand colour as it reads on the face of a tab picture: the
+    // selected tab's label and icon.
+    static quint32 accentOn(const BorderPicture& face);
+    // accentOn the selected tab's picture in the theme now in force.
+    static quint32 selectedAccent();
+
     void commitCurrentState() override;
     void drawBorder(QPainter& painter, const QRect& rect) override;
 

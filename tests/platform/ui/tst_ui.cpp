@@ -3,6 +3,7 @@
 #include "platform/ui/ButtonBarButton.h"
 #include "platform/ui/Callout.h"
 #include "platform/ui/Density.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/MultiDpiImageSource.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 class RecordingView : public View {
@@ -558,6 +560,62 @@ private slots:
         QVERIFY(app.isSplashShowing());
         QTRY_VERIFY_WITH_TIMEOUT(!app.isSplashShowing(), 3000);
         QVERIFY(removedAt >= 300);
+    }
+
+    // The start-up steps wait for the window's first frame: they would hold
+    // up its splash otherwise.
+    void startUpStepsRunOnceTheWindowIsOnScreen() {
+        TabbedViewNavigatorApplication app;
+        app.resize(200, 300);
+        app.setSplash(nullptr, 0);
+        int steps = 0;
+        bool exposed = false;
+        app.preinitialize.add([&] {
+            ++steps;
+            exposed = app.windowHandle() && app.windowHandle()->isExposed();
+        });
+        app.start();
+        QCOMPARE(steps, 0);
+        QTRY_COMPARE(steps, 1);
+        QVERIFY2(exposed, "the window was on screen when the first step ran");
+    }
+
+    // Held work runs once the watched window has its first frame, in the
+    // order it was handed in, except that of a context already gone.
+    void heldWorkRunsAfterTheFirstFrame() {
+        QStringList ran;
+        FirstFrame::later(this, [&] { ran << "free"; });
+        QCOMPARE(ran, QStringList({"free"}));  // nothing held: at once
+        FirstFrame::hold();
+        QWidget window;
+        window.resize(200, 200);
+        bool exposed = false;
+        auto* gone = new QObject;
+        FirstFrame::later(this, [&] {
+            ran << "first";
+            exposed = window.windowHandle() && window.windowHandle()->isExposed();
+        });
+        FirstFrame::later(gone, [&] { ran << "gone"; });
+        FirstFrame::later(this, [&] { ran << "second"; });
+        delete gone;
+        window.show();
+        FirstFrame::watch(&window);
+        QCOMPARE(ran, QStringList({"free"}));
+        QTRY_COMPARE(ran, QStringList({"free", "first", "second"}));
+        QVERIFY(exposed);
+        QVERIFY(!FirstFrame::isHeld());
+    }
+
+    // A window that never comes on screen (started minimised) holds nothing
+    // for ever.
+    void heldWorkRunsWhenTheWindowNeverShows() {
+        FirstFrame::hold();
+        QWidget window;
+        bool ran = false;
+        FirstFrame::later(this, [&] { ran = true; });
+        FirstFrame::watch(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, FirstFrame::FALLBACK_MS * 10);
+        QVERIFY(!window.windowHandle()->isExposed());
     }
 
     void uncaughtErrorsGoToTheTrap() {

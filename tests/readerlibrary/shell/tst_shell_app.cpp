@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 #include "readerlibrary/components/AppBar.h"
 #include "platform/core/EventDispatcher.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/GuardedApplication.h"
 #include "app/KelbrinSoravelAndroid.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace ShellTest;
 
@@ -95,6 +97,28 @@ private slots:
         app->setSelectedIndex(1);
         QCOMPARE(opaqueColour(app->navStoreView->icon()), brand);
         QCOMPARE(opaqueColour(app->navHome->icon()), qint64(otherIcons));
+    }
+
+    // Started as the reader starts (work held for the first frame), the
+    // window paints its splash before the tabs' screens, and with them the
+    // web engine, are made; every tab has its screen once it is on screen.
+    void tabScreensAreMadeAfterTheFirstFrame() {
+        Fixture fx;
+        FirstFrame::hold();
+        auto app = std::make_unique<KelbrinSoravelAndroid>();
+        app->resize(480, 800);
+        QVERIFY(!app->navHome->activeView());
+        bool exposed = false;
+        app->navHome->activeViewChanged.add(
+            [&](View*) { exposed = app->windowHandle() && app->windowHandle()->isExposed(); });
+        app->start();
+        QTRY_VERIFY(qobject_cast<HomeView*>(app->navHome->activeView()));
+        QVERIFY2(exposed, "the window was on screen before the home screen was made");
+        QVERIFY(qobject_cast<StoreView*>(app->navStoreView->activeView()));
+        QVERIFY(qobject_cast<BookshelfView*>(app->navLibraryView->activeView()));
+        QVERIFY(qobject_cast<PortalView*>(app->navPortalView->activeView()));
+        // The home tab, on screen, has its web view.
+        QTRY_VERIFY(qobject_cast<HomeView*>(app->navHome->activeView())->webView());
     }
 
     void throwingHandlerIsLoggedAndTheApplicationGoesOn() {

@@ -128,21 +128,28 @@ private slots:
     }
 
     // The selected tab's label, drawn in a dark-red brand colour, reads on
-    // the tab pictures of both themes: measured on the drawn pixels.
+    // the tab pictures of both themes: measured on the drawn pixels. It is
+    // made readable on the picture it lies on, whatever the bars' material
+    // colour (0: the theme's own).
     void selectedTabLabelReadsInBothThemes_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<quint32>("brand");
-        QTest::newRow("dark theme, dark red") << true << quint32(0x9E1B32);
-        QTest::newRow("light theme, dark red") << false << quint32(0x9E1B32);
-        QTest::newRow("dark theme, blue") << true << quint32(0x3498DB);
-        QTest::newRow("light theme, blue") << false << quint32(0x3498DB);
-        QTest::newRow("light theme, yellow") << false << quint32(0xF1C40F);
+        QTest::addColumn<quint32>("material");
+        QTest::newRow("dark theme, dark red") << true << quint32(0x9E1B32) << quint32(0);
+        QTest::newRow("light theme, dark red") << false << quint32(0x9E1B32) << quint32(0);
+        QTest::newRow("dark theme, blue") << true << quint32(0x3498DB) << quint32(0);
+        QTest::newRow("light theme, blue") << false << quint32(0x3498DB) << quint32(0);
+        QTest::newRow("light theme, yellow") << false << quint32(0xF1C40F) << quint32(0);
+        QTest::newRow("dark theme, material darker than the tab") << true << quint32(0x9E1B32) << quint32(0x202020);
+        QTest::newRow("light theme, material lighter than the tab") << false << quint32(0xE67E22) << quint32(0xFFFFFF);
     }
     void selectedTabLabelReadsInBothThemes() {
         QFETCH(bool, dark);
         QFETCH(quint32, brand);
+        QFETCH(quint32, material);
         setUp(dark, *m_storage);
         Colors::BRAND_COLOR.set(brand);
+        if (material) Colors::MATERIAL_COLOR.set(material);
         TabBar bar;
         makeTabs(bar, 3);
         bar.setSelectedIndex(0);

@@ -18,15 +18,23 @@
 #include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
+#include "platform/web/OpenExternalEvent.h"
 #include "readerlibrary/components/DemoConfirm.h"
 #include "readerlibrary/components/ImageButton.h"
 #include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/events/GotoPageEvent.h"
+#include "readerlibrary/events/GotoUrlEvent.h"
+#include "readerlibrary/events/ShowGalleryEvent.h"
+#include "readerlibrary/events/ShowPageTextEvent.h"
+#include "readerlibrary/events/ShowUrlEvent.h"
+#include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/events/OpenTableOfContentsEvent.h"
 #include "readerlibrary/events/ShowHtmlEvent.h"
+#include "readerlibrary/events/ShowPageTextEvent.h"
 #include "readerlibrary/events/ZoomEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/Pubview.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -44,7 +52,7 @@
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 // A stage with a navigator, as the application has.
@@ -717,6 +725,67 @@ private slots:
         delete callout;
     }
 
+    // A page's link, page-text and gallery requests are answered by the
+    // viewer: its screen opens over the viewer at once, and no request passes
+    // on to the application (a phone number goes to the system alone).
+    void pageRequestsOpenTheirScreenOverTheViewer_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("screen");  // the class of the pushed view; "" for none
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QStringList>("passedOn");  // the requests that reach the window
+        QTest::newRow("link") << "link" << "about:blank" << "UrlView" << "help" << QStringList{};
+        QTest::newRow("page text") << "pagetext" << "about:blank" << "UrlView" << "pagetext" << QStringList{};
+        QTest::newRow("phone number") << "link" << "tel:+4930123" << "" << ""
+                                      << QStringList{OpenExternalEvent::OPEN_EXTERNAL};
+        QTest::newRow("gallery") << "gallery" << "" << "SSView" << "" << QStringList{};
+    }
+    void pageRequestsOpenTheirScreenOverTheViewer() {
+        QFETCH(QString, request);
+        QFETCH(QString, address);
+        QFETCH(QString, screen);
+        QFETCH(QString, context);
+        QFETCH(QStringList, passedOn);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}}, true);
+        Pubview* v = openAtStart(stage, fx);
+        QStringList seen;
+        for (const QString& type : {ShowUrlEvent::SHOW_URL, ShowGalleryEvent::SHOW_GALLERY, GotoUrlEvent::GOTOURL,
+                                    ShowPageTextEvent::SHOWPAGETEXT, SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
+                                    OpenExternalEvent::OPEN_EXTERNAL})
+            listen(&stage.window, type, [&seen, type](Event&) { seen << type; }, &stage.window);
+        auto slideshow = std::make_shared<AssetModel>();
+        slideshow->id = "gallery";
+        if (request == "link") {
+            GotoUrlEvent e(address);
+            EventDispatcher::dispatch(v->pagegroup(), e);
+        } else if (request == "pagetext") {
+            ShowPageTextEvent e(nullptr, address);
+            EventDispatcher::dispatch(v->pagegroup(), e);
+        } else {
+            SlideshowFullscreenEvent e(SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN, slideshow, 2);
+            EventDispatcher::dispatch(v->pagegroup(), e);
+        }
+        QCOMPARE(seen, passedOn);
+        if (screen.isEmpty()) {
+            QCOMPARE(stage.nav->length(), 2);
+            QCOMPARE(stage.nav->activeView(), v);
+            return;
+        }
+        QCOMPARE(stage.nav->length(), 3);
+        View* top = stage.nav->activeView();
+        QCOMPARE(QString(top->metaObject()->className()), screen);
+        QCOMPARE(stage.nav->context(), context);
+        if (screen == "UrlView") {
+            QCOMPARE(top->data().toString(), address);
+        } else {
+            const QVariantMap record = top->data().toMap();
+            QCOMPARE(record.value("asset").value<std::shared_ptr<AssetModel>>(), slideshow);
+            QCOMPARE(record.value("slideNumber").toInt(), 2);
+            QVERIFY(record.value("isArabic").toBool());  // the issue reads right to left
+        }
+    }
+
     void returnsFromPoppedViews_data() {
         QTest::addColumn<QVariant>("returned");
         QTest::addColumn<int>("page");  // 0: the issue closed
@@ -1202,28 +1271,51 @@ private slots:
         AP::i()->setInAnnotationMode(false);
     }
 
+    // A page movie with a rule across its whole foot and nothing in its top
+    // corners: its bottom corners hold print, its top ones do not.
+    static QByteArray footRuledPage(QSize px, int) {
+        SwfBuilder b(px.width(), px.height());
+        b.background(Qt::white);
+        const int W = px.width() * 20, H = px.height() * 20;
+        SwfShapeWriter s(1);
+        s.style(-1, s.solid(QColor(20, 20, 30)), -1);
+        s.rect(W / 4, H / 30, W / 2, H / 14);  // the headline, clear of the corners
+        for (int i = 0; i < 20; ++i) s.rect(W / 20, H / 6 + i * H / 30, W * 9 / 10, 40);
+        s.rect(0, H - H / 30, W, H / 80);  // the foot rule, edge to edge
+        b.shape(1, s);
+        b.place(1, 1);
+        b.showFrame();
+        return b.build(SwfBuilder::Compression::Zlib);
+    }
+
     // The page-text button lies beside the page's picture where the strip
-    // leaves room, else in the page's outer bottom corner: never over its
-    // header, never past its edge or off screen.
+    // leaves room (a cover shown alone has the spread's empty half), else in
+    // a bottom corner of the page: never over its header, never past its
+    // edge or off screen, and a click on it opens the page's text.
     void pageTextButtonClearsThePage_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("room");
-        QTest::newRow("tall window: above the page") << QSize(480, 900) << 1 << true;
-        QTest::newRow("wide window, right page of a spread") << QSize(1300, 700) << 3 << true;
-        QTest::newRow("wide window, left page of a spread") << QSize(1300, 700) << 2 << true;
-        QTest::newRow("page filling the strip, left page") << QSize(1024, 712) << 2 << false;
-        QTest::newRow("page filling the strip, right page") << QSize(1024, 712) << 3 << false;
+        QTest::addColumn<bool>("footRule");
+        QTest::newRow("tall window: above the page") << QSize(480, 900) << 1 << true << false;
+        QTest::newRow("wide window, right page of a spread") << QSize(1300, 700) << 3 << true << false;
+        QTest::newRow("wide window, left page of a spread") << QSize(1300, 700) << 2 << true << false;
+        QTest::newRow("page filling the strip, left page") << QSize(1024, 712) << 2 << false << false;
+        QTest::newRow("page filling the strip, right page") << QSize(1024, 712) << 3 << false << false;
+        QTest::newRow("cover alone in a spread: the empty half") << QSize(1024, 712) << 1 << true << false;
+        QTest::newRow("print in every bottom corner, none on top") << QSize(1024, 712) << 3 << false << true;
     }
     void pageTextButtonClearsThePage() {
         QFETCH(QSize, size);
         QFETCH(int, page);
         QFETCH(bool, room);
+        QFETCH(bool, footRule);
         Stage stage(size);
         ViewerFixture fx(m_storage, QStringLiteral("screen-%1").arg(++m_guid));
         fx.sections = {{"News", 4}};
         fx.pageText = true;
         fx.previewSize = {120, 156};
+        if (footRule) fx.pageMovie = footRuledPage;
         fx.write();
         Pubview* v = openAtStart(stage, fx);
         v->gotoPage(QStringLiteral("News:%1").arg(page), false);
@@ -1251,6 +1343,8 @@ private slots:
         } else {
             QVERIFY2(picture.contains(b), "the button stays within the page's edges");
             QVERIFY2(b.top() > picture.top() + picture.height() / 2, "the button keeps clear of the header");
+        }
+        if (!room && !footRule) {
             // Under it lies paper, not print.
             const QImage preview = pc->previewItem()->image();
             QVERIFY(!preview.isNull());
@@ -1264,6 +1358,17 @@ private slots:
                     if (qGray(preview.pixel(x, y)) < 160) ++dark;
             QVERIFY2(all > 0 && dark * 20 < all, qPrintable(QString("%1 of %2 pixels are print").arg(dark).arg(all)));
         }
+        int opened = 0;
+        QObject listening;
+        EventDispatcher::of(pc)->addEventListener(
+            ShowPageTextEvent::SHOWPAGETEXT,
+            [&](Event& e) {
+                ++opened;
+                e.stopPropagation();
+            },
+            &listening);
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, buttonRect.center().toPoint());
+        QTRY_COMPARE(opened, 1);
         // Nor over the neighbour of a spread.
         for (int other = 1; other <= 4; ++other) {
             PageComponent* o = strip->pageComponent(other);

@@ -21,11 +21,11 @@
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("PageComponent");
@@ -127,7 +127,9 @@ void PageComponent::calcPageDimensions() {
 
 void PageComponent::placePageTextButton() {
     if (!m_pageTextButton) return;
-    // The free room around the picture: a spread's side may use its spread's margins.
+    // The free room around the picture: a spread's side may use its spread's
+    // margins, and the half of a spread whose other side shows no page (a
+    // cover shown alone).
     const QSizeF b = m_pageTextButton->boundingRect().size();
     const QRectF page = imageBox();
     const QRectF area = parentItem() ? mapRectFromParent(parentItem()->boundingRect()) : boundingRect();
@@ -135,18 +137,43 @@ void PageComponent::placePageTextButton() {
     // The page's outer edge: the left one for a page on the left of its spread.
     const bool outerLeft = page.center().x() < area.center().x() - 1;
     const double outerX = outerLeft ? page.left() : page.right() - b.width();
-    QPointF at;
-    if (!outerLeft && area.right() - page.right() >= b.width() + 2 * gap)
-        at = {page.right() + gap, page.top()};
-    else if (outerLeft && page.left() - area.left() >= b.width() + 2 * gap)
-        at = {page.left() - gap - b.width(), page.top()};
-    else if (page.top() - area.top() >= b.height() + 2 * gap)
-        at = {outerX, page.top() - gap - b.height()};
-    else if (area.bottom() - page.bottom() >= b.height() + 2 * gap)
-        at = {outerX, page.bottom() + gap};
-    else
-        at = blankestCorner(page, b, outerLeft);
-    m_pageTextButton->setPos(at);
+    QList<QRectF> pictures;  // the other pages' pictures beside this one
+    bool besideAnEmptySide = false;
+    if (parentItem())
+        for (QGraphicsItem* sibling : parentItem()->childItems()) {
+            auto* other = qobject_cast<PageComponent*>(sibling->toGraphicsObject());
+            if (!other || other == this || !other->isVisible()) continue;
+            if (other->page())
+                pictures.append(mapRectFromItem(other, other->imageBox()));
+            else
+                besideAnEmptySide = true;
+        }
+    // A place is free when it and its gaps lie in the area and on no other page.
+    auto isFree = [&](const QRectF& room) {
+        return area.contains(room) &&
+               std::none_of(pictures.cbegin(), pictures.cend(), [&](const QRectF& p) { return p.intersects(room); });
+    };
+    struct Place {
+        QPointF at;
+        QRectF room;
+    };
+    auto beside = [&](double x) {
+        return Place{{x, page.top()}, QRectF(x - gap, page.top(), b.width() + 2 * gap, b.height())};
+    };
+    auto overOrUnder = [&](double y) {
+        return Place{{outerX, y}, QRectF(outerX, y - gap, b.width(), b.height() + 2 * gap)};
+    };
+    const double leftX = page.left() - gap - b.width(), rightX = page.right() + gap;
+    QList<Place> places{beside(outerLeft ? leftX : rightX)};
+    if (besideAnEmptySide) places.append(beside(outerLeft ? rightX : leftX));
+    places.append(overOrUnder(page.top() - gap - b.height()));
+    places.append(overOrUnder(page.bottom() + gap));
+    for (const Place& place : places)
+        if (isFree(place.room)) {
+            m_pageTextButton->setPos(place.at);
+            return;
+        }
+    m_pageTextButton->setPos(blankestCorner(page, b, outerLeft));
 }
 
 namespace {
@@ -165,15 +192,15 @@ double inkIn(const QImage& picture, const QRectF& rect) {
 }  // namespace
 
 QPointF PageComponent::blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const {
-    // No room beside the page: the button goes into the corner of the page
-    // with the least print under it (a corner of its margin, rather than its
-    // header or its footer), the outer bottom corner when the page shows no
-    // picture yet or all corners are alike.
+    // No room beside the page: the button goes into the bottom corner of the
+    // page with the less print under it, the outer one when the page shows
+    // no picture yet or both are alike. Never a top corner: a page's top
+    // carries its header line.
     constexpr double inset = 4;
     const double outerX = outerLeft ? page.left() + inset : page.right() - inset - button.width();
     const double innerX = outerLeft ? page.right() - inset - button.width() : page.left() + inset;
-    const double bottomY = page.bottom() - inset - button.height(), topY = page.top() + inset;
-    const QList<QPointF> corners{{outerX, bottomY}, {innerX, bottomY}, {outerX, topY}, {innerX, topY}};
+    const double bottomY = page.bottom() - inset - button.height();
+    const QList<QPointF> corners{{outerX, bottomY}, {innerX, bottomY}};
     const QImage picture = m_preview ? m_preview->image() : QImage();
     if (picture.isNull() || page.width() <= 0 || page.height() <= 0) return corners.first();
     const double fx = picture.width() / page.width(), fy = picture.height() / page.height();

@@ -1,5 +1,5 @@
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
-#include "readerlibrary/pubstore/StorefrontImageCache.h"
+#include "readerlibrary/catalogue/StorefrontImageCache.h"
 
 ThumbnailCache* ThumbnailCache::i() {
     static ThumbnailCache* instance = new ThumbnailCache(Token{});

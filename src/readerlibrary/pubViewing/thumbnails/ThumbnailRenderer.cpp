@@ -10,7 +10,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/utils/Colors.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("ThumbnailRenderer");
