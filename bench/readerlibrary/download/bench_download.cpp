@@ -2,9 +2,10 @@
 // loopback through the reader's pipeline (manifest fetch and decryption,
 // chunks joined into group files, groups unpacked into the issue folder),
 // and, in the same run, the same work with curl (the chunks of each group
-// fetched in order into one file) and Info-ZIP unzip. Prints both times and
-// their ratio.
+// fetched in order into one file) and Info-ZIP unzip. Prints both medians
+// and their ratio as a speed target.
 #include "DemoPublisher.h"
+#include "TargetRow.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
@@ -187,6 +188,6 @@ int main(int argc, char** argv) {
     const double reader = median(g_readerMs), baseline = median(g_baselineMs);
     std::printf("\nreader download, decrypt, join, unpack: %.0f ms\n", reader);
     std::printf("curl + unzip:                            %.0f ms\n", baseline);
-    std::printf("ratio reader / (curl + unzip):            %.2f (target <= 1.25)\n", baseline > 0 ? reader / baseline : 0.0);
+    printRatioTarget("issue download, decrypt, join, unpack / curl + unzip", reader, baseline, "ms", 0.8);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Fetches a 100 MB on-demand video from the demo publisher over loopback
 // through the reader's on-demand downloader (a HEAD, then ranges appended to
 // the local file) and, in the same run, the same ranges with curl appended to
-// one file. Prints both times and their ratio.
+// one file, several times. Prints both medians and their ratio as a speed
+// target.
 #include "DemoPublisher.h"
+#include "TargetRow.h"
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloader.h"
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloaderListener.h"
 
@@ -18,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 constexpr qint64 kSize = 100 * 1000 * 1000;
@@ -78,14 +82,19 @@ double curlFetch(const QString& target) {
     return t.nsecsElapsed() / 1e6;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void BM_OnDemandAgainstCurl(benchmark::State& state) {
     QTemporaryDir work;
     const QByteArray expected = sha(g_served);
-    double reader = 0, curl = 0;
+    std::vector<double> reader, curl;
     for (auto _ : state) {
-        reader = readerFetch(work.filePath("reader.mov"));
-        curl = curlFetch(work.filePath("curl.mov"));
-        if (reader < 0 || curl < 0) {
+        reader.push_back(readerFetch(work.filePath("reader.mov")));
+        curl.push_back(curlFetch(work.filePath("curl.mov")));
+        if (reader.back() < 0 || curl.back() < 0) {
             state.SkipWithError("a download failed");
             return;
         }
@@ -94,14 +103,15 @@ void BM_OnDemandAgainstCurl(benchmark::State& state) {
             return;
         }
     }
-    state.counters["reader_ms"] = reader;
-    state.counters["curl_ms"] = curl;
-    state.counters["ratio"] = reader / curl;
-    std::printf("\nreader on-demand download of 100 MB: %.0f ms\n", reader);
-    std::printf("curl with the same ranges:           %.0f ms\n", curl);
-    std::printf("ratio reader / curl:                 %.2f (target <= 1.25)\n", reader / curl);
+    const double readerMs = median(reader), curlMs = median(curl);
+    state.counters["reader_ms"] = readerMs;
+    state.counters["curl_ms"] = curlMs;
+    state.counters["ratio"] = readerMs / curlMs;
+    std::printf("\nreader on-demand download of 100 MB: %.0f ms\n", readerMs);
+    std::printf("curl with the same ranges:           %.0f ms\n", curlMs);
+    printRatioTarget("on-demand video / curl with the same ranges", readerMs, curlMs, "ms", 1.0);
 }
-BENCHMARK(BM_OnDemandAgainstCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnDemandAgainstCurl)->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

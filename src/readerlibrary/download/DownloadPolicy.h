@@ -17,6 +17,14 @@ struct DownloadPolicy {
     // its unpack tries; a retry by the user gives the group this budget again.
     int groupRedownloads = 3;
 
+    // Chunk requests of one group in flight at once (on the one connection
+    // pool of the thread). A group begins with one request at a time and
+    // opens this window once goodChunksToWiden chunks in a row have arrived
+    // good; a failed chunk closes it to one again, so that a failing server is
+    // asked for one chunk at a time. 1: one chunk after another.
+    int chunkWindow = 4;
+    int goodChunksToWiden = 2;
+
     // Milliseconds without any transfer after which a chunk request fails.
     int chunkIdleTimeoutMs = 30000;
     // The overall deadline of one chunk request: a fixed part plus the time

@@ -279,6 +279,7 @@ void PublicationDownloader::beginGroupPhase(const QDomDocument& manifest) {
     if (pub->download_start_time() == 0) pub->setDownloadStartTime(nowMs());
     retries = m_policy.groupRedownloads;
     _currentGroupIndex = 0;
+    m_nextGroupIndex = 0;
     pub->setNewEditionAvailable(false);
     if (groupsInfo.isEmpty()) {
         finish();
@@ -292,60 +293,94 @@ void PublicationDownloader::updatePercent() {
     pub->setPercentDownloaded(percent);
 }
 
+PublicationDownloader::GroupRun* PublicationDownloader::runOf(GroupDownloader* group) {
+    for (GroupRun& run : m_running)
+        if (run.downloader == group) return &run;
+    return nullptr;
+}
+
+bool PublicationDownloader::isTransferring() const {
+    return !m_running.isEmpty() && m_running.last().transferring;
+}
+
+// Starts the next group's transfer once no other group transfers and fewer
+// than MAX_GROUPS_UNDER_WAY are under way; finishes when every group is done.
 void PublicationDownloader::nextGroup() {
     if (paused || m_ended) return;
-    if (_currentGroupIndex >= groupsInfo.size()) {
+    if (m_running.isEmpty() && m_nextGroupIndex >= groupsInfo.size()) {
         finish();
         return;
     }
-    stopGroup();
-    currentGroupDownloader = new GroupDownloader(m_policy, this);
-    connect(currentGroupDownloader, &GroupDownloader::chunkDownloaded, this,
-            &PublicationDownloader::onChunkDownloaded);
-    connect(currentGroupDownloader, &GroupDownloader::swfUnzipped, this,
-            &PublicationDownloader::onSwfUnzipped);
-    connect(currentGroupDownloader, &GroupDownloader::finished, this,
-            &PublicationDownloader::onGroupFinished);
-    m_groupInFlight = true;
-    m_chunksThisRun = 0;
+    if (m_nextGroupIndex >= groupsInfo.size() || isTransferring() || m_running.size() >= MAX_GROUPS_UNDER_WAY)
+        return;
+    auto* group = new GroupDownloader(m_policy, this);
+    connect(group, &GroupDownloader::chunkDownloaded, this, [this, group] { onChunkDownloaded(group); });
+    connect(group, &GroupDownloader::transferred, this, [this, group] { onGroupTransferred(group); });
+    connect(group, &GroupDownloader::swfUnzipped, this, &PublicationDownloader::onSwfUnzipped);
+    connect(group, &GroupDownloader::finished, this,
+            [this, group](DownloadError error, const QString& text) { onGroupFinished(group, error, text); });
+    const int index = m_nextGroupIndex++;
+    // The groups unpack in order: this one waits for the one before it.
+    group->setUnpackHeld(!m_running.isEmpty());
+    m_running.append(GroupRun{group, index, 0, true});
+    currentGroupDownloader = m_running.first().downloader;
     watchProgress();
-    currentGroupDownloader->start(groupsInfo.at(_currentGroupIndex));
+    group->start(groupsInfo.at(index));
 }
 
+// Every group under way ends; a later run starts again at the earliest one
+// not complete.
 void PublicationDownloader::stopGroup() {
-    if (!currentGroupDownloader) return;
-    currentGroupDownloader->stop();
-    currentGroupDownloader->deleteLater();
+    const QList<GroupRun> running = m_running;
+    m_running.clear();
     currentGroupDownloader = nullptr;
+    m_nextGroupIndex = _currentGroupIndex;
+    for (const GroupRun& run : running) {
+        run.downloader->disconnect(this);
+        run.downloader->stop();
+        run.downloader->deleteLater();
+    }
 }
 
-void PublicationDownloader::onChunkDownloaded() {
+void PublicationDownloader::onChunkDownloaded(GroupDownloader* group) {
+    GroupRun* run = runOf(group);
+    if (!run) return;
     // The watch is on the transfer: once the group's last chunk is in, its
     // unpack is work on the device and is not timed.
-    if (currentGroupDownloader && currentGroupDownloader->progress() >= 1.0)
+    if (group->progress() >= 1.0)
         m_progressWatch.stop();
     else
         watchProgress();
-    ++m_chunksThisRun;
-    int& counted = m_countedChunks[_currentGroupIndex];
-    if (m_chunksThisRun > counted) {
-        counted = m_chunksThisRun;
+    ++run->chunksThisRun;
+    int& counted = m_countedChunks[run->index];
+    if (run->chunksThisRun > counted) {
+        counted = run->chunksThisRun;
         ++chunksDownloadedCounter;
         updatePercent();
     }
     logMemory();
 }
 
-void PublicationDownloader::onGroupFinished(DownloadError error, const QString& text) {
+// The group's chunks are in: the next group may transfer while it unpacks.
+void PublicationDownloader::onGroupTransferred(GroupDownloader* group) {
+    GroupRun* run = runOf(group);
+    if (!run) return;
+    run->transferring = false;
+    m_progressWatch.stop();
+    nextGroup();
+}
+
+void PublicationDownloader::onGroupFinished(GroupDownloader* group, DownloadError error, const QString& text) {
+    if (!runOf(group)) return;
     if (error != DownloadError::None) return onGroupFailure(error, text);
-    m_groupInFlight = false;
+    // Groups finish in order (each waits for the one before it to finish).
+    m_running.removeIf([group](const GroupRun& run) { return run.downloader == group; });
+    group->deleteLater();
     ++_currentGroupIndex;
     retries = m_policy.groupRedownloads;
     logMemory();
-    if (currentGroupDownloader) {
-        currentGroupDownloader->deleteLater();
-        currentGroupDownloader = nullptr;
-    }
+    currentGroupDownloader = m_running.isEmpty() ? nullptr : m_running.first().downloader;
+    if (currentGroupDownloader) currentGroupDownloader->setUnpackHeld(false);
     nextGroup();
 }
 
@@ -359,8 +394,9 @@ void PublicationDownloader::onSwfUnzipped(const QString& nativePath) {
     SwfWorkerManager::instance()->addJob(nativePath);
 }
 
+// Only the earliest group under way unpacks, so a damaged archive is always
+// its; every group under way ends and the download goes on from there.
 void PublicationDownloader::onGroupFailure(DownloadError error, const QString& text) {
-    m_groupInFlight = false;
     if (error == DownloadError::DamagedArchive && retries > 0) {
         --retries;
         Log::warn(kTag, QStringLiteral("Damaged archive in %1, downloading the group again: %2").arg(pub->name(), text));
@@ -392,16 +428,14 @@ void PublicationDownloader::resume() {
     if (!groupsInfo.isEmpty()) {
         // A retry after a failed group gives the group its budget again.
         if (m_stalled) retries = m_policy.groupRedownloads;
-        if (m_restartJobs) _currentGroupIndex = 0;
+        if (m_restartJobs) _currentGroupIndex = m_nextGroupIndex = 0;
         m_restartJobs = false;
         m_stalled = false;
         m_setAside = false;
         paused = false;
         pub->setStatus(DownloadStatus::DOWNLOADING);
-        if (m_groupInFlight) {
-            watchProgress();
-            return;
-        }
+        // A group under way runs on; its end leads on to the next group.
+        if (isTransferring()) watchProgress();
         nextGroup();
         return;
     }
@@ -431,11 +465,10 @@ void PublicationDownloader::watchProgress() {
 }
 
 void PublicationDownloader::onNoProgress() {
-    if (m_ended || paused || m_stalled || !m_groupInFlight) return;
+    if (m_ended || paused || m_stalled || !isTransferring()) return;
     Log::warn(kTag, QStringLiteral("%1 made no progress for %2 s; set aside, the queue moves on")
                         .arg(pub->name()).arg(m_policy.stallTimeoutMs / 1000.0));
-    // The group in flight ends here; a resume runs it again from its first chunk.
-    m_groupInFlight = false;
+    // The groups under way end here; a resume runs them again from their first chunk.
     stopGroup();
     m_setAside = true;
     pub->setStatus(DownloadStatus::SET_ASIDE);
@@ -499,7 +532,6 @@ void PublicationDownloader::noSpaceForIssue() {
 void PublicationDownloader::endSteps(bool reset) {
     m_ended = true;
     m_progressWatch.stop();
-    m_groupInFlight = false;
     m_startPhase = false;
     // A finished issue keeps its queued previews; a stopped one drops them.
     if (reset) SwfWorkerManager::instance()->stopWorker();

@@ -53,11 +53,12 @@ public:
     int chunksDownloadedCounter = 0;
     int totalChunks = 0;
     DownloadManifestLoader* downloadManifestLoader = nullptr;
+    // The downloader of the earliest group not yet complete, or none.
     GroupDownloader* currentGroupDownloader = nullptr;
     int retries = 0;  // further downloads of the current group whose archive is damaged
     QPointer<OnDemandImporter> onDemandImporter;
     bool paused = false;
-    int _currentGroupIndex = 0;
+    int _currentGroupIndex = 0;  // the earliest group not yet complete
     QList<GroupInfo> groupsInfo;
 
     void download(bool automatic = false);
@@ -74,6 +75,9 @@ public:
     bool hasEnded() const { return m_ended; }
     // In the group phase and neither paused nor failed.
     bool isRunning() const { return !groupsInfo.isEmpty() && !paused && !m_ended && !m_stalled && !m_setAside; }
+    // At most this many groups are under way at once: one unpacking, the
+    // next one transferring.
+    static constexpr int MAX_GROUPS_UNDER_WAY = 2;
     bool isSetAside() const { return m_setAside; }
 
     // Upper bound of the chunks of one manifest, far above any real issue's.
@@ -122,13 +126,27 @@ private:
     void logMemory() const;
 
     void onManifestFinished(DownloadError error, const QString& text);
-    void onChunkDownloaded();
-    void onGroupFinished(DownloadError error, const QString& text);
+    void onChunkDownloaded(GroupDownloader* group);
+    void onGroupTransferred(GroupDownloader* group);
+    void onGroupFinished(GroupDownloader* group, DownloadError error, const QString& text);
+    bool isTransferring() const;
     void onSwfUnzipped(const QString& nativePath);
     void onGroupFailure(DownloadError error, const QString& text);
 
+    // A group under way: its downloader, its job's index, the chunks it
+    // brought in this run, and whether its chunks are still coming.
+    struct GroupRun {
+        GroupDownloader* downloader = nullptr;
+        int index = 0;
+        int chunksThisRun = 0;
+        bool transferring = true;
+    };
+    GroupRun* runOf(GroupDownloader* group);
+
     bool m_startPhase = false;
-    bool m_groupInFlight = false;
+    // In group order; only the last may be transferring.
+    QList<GroupRun> m_running;
+    int m_nextGroupIndex = 0;  // the next group to start
     bool m_groupsDropped = false;
     bool m_ended = false;
     bool m_stalled = false;
@@ -142,6 +160,5 @@ private:
     qint64 m_chunkSize = 0;
     // Chunks counted per group job, so that a re-run counts none twice.
     QVector<int> m_countedChunks;
-    int m_chunksThisRun = 0;
     std::shared_ptr<PublicationModel> m_olderEdition;
 };

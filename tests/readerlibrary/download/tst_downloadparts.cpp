@@ -127,6 +127,27 @@ QByteArray zipOf(const QList<QPair<QString, QByteArray>>& entries, const QString
     w.close();
     return fileBytes(path);
 }
+
+// A media-file group of kChunks chunks of kChunk bytes (the last one shorter)
+// served at /g/<i>.bin, each request answered by answer(i, the chunk's bytes).
+struct ServedGroup {
+    static constexpr int kChunks = 10, kChunk = 1000;
+    QByteArray expected;
+    GroupInfo job;
+    ServedGroup(TestHttpServer& server, const QString& issue,
+                const std::function<TestHttpResponse(int, const QByteArray&)>& answer) {
+        QStringList urls;
+        for (int i = 0; i < kChunks; ++i) {
+            const QByteArray body = noise(i + 1 < kChunks ? kChunk : 300, quint32(i + 1));
+            expected += body;
+            const QByteArray path = "/g/" + QByteArray::number(i) + ".bin";
+            server.route(path, [answer, i, body](const TestHttpRequestRecord&) { return answer(i, body); });
+            urls << server.url(QString::fromLatin1(path)).toString();
+        }
+        job = GroupInfo(urls, issue + "/media/group.bin", false, GroupInfo::MEDIA_FILE_GROUPS, issue);
+        job.chunkSize = kChunk;
+    }
+};
 }  // namespace
 
 class TestDownloadParts : public QObject {
@@ -619,6 +640,164 @@ private slots:
         QCOMPARE(d.chunks + d.completes + int(d.errors.size()), 0);
         QVERIFY(!QFileInfo::exists(job.writeFile));
         QVERIFY(!QFileInfo::exists(GroupDownloader::partFile(job)));
+    }
+
+    // With a chunk size, several chunks of a group are requested at once, no
+    // more than the policy's window; chunks that arrive out of order still
+    // land at their own place.
+    void chunkWindow_data() {
+        QTest::addColumn<int>("window");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("four") << 4;
+    }
+    void chunkWindow() {
+        QFETCH(int, window);
+        m_policy.chunkWindow = window;
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        const ServedGroup group(server, m_issue, [](int i, const QByteArray& body) {
+            // Later chunks answer sooner, so that they arrive first.
+            TestHttpResponse r = TestHttpResponse::text(body);
+            r.delayMs = (ServedGroup::kChunks - i) * 30;
+            return r;
+        });
+        GroupRecorder d;
+        GroupDownloader g(m_policy);
+        d.attach(g);
+        int asked = 0, peak = 0;
+        connect(&server, &TestHttpServer::requestReceived, this, [&](const TestHttpRequestRecord&) {
+            ++asked;
+            peak = std::max(peak, asked - d.chunks);
+        });
+        g.download(group.job);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
+        QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
+        QCOMPARE(d.chunks, ServedGroup::kChunks);
+        QCOMPARE(fileBytes(group.job.writeFile), group.expected);
+        QCOMPARE(server.requestCount(), ServedGroup::kChunks);
+        QVERIFY2(peak <= window, qPrintable(QString::number(peak)));
+        if (window > 1) QVERIFY2(peak >= 2, qPrintable(QString::number(peak)));
+    }
+
+    // A chunk tried again while the chunks after it arrive: the file holds
+    // every chunk once, at its place, and no more than the group's length.
+    void retriedChunkInAWindow_data() {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("middle chunk fails once") << 5 << "status";
+        QTest::newRow("middle chunk cut off once") << 5 << "stall";
+        QTest::newRow("last chunk's longer try cut off") << 9 << "stall";
+    }
+    void retriedChunkInAWindow() {
+        QFETCH(int, chunk);
+        QFETCH(QString, kind);
+        m_policy.chunkIdleTimeoutMs = 400;
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        auto first = std::make_shared<bool>(true);
+        const ServedGroup group(server, m_issue, [=](int i, const QByteArray& body) {
+            TestHttpResponse r = TestHttpResponse::text(body);
+            if (i != chunk || !*first) return r;
+            *first = false;
+            if (kind == "status") r = TestHttpResponse::text("broken", 500);
+            if (kind == "stall") {
+                // More bytes than the chunk has, then nothing.
+                r.body = noise(ServedGroup::kChunk, 99);
+                r.stallAfter = 800;
+            }
+            return r;
+        });
+        GroupRecorder d;
+        GroupDownloader g(m_policy);
+        d.attach(g);
+        g.download(group.job);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
+        QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(';')));
+        QCOMPARE(fileBytes(group.job.writeFile), group.expected);
+        QCOMPARE(server.requestCount(), ServedGroup::kChunks + 1);
+    }
+
+    // A chunk that fails for good while others are under way ends the whole
+    // group: nothing more is asked for, and the media file keeps its
+    // previous content.
+    void chunkFailingInAWindowEndsTheGroup() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        const ServedGroup group(server, m_issue, [](int i, const QByteArray& body) {
+            TestHttpResponse r = i == 6 ? TestHttpResponse::text("broken", 500) : TestHttpResponse::text(body);
+            r.delayMs = 50;
+            return r;
+        });
+        writeBytes(group.job.writeFile, "OLD");
+        GroupRecorder d;
+        GroupDownloader g(m_policy);
+        d.attach(g);
+        g.download(group.job);
+        QTRY_VERIFY_WITH_TIMEOUT(d.done(), 15000);
+        const int asked = server.requestCount();
+        QCOMPARE(d.kinds, QList<DownloadError>{DownloadError::ServerAnswer});
+        QCOMPARE(server.requestCount("/g/6.bin"), m_policy.chunkRetries + 1);
+        QTest::qWait(300);
+        QCOMPARE(server.requestCount(), asked);
+        QCOMPARE(d.completes, 0);
+        QCOMPARE(fileBytes(group.job.writeFile), QByteArray("OLD"));
+        QCOMPARE(filesBelow(m_issue + "/media"), QStringList{"group.bin"});
+    }
+
+    // A held group transfers, then waits: nothing of it is unpacked or moved
+    // into place until it is released.
+    void heldGroupWaitsForItsRelease_data() {
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("zip group") << true;
+        QTest::newRow("media file") << false;
+    }
+    void heldGroupWaitsForItsRelease() {
+        QFETCH(bool, zip);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body = zip ? zipOf({{kGuid + "\\1\\page1.swf", "m1"}}, m_dir->path() + "/held.zip")
+                                    : QByteArray("MEDIA");
+        server.route("/held/0.bin", TestHttpResponse::text(body));
+        const QString target = zip ? m_issue + "/ABCDEF01-0000-4000-8000-000000000003.zip" : m_issue + "/media/held.bin";
+        const QString placed = zip ? m_issue + "/1/page1.swf" : target;
+        GroupInfo job({server.url("/held/0.bin").toString()}, target, zip,
+                      zip ? GroupInfo::PAGE_GROUP : GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        GroupRecorder d;
+        GroupDownloader g(m_policy);
+        d.attach(g);
+        QSignalSpy transferred(&g, &GroupDownloader::transferred);
+        g.setUnpackHeld(true);
+        g.download(job);
+        QTRY_COMPARE(transferred.size(), 1);
+        QTest::qWait(2 * m_policy.unpackDelayMs + 200);
+        QCOMPARE(d.completes + int(d.errors.size()), 0);
+        QVERIFY(!QFileInfo::exists(placed));
+        g.setUnpackHeld(false);
+        QTRY_VERIFY(d.done());
+        QCOMPARE(d.completes, 1);
+        QVERIFY(QFileInfo::exists(placed));
+    }
+
+    // A media file stopped while it waits for its move leaves no part of it.
+    void heldMediaFileStoppedLeavesNothing() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/held/0.bin", TestHttpResponse::text("MEDIA"));
+        GroupInfo job({server.url("/held/0.bin").toString()}, m_issue + "/media/held.bin", false,
+                      GroupInfo::MEDIA_FILE_GROUPS, m_issue);
+        GroupRecorder d;
+        auto* g = new GroupDownloader(m_policy);
+        d.attach(*g);
+        QSignalSpy transferred(g, &GroupDownloader::transferred);
+        g->setUnpackHeld(true);
+        g->download(job);
+        QTRY_COMPARE(transferred.size(), 1);
+        QVERIFY(QFileInfo::exists(GroupDownloader::partFile(job)));
+        g->stop();
+        delete g;
+        QCOMPARE(d.completes + int(d.errors.size()), 0);
+        QCOMPARE(filesBelow(m_issue + "/media"), QStringList());
     }
 
     // Manifest --------------------------------------------------------------

@@ -361,6 +361,45 @@ private slots:
         Pubstore::i()->pubDeleted(pa);
     }
 
+    // The next group transfers while the group before it unpacks, and the
+    // groups still unpack in order: no page of a later group is there before
+    // the pages of the groups before it.
+    void nextGroupTransfersWhileTheOneBeforeUnpacks() {
+        delete m_queue;
+        DownloadPolicy policy;
+        policy.unpackDelayMs = 1000;
+        m_queue = makeQueue(policy);
+        FakeIssue a = issue(1);
+        for (int page = 1; page <= 3; ++page) {
+            const QString name = QString("page_%1").arg(page, 3, 10, QChar('0'));
+            a.zipGroup("PageGroup", {name + "s.swf"}, {{a.guid + "\\" + name + "\\" + name + "s.swf", name.toUtf8()}});
+        }
+        a.serve(*m_server);
+        PubPtr pa = a.model(*m_server);
+        QStringList movies;
+        for (int page = 1; page <= 3; ++page)
+            movies << pa->pathToFolder() + QString("/page_%1/page_%1s.swf").arg(page, 3, 10, QChar('0'));
+        bool overlapped = false;
+        connect(m_server.get(), &TestHttpServer::requestReceived, this, [&](const TestHttpRequestRecord& r) {
+            if (r.path == chunkPath(a, 1, 0) && !QFileInfo::exists(movies[0])) overlapped = true;
+        });
+        QStringList outOfOrder;
+        m_queue->downloadPub(pa);
+        QElapsedTimer t;
+        t.start();
+        while (pa->status() != DownloadStatus::COMPLETED && t.elapsed() < 20000) {
+            for (int i = 1; i < movies.size(); ++i)
+                if (QFileInfo::exists(movies[i]) && !QFileInfo::exists(movies[i - 1])) outOfOrder << movies[i];
+            QTest::qWait(5);
+        }
+        QCOMPARE(pa->status(), DownloadStatus::COMPLETED);
+        QVERIFY(overlapped);
+        QCOMPARE(outOfOrder, QStringList());
+        for (const QString& movie : movies) QVERIFY(QFileInfo::exists(movie));
+        for (int g = 0; g < 3; ++g) QCOMPARE(m_server->requestCount(chunkPath(a, g, 0)), 1);
+        Pubstore::i()->pubDeleted(pa);
+    }
+
     // Replacing an older edition of the issue removes its files and its
     // place among the owned issues, and the new download goes on.
     void olderEditionIsReplaced() {

@@ -6,6 +6,7 @@
 #include "readerlibrary/pubViewing/media/OnDemandVideoDownloaderListener.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void wholeAnswerToTheFirstRangeReplacesTheFile();
     void faultyRangeLeavesTheFileAsItWas_data();
     void faultyRangeLeavesTheFileAsItWas();
+    void brokenFirstRangeLeavesNoFile();
     void failedSizeCheckIsAnError_data();
     void failedSizeCheckIsAnError();
     void oneTransferPerFile();
@@ -245,6 +247,17 @@ void TestMediaOnDemand::faultyRangeLeavesTheFileAsItWas() {
     QCOMPARE(rangesAsked().value(0),
              QStringLiteral("bytes=%1-%2").arg(expected.size()).arg(expected.size() + 10000000));
     QVERIFY(fileBytes() == m_video);
+}
+
+// The first range is written into a new file as it arrives; when it breaks
+// off, the file goes again.
+void TestMediaOnDemand::brokenFirstRangeLeavesNoFile() {
+    m_fault = Fault::ClosedMidRange;
+    m_faultAtRange = 0;
+    RecordingListener l;
+    run(l);
+    QCOMPARE(l.events.last(), QStringLiteral("error"));
+    QVERIFY(!QFileInfo::exists(target()));
 }
 
 void TestMediaOnDemand::failedSizeCheckIsAnError_data() {

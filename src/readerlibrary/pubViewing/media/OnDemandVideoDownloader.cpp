@@ -36,6 +36,7 @@ public:
         transfers().insert(m_file, this);
     }
     ~OnDemandTransfer() override {
+        takeBackRange();  // a range cut short by the end of the process
         if (transfers().value(m_file) == this) transfers().remove(m_file);
     }
 
@@ -128,7 +129,7 @@ private:
         m_last = std::min(m_end, m_remoteSize - 1);
         m_expected = m_last - m_start + 1;
         m_received = 0;
-        m_buffer.clear();
+        m_rangeFile.reset();
         m_saveFile.reset();
         m_replace = false;
         m_statusSeen = false;
@@ -157,7 +158,9 @@ private:
                         .arg(m_start)
                         .arg(m_last);
                 abortLater();
+                return;
             }
+            openRangeFile();
             return;
         }
         if (status == 200 && m_start == 0) {
@@ -195,8 +198,11 @@ private:
                 abortLater();
                 return;
             }
-        } else {
-            m_buffer.append(chunk);
+        } else if (!m_rangeFile || m_rangeFile->write(chunk) != chunk.size()) {
+            m_invalid = QStringLiteral("cannot write ") + m_file +
+                        (m_rangeFile ? QStringLiteral(": ") + m_rangeFile->errorString() : QString());
+            abortLater();
+            return;
         }
         const double fraction = m_expected > 0 ? double(m_received) / double(m_expected) : 1.0;
         report([fraction](OnDemandVideoDownloaderListener* l) { l->onChunkProgress(fraction); });
@@ -207,17 +213,17 @@ private:
         const QString invalid = m_invalid;
         m_invalid.clear();
         if (!invalid.isEmpty()) {
-            m_saveFile.reset();  // never committed: the file stays as it was
+            takeBackRange();  // the file stays as it was
             fail(invalid);
             return;
         }
         if (r.failure != HttpResult::Failure::None || !m_statusSeen) {
-            m_saveFile.reset();
+            takeBackRange();
             fail(QStringLiteral("range %1-%2 failed: %3").arg(m_start).arg(m_end).arg(r.errorText));
             return;
         }
         if (m_received != m_expected) {
-            m_saveFile.reset();
+            takeBackRange();
             fail(QStringLiteral("range %1-%2 brought %3 of %4 bytes")
                      .arg(m_start)
                      .arg(m_end)
@@ -235,39 +241,54 @@ private:
             m_saveFile.reset();
             size = m_remoteSize;
         } else {
-            if (!appendRange()) return;
+            if (!commitRange()) return;
             size = m_start + m_expected;
         }
-        m_buffer = QByteArray();
         C::dumpProfilingInfo();
         nextRange(size);
     }
 
-    // Appends the range; a short write is undone so that the file never
-    // holds part of a range.
-    bool appendRange() {
+    // A range answer is written into the file as it arrives, after the bytes
+    // the file already holds; the file must hold exactly those.
+    void openRangeFile() {
         FileOps::makePrivatePath(QFileInfo(m_file).absolutePath());
-        QFile f(m_file);
-        if (!f.open(m_start == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append) ||
-            !f.setPermissions(FileOps::PRIVATE_FILE)) {
-            fail(QStringLiteral("cannot open ") + m_file + QStringLiteral(": ") + f.errorString());
-            return false;
+        m_rangeFile = std::make_unique<QFile>(m_file);
+        m_createdFile = !m_rangeFile->exists();
+        if (!m_rangeFile->open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
+            !m_rangeFile->setPermissions(FileOps::PRIVATE_FILE)) {
+            m_invalid = QStringLiteral("cannot open ") + m_file + QStringLiteral(": ") + m_rangeFile->errorString();
+            m_rangeFile.reset();
+            abortLater();
+            return;
         }
-        const qint64 before = f.size();
-        if (before != m_start) {
-            f.close();
-            fail(QStringLiteral("%1 changed size during the download").arg(m_file));
-            return false;
+        if (m_rangeFile->size() != m_start || !m_rangeFile->seek(m_start)) {
+            m_invalid = QStringLiteral("%1 changed size during the download").arg(m_file);
+            m_rangeFile.reset();  // not ours to cut back
+            abortLater();
         }
-        const bool written = f.write(m_buffer) == m_buffer.size() && f.flush();
+    }
+
+    // A faulty or failed range is cut off again, so that the file never holds
+    // part of a range.
+    void takeBackRange() {
+        m_saveFile.reset();  // never committed
+        if (!m_rangeFile) return;
+        if (m_createdFile)
+            m_rangeFile->remove();
+        else
+            m_rangeFile->resize(m_start);
+        m_rangeFile.reset();
+    }
+
+    bool commitRange() {
+        const bool written = m_rangeFile && m_rangeFile->flush() && m_rangeFile->size() == m_start + m_expected;
         if (!written) {
-            const QString why = f.errorString();
-            f.resize(before);
-            f.close();
+            const QString why = m_rangeFile ? m_rangeFile->errorString() : QString();
+            takeBackRange();
             fail(QStringLiteral("cannot write ") + m_file + QStringLiteral(": ") + why);
             return false;
         }
-        f.close();
+        m_rangeFile.reset();
         return true;
     }
 
@@ -277,7 +298,8 @@ private:
     QList<QPointer<OnDemandVideoDownloader>> m_followers;
     Phase m_phase = Phase::Head;
     qint64 m_remoteSize = 0, m_start = 0, m_end = 0, m_last = 0, m_expected = 0, m_received = 0;
-    QByteArray m_buffer;
+    std::unique_ptr<QFile> m_rangeFile;  // the range under way goes here
+    bool m_createdFile = false;          // the range's file did not exist before it
     std::unique_ptr<QSaveFile> m_saveFile;
     QString m_invalid;
     bool m_replace = false;

@@ -5,9 +5,10 @@
 // are appended to the local file, so that an interrupted download resumes at
 // the local file's length.
 //
-// Only a complete 206 answer whose Content-Range is the range asked for is
-// appended; a 200 answer is taken only for a range from byte 0, and then
-// replaces the file. Any other answer, a failed or lying transfer, a HEAD
+// Only a 206 answer whose Content-Range is the range asked for is written,
+// into the file as it arrives, and cut off again unless it is complete; a
+// 200 answer is taken only for a range from byte 0, and then replaces the
+// file. Any other answer, a failed or lying transfer, a HEAD
 // without a status of success or without Content-Length, or a write that
 // fails, is reported as an error and the file keeps exactly the bytes it had.
 // Sizes are 64-bit.
