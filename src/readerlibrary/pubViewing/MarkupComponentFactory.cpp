@@ -13,7 +13,7 @@
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
-#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/pubViewing/ViewerContext.h"
 #include "readerlibrary/utils/C.h"
 
 namespace {
@@ -21,10 +21,11 @@ QRectF rounded(const QRectF& r) {
     return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
 }
 
-// Whether the music player is playing the issue's file `value` now.
-bool playsNow(const QString& pubFolder, const QString& value) {
-    MusicPlayer* player = MusicPlayer::i();
-    if (!player->isPlaying() || player->currentFile().isEmpty()) return false;
+// Whether the viewer's music player is playing the issue's file `value` now.
+bool playsNow(const MarkupContext& context, const QString& value) {
+    const QString& pubFolder = context.pubFolder;
+    MusicPlayer* player = context.viewer ? context.viewer->musicPlayer() : nullptr;
+    if (!player || !player->isPlaying() || player->currentFile().isEmpty()) return false;
     const QString file = IssuePaths::resolveInside(pubFolder, value);
     return !file.isEmpty() && QDir::cleanPath(QFileInfo(file).absoluteFilePath()) ==
                                   QDir::cleanPath(QFileInfo(player->currentFile()).absoluteFilePath());
@@ -34,6 +35,7 @@ template <typename T>
 T* setUp(T* c, const MarkupContext& context, const QRectF& rect) {
     c->setGeometry(rect);
     c->setPubFolder(context.pubFolder);
+    c->setViewerContext(context.viewer);
     c->setMarkupModel(context.markup);
     return c;
 }
@@ -56,14 +58,15 @@ MarkupComponentBase* MarkupComponentFactory::create(const MarkupContext& context
     const QString displayas = !context.markup->displayas.isEmpty() ? context.markup->displayas : asset.displayas;
     if (reason == Reason::Shown &&
         ((kind == AssetType::HTML && displayas.toUpper() == QLatin1String("OVERLAY") &&
-          !(C::isDesktop() && AP::i()->isKolwenStyle())) ||
+          !(C::isDesktop() && context.viewer && context.viewer->flags().kolwenStyle)) ||
          kind == AssetType::STREAMING))
         return setUp(new EmbeddedWebView(context.page), context, context.rect);
     // Sounds: a tap on the audio icon, an autoplay markup, or the sound the
     // music player is playing now (the page attaches to it).
-    if (kind == AssetType::AUDIO &&
-        (reason == Reason::Tapped || context.markup->autoPlay || playsNow(context.pubFolder, asset.value)))
-        return setUp(new AudioMarkupComponent(context.page), context, rounded(context.rect));
+    if (kind == AssetType::AUDIO && context.viewer &&
+        (reason == Reason::Tapped || context.markup->autoPlay || playsNow(context, asset.value)))
+        return setUp(new AudioMarkupComponent(context.page, *context.viewer->musicPlayer()), context,
+                     rounded(context.rect));
     if (reason == Reason::Shown && kind == AssetType::MEDIA) {
         // Pictures first, then movies, then videos (the file name decides).
         if (C::isImage(asset.value))

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/MarkupLayer.h"
+#include "readerlibrary/pubViewing/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -141,12 +142,12 @@ public:
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 };
 
-MarkupLayer::MarkupLayer(PageComponent* page) : m_page(page) {
+MarkupLayer::MarkupLayer(PageComponent* page, ViewerContext& viewer) : m_page(page), m_viewer(viewer) {
     m_root = new MarkupRootItem;
     m_root->setFlag(QGraphicsItem::ItemHasNoContents);
     m_hotSpotItem = new HotSpotItem(m_root);
     m_hotSpotItem->setZValue(100);
-    listen(AP::i(), AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { markupModeChanged(); }, this);
+    listen(m_viewer.ap(), AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { markupModeChanged(); }, this);
 }
 
 MarkupLayer::~MarkupLayer() {
@@ -180,7 +181,7 @@ void MarkupLayer::freeze() {
     // Moves and zooms show the hot-spots in their final state at once.
     if (m_markupIn && m_markupIn->state() == QAbstractAnimation::Running) {
         m_markupIn->stop();
-        m_hotSpotItem->setFillLevel(AP::i()->inMarkupMode() ? 1 : 0);
+        m_hotSpotItem->setFillLevel(m_viewer.ap()->inMarkupMode() ? 1 : 0);
     }
     for (const auto& c : m_components)
         if (c) c->freeze();
@@ -243,6 +244,7 @@ void MarkupLayer::addMarkups() {
     const QString folder = pubFolder();
     MarkupContext context;
     context.page = m_page;
+    context.viewer = &m_viewer;
     context.pubFolder = folder;
     context.isArabic = pub && pub->isArabic;
     context.baseUrl = pub ? pub->baseUrl() : QString();
@@ -268,7 +270,7 @@ void MarkupLayer::addMarkups() {
     const QSizeF size = page->layoutSize();
     m_hotSpotItem->setSpots(spots, QRectF(QPointF(0, 0), size));
     m_hotSpotItem->setVisible(true);
-    if (AP::i()->inMarkupMode()) {
+    if (m_viewer.ap()->inMarkupMode()) {
         m_hotSpotItem->setFillLevel(1);
     } else {
         if (!m_markupIn) {
@@ -290,7 +292,7 @@ void MarkupLayer::addMarkups() {
         ShowHtmlEvent show(m);
         if (m_page) EventDispatcher::dispatch(m_page, show);
     }
-    AutoplayManager::instance()->playAutoplayVideos();
+    m_viewer.autoplay()->playAutoplayVideos();
     // A sound placed when the page is shown (an autoplay markup, or the sound
     // already playing) plays one frame later: the sound goes on, and the cue
     // list is read again from this markup with this page's offset.
@@ -305,7 +307,7 @@ void MarkupLayer::place(MarkupComponentBase* component) {
     component->setParentItem(m_root);
     component->setZValue(10 + m_components.size());
     m_components.append(component);
-    if (component->autoplays()) AutoplayManager::instance()->addVideo(component);
+    if (component->autoplays()) m_viewer.autoplay()->addVideo(component);
 }
 
 void MarkupLayer::removeMarkups() {
@@ -351,7 +353,7 @@ QList<MarkupComponentBase*> MarkupLayer::components() const {
 void MarkupLayer::markupModeChanged() {
     if (m_markupIn) m_markupIn->stop();
     m_hotSpotItem->setVisible(true);
-    m_hotSpotItem->setFillLevel(AP::i()->inMarkupMode() ? 1 : 0);
+    m_hotSpotItem->setFillLevel(m_viewer.ap()->inMarkupMode() ? 1 : 0);
 }
 
 void MarkupLayer::watchZones() {
@@ -486,6 +488,7 @@ void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) 
         MarkupContext context;
         context.markup = markup;
         context.page = m_page;
+        context.viewer = &m_viewer;
         context.pubFolder = pubFolder();
         auto pub = publication();
         context.isArabic = pub && pub->isArabic;
@@ -513,6 +516,6 @@ void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) 
 }
 
 void MarkupLayerMaker::addLayers(PageComponent& page) {
-    if (!page.page() || page.page()->markups.isEmpty()) return;
-    page.addLayer(std::make_unique<MarkupLayer>(&page));
+    if (!page.page() || page.page()->markups.isEmpty() || !page.viewerContext()) return;
+    page.addLayer(std::make_unique<MarkupLayer>(&page, *page.viewerContext()));
 }

@@ -5,9 +5,6 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubViewing/Pubview.h"
-#include "readerlibrary/pubViewing/annotation/AnnotationController.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubstore/Pubstore.h"
 #include "readerlibrary/pubstore/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/models/PublicationModel.h"
@@ -119,10 +116,8 @@ void AnnotationImportPresenter::showSharingOff() {
                  title());
 }
 
+// The open viewer redraws its pages itself: it listens to the importer.
 void AnnotationImportPresenter::showImported() {
-    if (m_ap->viewingPublication && m_ap->currentPubView)
-        for (AnnotationMode* mode : m_ap->currentPubView->findChildren<AnnotationMode*>())
-            mode->controller()->annotationImported();
     C::showAlert(text("annotation.importComplete", "The annotations have been imported."), title());
 }
 
