@@ -273,7 +273,9 @@ void Pubview::addRequestListeners() {
             } else if (ViewNavigator* nav = navigator(); nav && markup && m_publication) {
                 // Android shows the bundle full screen; its page request or "exit" comes back on return.
                 const auto slideshow = m_publication->assetMap.value(markup->slideShowClickAssetRef);
-                nav->pushView(new HtmlView,
+                auto* bundle = new HtmlView;
+                ViewerContext::lend(bundle, m_context);  // for the pickers the bundle opens
+                nav->pushView(bundle,
                               QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(markup)},
                                           {QStringLiteral("pub"), QVariant::fromValue(m_publication)},
                                           {QStringLiteral("slideshowAsset"), QVariant::fromValue(slideshow)}},
@@ -899,7 +901,9 @@ void Pubview::prepareForPush() {
 void Pubview::pushTableOfContents() {
     ViewNavigator* nav = navigator();
     if (!nav || !m_publication || !m_publication->initialized) return;
-    nav->pushView(new TocView, QVariant::fromValue(m_publication), {}, ViewTransition::slideUpCover());
+    auto* toc = new TocView;
+    ViewerContext::lend(toc, m_context);  // its entries draw through the viewer's thumbnail cache
+    nav->pushView(toc, QVariant::fromValue(m_publication), {}, ViewTransition::slideUpCover());
 }
 
 bool Pubview::sidebarShown() const { return m_sidebar->isVisible() && m_sidebar->x() == 0; }

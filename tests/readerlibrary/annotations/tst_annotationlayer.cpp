@@ -45,6 +45,7 @@
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
@@ -77,6 +78,7 @@ class TestAnnotationLayer : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_storage;
+    std::unique_ptr<ViewerContext> m_viewer;  // what a viewer would lend its strip; outlives the host
     std::unique_ptr<QWidget> m_host;
     PageGroup* m_strip = nullptr;
     AnnotationController* m_controller = nullptr;
@@ -87,6 +89,7 @@ class TestAnnotationLayer : public QObject {
 
     PublicationPtr load(const ViewerFixture& fx) {
         auto pub = Publication::create(fx.pubModel());
+        pub->setPreviewQueue(SwfWorkerManager::instance());
         bool done = false;
         pub->init.addOnce([&] { done = true; });
         pub->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -114,7 +117,8 @@ class TestAnnotationLayer : public QObject {
         m_host->setPalette(dark);
         m_host->setAutoFillBackground(true);
         PopUpManager::setStage(m_host.get());
-        m_strip = new PageGroup(m_host.get());
+        m_viewer = std::make_unique<ViewerContext>(AP::i(), SwfWorkerManager::instance());
+        m_strip = new PageGroup(*m_viewer, m_host.get());
         m_strip->setGeometry(0, 0, 520, 680);
         m_controller = new AnnotationController(m_strip, m_strip);
         m_bar = new AnnotationBar(m_host.get());
@@ -130,6 +134,7 @@ class TestAnnotationLayer : public QObject {
     void close() {
         PopUpManager::removeAll();
         m_host.reset();
+        m_viewer.reset();
         m_strip = nullptr;
         m_controller = nullptr;
         m_bar = nullptr;
