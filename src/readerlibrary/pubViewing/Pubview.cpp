@@ -95,6 +95,8 @@ Pubview::Pubview(QWidget* parent, SwfWorkerManager* previews)
     setFocusPolicy(Qt::StrongFocus);
     buildLayout();
     addRequestListeners();
+    // An importer made while the viewer is open is heard as well.
+    m_context->ap()->annotationImporterMade.add([this](AnnImport* importer) { listenToImporter(importer); }, this);
 }
 
 Pubview::~Pubview() {

@@ -61,6 +61,7 @@ void AnnotationImportPresenter::createImporter() {
     m_ap->annImport = importer;
     connect(importer, &AnnImport::imported, this, &AnnotationImportPresenter::showImported);
     connect(importer, &AnnImport::importFailed, this, &AnnotationImportPresenter::showFailure);
+    m_ap->annotationImporterMade.dispatch(importer);
 }
 
 bool AnnotationImportPresenter::isKnownIssue(const QString& guid) const {

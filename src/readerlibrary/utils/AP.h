@@ -215,6 +215,8 @@ public:
 
     // ---- Signals ----
     Signal<> appPropertiesUpdated;
+    // The annotation importer was made (annImport is set): an open viewer listens to it.
+    Signal<AnnImport*> annotationImporterMade;
     Signal<> inDevModeChanged;
     Signal<> onAppXmlParsed;
     Signal<> homepageUpdated;
