@@ -13,7 +13,7 @@
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/utils/C.h"
 
 namespace {

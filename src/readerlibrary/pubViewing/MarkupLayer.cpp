@@ -1,5 +1,5 @@
 #include "readerlibrary/pubViewing/MarkupLayer.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include <QDesktopServices>
 #include <QFileInfo>

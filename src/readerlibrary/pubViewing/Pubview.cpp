@@ -30,7 +30,7 @@
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationController.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubViewing/media/MusicControls.h"

@@ -27,7 +27,8 @@
 #include "readerlibrary/pubViewing/navigation/NavBar2.h"
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
+#include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/thumbnails/OldThumbnailItemRenderer.h"
 #include "readerlibrary/pubViewing/thumbnails/PickerCloseButton.h"
@@ -944,6 +945,35 @@ private slots:
     }
 
     // Screenshots of the four pickers, each checked for drawn thumbnails.
+    // Each viewer has its cache; a picker that asks after its viewer closed
+    // (a retry timer of a callout still on the stage) is told the load
+    // failed instead of reaching the closed viewer's cache.
+    void thumbnailLoaderOutlivingItsViewerReportsFailure() {
+        const QString file = m_storage + "/thumb.jpg";
+        QImage picture(40, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(file, "JPG"));
+        auto viewer = std::make_unique<ViewerContext>(AP::i(), nullptr);
+        const ImageDisplay::Loader load = viewer->thumbnails()->loader();
+        QImage got;
+        QString error;
+        bool done = false;
+        auto answer = [&](const QImage& image, const QByteArray&, const QString& why) {
+            got = image;
+            error = why;
+            done = true;
+        };
+        load(PageModel::fileUrl(file), this, answer);
+        QTRY_VERIFY(done);
+        QCOMPARE(got.size(), picture.size());
+        viewer.reset();
+        done = false;
+        load(PageModel::fileUrl(file), this, answer);
+        QTRY_VERIFY(done);
+        QVERIFY(got.isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
     void screenshots() {
         PublicationPtr pub = openStandard();
         QVERIFY(pub);

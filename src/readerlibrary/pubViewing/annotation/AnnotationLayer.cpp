@@ -1,5 +1,5 @@
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/annExport/StrokeRecord.h"
 #include <algorithm>
 #include <QGraphicsSceneMouseEvent>

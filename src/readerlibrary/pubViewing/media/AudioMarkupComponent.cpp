@@ -7,7 +7,7 @@
 #include "readerlibrary/pubViewing/media/CircularProgressBar.h"
 #include "readerlibrary/pubViewing/media/CueFile.h"
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 
 #include <QGraphicsProxyWidget>
 #include <QTimer>

@@ -9,7 +9,7 @@
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/ImageDisplay.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"

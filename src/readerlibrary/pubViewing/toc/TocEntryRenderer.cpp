@@ -4,7 +4,7 @@
 #include <QPainter>
 #include "platform/core/Log.h"
 #include "platform/ui/ImageDisplay.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailRenderer.h"
 #include "readerlibrary/pubViewing/toc/TocSectionList.h"

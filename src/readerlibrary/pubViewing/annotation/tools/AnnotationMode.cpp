@@ -2,7 +2,7 @@
 #include <QEvent>
 #include <QWidget>
 #include "platform/core/EventDispatcher.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationController.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationBar.h"

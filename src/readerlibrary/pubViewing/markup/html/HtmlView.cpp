@@ -16,7 +16,7 @@
 #include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailView.h"
 #include "readerlibrary/pubViewing/toc/TocView.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"

@@ -1,11 +1,10 @@
-#include "readerlibrary/pubViewing/ViewerContext.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
+// The constructor, which makes the parts, lives with the viewer root
+// (pubViewing/ViewerContextParts.cpp): this folder includes none of the
+// folders whose parts it holds, so that all of them may include it.
 #include <QPointer>
 #include <QVariant>
 #include "platform/core/LocalStore.h"
-#include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/markup/AutoplayManager.h"
-#include "readerlibrary/pubViewing/media/MusicPlayer.h"
-#include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/utils/AP.h"
 
 namespace {
@@ -45,18 +44,6 @@ ViewerFlags ViewerFlags::from(const AP& ap) {
     f.periodicalProps = ap.periodical_props;
     return f;
 }
-
-ViewerContext::ViewerContext(AP* ap, SwfWorkerManager* previews, QObject* parent, LocalStore* annotationStore)
-    : QObject(parent),
-      m_ap(ap),
-      m_flags(ViewerFlags::from(*ap)),
-      m_previews(previews),
-      m_music(new MusicPlayer(this)),
-      m_thumbnails(new ThumbnailCache(this)),
-      m_autoplay(new AutoplayManager(this)),
-      m_annotationStore(annotationStore) {}
-
-ViewerContext::~ViewerContext() = default;
 
 void ViewerContext::readFlags() { m_flags = ViewerFlags::from(*m_ap); }
 

@@ -64,6 +64,8 @@ public:
     // A context over `ap` (never null) with the page-preview queue
     // `previews` (null: no previews are asked for or waited on) and the
     // annotations kept in `annotationStore` (null: the named store "rzstore").
+    // Defined with the viewer root (pubViewing/ViewerContextParts.cpp), which
+    // knows every part it makes.
     ViewerContext(AP* ap, SwfWorkerManager* previews, QObject* parent = nullptr,
                   LocalStore* annotationStore = nullptr);
     ~ViewerContext() override;
