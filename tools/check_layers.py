@@ -9,7 +9,9 @@ only), single files, and the targets it depends on. A file may include
 headers of its own layer and of the layers it depends on, directly or
 through them. Two more rules:
   - the folders of the reader library form no include cycle;
-  - every source file of src/readerlibrary belongs to exactly one layer.
+  - every source file of src/readerlibrary belongs to exactly one layer;
+  - every folder of src/readerlibrary, with its subfolders, holds files of
+    one layer only, so that a file's folder says its layer.
 Exits with 1 and names each offending include when a rule is broken.
 """
 import json
@@ -121,8 +123,12 @@ def check(src, layers):
     allowed = reachable(layers)
     folder_graph = {}
     edges = {}
+    tree_layers = {}
     for rel, path in source_files(src):
         owners = layer_of(rel, layers)
+        parts = rel.split('/')
+        if parts[0] == 'readerlibrary' and len(parts) > 2 and len(owners) == 1:
+            tree_layers.setdefault('/'.join(parts[:2]), {}).setdefault(owners[0], []).append(rel)
         if rel.startswith('readerlibrary/') and len(owners) != 1:
             what = 'no layer' if not owners else 'several layers: ' + ', '.join(owners)
             errors.append(f'{rel}: belongs to {what}')
@@ -143,6 +149,11 @@ def check(src, layers):
             if a != b and a.startswith('readerlibrary/') and b.startswith('readerlibrary/'):
                 folder_graph.setdefault(a, set()).add(b)
                 edges.setdefault((a, b), f'{rel}:{line_no} includes "{inc}"')
+    for tree, owners in sorted(tree_layers.items()):
+        if len(owners) > 1:
+            parts = ', '.join(f'{name} ({files[0]}' + (f' and {len(files) - 1} more)' if len(files) > 1 else ')')
+                              for name, files in sorted(owners.items()))
+            errors.append(f'{tree}: holds files of several layers: {parts}')
     for component in find_cycles(folder_graph):
         # One shortest cycle through each folder of the component that no
         # cycle shown so far passes, so that every tangle gets named.

@@ -3,7 +3,7 @@
 
 #include "platform/core/LocalStore.h"
 #include "platform/device/SecretStore.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AppPropertiesLoader.h"
 #include "readerlibrary/utils/Colors.h"

@@ -16,8 +16,8 @@
 #include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/pubViewing/media/CueFile.h"
-#include "readerlibrary/pubstore/download/OnDemandAssets.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/download/OnDemandAssets.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 #include <QDir>
 #include <QFile>

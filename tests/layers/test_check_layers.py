@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The layer check on small trees: it must catch an upward include, a cycle
 between folders of one layer and a source file that no layer owns, and pass
-a tree that follows its layers."""
+a tree that follows its layers, and a folder that holds files of two layers."""
 import json
 import os
 import subprocess
@@ -13,9 +13,10 @@ CHECKER = os.path.join(os.path.dirname(__file__), '..', '..', 'tools', 'check_la
 
 LAYERS = {
     'platform_core': {'trees': ['platform/core'], 'folders': [], 'files': [], 'deps': ['Qt6::Core']},
-    'reader_models': {'trees': [], 'folders': ['readerlibrary/events'], 'files': [], 'deps': ['platform_core']},
+    'reader_models': {'trees': [], 'folders': ['readerlibrary/events', 'readerlibrary/utils/models'], 'files': [],
+                      'deps': ['platform_core']},
     'reader_services': {'trees': [], 'folders': ['readerlibrary/utils', 'readerlibrary/analytics'],
-                        'files': ['readerlibrary/pubstore/Pubstore.h'], 'deps': ['reader_models']},
+                        'files': ['readerlibrary/catalogue/Pubstore.h'], 'deps': ['reader_models']},
 }
 
 
@@ -38,7 +39,7 @@ BASE = {
     'readerlibrary/events/PubEvent.h': '#pragma once\n#include "platform/core/Log.h"\n',
     'readerlibrary/utils/AP.h': '#pragma once\n#include "readerlibrary/events/PubEvent.h"\n',
     'readerlibrary/analytics/Event.cpp': '#include "readerlibrary/utils/AP.h"\n',
-    'readerlibrary/pubstore/Pubstore.h': '#pragma once\n#include "readerlibrary/utils/AP.h"\n#include <QObject>\n',
+    'readerlibrary/catalogue/Pubstore.h': '#pragma once\n#include "readerlibrary/utils/AP.h"\n#include <QObject>\n',
 }
 
 
@@ -57,6 +58,9 @@ class CheckLayers(unittest.TestCase):
                                              'readerlibrary/analytics/Event.h': '#pragma once\n'},
                                             'folders include each other in a cycle: readerlibrary/analytics -> '
                                             'readerlibrary/utils -> readerlibrary/analytics'),
+            'folder of two layers': ({'readerlibrary/utils/models/Entity.h': '#pragma once\n'},
+                                     'readerlibrary/utils: holds files of several layers: reader_models '
+                                     '(readerlibrary/utils/models/Entity.h), reader_services'),
             'file of no layer': ({'readerlibrary/stray/Thing.cpp': '// nothing\n'},
                                  'readerlibrary/stray/Thing.cpp: belongs to no layer'),
         }

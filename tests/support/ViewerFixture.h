@@ -22,8 +22,8 @@
 #include "SwfBuilder.h"
 #include "pagemovie/SwfParser.h"
 #include "pagemovie/SwfRenderer.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/IssueFileNames.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 class ViewerFixture {
 public:

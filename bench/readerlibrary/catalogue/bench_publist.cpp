@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/device/SecretStore.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/utils/C.h"

@@ -10,7 +10,7 @@
 #include "platform/device/SecretStore.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/pubstore/renderers/PubDataGroupBase.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
 #include "readerlibrary/utils/AP.h"

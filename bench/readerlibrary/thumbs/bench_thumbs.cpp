@@ -23,7 +23,7 @@
 #include "readerlibrary/pubViewing/toc/TocView.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 QTemporaryDir* g_dir = nullptr;

@@ -18,10 +18,10 @@
 #include "platform/device/SecretStore.h"
 #include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

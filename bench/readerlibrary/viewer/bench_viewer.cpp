@@ -24,7 +24,7 @@
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 constexpr int PAGES = 100;

@@ -1,7 +1,7 @@
 #include "GroupUnzipFuzzEntry.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubstore/download/GroupUnzipper.h"
-#include "readerlibrary/pubstore/download/ZipEntryPath.h"
+#include "readerlibrary/download/GroupUnzipper.h"
+#include "readerlibrary/download/ZipEntryPath.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 #include "platform/core/Log.h"
 #include "platform/device/UsageAnalyticsService.h"
 #include "readerlibrary/analytics/AmazonAnalyticsRequestBody.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/DeviceId.h"
 #include <QDateTime>

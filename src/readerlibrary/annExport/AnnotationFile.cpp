@@ -13,7 +13,7 @@
 #include "platform/core/Zip.h"
 #include "readerlibrary/annExport/AnnotationStore.h"
 #include "readerlibrary/annotationTools/AnnotationTools.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/models/IssueFileNames.h"
 
 namespace AnnotationFile {
 

@@ -12,7 +12,7 @@
 #include "readerlibrary/events/ShowHelpEvent.h"
 #include "readerlibrary/components/AppBarBackButton.h"
 #include "readerlibrary/components/Spinner.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
+#include "readerlibrary/download/DownloadManager.h"
 #include "readerlibrary/skins/LibraryButtonSkin.h"
 #include "readerlibrary/skins/TextColor.h"
 #include "readerlibrary/utils/AP.h"

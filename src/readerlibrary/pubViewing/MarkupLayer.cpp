@@ -1,32 +1,18 @@
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/PageAnalytics.h"
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
 #include <QVariantAnimation>
 #include <cmath>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/analytics/AnalyticsEvent.h"
 #include "readerlibrary/assets/Assets.h"
-#include "readerlibrary/events/ClosePublicationEvent.h"
-#include "readerlibrary/events/GotoPageEvent.h"
-#include "readerlibrary/events/GotoUrlEvent.h"
-#include "readerlibrary/events/OpenTableOfContentsEvent.h"
-#include "readerlibrary/events/ShowHelpEvent.h"
-#include "readerlibrary/events/ShowHtmlEvent.h"
-#include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
-#include "readerlibrary/pubViewing/issue/AssetType.h"
-#include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/markup/AutoplayManager.h"
 #include "readerlibrary/pubViewing/markup/MailLink.h"
 #include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
@@ -35,11 +21,9 @@
 #include "readerlibrary/pubViewing/media/OnDemandMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
-#include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
+#include "readerlibrary/models/PublicationModel.h"
+#include "readerlibrary/zones/FolarioZoneManager.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/utils/C.h"
-#include "readerlibrary/utils/RM.h"
 
 namespace {
 const QString TAG = QStringLiteral("Markups");
@@ -202,36 +186,7 @@ bool MarkupLayer::zoneShows(const MarkupModel& markup) {
 
 MarkupLayer::HotSpotStyle MarkupLayer::styleFor(const MarkupModel& m, bool placed, const QString& pubFolder) {
     if (!m.asset) return HotSpotStyle::None;
-    const AssetModel& a = *m.asset;
-    const QString kind = a.kind();
-    if (kind == AssetType::READER_FUNCTION || kind == AssetType::GOTO) return HotSpotStyle::GotoFill;
-    if (kind == AssetType::HTML) {
-        const bool overlay = a.displayas == AssetModel::OVERLAY || m.displayas == AssetModel::OVERLAY;
-        if (overlay && C::isDesktop() && AP::i()->isKolwenStyle()) return HotSpotStyle::LinkFill;
-        if (overlay) return HotSpotStyle::Transparent;
-        return HotSpotStyle::HtmlFill;
-    }
-    if (kind == AssetType::URL) return HotSpotStyle::LinkFill;
-    if (kind == AssetType::EMAIL) return HotSpotStyle::EmailFill;
-    if (kind == AssetType::SLIDESHOW) {
-        if (!a.slideShowFullScreenOnly) return HotSpotStyle::None;
-        return AP::i()->slideshowMarkupBitmapData.isNull() ? HotSpotStyle::SlideshowFill
-                                                            : HotSpotStyle::SlideshowIcon;
-    }
-    if (kind == AssetType::AUDIO) return placed ? HotSpotStyle::Transparent : HotSpotStyle::AudioIcon;
-    if (kind == AssetType::MEDIA) {
-        if (C::isImage(a.value) || a.value.contains(QLatin1String(".swf"))) return HotSpotStyle::None;
-        if (!C::isVideo(a.value)) return HotSpotStyle::None;
-        if (a.onDemand) {
-            const QString file = IssuePaths::resolveInside(pubFolder, a.value);
-            const bool present = !file.isEmpty() && QFileInfo::exists(file);
-            if (present) return HotSpotStyle::None;
-            return HotSpotStyle::OnDemandIcon;
-        }
-        return HotSpotStyle::VideoIcon;
-    }
-    if (kind == AssetType::STREAMING) return HotSpotStyle::None;
-    return HotSpotStyle::Transparent;  // snippets and unknown kinds
+    return MarkupKinds::of(m.asset->kind()).style(m, placed, pubFolder);
 }
 
 void MarkupLayer::addMarkups() {
@@ -240,30 +195,20 @@ void MarkupLayer::addMarkups() {
     removeMarkups();
     m_shown = true;
     watchZones();
-    auto pub = publication();
     const QString folder = pubFolder();
-    MarkupContext context;
-    context.page = m_page;
-    context.viewer = &m_viewer;
-    context.pubFolder = folder;
-    context.isArabic = pub && pub->isArabic;
-    context.baseUrl = pub ? pub->baseUrl() : QString();
-    QList<std::shared_ptr<MarkupModel>> autoplayHtml;
+    // Markups that open by themselves, after all of the page is placed.
+    QList<std::pair<const MarkupKind*, std::shared_ptr<MarkupModel>>> opening;
     QList<QPointer<MarkupComponentBase>> sounds;
     QList<HotSpot> spots;
     for (const auto& m : std::as_const(page->markups)) {
         if (!m || !m->asset || !zoneShows(*m)) continue;
-        context.markup = m;
-        context.rect = m->rect();
-        MarkupComponentBase* component = MarkupComponentFactory::create(context, MarkupComponentFactory::Reason::Shown);
+        const MarkupKind& kind = MarkupKinds::of(m->asset->kind());
+        MarkupComponentBase* component =
+            MarkupComponentFactory::create(contextFor(m), MarkupComponentFactory::Reason::Shown);
         if (component) place(component);
-        const QString kind = m->asset->kind();
-        if (component && kind == AssetType::AUDIO) sounds.append(component);
-        if (kind == AssetType::HTML) {
-            const bool ruleA = (m->autoPlay && !m->autoPlayOnce) || (m->autoPlayOnce && !m->playedOnce);
-            if (ruleA && !component) autoplayHtml.append(m);
-        }
-        const HotSpotStyle style = styleFor(*m, component != nullptr, folder);
+        if (component && kind.playsWhenPlaced) sounds.append(component);
+        if (!component && kind.opensWhenShown && kind.opensWhenShown(*m)) opening.append({&kind, m});
+        const HotSpotStyle style = kind.style(*m, component != nullptr, folder);
         if (style != HotSpotStyle::None && !m->hidden) spots.append({m, style});
     }
     m_hotSpots = spots;
@@ -286,12 +231,7 @@ void MarkupLayer::addMarkups() {
         m_hotSpotItem->setFillLevel(0);
         m_markupIn->start();
     }
-    for (const auto& m : autoplayHtml) {
-        if (m->playedOnce) continue;
-        m->playedOnce = true;
-        ShowHtmlEvent show(m);
-        if (m_page) EventDispatcher::dispatch(m_page, show);
-    }
+    for (const auto& [kind, m] : opening) kind->open(*this, m);
     m_viewer.autoplay()->playAutoplayVideos();
     // A sound placed when the page is shown (an autoplay markup, or the sound
     // already playing) plays one frame later: the sound goes on, and the cue
@@ -376,9 +316,7 @@ std::shared_ptr<MarkupModel> MarkupLayer::pointHitsMarkup(const QPointF& point) 
         // A markup the zone rules leave out is not drawn, so it is not hit either.
         if (!zoneShows(*m)) continue;
         if (!PageUtils::hits(m->hitArea(), point)) continue;
-        const QString kind = m->asset->kind();
-        if (kind == AssetType::SLIDESHOW && !m->asset->slideShowFullScreen) continue;
-        if (kind == AssetType::MEDIA && C::isImage(m->asset->value)) continue;
+        if (!MarkupKinds::of(m->asset->kind()).hit(*m)) continue;
         return m;
     }
     return nullptr;
@@ -420,21 +358,7 @@ bool MarkupLayer::swipe(const QPointF& point, int direction) {
 }
 
 QString MarkupLayer::linkFor(const QString& value, const QString& pubFolder) {
-    if (value.startsWith(QLatin1String("file"))) {
-        // Only files of the issue itself open.
-        const QUrl url(value);
-        QString path = url.isLocalFile() ? url.toLocalFile() : QUrl::fromPercentEncoding(value.mid(5).toUtf8());
-        while (path.startsWith(QLatin1String("//"))) path.remove(0, 1);
-        const QString inside = QFileInfo(path).isAbsolute() ? IssuePaths::keepInside(pubFolder, path)
-                                                            : IssuePaths::resolveInside(pubFolder, path);
-        if (pubFolder.isEmpty() || inside.isEmpty()) {
-            Log::warn(TAG, QStringLiteral("link to a file outside the issue refused: %1").arg(value));
-            return {};
-        }
-        return C::getFileUrlFromNativePath(inside);
-    }
-    if (value.startsWith(QLatin1String("http")) || value.startsWith(QLatin1String("tel"))) return value;
-    return QStringLiteral("http://") + value;
+    return MarkupKinds::linkFor(value, pubFolder);
 }
 
 QString MarkupLayer::mailLink(const QString& address, const QString& subject) {
@@ -443,76 +367,32 @@ QString MarkupLayer::mailLink(const QString& address, const QString& subject) {
 
 void MarkupLayer::handleMarkupClick(const std::shared_ptr<MarkupModel>& markup) {
     if (!markup || !markup->asset || !m_page) return;
-    const AssetModel& a = *markup->asset;
-    const QString kind = a.kind();
-    const AnalyticsPage apage = analyticsPageOf(m_page->page().get());
-    Log::info(TAG, QStringLiteral("markup tapped: %1").arg(a.name));
-    if (kind == AssetType::HTML) {
-        // Also the desktop overlay of the customer look: a bundle is issue
-        // content and shows only in the reader's own confined web view, never
-        // in the desktop's handler for its files.
-        ShowHtmlEvent show(markup);
-        EventDispatcher::dispatch(m_page, show);
-        AnalyticsMarkup am;
-        am.page = apage;
-        am.assetName = a.name;
-        am.htmlUrl = markup->getHtmlMarkupUrl(pubFolder(), false);
-        AnalyticsEvent::htmlClicked(am);
-    } else if (kind == AssetType::URL) {
-        const QString url = linkFor(a.value, pubFolder());
-        if (url.isEmpty()) {
-            const QString text = RM::s(QStringLiteral("publication.linkRefused"));
-            C::showAlert(text.isEmpty() ? QStringLiteral("This link cannot be opened: it leads to a file outside this "
-                                                         "issue.")
-                                        : text);
-            return;
-        }
-        AnalyticsEvent::urlClick(apage, url);
-        GotoUrlEvent go(url);
-        EventDispatcher::dispatch(m_page, go);
-    } else if (kind == AssetType::EMAIL) {
-        AnalyticsEvent::emailClick(apage, a.value);
-        QDesktopServices::openUrl(QUrl(mailLink(a.value, a.emailSubject), QUrl::StrictMode));
-    } else if (kind == AssetType::GOTO) {
-        AnalyticsEvent::gotoClick(apage, a.value);
-        if (auto go = GotoPageEvent::create(a.value)) EventDispatcher::dispatch(m_page, *go);
-    } else if (kind == AssetType::SLIDESHOW) {
-        if (!a.slideShowFullScreenOnly) return;
-        SlideshowFullscreenEvent show(SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN, markup->asset, 1);
-        EventDispatcher::dispatch(m_page, show);
-    } else if (kind == AssetType::AUDIO || kind == AssetType::MEDIA) {
-        if (kind == AssetType::MEDIA) {
-            Event hide(C::HIDE_NAVBAR, true);
-            EventDispatcher::dispatch(m_page, hide);
-        }
-        MarkupContext context;
-        context.markup = markup;
-        context.page = m_page;
-        context.viewer = &m_viewer;
-        context.pubFolder = pubFolder();
-        auto pub = publication();
-        context.isArabic = pub && pub->isArabic;
-        context.baseUrl = pub ? pub->baseUrl() : QString();
-        context.rect = markup->rect();
-        if (MarkupComponentBase* c = MarkupComponentFactory::create(context, MarkupComponentFactory::Reason::Tapped)) {
-            if (qobject_cast<OnDemandMarkupComponent*>(c)) detachDownloads();
-            if (m_markupIn) m_markupIn->stop();
-            place(c);
-            c->play();
-        }
-    } else if (kind == AssetType::READER_FUNCTION) {
-        const QString f = a.value.toLower();
-        if (f == QLatin1String("closepublication")) {
-            ClosePublicationEvent e(ClosePublicationEvent::CLOSE_PUB, true);
-            EventDispatcher::dispatch(m_page, e);
-        } else if (f == QLatin1String("opentableofcontents")) {
-            OpenTableOfContentsEvent e(OpenTableOfContentsEvent::OPEN_TABLE_OF_CONTENTS, true);
-            EventDispatcher::dispatch(m_page, e);
-        } else if (f == QLatin1String("openhelp")) {
-            ShowHelpEvent e(ShowHelpEvent::SHOW_HELP, true);
-            EventDispatcher::dispatch(m_page, e);
-        }
-    }
+    Log::info(TAG, QStringLiteral("markup tapped: %1").arg(markup->asset->name));
+    if (auto tap = MarkupKinds::of(markup->asset->kind()).tap) tap(*this, markup);
+}
+
+QObject* MarkupLayer::requestSender() { return m_page; }
+
+AnalyticsPage MarkupLayer::analyticsPage() const { return analyticsPageOf(m_page ? m_page->page().get() : nullptr); }
+
+MarkupContext MarkupLayer::contextFor(const std::shared_ptr<MarkupModel>& markup) const {
+    auto pub = publication();
+    MarkupContext context;
+    context.markup = markup;
+    context.page = m_page;
+    context.viewer = &m_viewer;
+    context.pubFolder = pub ? pub->pubFolder : QString();
+    context.isArabic = pub && pub->isArabic;
+    context.baseUrl = pub ? pub->baseUrl() : QString();
+    context.rect = markup ? markup->rect() : QRectF();
+    return context;
+}
+
+void MarkupLayer::placeAndPlay(MarkupComponentBase* component) {
+    if (qobject_cast<OnDemandMarkupComponent*>(component)) detachDownloads();
+    if (m_markupIn) m_markupIn->stop();
+    place(component);
+    component->play();
 }
 
 void MarkupLayerMaker::addLayers(PageComponent& page) {

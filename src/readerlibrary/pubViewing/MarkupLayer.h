@@ -5,6 +5,9 @@
 // MarkupLayerMaker; the page shows it when it becomes current and removes
 // its markups when it leaves.
 //
+// What each markup kind draws, hits, answers and places is looked up in the
+// table of markup kinds (markup/kinds/MarkupKinds.cpp).
+//
 // Coordinates are page-image pixels (the layer root maps them onto the page).
 // A markup the zone rules hide is neither drawn nor given a component, and
 // taps do not hit it; when the zone changes, a shown layer places its
@@ -15,6 +18,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <memory>
+#include "readerlibrary/pubViewing/markup/kinds/MarkupKinds.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubViewing/pages/PageLayer.h"
 #include "readerlibrary/pubViewing/pages/PageLayerMaker.h"
@@ -30,12 +34,10 @@ class QGraphicsObject;
 class QVariantAnimation;
 class ViewerContext;
 
-class MarkupLayer : public QObject, public PageLayer {
+class MarkupLayer : public QObject, public PageLayer, private MarkupTapTarget {
     Q_OBJECT
 public:
-    // How a hot-spot is drawn.
-    enum class HotSpotStyle { None, GotoFill, LinkFill, EmailFill, HtmlFill, SlideshowFill, Transparent,
-                              SlideshowIcon, AudioIcon, VideoIcon, OnDemandIcon };
+    using HotSpotStyle = MarkupHotSpotStyle;
     struct HotSpot {
         std::shared_ptr<MarkupModel> markup;
         HotSpotStyle style = HotSpotStyle::None;
@@ -82,8 +84,14 @@ public:
     static QString mailLink(const QString& address, const QString& subject);
 
 private:
+    // What the tap actions of the kinds use of this page.
+    QObject* requestSender() override;
+    AnalyticsPage analyticsPage() const override;
+    QString pubFolder() const override;
+    MarkupContext contextFor(const std::shared_ptr<MarkupModel>& markup) const override;
+    void placeAndPlay(MarkupComponentBase* component) override;
+
     std::shared_ptr<Publication> publication() const;
-    QString pubFolder() const;
     void place(MarkupComponentBase* component);
     // Takes the page's unfinished on-demand downloads off the page (another
     // on-demand video was tapped); their downloads go on in the background.

@@ -22,11 +22,9 @@
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/GotoUrlEvent.h"
 #include "readerlibrary/events/OpenTableOfContentsEvent.h"
-#include "readerlibrary/events/ShowGalleryEvent.h"
 #include "readerlibrary/events/ShowHelpEvent.h"
 #include "readerlibrary/events/ShowHtmlEvent.h"
 #include "readerlibrary/events/ShowPageTextEvent.h"
-#include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
@@ -36,6 +34,8 @@
 #include "readerlibrary/pubViewing/media/MusicControls.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlView.h"
+#include "readerlibrary/pubViewing/markup/html/UrlView.h"
+#include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/navigation/HtmlPanelContent.h"
@@ -49,12 +49,13 @@
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCallout.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailDrawer.h"
 #include "readerlibrary/pubViewing/toc/TocView.h"
-#include "readerlibrary/pubstore/Pubstore.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/catalogue/Pubstore.h"
+#include "readerlibrary/models/PublicationModel.h"
+#include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("Pubview");
@@ -249,21 +250,22 @@ void Pubview::addRequestListeners() {
             gotoPage(request.pageAddress(), true);
         },
         this);
+    // The viewer answers the links and galleries of its pages itself: the
+    // screens they open lie over it in its navigator.
     listen(
         this, GotoUrlEvent::GOTOURL,
         [this](Event& e) {
-            if (C::isAndroid()) prepareForPush();
-            ShowUrlEvent show(ShowUrlEvent::SHOW_URL, static_cast<GotoUrlEvent&>(e).url, false, true);
-            EventDispatcher::dispatch(this, show);
+            e.stopPropagation();
+            showUrl(static_cast<GotoUrlEvent&>(e).url, false);
         },
         this);
     listen(
         this, ShowPageTextEvent::SHOWPAGETEXT,
         [this](Event& e) {
-            if (C::isAndroid()) prepareForPush();
-            m_currentPageTextPageModel = static_cast<ShowPageTextEvent&>(e).page;
-            ShowUrlEvent show(ShowUrlEvent::SHOW_URL, static_cast<ShowPageTextEvent&>(e).url, true, true);
-            EventDispatcher::dispatch(this, show);
+            e.stopPropagation();
+            auto& request = static_cast<ShowPageTextEvent&>(e);
+            m_currentPageTextPageModel = request.page;
+            showUrl(request.url, true);
         },
         this);
     listen(
@@ -288,12 +290,11 @@ void Pubview::addRequestListeners() {
     listen(
         this, SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
         [this](Event& e) {
+            e.stopPropagation();
             if (C::isAndroid()) prepareForPush();
             m_markupsNeedRedraw = true;
             auto& request = static_cast<SlideshowFullscreenEvent&>(e);
-            ShowGalleryEvent show(ShowGalleryEvent::SHOW_GALLERY, m_publication && m_publication->isArabic,
-                                  request.asset, request.slide, nullptr);
-            EventDispatcher::dispatch(this, show);
+            SSView::pushOnto(navigator(), m_publication && m_publication->isArabic, request.asset, request.slide);
         },
         this);
     listen(
@@ -322,6 +323,20 @@ void Pubview::addRequestListeners() {
             },
             this);
     }
+}
+
+void Pubview::showUrl(const QString& url, bool isPageText) {
+    if (url.isEmpty()) {
+        Log::warn(TAG, QStringLiteral("a link without an address"));
+        return;
+    }
+    // A phone number goes to the system; the page stays as it is.
+    if (url.startsWith(QLatin1String("tel"))) {
+        WebScreen::openExternally(this, QUrl(url), {QStringLiteral("tel")}, TAG);
+        return;
+    }
+    if (C::isAndroid()) prepareForPush();
+    UrlView::pushOnto(navigator(), url, isPageText);
 }
 
 // ---- life ----

@@ -158,6 +158,9 @@ private:
     void gotoIssueEnd(bool last);
     // Live markups and web views off the current page before a screen is pushed over it.
     void prepareForPush();
+    // Opens a link of a page: the in-app browser over the viewer, or the
+    // system for a phone number.
+    void showUrl(const QString& url, bool isPageText);
     void checkMarkupToggleButtonEnablement();
     void cleanup();
     void handleReturnedObject();

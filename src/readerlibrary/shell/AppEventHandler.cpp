@@ -30,19 +30,19 @@
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/pubViewing/markup/html/WebViewContainer.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/pubstore/callouts/BookshelfSettingsCallout.h"
 #include "readerlibrary/pubstore/callouts/DownloadsCallout.h"
 #include "readerlibrary/pubstore/callouts/SettingsCallout.h"
 #include "readerlibrary/pubstore/login/UserLoginPopup.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"
 #include "readerlibrary/pubstore/web/HomeView.h"
 #include "readerlibrary/pubstore/views/StoreView.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/utils/AppPropsLocalization.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
@@ -527,8 +527,7 @@ void AppEventHandler::onShowUrl(Event& e) {
         openUrl(QUrl(request->url));
         return;
     }
-    push(new UrlView, request->url, request->isPageText ? QStringLiteral("pagetext") : QStringLiteral("help"),
-         ViewTransition::slideUpCover());
+    UrlView::pushOnto(getNavigator(), request->url, request->isPageText);
 }
 
 void AppEventHandler::pushPubView(Event& e) {
@@ -562,11 +561,7 @@ void AppEventHandler::onInfoButtonClicked(Event&) {
 void AppEventHandler::onShowGallery(Event& e) {
     auto* request = dynamic_cast<ShowGalleryEvent*>(&e);
     if (!request) return;
-    QVariantMap record{{QStringLiteral("markupModel"), QVariant::fromValue(request->markupModel)},
-                       {QStringLiteral("isArabic"), request->isArabic},
-                       {QStringLiteral("asset"), QVariant::fromValue(request->asset)},
-                       {QStringLiteral("slideNumber"), request->slideNumber}};
-    push(new SSView, record, QString(), ViewTransition::slideUpCover());
+    SSView::pushOnto(getNavigator(), request->isArabic, request->asset, request->slideNumber, request->markupModel);
 }
 
 void AppEventHandler::openPublication(const std::shared_ptr<PublicationModel>& pub) {

@@ -1,6 +1,6 @@
 #include "readerlibrary/shell/CatalogueAlerts.h"
 
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
 

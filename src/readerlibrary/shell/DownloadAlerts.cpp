@@ -2,8 +2,8 @@
 #include <QWidget>
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"

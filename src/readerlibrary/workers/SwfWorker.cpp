@@ -3,7 +3,7 @@
 #include "readerlibrary/workers/Workers.h"
 #include "pagemovie/SwfRenderer.h"
 #include "platform/core/FileOps.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/models/IssueFileNames.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>

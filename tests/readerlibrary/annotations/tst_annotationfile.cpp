@@ -23,7 +23,7 @@
 #include "readerlibrary/annotationTools/AnnotationTools.h"
 #include "readerlibrary/bxextension/BXExtension.h"
 #include "readerlibrary/contentproviderresolver/ContentProviderResolver.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/shell/ReaderServices.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AppPropertiesLoader.h"

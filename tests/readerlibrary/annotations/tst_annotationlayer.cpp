@@ -52,7 +52,7 @@
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 QString screensDir() {

@@ -12,12 +12,12 @@
 #include "readerlibrary/components/SimpleButton.h"
 #include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/pubstore/callouts/DownloadsCallout.h"
-#include "readerlibrary/pubstore/download/PublicationDownloader.h"
+#include "readerlibrary/download/PublicationDownloader.h"
 #include "readerlibrary/pubstore/login/RegisteredUserLogin.h"
 #include "readerlibrary/pubstore/login/UserLoginPopup.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/models/DownloadStatus.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
 
 namespace {

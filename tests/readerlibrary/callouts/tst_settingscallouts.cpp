@@ -11,7 +11,7 @@
 #include "readerlibrary/pubstore/callouts/DownloadsCallout.h"
 #include "readerlibrary/pubstore/callouts/SettingsCallout.h"
 #include "readerlibrary/pubstore/diagnostics/DiagnosticsPopup.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/models/DownloadStatus.h"
 #include "readerlibrary/utils/C.h"
 
 class TestSettingsCallouts : public QObject {

@@ -4,7 +4,7 @@
 #include "platform/device/LocalNotifications.h"
 #include "readerlibrary/utils/AccountConfig.h"
 #include "readerlibrary/shell/AppEventHandler.h"
-#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
+#include "readerlibrary/download/DownloadManifestLoader.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include "readerlibrary/utils/RM.h"

@@ -3,7 +3,7 @@
 // reader's settings pointed at a demo publisher, and issue models made from
 // the demo catalogue.
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "DownloadFixture.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/models/DownloadStatus.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -11,11 +11,11 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Worker.h"
 #include "platform/core/Zip.h"
-#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
-#include "readerlibrary/pubstore/download/GroupDownloader.h"
-#include "readerlibrary/pubstore/download/GroupUnzipper.h"
-#include "readerlibrary/pubstore/download/PublicationDownloader.h"
-#include "readerlibrary/pubstore/download/ZipEntryPath.h"
+#include "readerlibrary/download/DownloadManifestLoader.h"
+#include "readerlibrary/download/GroupDownloader.h"
+#include "readerlibrary/download/GroupUnzipper.h"
+#include "readerlibrary/download/PublicationDownloader.h"
+#include "readerlibrary/download/ZipEntryPath.h"
 #include "readerlibrary/workers/Workers.h"
 
 namespace {

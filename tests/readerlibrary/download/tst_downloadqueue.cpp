@@ -13,21 +13,21 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Zip.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/Pubstore.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/download/DownloadManifestLoader.h"
-#include "readerlibrary/pubstore/download/GroupDownloader.h"
-#include "readerlibrary/pubstore/download/IncrementDownLoadCount.h"
-#include "readerlibrary/pubstore/download/OnDemandDeleter.h"
-#include "readerlibrary/pubstore/download/PublicationDownloader.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
-#include "readerlibrary/pubstore/models/IssueCompleteness.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/catalogue/Pubstore.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/download/DownloadManifestLoader.h"
+#include "readerlibrary/download/GroupDownloader.h"
+#include "readerlibrary/download/IncrementDownLoadCount.h"
+#include "readerlibrary/download/OnDemandDeleter.h"
+#include "readerlibrary/download/PublicationDownloader.h"
+#include "readerlibrary/models/DownloadStatus.h"
+#include "readerlibrary/models/IssueCompleteness.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/shell/DownloadAlerts.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
 
 namespace {
@@ -564,21 +564,35 @@ private slots:
         writeBytes(f + "/sub/deep.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/d.mp4</value></Asset></Issue>");
         for (const char* n : {"a", "b", "c", "d"}) writeBytes(f + "/media/" + n + ".mp4", "x");
         writeBytes(m_storage + "/keep.mp4", "x");
-        struct Done : OnDemandDeleterDelegate {
-            int calls = 0;
-            void onOnDemandDeleterCompleted() override { ++calls; }
-        } done;
         OnDemandDeleter deleter(pa);
-        deleter.delegate = &done;
+        QSignalSpy done(&deleter, &OnDemandAssetWalker::finished);
         deleter.start();
-        QTRY_COMPARE(done.calls, 1);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().value<DownloadError>(), DownloadError::None);
+        QCOMPARE(deleter.progress(), 1.0);
         QVERIFY(!QFileInfo::exists(f + "/media/a.mp4"));
         QVERIFY(!QFileInfo::exists(f + "/media/b.mp4"));
         QVERIFY(QFileInfo::exists(f + "/media/c.mp4"));
         QVERIFY(QFileInfo::exists(f + "/media/d.mp4"));
         QVERIFY(QFileInfo::exists(m_storage + "/keep.mp4"));
         QTest::qWait(50);
-        QCOMPARE(done.calls, 1);
+        QCOMPARE(done.count(), 1);
+    }
+
+    // A stopped walk handles nothing more and reports nothing, also when its
+    // listing of the issue folder arrives afterwards.
+    void onDemandDeleterStopped() {
+        PubPtr pa = issue(1).model(*m_server);
+        const QString f = pa->pathToFolder();
+        writeBytes(f + "/index.xml", "<Issue><Asset><onDemand>true</onDemand><value>media/a.mp4</value></Asset></Issue>");
+        writeBytes(f + "/media/a.mp4", "x");
+        OnDemandDeleter deleter(pa);
+        QSignalSpy done(&deleter, &OnDemandAssetWalker::finished);
+        deleter.start();
+        deleter.stop();
+        QTest::qWait(200);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(QFileInfo::exists(f + "/media/a.mp4"));
     }
 
     // The end of the process during a download leaves the issue as it was:

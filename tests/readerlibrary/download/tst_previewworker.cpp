@@ -5,8 +5,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Worker.h"
 #include "readerlibrary/workers/SwfWorker.h"
-#include "readerlibrary/workers/PreviewJobQueue.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/PreviewJobQueue.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/workers/Workers.h"
 #include <QImageReader>
 #include <QTemporaryDir>

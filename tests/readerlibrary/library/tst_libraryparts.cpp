@@ -24,7 +24,7 @@
 #include "readerlibrary/components/ToolbarButton.h"
 #include "readerlibrary/events/PubEvent.h"
 #include "readerlibrary/pubstore/callouts/BookshelfSettingsCallout.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/models/DownloadStatus.h"
 #include "readerlibrary/pubstore/pubDetails/DeleteActionPopup.h"
 #include "readerlibrary/pubstore/pubDetails/Preview.h"
 #include "readerlibrary/pubstore/pubDetails/PubActionButton.h"

@@ -30,7 +30,7 @@
 #include "readerlibrary/pubViewing/pages/PagePools.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace markuptest {
 

@@ -14,8 +14,8 @@
 #include <QJsonArray>
 #include "platform/device/GeofenceMonitor.h"
 #include "platform/device/PositionSource.h"
-#include "readerlibrary/pubstore/zones/FolarioZone.h"
-#include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
+#include "readerlibrary/zones/FolarioZone.h"
+#include "readerlibrary/zones/FolarioZoneManager.h"
 #include "readerlibrary/utils/RM.h"
 
 using namespace markuptest;

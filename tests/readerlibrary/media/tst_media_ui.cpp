@@ -7,7 +7,7 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/pubViewing/media/AudioBar.h"
 #include "readerlibrary/pubViewing/media/AudioMarkupComponent.h"
 #include "readerlibrary/pubViewing/media/CircularProgressBar.h"

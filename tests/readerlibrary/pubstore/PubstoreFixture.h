@@ -5,7 +5,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/device/SecretStore.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/shell/CatalogueAlerts.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/AccountConfig.h"

@@ -1,15 +1,15 @@
 // The issue model, the catalogue containers and the publist reader.
 #include "PubstoreFixture.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/models/AlphaSectionHeaderModel.h"
-#include "readerlibrary/pubstore/models/CategoryModel.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
-#include "readerlibrary/pubstore/models/EntityFunctions.h"
-#include "readerlibrary/pubstore/models/GenreModel.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
-#include "readerlibrary/pubstore/models/PickerModel.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
-#include "readerlibrary/pubstore/models/PublistParser.h"
+#include "readerlibrary/models/AlphaSectionHeaderModel.h"
+#include "readerlibrary/models/CategoryModel.h"
+#include "readerlibrary/models/DownloadStatus.h"
+#include "readerlibrary/models/EntityFunctions.h"
+#include "readerlibrary/models/GenreModel.h"
+#include "readerlibrary/models/IssueFileNames.h"
+#include "readerlibrary/models/PickerModel.h"
+#include "readerlibrary/models/PublicationModel.h"
+#include "readerlibrary/models/PublistParser.h"
 
 #include <QTest>
 

@@ -4,8 +4,8 @@
 #include "DemoPublisher.h"
 #include "PubstoreFixture.h"
 #include "TestHttpServer.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
-#include "readerlibrary/pubstore/models/GenreModel.h"
+#include "readerlibrary/models/DownloadStatus.h"
+#include "readerlibrary/models/GenreModel.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 

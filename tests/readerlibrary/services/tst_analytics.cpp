@@ -7,7 +7,7 @@
 #include "platform/device/UsageAnalyticsService.h"
 #include "readerlibrary/analytics/AmazonAnalyticsRequestBody.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/DeviceId.h"
 

@@ -8,7 +8,7 @@
 #include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/analytics/AnalyticsEvent.h"
 #include "platform/ui/ViewTransition.h"
 #include "platform/ui/PopUpManager.h"

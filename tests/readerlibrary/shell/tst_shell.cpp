@@ -4,7 +4,7 @@
 // and the dialogs.
 #include "ShellTestSupport.h"
 #include "readerlibrary/components/AppBar.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/GuardedApplication.h"
 #include "app/KelbrinSoravelAndroid.h"
@@ -34,7 +34,7 @@
 #include "readerlibrary/pubViewing/markup/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/html/UrlView.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/pubstore/login/UserLoginPopup.h"
 #include "readerlibrary/pubstore/pubDetails/PublicationDetails.h"
 #include "readerlibrary/pubstore/views/BookshelfView.h"

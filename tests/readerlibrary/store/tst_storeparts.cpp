@@ -9,7 +9,7 @@
 #include "readerlibrary/assets/Assets.h"
 #include "readerlibrary/events/ContainerEvent.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/models/CategoryModel.h"
+#include "readerlibrary/models/CategoryModel.h"
 #include "readerlibrary/pubstore/renderers/ContainerItemRenderers.h"
 #include "readerlibrary/pubstore/renderers/ItemRenderers.h"
 #include "readerlibrary/pubstore/renderers/PhonePubItemRenderer.h"

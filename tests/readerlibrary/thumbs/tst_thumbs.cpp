@@ -43,7 +43,7 @@
 #include "readerlibrary/pubViewing/toc/TocSectionList.h"
 #include "readerlibrary/pubViewing/toc/TocView.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 QString screensDir() {

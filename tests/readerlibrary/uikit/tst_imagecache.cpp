@@ -1,7 +1,7 @@
 // The storefront image cache: at most two loads at a time with the rest
 // queued in order, at most 100 pictures with the least recently used giving
 // way, emptying the queue, failures, and real loads of local files.
-#include "readerlibrary/pubstore/StorefrontImageCache.h"
+#include "readerlibrary/catalogue/StorefrontImageCache.h"
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>

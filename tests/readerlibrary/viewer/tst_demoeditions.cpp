@@ -13,10 +13,10 @@
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/models/DownloadStatus.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 class TestDemoEditions : public QObject {
     Q_OBJECT

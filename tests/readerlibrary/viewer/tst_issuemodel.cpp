@@ -15,7 +15,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/markup/AssetModel.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 QString spreadText(const QList<PageSpreadModelPtr>& spreads) {

@@ -27,12 +27,12 @@
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
-#include "readerlibrary/pubstore/download/DownloadManager.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/models/DownloadStatus.h"
 #include "readerlibrary/shell/AppEventHandler.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 using namespace ShellTest;
 

@@ -18,16 +18,23 @@
 #include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
+#include "platform/web/OpenExternalEvent.h"
 #include "readerlibrary/components/DemoConfirm.h"
 #include "readerlibrary/components/ImageButton.h"
 #include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/events/GotoPageEvent.h"
+#include "readerlibrary/events/GotoUrlEvent.h"
+#include "readerlibrary/events/ShowGalleryEvent.h"
+#include "readerlibrary/events/ShowPageTextEvent.h"
+#include "readerlibrary/events/ShowUrlEvent.h"
+#include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/events/OpenTableOfContentsEvent.h"
 #include "readerlibrary/events/ShowHtmlEvent.h"
 #include "readerlibrary/events/ZoomEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
+#include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -45,7 +52,7 @@
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 // A stage with a navigator, as the application has.
@@ -716,6 +723,67 @@ private slots:
         callout->close(false);
         AP::i()->usePagePickerSlider.set(false);
         delete callout;
+    }
+
+    // A page's link, page-text and gallery requests are answered by the
+    // viewer: its screen opens over the viewer at once, and no request passes
+    // on to the application (a phone number goes to the system alone).
+    void pageRequestsOpenTheirScreenOverTheViewer_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("screen");  // the class of the pushed view; "" for none
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QStringList>("passedOn");  // the requests that reach the window
+        QTest::newRow("link") << "link" << "about:blank" << "UrlView" << "help" << QStringList{};
+        QTest::newRow("page text") << "pagetext" << "about:blank" << "UrlView" << "pagetext" << QStringList{};
+        QTest::newRow("phone number") << "link" << "tel:+4930123" << "" << ""
+                                      << QStringList{OpenExternalEvent::OPEN_EXTERNAL};
+        QTest::newRow("gallery") << "gallery" << "" << "SSView" << "" << QStringList{};
+    }
+    void pageRequestsOpenTheirScreenOverTheViewer() {
+        QFETCH(QString, request);
+        QFETCH(QString, address);
+        QFETCH(QString, screen);
+        QFETCH(QString, context);
+        QFETCH(QStringList, passedOn);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}}, true);
+        Pubview* v = openAtStart(stage, fx);
+        QStringList seen;
+        for (const QString& type : {ShowUrlEvent::SHOW_URL, ShowGalleryEvent::SHOW_GALLERY, GotoUrlEvent::GOTOURL,
+                                    ShowPageTextEvent::SHOWPAGETEXT, SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN,
+                                    OpenExternalEvent::OPEN_EXTERNAL})
+            listen(&stage.window, type, [&seen, type](Event&) { seen << type; }, &stage.window);
+        auto slideshow = std::make_shared<AssetModel>();
+        slideshow->id = "gallery";
+        if (request == "link") {
+            GotoUrlEvent e(address);
+            EventDispatcher::dispatch(v->pagegroup(), e);
+        } else if (request == "pagetext") {
+            ShowPageTextEvent e(nullptr, address);
+            EventDispatcher::dispatch(v->pagegroup(), e);
+        } else {
+            SlideshowFullscreenEvent e(SlideshowFullscreenEvent::SHOW_SLIDESHOW_FULLSCREEN, slideshow, 2);
+            EventDispatcher::dispatch(v->pagegroup(), e);
+        }
+        QCOMPARE(seen, passedOn);
+        if (screen.isEmpty()) {
+            QCOMPARE(stage.nav->length(), 2);
+            QCOMPARE(stage.nav->activeView(), v);
+            return;
+        }
+        QCOMPARE(stage.nav->length(), 3);
+        View* top = stage.nav->activeView();
+        QCOMPARE(QString(top->metaObject()->className()), screen);
+        QCOMPARE(stage.nav->context(), context);
+        if (screen == "UrlView") {
+            QCOMPARE(top->data().toString(), address);
+        } else {
+            const QVariantMap record = top->data().toMap();
+            QCOMPARE(record.value("asset").value<std::shared_ptr<AssetModel>>(), slideshow);
+            QCOMPARE(record.value("slideNumber").toInt(), 2);
+            QVERIFY(record.value("isArabic").toBool());  // the issue reads right to left
+        }
     }
 
     void returnsFromPoppedViews_data() {

@@ -13,7 +13,7 @@
 #include "platform/device/GeofenceMonitor.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/device/PositionSource.h"
-#include "readerlibrary/pubstore/zones/FolarioZoneManager.h"
+#include "readerlibrary/zones/FolarioZoneManager.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
 

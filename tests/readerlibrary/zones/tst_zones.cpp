@@ -6,7 +6,7 @@
 #include <cmath>
 #include "TestHttpServer.h"
 #include "ZonesFixture.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/utils/AccountConfig.h"
 
 namespace {

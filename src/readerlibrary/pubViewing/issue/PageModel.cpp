@@ -4,7 +4,7 @@
 #include "platform/core/LocalStore.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 namespace {
 constexpr double MAX_PAGE_SIDE = 100000;

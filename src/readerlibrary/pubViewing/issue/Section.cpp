@@ -9,7 +9,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/models/IssueFileNames.h"
 
 namespace {
 const QString TAG = QStringLiteral("Section");

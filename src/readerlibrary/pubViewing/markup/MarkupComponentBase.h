@@ -8,11 +8,11 @@
 // while the page moves or scales, and disposes it when it removes the
 // page's markups.
 //
-// The factory that makes the components by kind and the page's markup layer
-// are pubViewing/MarkupComponentFactory and pubViewing/MarkupLayer: they sit
-// above every folder that holds a kind (markup, markup/slideshow,
-// markup/html, media), so those folders include this base and nothing of the
-// factory, and the folders never include each other in a circle.
+// The table of markup kinds that makes the components (markup/kinds) and the
+// page's markup layer (pubViewing/MarkupLayer) sit above every folder that
+// holds a component (markup, markup/slideshow, markup/html, media), so those
+// folders include this base and nothing of the table, and the folders never
+// include each other in a circle.
 //
 // A subclass sets itself up in onMarkupSet(), answers taps in handleClick()
 // and swipes in gestureSwipeHandler(), and releases streams, timers and

@@ -1,8 +1,8 @@
 #include "readerlibrary/pubViewing/media/AudioBar.h"
 
 #include "readerlibrary/components/BXProgressBar.h"
-#include "readerlibrary/components/IconFont.h"
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
+#include "readerlibrary/pubViewing/media/PlayerButton.h"
 #include "readerlibrary/utils/C.h"
 
 #include <QLabel>
@@ -14,19 +14,6 @@ const QChar PLAY(0xF04B);
 const QChar PAUSE(0xF04C);
 const QChar SKIP_BACK(0xF0E2);  // an anticlockwise arrow
 constexpr int BAR_HEIGHT = 48;
-
-QPushButton* barButton(QWidget* parent, const QString& name, const QString& text, int px) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFont(IconFont::font(px));
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;background:transparent;border:none;}"
-                       "QPushButton:pressed{color:#9ad0ff;}"));
-    return b;
-}
 }  // namespace
 
 AudioBar::AudioBar(MusicPlayer* player, QWidget* parent) : QWidget(parent), m_player(player) {
@@ -35,8 +22,8 @@ AudioBar::AudioBar(MusicPlayer* player, QWidget* parent) : QWidget(parent), m_pl
     m_background->setObjectName(QStringLiteral("background"));
     m_background->setAttribute(Qt::WA_StyledBackground);
     m_background->setStyleSheet(QStringLiteral("#background{background:rgba(20,24,30,230);}"));
-    m_playPauseBtn = barButton(this, QStringLiteral("playPauseBtn"), QString(PLAY), 20);
-    m_skipBackBtn = barButton(this, QStringLiteral("skipBackBtn"), QString(SKIP_BACK), 18);
+    m_playPauseBtn = PlayerButton::make(this, QStringLiteral("playPauseBtn"), QString(PLAY), 20);
+    m_skipBackBtn = PlayerButton::make(this, QStringLiteral("skipBackBtn"), QString(SKIP_BACK), 18);
     m_skipBackBtn->setToolTip(tr("Back 15 seconds"));
     m_audioName = new QLabel(this);
     m_audioName->setObjectName(QStringLiteral("audioName"));

@@ -1,9 +1,9 @@
 #include "readerlibrary/pubViewing/media/MusicPlayerCallout.h"
 
 #include "platform/media/MediaStream.h"
-#include "readerlibrary/components/IconFont.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
+#include "readerlibrary/pubViewing/media/PlayerButton.h"
 #include "readerlibrary/utils/C.h"
 
 #include <QBoxLayout>
@@ -18,18 +18,6 @@ const QChar PLAY(0xF04B), PAUSE(0xF04C), BACKWARD(0xF04A), FORWARD(0xF04E);
 constexpr int GAP = 20, FONT_SIZE = 24, SEEK_HEIGHT = 5, BUTTONS_WIDTH = 260, LIST_HEIGHT = 250;
 constexpr int KNOB = 14;
 
-QPushButton* transportButton(QWidget* parent, const QString& name, QChar glyph) {
-    auto* b = new QPushButton(QString(glyph), parent);
-    b->setObjectName(name);
-    b->setFont(IconFont::font(FONT_SIZE));
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;background:transparent;border:none;padding:6px;}"
-                       "QPushButton:pressed{color:#9ad0ff;}"));
-    return b;
-}
 
 // The callout takes its size from its content's size hint: the content
 // asks for its fixed width.
@@ -37,7 +25,6 @@ class CalloutContent : public QWidget {
 public:
     QSize sizeHint() const override { return {minimumWidth(), QWidget::sizeHint().height()}; }
 };
-
 }  // namespace
 
 MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
@@ -90,9 +77,9 @@ MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
     buttons->setFixedWidth(BUTTONS_WIDTH);
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    m_rewindBtn = transportButton(buttons, QStringLiteral("rewindBtn"), BACKWARD);
-    m_playPauseBtn = transportButton(buttons, QStringLiteral("playPauseBtn"), PLAY);
-    m_forwardBtn = transportButton(buttons, QStringLiteral("forwardBtn"), FORWARD);
+    m_rewindBtn = PlayerButton::make(buttons, QStringLiteral("rewindBtn"), QString(BACKWARD), FONT_SIZE, 6);
+    m_playPauseBtn = PlayerButton::make(buttons, QStringLiteral("playPauseBtn"), QString(PLAY), FONT_SIZE, 6);
+    m_forwardBtn = PlayerButton::make(buttons, QStringLiteral("forwardBtn"), QString(FORWARD), FONT_SIZE, 6);
     row->addWidget(m_rewindBtn);
     row->addWidget(m_playPauseBtn);
     row->addWidget(m_forwardBtn);

@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/media/MediaStream.h"
 #include "platform/media/VideoPicture.h"
-#include "readerlibrary/components/IconFont.h"
+#include "readerlibrary/pubViewing/media/PlayerButton.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 
@@ -36,19 +36,6 @@ bool isLandscape(const QWidget* stage) {
     if (!screen) return stage && stage->width() > stage->height();
     return screen->geometry().width() > screen->geometry().height();
 }
-
-QPushButton* glyphButton(QWidget* parent, const QString& name, QChar glyph) {
-    auto* b = new QPushButton(QString(glyph), parent);
-    b->setObjectName(name);
-    b->setFont(IconFont::font(20));
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;background:transparent;border:none;}"
-                       "QPushButton:pressed{color:#9ad0ff;}"));
-    return b;
-}
 }  // namespace
 
 Vid::Vid(AP& ap, QWidget* parent) : QWidget(parent), m_ap(&ap) {
@@ -68,8 +55,10 @@ Vid::Vid(AP& ap, QWidget* parent) : QWidget(parent), m_ap(&ap) {
     m_controlsOpacity->setOpacity(1);
     m_embedControls->setGraphicsEffect(m_controlsOpacity);
 
-    m_playPauseBtn = glyphButton(m_embedControls, QStringLiteral("playPauseBtn"), PLAY_GLYPH);
-    m_fullScreenBtn = glyphButton(m_embedControls, QStringLiteral("fullScreenBtn"), EXPAND_GLYPH);
+    m_playPauseBtn =
+        PlayerButton::make(m_embedControls, QStringLiteral("playPauseBtn"), QString(PLAY_GLYPH), 20);
+    m_fullScreenBtn =
+        PlayerButton::make(m_embedControls, QStringLiteral("fullScreenBtn"), QString(EXPAND_GLYPH), 20);
     m_currentTimeLbl = new QLabel(m_currentTimeText, m_embedControls);
     m_currentTimeLbl->setObjectName(QStringLiteral("currentTimeLbl"));
     m_currentTimeLbl->setStyleSheet(QStringLiteral("color:white;background:transparent;font-size:14px;"));

@@ -10,7 +10,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("SectionSidebar");

@@ -48,6 +48,10 @@ void PageSpreadComponent::each(F f) const {
     if (m_right) f(m_right);
 }
 
+void PageSpreadComponent::forEachPart(const std::function<void(IPageContainer&)>& f) const {
+    each([&](PageComponent* s) { f(*s); });
+}
+
 void PageSpreadComponent::setSize(double w, double h) {
     if (!std::isfinite(w) || !std::isfinite(h) || (w == m_width && h == m_height)) return;
     prepareGeometryChange();
@@ -115,63 +119,20 @@ double PageSpreadComponent::currentContentOffsetY() const {
     if (std::isnan(b)) return a;
     return std::min(a, b);
 }
-bool PageSpreadComponent::hasMarkups() const {
-    bool any = false;
-    each([&](PageComponent* s) { any = any || s->hasMarkups(); });
-    return any;
-}
-void PageSpreadComponent::showvector(bool) {
-    each([](PageComponent* s) { s->showvector(); });
-}
-void PageSpreadComponent::showbitmap(bool a, bool b) {
-    each([&](PageComponent* s) { s->showbitmap(a, b); });
-}
-void PageSpreadComponent::showmarkups() {
-    each([](PageComponent* s) { s->showmarkups(); });
-}
-void PageSpreadComponent::removeMarkups() {
-    each([](PageComponent* s) { s->removeMarkups(); });
-}
-void PageSpreadComponent::unload() {
-    each([](PageComponent* s) { s->unload(); });
-}
-void PageSpreadComponent::prepareForAnimation() {
-    each([](PageComponent* s) { s->prepareForAnimation(); });
-}
-void PageSpreadComponent::prepareForZoom() {
-    each([](PageComponent* s) { s->prepareForZoom(); });
-}
-void PageSpreadComponent::deleteCurrentAnnotations() {
-    each([](PageComponent* s) { s->deleteCurrentAnnotations(); });
-}
-void PageSpreadComponent::freezeWebViews() {
-    each([](PageComponent* s) { s->freezeWebViews(); });
-}
-void PageSpreadComponent::unfreezeWebViews() {
-    each([](PageComponent* s) { s->unfreezeWebViews(); });
-}
-void PageSpreadComponent::resizeWebViews() {
-    each([](PageComponent* s) { s->resizeWebViews(); });
+
+PageComponent* PageSpreadComponent::sideAt(const QPointF& scenePoint) const {
+    const bool leftHalf = mapFromScene(scenePoint).x() < m_width / 2;
+    return leftHalf != m_rtl ? m_left : m_right;
 }
 
 bool PageSpreadComponent::doSingleClick(const QPointF& scenePoint) {
-    const QPointF local = mapFromScene(scenePoint);
-    const bool leftHalf = local.x() < m_width / 2;
-    PageComponent* side = leftHalf != m_rtl ? m_left : m_right;
+    PageComponent* side = sideAt(scenePoint);
     return side ? side->doSingleClick(scenePoint) : false;
 }
 
 bool PageSpreadComponent::doSwipe(const QPointF& scenePoint, int direction) {
-    const QPointF local = mapFromScene(scenePoint);
-    const bool leftHalf = local.x() < m_width / 2;
-    PageComponent* side = leftHalf != m_rtl ? m_left : m_right;
+    PageComponent* side = sideAt(scenePoint);
     return side ? side->doSwipe(scenePoint, direction) : false;
-}
-
-QList<PageLayer*> PageSpreadComponent::getAnnotationLayers() {
-    QList<PageLayer*> out;
-    each([&](PageComponent* s) { out += s->getAnnotationLayers(); });
-    return out;
 }
 
 QImage PageSpreadComponent::getSnapshot() const {
@@ -182,10 +143,4 @@ QImage PageSpreadComponent::getSnapshot() const {
 void PageSpreadComponent::setCurrent(bool) {
     const bool flag = Runtime::screenDpi() == 160;
     each([&](PageComponent* s) { s->isCurrent(flag); });
-}
-void PageSpreadComponent::setOnDeck() {
-    each([](PageComponent* s) { s->isOnDeck(false); });
-}
-void PageSpreadComponent::setUnloaded() {
-    each([](PageComponent* s) { s->isUnloaded(); });
 }

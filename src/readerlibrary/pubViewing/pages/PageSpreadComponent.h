@@ -28,26 +28,11 @@ public:
     double currentContentHeight() const override;
     double currentContentOffsetX() const override;
     double currentContentOffsetY() const override;
-    bool hasMarkups() const override;
-    void showvector(bool flag = false) override;
-    void showbitmap(bool smooth = false, bool flag2 = false) override;
-    void showmarkups() override;
-    void removeMarkups() override;
-    void unload() override;
-    void prepareForAnimation() override;
-    void prepareForZoom() override;
-    void deleteCurrentAnnotations() override;
-    void freezeWebViews() override;
-    void unfreezeWebViews() override;
-    void resizeWebViews() override;
     bool doSingleClick(const QPointF& scenePoint) override;
     bool doSwipe(const QPointF& scenePoint, int direction) override;
-    QList<PageLayer*> getAnnotationLayers() override;
     QImage getSnapshot() const override;
     void calcPageDimensions() override;
     void setCurrent(bool flag) override;
-    void setOnDeck() override;
-    void setUnloaded() override;
     void setSize(double width, double height) override;
     double width() const override { return m_width; }
     double height() const override { return m_height; }
@@ -62,10 +47,15 @@ public:
     QRectF boundingRect() const override { return QRectF(0, 0, m_width, m_height); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 
+protected:
+    void forEachPart(const std::function<void(IPageContainer&)>& f) const override;
+
 private:
     template <typename F>
     void each(F f) const;
     void placeSide(PageComponent* side, const PageModelPtr& model, bool leftSlot);
+    // The side under a point of the scene (the left or right half of the spread).
+    PageComponent* sideAt(const QPointF& scenePoint) const;
 
     PageSpreadModelPtr m_spread;
     int m_index = 0;

@@ -1,6 +1,6 @@
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include <QPointer>
-#include "readerlibrary/pubstore/StorefrontImageCache.h"
+#include "readerlibrary/catalogue/StorefrontImageCache.h"
 
 ThumbnailCache::ThumbnailCache(QObject* parent)
     : QObject(parent), cache(new ImageContentCache(MAX_ENTRIES, MAX_ACTIVE_REQUESTS, this)) {}

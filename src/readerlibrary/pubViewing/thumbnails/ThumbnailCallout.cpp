@@ -2,12 +2,10 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
-#include <cmath>
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/DataGroup.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/thumbnails/ThumbnailRenderer.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailStrip.h"
 
 namespace {
@@ -40,20 +38,15 @@ ThumbnailCallout::ThumbnailCallout(QWidget* parent) : Callout(parent) {
                        "QScrollBar::handle:horizontal{background:#707070;border-radius:3px;min-width:30px;}"
                        "QScrollBar::add-line,QScrollBar::sub-line{width:0;}"));
     setContent(m_body);
-    listen(
-        this, PageItemClickEvent::ITEM_CLICK,
-        [this](Event& e) {
-            e.stopPropagation();
-            const auto& click = static_cast<PageItemClickEvent&>(e);
-            const SectionPtr s = section();
-            if (!s || !click.item) return;
-            const QString address = PageAddress::make(s->name, click.item->pageInSection);
-            const auto go = GotoPageEvent::create(address);
-            if (!go) return;
-            emit pageChosen(address);
-            close(true, QVariant::fromValue(go));
-        },
-        this);
+    connect(m_strip, &ThumbnailStrip::pageTapped, this, [this](int pageInSection) {
+        const SectionPtr s = section();
+        if (!s) return;
+        const QString address = PageAddress::make(s->name, pageInSection);
+        const auto go = GotoPageEvent::create(address);
+        if (!go) return;
+        emit pageChosen(address);
+        close(true, QVariant::fromValue(go));
+    });
 }
 
 ThumbnailCallout::~ThumbnailCallout() { stopFollowing(); }
@@ -99,8 +92,4 @@ void ThumbnailCallout::stopFollowing() {
     m_followed.reset();
 }
 
-void ThumbnailCallout::selectCurrent() {
-    const SectionPtr s = section();
-    const double index = s ? s->currentSpreadIndex() : std::nan("");
-    m_strip->selectSpread(std::isnan(index) ? -1 : int(index));
-}
+void ThumbnailCallout::selectCurrent() { m_strip->selectCurrentSpreadOf(section()); }

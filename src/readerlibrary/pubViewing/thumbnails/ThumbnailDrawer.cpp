@@ -1,12 +1,10 @@
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailDrawer.h"
 #include <QMouseEvent>
 #include <QPainter>
-#include <cmath>
 #include "platform/core/Bindable.h"
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
-#include "readerlibrary/pubViewing/thumbnails/ThumbnailRenderer.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailStrip.h"
 
 namespace {
@@ -16,18 +14,13 @@ constexpr quint32 FILL = 0x262626;
 
 ThumbnailDrawer::ThumbnailDrawer(QWidget* parent) : QWidget(parent), m_strip(new ThumbnailStrip(this)) {
     setAttribute(Qt::WA_NoMousePropagation);
-    listen(
-        this, PageItemClickEvent::ITEM_CLICK,
-        [this](Event& e) {
-            e.stopPropagation();
-            const auto& click = static_cast<PageItemClickEvent&>(e);
-            const SectionPtr s = section();
-            if (!s || !click.item) return;
-            const QString address = PageAddress::make(s->name, click.item->pageInSection);
-            emit pageChosen(address);
-            if (auto go = GotoPageEvent::create(address)) EventDispatcher::dispatch(this, *go);
-        },
-        this);
+    connect(m_strip, &ThumbnailStrip::pageTapped, this, [this](int pageInSection) {
+        const SectionPtr s = section();
+        if (!s) return;
+        const QString address = PageAddress::make(s->name, pageInSection);
+        emit pageChosen(address);
+        if (auto go = GotoPageEvent::create(address)) EventDispatcher::dispatch(this, *go);
+    });
 }
 
 ThumbnailDrawer::~ThumbnailDrawer() { detachSection(); }
@@ -64,11 +57,7 @@ void ThumbnailDrawer::detachSection() {
     m_listenerId = 0;
 }
 
-void ThumbnailDrawer::selectCurrent() {
-    const SectionPtr s = section();
-    const double index = s ? s->currentSpreadIndex() : std::nan("");
-    m_strip->selectSpread(std::isnan(index) ? -1 : int(index));
-}
+void ThumbnailDrawer::selectCurrent() { m_strip->selectCurrentSpreadOf(section()); }
 
 void ThumbnailDrawer::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -11,7 +11,7 @@
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/utils/Colors.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("ThumbnailRenderer");

@@ -2,6 +2,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <cmath>
+#include "platform/core/EventDispatcher.h"
 #include "platform/ui/DataGroup.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailRenderer.h"
 
@@ -32,6 +34,19 @@ ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QWidget(parent) {
             [this](int v) { m_list->setHorizontalScrollPosition(v); });
     connect(m_list, &DataGroup::scrolled, this, &ThumbnailStrip::syncSlider);
     connect(m_list->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ThumbnailStrip::syncSlider);
+    listen(
+        this, PageItemClickEvent::ITEM_CLICK,
+        [this](Event& e) {
+            e.stopPropagation();
+            const auto& click = static_cast<PageItemClickEvent&>(e);
+            if (click.item) emit pageTapped(click.item->pageInSection);
+        },
+        this);
+}
+
+void ThumbnailStrip::selectCurrentSpreadOf(const SectionPtr& section) {
+    const double index = section ? section->currentSpreadIndex() : std::nan("");
+    selectSpread(std::isnan(index) ? -1 : int(index));
 }
 
 void ThumbnailStrip::setSpreads(const QList<PageSpreadModelPtr>& spreads, bool rightToLeft) {

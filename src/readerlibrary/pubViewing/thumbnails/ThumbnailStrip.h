@@ -8,9 +8,13 @@
 // The slider's value is the list's horizontal scroll position in pixels:
 // moving it scrolls the list, and scrolling the list or selecting a spread
 // moves it.
+//
+// A tap on a page ends the renderer's item-click notice here and emits
+// pageTapped with the page's number in its section.
 #include <QList>
 #include <QWidget>
 #include "readerlibrary/pubViewing/issue/PageModel.h"
+#include "readerlibrary/pubViewing/issue/Section.h"
 
 class DataGroup;
 class QSlider;
@@ -29,6 +33,9 @@ public:
     // scrolls it into view.
     void selectSpread(int spreadIndex);
     int selectedSpread() const;
+    // Selects the spread the section shows now (none without a section or
+    // a current spread).
+    void selectCurrentSpreadOf(const SectionPtr& section);
 
     // The list index of a spread in section order, and back.
     int listIndexOf(int spreadIndex) const;
@@ -37,6 +44,10 @@ public:
     QSlider* slider() const { return m_slider; }
 
     static constexpr int SLIDER_HEIGHT = 28;
+
+signals:
+    // A page was tapped: its number within its section, from 1.
+    void pageTapped(int pageInSection);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

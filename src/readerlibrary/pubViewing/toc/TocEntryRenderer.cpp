@@ -10,7 +10,7 @@
 #include "readerlibrary/pubViewing/toc/TocSectionList.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
-#include "readerlibrary/workers/SwfWorkerManager.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("TocEntryRenderer");

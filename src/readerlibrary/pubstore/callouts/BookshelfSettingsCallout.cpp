@@ -9,7 +9,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Density.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/skins/FolarioCalloutSkin.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"

@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 #include "platform/ui/Callout.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 class DownloadManager;
 class QLabel;

@@ -12,7 +12,7 @@
 // The password is handed to the catalogue service only; it is never logged
 // nor stored here (the service keeps it in protected form after an answer).
 #include "readerlibrary/components/GenericPopupContainer.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 
 class QLabel;
 class QLineEdit;

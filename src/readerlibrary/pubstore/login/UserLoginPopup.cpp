@@ -4,7 +4,7 @@
 #include "platform/ui/Density.h"
 #include "platform/ui/PopUpManager.h"
 #include "readerlibrary/components/SimpleButton.h"
-#include "readerlibrary/pubstore/Pubstore.h"
+#include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/pubstore/login/LoginLook.h"
 #include "readerlibrary/pubstore/login/RegisteredUserLogin.h"
 #include "readerlibrary/utils/AP.h"

@@ -9,7 +9,7 @@
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/components/Spinner.h"
 #include "readerlibrary/events/PubEvent.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"

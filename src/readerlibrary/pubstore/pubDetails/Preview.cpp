@@ -14,7 +14,7 @@
 #include "readerlibrary/components/IconFont.h"
 #include "readerlibrary/components/SimpleButton.h"
 #include "readerlibrary/components/Spinner.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"

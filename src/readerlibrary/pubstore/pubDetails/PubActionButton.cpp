@@ -2,8 +2,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include "platform/ui/Density.h"
-#include "readerlibrary/pubstore/models/DownloadStatus.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/DownloadStatus.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"

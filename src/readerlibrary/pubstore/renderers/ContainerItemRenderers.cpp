@@ -5,7 +5,7 @@
 #include "platform/ui/MultiDpiImageSource.h"
 #include "readerlibrary/assets/Assets.h"
 #include "readerlibrary/events/ContainerEvent.h"
-#include "readerlibrary/pubstore/StorefrontImageCache.h"
+#include "readerlibrary/catalogue/StorefrontImageCache.h"
 #include "readerlibrary/pubstore/renderers/StoreGeometry.h"
 #include "readerlibrary/pubstore/renderers/StoreItem.h"
 #include "readerlibrary/utils/AP.h"

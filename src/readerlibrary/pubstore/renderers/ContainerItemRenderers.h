@@ -12,7 +12,7 @@
 // "SHOW_CONTAINER" with the container's id.
 #include <QWidget>
 #include "platform/ui/DataGroup.h"
-#include "readerlibrary/pubstore/models/ContainerBase.h"
+#include "readerlibrary/models/ContainerBase.h"
 
 class ImageDisplay;
 class QLabel;

@@ -5,7 +5,7 @@
 #include "platform/ui/MultiDpiImageSource.h"
 #include "platform/ui/StyleManager.h"
 #include "readerlibrary/assets/Assets.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/renderers/PubDataGroupBase.h"
 #include "readerlibrary/pubstore/renderers/StoreGeometry.h"
 #include "readerlibrary/pubstore/renderers/StoreItem.h"

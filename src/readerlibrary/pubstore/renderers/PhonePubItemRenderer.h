@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <memory>
 #include "platform/ui/DataGroup.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 class ImageDisplay;
 class MultiDpiImageSource;

@@ -2,7 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/ui/ImageDisplay.h"
-#include "readerlibrary/pubstore/models/IssueFileNames.h"
+#include "readerlibrary/models/IssueFileNames.h"
 #include "readerlibrary/pubstore/renderers/StoreItem.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"

@@ -11,7 +11,7 @@
 // picture is written, never over an existing file.
 #include <QWidget>
 #include "platform/ui/DataGroup.h"
-#include "readerlibrary/pubstore/models/ContainerBase.h"
+#include "readerlibrary/models/ContainerBase.h"
 
 class ImageDisplay;
 class QLabel;

@@ -2,7 +2,7 @@
 // The grid of the store and the bookshelf: a data group whose issue renderers
 // ask, through it, for the application's issue requests (bubbling PubEvents).
 #include "platform/ui/DataGroup.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 class PubDataGroupBase : public DataGroup {
     Q_OBJECT

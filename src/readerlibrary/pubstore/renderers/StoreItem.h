@@ -4,9 +4,9 @@
 #include <QMetaType>
 #include <QVariant>
 #include <memory>
-#include "readerlibrary/pubstore/models/AlphaSectionHeaderModel.h"
-#include "readerlibrary/pubstore/models/ContainerBase.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/AlphaSectionHeaderModel.h"
+#include "readerlibrary/models/ContainerBase.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 using AlphaSectionHeaderModelPtr = std::shared_ptr<AlphaSectionHeaderModel>;
 

@@ -12,7 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include "readerlibrary/components/BaseView.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 class AppBar;
 class PubDataGroupBase;

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include "readerlibrary/pubstore/models/CategoryModel.h"
+#include "readerlibrary/models/CategoryModel.h"
 
 #include "readerlibrary/pubstore/views/DateMenu.h"
 class QPushButton;

@@ -8,7 +8,7 @@
 // the pointer is over it.
 #include <QPointer>
 #include <QWidget>
-#include "readerlibrary/pubstore/models/PickerModel.h"
+#include "readerlibrary/models/PickerModel.h"
 
 class DataGroup;
 class ImageButton;

@@ -9,8 +9,8 @@
 // ("showPublicationDetails"); a tap on the banner for its link ("showUrl").
 #include <QPointer>
 #include <QWidget>
-#include "readerlibrary/pubstore/models/PublicationModel.h"
-#include "readerlibrary/pubstore/models/ShowcaseModel.h"
+#include "readerlibrary/models/PublicationModel.h"
+#include "readerlibrary/models/ShowcaseModel.h"
 
 class AnimatedGif;
 #include "platform/core/HttpRequest.h"

@@ -1,7 +1,7 @@
 #include "readerlibrary/pubstore/views/ShowcaseSlideshow.h"
 
 #include "platform/ui/ImageDisplay.h"
-#include "readerlibrary/pubstore/StorefrontImageCache.h"
+#include "readerlibrary/catalogue/StorefrontImageCache.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 

@@ -14,7 +14,7 @@
 #include <QWidget>
 #include "platform/core/Signal.h"
 #include "platform/ui/ImageDisplay.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 
 class ImageContentCache;
 class QLabel;

@@ -15,7 +15,7 @@
 #include <QPointer>
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/components/BaseView.h"
-#include "readerlibrary/pubstore/models/CategoryModel.h"
+#include "readerlibrary/models/CategoryModel.h"
 #include "readerlibrary/pubstore/renderers/StoreGeometry.h"
 
 class DateGroup;

@@ -14,7 +14,7 @@
 #include "readerlibrary/annExport/AnnExport.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
 #include "readerlibrary/components/IconFont.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"

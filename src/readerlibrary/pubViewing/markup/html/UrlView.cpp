@@ -5,6 +5,7 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/ui/ViewNavigator.h"
+#include "platform/ui/ViewTransition.h"
 #include "platform/web/WebView.h"
 #include "readerlibrary/components/AppBar.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
@@ -40,6 +41,15 @@ UrlView::UrlView(QWidget* parent) : View(parent) {
 }
 
 UrlView::~UrlView() = default;
+
+void UrlView::pushOnto(ViewNavigator* navigator, const QString& url, bool isPageText) {
+    if (!navigator) {
+        Log::warn(TAG, QStringLiteral("no navigator to open the browser on"));
+        return;
+    }
+    navigator->pushView(new UrlView, url, isPageText ? QStringLiteral("pagetext") : QStringLiteral("help"),
+                        ViewTransition::slideUpCover());
+}
 
 QUrl UrlView::address() const { return QUrl::fromUserInput(data().toString()); }
 

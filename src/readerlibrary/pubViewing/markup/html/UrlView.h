@@ -23,6 +23,7 @@
 
 class AppBar;
 class QLabel;
+class ViewNavigator;
 class WebSnapshot;
 #include "platform/web/WebView.h"
 
@@ -33,6 +34,10 @@ public:
 
     explicit UrlView(QWidget* parent = nullptr);
     ~UrlView() override;
+
+    // Pushes a browser on the address onto the navigator, sliding up over
+    // the screen; `isPageText`: the address is the text of a page.
+    static void pushOnto(ViewNavigator* navigator, const QString& url, bool isPageText);
 
     QVariant createReturnObject() override;
     bool backKeyPressed() override;

@@ -21,7 +21,7 @@
 #include "readerlibrary/pubViewing/markup/MailLink.h"
 #include "readerlibrary/pubViewing/markup/SimpleMarkupImage.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSPageTurners.h"
-#include "readerlibrary/pubstore/models/PublicationModel.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 

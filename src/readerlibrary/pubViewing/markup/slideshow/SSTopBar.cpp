@@ -8,7 +8,7 @@
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/GotoSlideEvent.h"
-#include "readerlibrary/events/GotoUrlEvent.h"
+#include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/pubViewing/issue/Slide.h"
 #include "readerlibrary/pubViewing/markup/MailLink.h"
 #include "readerlibrary/pubViewing/markup/slideshow/GalleryIcons.h"
@@ -105,8 +105,9 @@ void SSTopBar::act() {
         if (C::isDesktop()) {
             QDesktopServices::openUrl(QUrl(slide->clickValue));
         } else {
-            GotoUrlEvent go(slide->clickValue);
-            EventDispatcher::dispatch(this, go);
+            // The in-app browser opens over the gallery.
+            ShowUrlEvent show(ShowUrlEvent::SHOW_URL, slide->clickValue);
+            EventDispatcher::dispatch(this, show);
         }
     } else if (event == QLatin1String("e-mail") || event == QLatin1String("email")) {
         QDesktopServices::openUrl(QUrl(MailLink::make(slide->clickValue, QString()), QUrl::StrictMode));

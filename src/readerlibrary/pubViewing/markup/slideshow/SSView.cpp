@@ -12,8 +12,6 @@
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/GotoSlideEvent.h"
-#include "readerlibrary/events/GotoUrlEvent.h"
-#include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SS.h"
@@ -24,6 +22,7 @@
 namespace {
 constexpr int BARS_MS = 250;
 constexpr int SWIPE_PX = 40;
+const QString TAG = QStringLiteral("Gallery");
 }  // namespace
 
 SSView::SSView(QWidget* parent) : View(parent) {
@@ -75,15 +74,19 @@ SSView::SSView(QWidget* parent) : View(parent) {
             closeGallery();
         },
         this);
-    listen(
-        this, GotoUrlEvent::GOTOURL,
-        [this](Event& e) {
-            e.stopPropagation();
-            // The in-app browser opens over the gallery.
-            ShowUrlEvent show(ShowUrlEvent::SHOW_URL, static_cast<GotoUrlEvent&>(e).url);
-            EventDispatcher::dispatch(this, show);
-        },
-        this);
+}
+
+void SSView::pushOnto(ViewNavigator* navigator, bool isArabic, const std::shared_ptr<AssetModel>& asset,
+                      int slideNumber, const std::shared_ptr<MarkupModel>& markup) {
+    if (!navigator) {
+        Log::warn(TAG, QStringLiteral("no navigator to open the gallery on"));
+        return;
+    }
+    const QVariantMap record{{QStringLiteral("markupModel"), QVariant::fromValue(markup)},
+                             {QStringLiteral("isArabic"), isArabic},
+                             {QStringLiteral("asset"), QVariant::fromValue(asset)},
+                             {QStringLiteral("slideNumber"), slideNumber}};
+    navigator->pushView(new SSView, record, QString(), ViewTransition::slideUpCover());
 }
 
 SSView::~SSView() {

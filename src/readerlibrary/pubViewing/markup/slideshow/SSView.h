@@ -21,11 +21,18 @@ class SS;
 class SSBottomBar;
 class SSTopBar;
 
+class ViewNavigator;
+
 class SSView : public View {
     Q_OBJECT
 public:
     explicit SSView(QWidget* parent = nullptr);
     ~SSView() override;
+
+    // Pushes the gallery of a slideshow onto the navigator, sliding up over
+    // the screen, at a slide (from 1).
+    static void pushOnto(ViewNavigator* navigator, bool isArabic, const std::shared_ptr<AssetModel>& asset,
+                         int slideNumber, const std::shared_ptr<MarkupModel>& markup = nullptr);
 
     QVariant createReturnObject() override;
     bool backKeyPressed() override;

@@ -1,0 +1,64 @@
+#include "readerlibrary/catalogue/CatalogueBuild.h"
+
+#include <QThread>
+
+CatalogueBuild CatalogueBuild::run(const QByteArray& body, const QMap<int, IEntityPtr>& current,
+                                   const QSet<int>& excluded, QThread* uiThread) {
+    CatalogueBuild build;
+    build.doc = PublistParser::parse(body);
+    PublistDocument& doc = build.doc;
+    if (!doc.wellFormed || doc.isErrorAnswer) return build;
+
+    // The entries in the order a merge takes them: issues, then categories,
+    // genres and pickers; an id met again merges into what it found first.
+    auto previous = [&](int id) -> IEntityPtr {
+        if (excluded.contains(id)) return nullptr;
+        return current.value(id);
+    };
+    QMap<int, IEntityPtr>& next = build.next;
+    auto process = [&](std::vector<PublistEntry>& entries, EntryKind kind) {
+        for (PublistEntry& entry : entries) {
+            const int id = entry.id;
+            const auto inNext = next.constFind(id);
+            IEntityPtr existing = inNext != next.cend() ? inNext.value() : previous(id);
+            if (!existing) {
+                if (kind != EntryKind::Publication) {
+                    // Placed in the map by the UI thread once made.
+                    build.newContainers.push_back({kind, std::move(entry)});
+                    next.insert(id, nullptr);
+                    continue;
+                }
+                auto pub = std::make_shared<PublicationModel>(entry);
+                pub->moveToThread(uiThread);
+                build.created.push_back(pub);
+                next.insert(id, pub);
+                continue;
+            }
+            if (auto pub = std::dynamic_pointer_cast<PublicationModel>(existing)) {
+                if (!pub->issue_id().isEmpty() && pub->issue_id() == entry.issue_id &&
+                    pub->edition_id() != entry.edition_id)
+                    build.newEditions.push_back(pub);
+            }
+            if (existing->differsFromEntry(entry)) {
+                build.updates.emplace_back(existing, std::move(entry));
+            }
+            next.insert(id, existing);
+        }
+        // The entries are not needed any more: freed before the next kind is merged.
+        std::vector<PublistEntry>().swap(entries);
+    };
+    process(doc.publications, EntryKind::Publication);
+    process(doc.categories, EntryKind::Category);
+    process(doc.genres, EntryKind::Genre);
+    process(doc.pickers, EntryKind::Picker);
+
+    if (build.created.empty() && build.newContainers.empty()) {
+        qsizetype kept = 0;
+        for (auto it = current.cbegin(); it != current.cend(); ++it)
+            if (!excluded.contains(it.key())) ++kept;
+        build.sameEntities = kept == next.size();
+        for (auto it = next.cbegin(); build.sameEntities && it != next.cend(); ++it)
+            build.sameEntities = current.value(it.key()) == it.value();
+    }
+    return build;
+}
