@@ -13,7 +13,7 @@
 // container's transform. While it moves the preview stands in and the
 // drawing quality is low; when it settles the vector page is drawn sharp.
 //
-//   PageGroup strip;
+//   PageGroup strip(*viewer->context());   // the viewer's context
 //   strip.setArabic(pub->isArabic);
 //   strip.changeSection(pub->sections.first(), 1);
 //   strip.turnTo(strip.currentIndex() + 1);   // animated page turn
