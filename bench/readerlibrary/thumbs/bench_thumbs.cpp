@@ -17,11 +17,14 @@
 #include "platform/ui/DataGroup.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailDrawer.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailView.h"
 #include "readerlibrary/pubViewing/toc/TocView.h"
+#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 QTemporaryDir* g_dir = nullptr;
@@ -47,6 +50,7 @@ PublicationPtr issue(int pages) {
     fx.pageMovie = [movie](QSize, int) { return movie; };
     fx.write();
     auto pub = Publication::create(fx.pubModel());
+    pub->setPreviewQueue(SwfWorkerManager::instance());
     bool done = false;
     pub->init.addOnce([&] { done = true; });
     pub->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -60,9 +64,12 @@ PublicationPtr issue(int pages) {
     return pub;
 }
 
+ViewerContext* g_viewer = nullptr;  // what a viewer lends its pickers
+
 void openDrawer(benchmark::State& state) {
     const PublicationPtr pub = issue(int(state.range(0)));
     QWidget window;
+    ViewerContext::lend(&window, g_viewer);  // the pickers draw through a viewer's thumbnail cache
     window.resize(1280, 800);
     window.show();
     QCoreApplication::processEvents();
@@ -83,6 +90,7 @@ template <typename V>
 void openView(benchmark::State& state) {
     const PublicationPtr pub = issue(int(state.range(0)));
     ViewNavigator nav;
+    ViewerContext::lend(&nav, g_viewer);
     nav.resize(1280, 800);
     nav.setFirstView([] { return new View; });
     nav.show();
@@ -119,6 +127,8 @@ int main(int argc, char** argv) {
     Runtime::setPlatform(Runtime::Platform::Linux);
     C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
     ViewTransition::setDefaultDuration(0);
+    ViewerContext viewer(AP::i(), SwfWorkerManager::instance());
+    g_viewer = &viewer;
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -19,6 +19,8 @@
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
+#include "readerlibrary/utils/AP.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/utils/C.h"
@@ -44,6 +46,7 @@ void waitFor(const std::function<bool()>& done, int ms = 5000) {
 struct Setup {
     QTemporaryDir dir;
     PublicationPtr pub;
+    std::unique_ptr<ViewerContext> viewer;  // what a viewer lends its strip
     std::unique_ptr<PageGroup> strip;
     Setup() {
         const QString storage = dir.path() + "/storage";
@@ -57,11 +60,13 @@ struct Setup {
         fx.pageMovie = [page](QSize, int) { return page; };
         fx.write();
         pub = Publication::create(fx.pubModel());
+        pub->setPreviewQueue(SwfWorkerManager::instance());
         bool done = false;
         pub->init.addOnce([&] { done = true; });
         pub->initialize();
         waitFor([&] { return done; });
-        strip = std::make_unique<PageGroup>();
+        viewer = std::make_unique<ViewerContext>(AP::i(), SwfWorkerManager::instance());
+        strip = std::make_unique<PageGroup>(*viewer);
         strip->resize(768, 1000);
         strip->show();
         strip->changeSection(pub->sections.first(), 1);

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/MarkupLayer.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include <QGraphicsObject>
 #include <QGraphicsScene>
@@ -125,12 +126,12 @@ public:
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 };
 
-MarkupLayer::MarkupLayer(PageComponent* page) : m_page(page) {
+MarkupLayer::MarkupLayer(PageComponent* page, ViewerContext& viewer) : m_page(page), m_viewer(viewer) {
     m_root = new MarkupRootItem;
     m_root->setFlag(QGraphicsItem::ItemHasNoContents);
     m_hotSpotItem = new HotSpotItem(m_root);
     m_hotSpotItem->setZValue(100);
-    listen(AP::i(), AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { markupModeChanged(); }, this);
+    listen(m_viewer.ap(), AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { markupModeChanged(); }, this);
 }
 
 MarkupLayer::~MarkupLayer() {
@@ -164,7 +165,7 @@ void MarkupLayer::freeze() {
     // Moves and zooms show the hot-spots in their final state at once.
     if (m_markupIn && m_markupIn->state() == QAbstractAnimation::Running) {
         m_markupIn->stop();
-        m_hotSpotItem->setFillLevel(AP::i()->inMarkupMode() ? 1 : 0);
+        m_hotSpotItem->setFillLevel(m_viewer.ap()->inMarkupMode() ? 1 : 0);
     }
     for (const auto& c : m_components)
         if (c) c->freeze();
@@ -214,7 +215,7 @@ void MarkupLayer::addMarkups() {
     const QSizeF size = page->layoutSize();
     m_hotSpotItem->setSpots(spots, QRectF(QPointF(0, 0), size));
     m_hotSpotItem->setVisible(true);
-    if (AP::i()->inMarkupMode()) {
+    if (m_viewer.ap()->inMarkupMode()) {
         m_hotSpotItem->setFillLevel(1);
     } else {
         if (!m_markupIn) {
@@ -231,7 +232,7 @@ void MarkupLayer::addMarkups() {
         m_markupIn->start();
     }
     for (const auto& [kind, m] : opening) kind->open(*this, m);
-    AutoplayManager::instance()->playAutoplayVideos();
+    m_viewer.autoplay()->playAutoplayVideos();
     // A sound placed when the page is shown (an autoplay markup, or the sound
     // already playing) plays one frame later: the sound goes on, and the cue
     // list is read again from this markup with this page's offset.
@@ -246,7 +247,7 @@ void MarkupLayer::place(MarkupComponentBase* component) {
     component->setParentItem(m_root);
     component->setZValue(10 + m_components.size());
     m_components.append(component);
-    if (component->autoplays()) AutoplayManager::instance()->addVideo(component);
+    if (component->autoplays()) m_viewer.autoplay()->addVideo(component);
 }
 
 void MarkupLayer::removeMarkups() {
@@ -292,7 +293,7 @@ QList<MarkupComponentBase*> MarkupLayer::components() const {
 void MarkupLayer::markupModeChanged() {
     if (m_markupIn) m_markupIn->stop();
     m_hotSpotItem->setVisible(true);
-    m_hotSpotItem->setFillLevel(AP::i()->inMarkupMode() ? 1 : 0);
+    m_hotSpotItem->setFillLevel(m_viewer.ap()->inMarkupMode() ? 1 : 0);
 }
 
 void MarkupLayer::watchZones() {
@@ -379,6 +380,7 @@ MarkupContext MarkupLayer::contextFor(const std::shared_ptr<MarkupModel>& markup
     MarkupContext context;
     context.markup = markup;
     context.page = m_page;
+    context.viewer = &m_viewer;
     context.pubFolder = pub ? pub->pubFolder : QString();
     context.isArabic = pub && pub->isArabic;
     context.baseUrl = pub ? pub->baseUrl() : QString();
@@ -394,6 +396,6 @@ void MarkupLayer::placeAndPlay(MarkupComponentBase* component) {
 }
 
 void MarkupLayerMaker::addLayers(PageComponent& page) {
-    if (!page.page() || page.page()->markups.isEmpty()) return;
-    page.addLayer(std::make_unique<MarkupLayer>(&page));
+    if (!page.page() || page.page()->markups.isEmpty() || !page.viewerContext()) return;
+    page.addLayer(std::make_unique<MarkupLayer>(&page, *page.viewerContext()));
 }

@@ -32,6 +32,7 @@ class PageComponent;
 class Publication;
 class QGraphicsObject;
 class QVariantAnimation;
+class ViewerContext;
 
 class MarkupLayer : public QObject, public PageLayer, private MarkupTapTarget {
     Q_OBJECT
@@ -42,7 +43,8 @@ public:
         HotSpotStyle style = HotSpotStyle::None;
     };
 
-    explicit MarkupLayer(PageComponent* page);
+    // The markups of `page`, a page of the viewer of `viewer`.
+    MarkupLayer(PageComponent* page, ViewerContext& viewer);
     ~MarkupLayer() override;
 
     Kind kind() const override { return Kind::Markups; }
@@ -98,6 +100,7 @@ private:
     void markupModeChanged();
 
     QPointer<PageComponent> m_page;
+    ViewerContext& m_viewer;
     QGraphicsObject* m_root = nullptr;
     HotSpotItem* m_hotSpotItem = nullptr;
     QList<QPointer<MarkupComponentBase>> m_components;

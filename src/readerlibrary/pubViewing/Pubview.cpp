@@ -26,7 +26,10 @@
 #include "readerlibrary/events/ShowHtmlEvent.h"
 #include "readerlibrary/events/ShowPageTextEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
+#include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
+#include "readerlibrary/pubViewing/annotation/AnnotationController.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/pubViewing/media/MusicControls.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
@@ -82,14 +85,19 @@ QString localized(const QString& key, const QString& fallback) {
 }
 }  // namespace
 
-Pubview::Pubview(QWidget* parent) : View(parent), m_strip(new PageGroup(this)) {
+Pubview::Pubview(QWidget* parent, SwfWorkerManager* previews)
+    : View(parent),
+      // The one place the viewer reaches the application's objects: its context lends them to its parts.
+      m_context(new ViewerContext(AP::i(), previews ? previews : SwfWorkerManager::instance(), this)),
+      m_strip(new PageGroup(*m_context, this)) {
     m_strip->pagePool()->addLayerMaker(std::make_unique<MarkupLayerMaker>());
     setTitle(QStringLiteral("Pubview"));
     setTabBarVisible(false);
     setFocusPolicy(Qt::StrongFocus);
     buildLayout();
     addRequestListeners();
-    AP::i()->currentPubView = this;
+    // An importer made while the viewer is open is heard as well.
+    m_context->ap()->annotationImporterMade.add([this](AnnImport* importer) { listenToImporter(importer); }, this);
 }
 
 Pubview::~Pubview() {
@@ -97,10 +105,25 @@ Pubview::~Pubview() {
     cancelLoading();
     removeKeyHandler();
     if (m_demoTimer) m_demoTimer->stop();
-    if (AP::i()->currentPubView == this) AP::i()->currentPubView = nullptr;
     if (m_resumePopup) m_resumePopup->close(false);
     if (m_versionPicker) m_versionPicker->close(false);
     delete m_demoPopup;
+    // The parts go before the context they were lent.
+    QList<QPointer<QObject>> parts;
+    for (QObject* child : children())
+        if (child != m_context) parts.append(child);
+    for (const QPointer<QObject>& part : parts) delete part.data();
+    delete m_context;
+}
+
+void Pubview::annotationsImported() {
+    if (!pub() || m_closing) return;
+    for (AnnotationMode* mode : findChildren<AnnotationMode*>()) mode->controller()->annotationImported();
+}
+
+void Pubview::listenToImporter(AnnImport* importer) {
+    if (!importer) return;
+    connect(importer, &AnnImport::imported, this, &Pubview::annotationsImported, Qt::UniqueConnection);
 }
 
 std::shared_ptr<PublicationModel> Pubview::pub() const {
@@ -110,7 +133,7 @@ std::shared_ptr<PublicationModel> Pubview::pub() const {
 // ---- layout ----
 
 void Pubview::buildLayout() {
-    m_navbar = new NavBar2(this);
+    m_navbar = new NavBar2(*m_context, this);
     m_navbar->setPageGroup(m_strip);
     m_overlay = new TapLayer(this, QColor(0, 0, 0, 110), [this] { onOverlayTapped(); });
     m_overlay->hide();
@@ -121,6 +144,7 @@ void Pubview::buildLayout() {
     m_panelFrame = new QWidget(this);
     m_panelFrame->hide();
     setThumbnailCallout(new ThumbnailCallout(this));
+    ViewerContext::lend(m_thumbnailCallout, m_context);  // it moves to the stage when opened
     m_thumbnailCallout->hide();
     // Once opened the callout lives on the stage; it goes with the viewer, and the issue's pages with it.
     connect(this, &QObject::destroyed, m_thumbnailCallout.data(), &QObject::deleteLater);
@@ -128,7 +152,7 @@ void Pubview::buildLayout() {
     m_thumbnailDrawer->hide();
     new AnnotationMode(this, m_strip, [this] { return pub(); });  // the annotation bar and the pages' layers
     m_music = new MusicControls(this, m_navbar, [this] { return m_publication; },
-                                [this](const QString& a) { gotoPage(a); });
+                                [this](const QString& a) { gotoPage(a); }, *m_context->musicPlayer());
     // The pages leave the audio bar its room while it shows.
     connect(m_music, &MusicControls::audioBarShownChanged, this, [this] {
         layoutChildren();
@@ -163,7 +187,7 @@ void Pubview::buildLayout() {
     });
     // The alternate toggle: a swipe up hides the bar, a swipe down shows it.
     connect(m_strip, &PageGroup::verticalSwipe, this, [this](int offset) {
-        if (!AP::i()->alternateNavBarToggle || C::isDesktop() || m_strip->zoomed() || m_strip->zooming()) return;
+        if (!m_context->flags().alternateNavBarToggle || C::isDesktop() || m_strip->zoomed() || m_strip->zooming()) return;
         if (offset < 0)
             hideNavbar();
         else
@@ -253,7 +277,9 @@ void Pubview::addRequestListeners() {
             } else if (ViewNavigator* nav = navigator(); nav && markup && m_publication) {
                 // Android shows the bundle full screen; its page request or "exit" comes back on return.
                 const auto slideshow = m_publication->assetMap.value(markup->slideShowClickAssetRef);
-                nav->pushView(new HtmlView,
+                auto* bundle = new HtmlView;
+                ViewerContext::lend(bundle, m_context);  // for the pickers the bundle opens
+                nav->pushView(bundle,
                               QVariantMap{{QStringLiteral("markup"), QVariant::fromValue(markup)},
                                           {QStringLiteral("pub"), QVariant::fromValue(m_publication)},
                                           {QStringLiteral("slideshowAsset"), QVariant::fromValue(slideshow)}},
@@ -318,7 +344,9 @@ void Pubview::showUrl(const QString& url, bool isPageText) {
 void Pubview::dataChanged() {
     const auto model = pub();
     if (!model) return;
-    AP::i()->viewingPublication = true;
+    AP* ap = m_context->ap();
+    ap->viewingPublication = true;
+    listenToImporter(ap->annImport);
     // Without a catalogue service yet there is nothing to spare; automatic
     // deletion deletes nothing while a viewer is open on an issue it was not told of.
     if (Pubstore* store = Pubstore::existing()) store->setOpenPub(model);
@@ -328,7 +356,10 @@ void Pubview::dataChanged() {
     cancelLoading();
     m_strip->unloadAll();
     m_strip->emptyPools();
+    m_context->readFlags();
     m_publication = Publication::create(model);
+    m_publication->setPreviewQueue(m_context->previews());
+    m_context->setPublication(m_publication);
     m_navbar->setPub(m_publication);
     startLoading();
 }
@@ -555,7 +586,7 @@ void Pubview::onTurnFinished() {
 
 void Pubview::closeView() {
     if (m_closing) return;
-    SwfWorkerManager::instance()->stopWorker();
+    m_context->previews()->stopWorker();
     // Closing works at any time: an issue still loading stops loading.
     if (!m_publication || !m_publication->initialized) cancelLoading();
     cleanup();
@@ -573,9 +604,9 @@ void Pubview::cleanup() {
     endDemoMode();
     removeKeyHandler();
     m_strip->emptyPools();
-    SwfWorkerManager::instance()->stopWorker();
+    m_context->previews()->stopWorker();
     m_navbar->disconnect(this);
-    AP::i()->viewingPublication = false;
+    m_context->ap()->viewingPublication = false;
     C::hideLoading();
     if (ViewNavigator* nav = navigator())
         if (nav->activeView() == this) nav->popView();
@@ -600,7 +631,7 @@ void Pubview::addedToStage() {
 bool Pubview::periodicalFlag(const QString& key) const {
     const auto model = m_publication ? m_publication->pubmodel() : nullptr;
     if (!model || model->periodical_id().isEmpty()) return false;
-    const QJsonValue entry = AP::i()->periodical_props.value(model->periodical_id());
+    const QJsonValue entry = m_context->flags().periodicalProps.value(model->periodical_id());
     return entry.isObject() && entry.toObject().value(key) == QJsonValue(QStringLiteral("true"));
 }
 
@@ -671,13 +702,13 @@ void Pubview::handleReturnedObject() {
 void Pubview::removedFromStage() {
     // Popped (by closing, or by whoever pops the screen): the viewer is closed.
     removeKeyHandler();
-    AP::i()->inFullscreenVideo.set(false);
+    m_context->ap()->inFullscreenVideo.set(false);
     if (!m_closing) {
         if (!m_publication || !m_publication->initialized) cancelLoading();
         endDemoMode();
         m_closing = true;
     }
-    AP::i()->viewingPublication = false;
+    m_context->ap()->viewingPublication = false;
     // Only this viewer's issue is cleared: another viewer may have opened since.
     Pubstore* store = Pubstore::existing();
     if (store && store->openPub() == pub()) store->setOpenPub(nullptr);
@@ -777,13 +808,13 @@ void Pubview::gotoIssueEnd(bool last) {
 }
 
 bool Pubview::backKeyPressed() {
-    if (isActive() && !AP::i()->inFullscreenVideo.get()) closeView();
+    if (isActive() && !m_context->ap()->inFullscreenVideo.get()) closeView();
     return true;
 }
 
 // ---- demonstration mode ----
 
-bool Pubview::inDemoMode() const { return AP::i()->inDemoMode.get(); }
+bool Pubview::inDemoMode() const { return m_context->ap()->inDemoMode.get(); }
 
 void Pubview::onDemoKey() {
     if (inDemoMode()) {
@@ -827,7 +858,7 @@ bool Pubview::doDemoMode(const QString& delayText) {
     m_demoTimer->setInterval(seconds * 1000);
     connect(m_demoTimer, &QTimer::timeout, this, &Pubview::demoTimerTick);
     m_demoTimer->start();
-    AP::i()->inDemoMode.set(true);
+    m_context->ap()->inDemoMode.set(true);
     return true;
 }
 
@@ -844,14 +875,14 @@ void Pubview::endDemoMode() {
         m_demoTimer->deleteLater();
         m_demoTimer = nullptr;
     }
-    AP::i()->inDemoMode.set(false);
+    m_context->ap()->inDemoMode.set(false);
 }
 
 // ---- navigation bar, panels ----
 
 void Pubview::toggleNavbar() {
     if (m_scrolling || m_strip->zoomed() || C::isDesktop()) return;
-    if (m_navbar->isVisible() && !AP::i()->inAnnotationMode())
+    if (m_navbar->isVisible() && !m_context->ap()->inAnnotationMode())
         hideNavbar();
     else
         showNavbar();
@@ -871,7 +902,7 @@ void Pubview::showNavbar() {
 }
 
 void Pubview::onTocClicked() {
-    if (AP::i()->sectionSidebarEnabled) {
+    if (m_context->flags().sectionSidebarEnabled) {
         toggleSectionSidebar();
         return;
     }
@@ -887,7 +918,9 @@ void Pubview::prepareForPush() {
 void Pubview::pushTableOfContents() {
     ViewNavigator* nav = navigator();
     if (!nav || !m_publication || !m_publication->initialized) return;
-    nav->pushView(new TocView, QVariant::fromValue(m_publication), {}, ViewTransition::slideUpCover());
+    auto* toc = new TocView;
+    ViewerContext::lend(toc, m_context);  // its entries draw through the viewer's thumbnail cache
+    nav->pushView(toc, QVariant::fromValue(m_publication), {}, ViewTransition::slideUpCover());
 }
 
 bool Pubview::sidebarShown() const { return m_sidebar->isVisible() && m_sidebar->x() == 0; }
@@ -936,7 +969,7 @@ void Pubview::onThumbnailsClicked(QWidget* button) {
         drawer->setSection(current);
         drawer->resize(width(), ThumbnailDrawer::DRAWER_HEIGHT);
     }
-    if (AP::i()->usePagePickerSlider.get() && m_thumbnailCallout) {
+    if (m_context->flags().usePagePickerSlider && m_thumbnailCallout) {
         m_thumbnailCallout->setFixedWidth(int(width() * 0.95));
         QPointer<Pubview> self(this);
         m_thumbnailCallout->closed.addOnce(
@@ -1011,7 +1044,7 @@ void Pubview::openHtmlPanel(const std::shared_ptr<MarkupModel>& markup) {
         return;
     }
     const double contentWidth = m_strip->getContentWidth() > 0 ? m_strip->getContentWidth() : width();
-    const int w = int((AP::i()->isKolwenStyle() ? contentWidth / 2 : contentWidth) * 0.95);
+    const int w = int((m_context->flags().kolwenStyle ? contentWidth / 2 : contentWidth) * 0.95);
     const int h = int(m_strip->height() * 0.95);
     m_panelFrame->resize(std::min(w, width()), h);
     m_panelContent->setGeometry(m_panelFrame->rect());

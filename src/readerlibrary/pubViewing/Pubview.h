@@ -29,6 +29,7 @@
 #include "platform/ui/View.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 
+class AnnImport;
 class DemoConfirm;
 class Event;
 class MarkupModel;
@@ -42,6 +43,8 @@ class PublicationModel;
 class QPropertyAnimation;
 class QTimer;
 class SectionSidebar;
+class SwfWorkerManager;
+class ViewerContext;
 
 class Pubview : public View {
     Q_OBJECT
@@ -53,8 +56,17 @@ public:
     static constexpr int MAX_DEMO_DELAY = 24 * 60 * 60;
     using HtmlPanelFactory = std::function<HtmlPanelContent*(QWidget* parent)>;
 
-    explicit Pubview(QWidget* parent = nullptr);
+    // A viewer drawing its page previews with `previews`, the application's
+    // queue (null: SwfWorkerManager::instance()).
+    explicit Pubview(QWidget* parent = nullptr, SwfWorkerManager* previews = nullptr);
     ~Pubview() override;
+
+    // What the viewer holds for its issue and lends its parts.
+    ViewerContext* context() const { return m_context; }
+    // After `importer` imported annotations, the open issue's pages redraw
+    // theirs from the store. The viewer listens to the application's importer
+    // from its opening on; whoever makes a later importer hands it here.
+    void listenToImporter(AnnImport* importer);
 
     // The issue shown, from the view data (nullptr when none was given).
     std::shared_ptr<PublicationModel> pub() const;
@@ -126,6 +138,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void annotationsImported();
     void buildLayout();
     void addRequestListeners();
     void startLoading();
@@ -174,6 +187,7 @@ private:
     void onHtmlPanelLoaded(bool ok);
     void parkHtmlPanel();
 
+    ViewerContext* m_context;
     PageGroup* m_strip;
     NavBar2* m_navbar = nullptr;
     SectionSidebar* m_sidebar = nullptr;

@@ -5,9 +5,6 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubViewing/Pubview.h"
-#include "readerlibrary/pubViewing/annotation/AnnotationController.h"
-#include "readerlibrary/pubViewing/annotation/tools/AnnotationMode.h"
 #include "readerlibrary/catalogue/Pubstore.h"
 #include "readerlibrary/models/IssueFileNames.h"
 #include "readerlibrary/models/PublicationModel.h"
@@ -64,6 +61,7 @@ void AnnotationImportPresenter::createImporter() {
     m_ap->annImport = importer;
     connect(importer, &AnnImport::imported, this, &AnnotationImportPresenter::showImported);
     connect(importer, &AnnImport::importFailed, this, &AnnotationImportPresenter::showFailure);
+    m_ap->annotationImporterMade.dispatch(importer);
 }
 
 bool AnnotationImportPresenter::isKnownIssue(const QString& guid) const {
@@ -119,10 +117,8 @@ void AnnotationImportPresenter::showSharingOff() {
                  title());
 }
 
+// The open viewer redraws its pages itself: it listens to the importer.
 void AnnotationImportPresenter::showImported() {
-    if (m_ap->viewingPublication && m_ap->currentPubView)
-        for (AnnotationMode* mode : m_ap->currentPubView->findChildren<AnnotationMode*>())
-            mode->controller()->annotationImported();
     C::showAlert(text("annotation.importComplete", "The annotations have been imported."), title());
 }
 

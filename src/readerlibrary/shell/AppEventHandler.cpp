@@ -597,7 +597,7 @@ void AppEventHandler::openPublication(const std::shared_ptr<PublicationModel>& p
 }
 
 void AppEventHandler::pushViewer(const std::shared_ptr<PublicationModel>& pub) {
-    auto* viewer = new Pubview;
+    auto* viewer = new Pubview(nullptr, SwfWorkerManager::instance());
     // The desktop HTML panel shows bundles in a web view.
     viewer->setHtmlPanelFactory([](QWidget* parent) { return new WebViewContainer(parent); });
     push(viewer, QVariant::fromValue(pub));

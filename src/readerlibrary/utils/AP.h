@@ -50,7 +50,6 @@ class LocalStore;
 class MultiDpiImageSource;
 class PortalReachability;
 class PubServerReachability;
-class Pubview;
 class QWidget;
 
 class AP : public QObject {
@@ -152,7 +151,6 @@ public:
 
     // ---- Viewer and screen state ----
     bool viewingPublication = false;
-    Pubview* currentPubView = nullptr;
     Bindable<bool> pageSpreadSet{this, QStringLiteral("pageSpreadSet"), IN_PAGE_SPREAD_MODE_CHANGE, true};
     bool inMarkupMode() const { return m_inMarkupMode.get(); }
     void setInMarkupMode(bool v);
@@ -217,6 +215,8 @@ public:
 
     // ---- Signals ----
     Signal<> appPropertiesUpdated;
+    // The annotation importer was made (annImport is set): an open viewer listens to it.
+    Signal<AnnImport*> annotationImporterMade;
     Signal<> inDevModeChanged;
     Signal<> onAppXmlParsed;
     Signal<> homepageUpdated;

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include "PixelContrast.h"
 #include "ReaderTestEnvironment.h"
@@ -45,6 +48,7 @@
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
@@ -77,6 +81,7 @@ class TestAnnotationLayer : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_storage;
+    std::unique_ptr<ViewerContext> m_viewer;  // what a viewer would lend its strip; outlives the host
     std::unique_ptr<QWidget> m_host;
     PageGroup* m_strip = nullptr;
     AnnotationController* m_controller = nullptr;
@@ -87,6 +92,7 @@ class TestAnnotationLayer : public QObject {
 
     PublicationPtr load(const ViewerFixture& fx) {
         auto pub = Publication::create(fx.pubModel());
+        pub->setPreviewQueue(SwfWorkerManager::instance());
         bool done = false;
         pub->init.addOnce([&] { done = true; });
         pub->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -114,7 +120,8 @@ class TestAnnotationLayer : public QObject {
         m_host->setPalette(dark);
         m_host->setAutoFillBackground(true);
         PopUpManager::setStage(m_host.get());
-        m_strip = new PageGroup(m_host.get());
+        m_viewer = std::make_unique<ViewerContext>(AP::i(), SwfWorkerManager::instance());
+        m_strip = new PageGroup(*m_viewer, m_host.get());
         m_strip->setGeometry(0, 0, 520, 680);
         m_controller = new AnnotationController(m_strip, m_strip);
         m_bar = new AnnotationBar(m_host.get());
@@ -130,6 +137,7 @@ class TestAnnotationLayer : public QObject {
     void close() {
         PopUpManager::removeAll();
         m_host.reset();
+        m_viewer.reset();
         m_strip = nullptr;
         m_controller = nullptr;
         m_bar = nullptr;
@@ -461,8 +469,9 @@ private slots:
                                                   {"color", 0xFF0000}}}}};
         LocalStore::named("rzstore")->setValue(
             "annotationData", QVariantMap{{"double", QVariantMap{{"News", QVariantMap{{"1", entry}}}}}});
+        ViewerContext viewer(AP::i(), nullptr);
         QGraphicsScene scene;
-        AnnotationLayer layer(page);
+        AnnotationLayer layer(viewer, page);
         layer.setLayerSize({500, 650});
         scene.addItem(&layer);
         QCOMPARE(layer.scale(), 0.5);
@@ -506,8 +515,9 @@ private slots:
                 {"dots",
                  QVariantMap{{"News", QVariantMap{{"1", QVariantMap{{"drawingData",
                                                                      QVariantList{QVariant(record)}}}}}}}}});
+        ViewerContext viewer(AP::i(), nullptr);
         QGraphicsScene scene;
-        AnnotationLayer layer(m_pub->sections.first()->pages.first());
+        AnnotationLayer layer(viewer, m_pub->sections.first()->pages.first());
         scene.addItem(&layer);
         layer.setLayerSize({1000, 1300});
         QCOMPARE(alphaAt(layer.ink(), {100, 100}), 255);
@@ -669,6 +679,60 @@ private slots:
         QTRY_VERIFY(layer());
         QVERIFY(alphaAt(layer()->ink(), QPointF(350, 900) * s) > 0);
         Q_UNUSED(before);
+    }
+
+    // The open viewer hears the application's importer, made before the
+    // issue was opened or announced while it is open: the strokes of an
+    // imported document show on the page at once.
+    void openViewerRedrawsWhatTheImporterWrote_data() {
+        QTest::addColumn<bool>("madeWhileOpen");
+        QTest::newRow("importer made before") << false;
+        QTest::newRow("importer made while open") << true;
+    }
+    void openViewerRedrawsWhatTheImporterWrote() {
+        QFETCH(bool, madeWhileOpen);
+        const QString guid = QStringLiteral("7c1e2d3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
+        ViewerFixture fx(m_storage, guid);
+        fx.sections = {{"News", 2}};
+        fx.write();
+        ViewTransition::setDefaultDuration(0);
+        AnnImport importer;
+        importer.so = LocalStore::named("rzstore");
+        if (!madeWhileOpen) AP::i()->annImport = &importer;
+        {
+            QWidget window;
+            window.resize(520, 760);
+            auto* nav = new ViewNavigator(&window);
+            nav->resize(window.size());
+            nav->setFirstView([] { return new View; });
+            PopUpManager::setStage(&window);
+            window.show();
+            auto* v = new Pubview;
+            nav->pushView(v, QVariant::fromValue(fx.pubModel(7200)));
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+            m_strip = v->pagegroup();
+            QTRY_VERIFY(current() && current()->pageIsCurrent());
+            QVERIFY(!layer());  // nothing stored for the page yet
+            if (madeWhileOpen) {  // as the shell announces the importer it makes
+                AP::i()->annImport = &importer;
+                AP::i()->annotationImporterMade.dispatch(&importer);
+            }
+            const QJsonObject stroke{
+                {"section_name", "News"}, {"page_number", "1"}, {"pub_id", guid}, {"line_width", "20"},
+                {"color", QJsonArray{"1", "0", "0"}}, {"type", "pen"},
+                {"path", QJsonObject{{"0", QJsonObject{{"points", QJsonArray{"{100, 100}"}}, {"type", "moveto"}}},
+                                     {"1", QJsonObject{{"points", QJsonArray{"{800, 900}"}}, {"type", "lineto"}}}}}};
+            const QString document = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"pub_id", guid}, {"drawings", QJsonObject{{"0_1", stroke}}}})
+                    .toJson());
+            QCOMPARE(importer.importText(document).status, AnnotationFile::ImportResult::Status::Imported);
+            QVERIFY(layer());
+            QVERIFY(alphaAt(layer()->ink(), QPointF(450, 500) * layer()->scale()) > 0);
+            m_strip = nullptr;
+            PopUpManager::removeAll();
+            PopUpManager::setStage(nullptr);
+        }
+        AP::i()->annImport = nullptr;
     }
 
     void viewerEntersAnnotationModeFromItsNavigationBar() {

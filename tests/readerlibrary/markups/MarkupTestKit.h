@@ -20,6 +20,8 @@
 #include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
+#include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -120,6 +122,7 @@ class Kit {
 public:
     std::unique_ptr<QTemporaryDir> dir;
     QString storage;
+    std::unique_ptr<ViewerContext> viewer;  // what a viewer would lend its strip
     std::unique_ptr<PageGroup> strip;
     PublicationPtr pub;
     int counter = 0;
@@ -135,10 +138,13 @@ public:
         SwfWorkerManager::instance()->setUseHelperProcess(false);
         AP::i()->pageSpreadSet.set(false);
         AP::i()->setInMarkupMode(true);  // hot-spots steady, as a reader exploring them sees them
+        viewer = std::make_unique<ViewerContext>(AP::i(), SwfWorkerManager::instance());
     }
     void cleanup() {
         strip.reset();
         pub.reset();
+        if (viewer) viewer->musicPlayer()->dispose();
+        viewer.reset();
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
         LocalStore::resetAllForTests();
@@ -149,6 +155,7 @@ public:
 
     PublicationPtr load(const ViewerFixture& fx) {
         auto p = Publication::create(fx.pubModel());
+        p->setPreviewQueue(viewer->previews());
         bool done = false;
         p->init.addOnce([&] { done = true; });
         p->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -164,7 +171,8 @@ public:
         return show(page, size);
     }
     PageGroup* show(int page = 1, QSize size = {480, 640}) {
-        strip = std::make_unique<PageGroup>();
+        viewer->readFlags();  // as the viewer does at its opening
+        strip = std::make_unique<PageGroup>(*viewer);
         strip->pagePool()->addLayerMaker(std::make_unique<MarkupLayerMaker>());
         strip->resize(size);
         strip->show();

@@ -110,7 +110,7 @@ class TestMarkupPage : public QObject {
 private slots:
     void init() { kit.init(); }
     void cleanup() {
-        AutoplayManager::instance()->clearVideos();
+        kit.viewer->autoplay()->clearVideos();
         AP::i()->isUsingFolarioZone = false;
         kit.cleanup();
     }
@@ -393,7 +393,7 @@ private slots:
     }
 
     void autoplayQueue() {
-        AutoplayManager* queue = AutoplayManager::instance();
+        AutoplayManager* queue = kit.viewer->autoplay();
         auto m1 = std::make_shared<MarkupModel>(), m2 = std::make_shared<MarkupModel>(),
              m3 = std::make_shared<MarkupModel>();
         auto* a = new StandInVideo(nullptr);

@@ -30,7 +30,8 @@ class TestShowcase : public QObject {
         for (const auto& s : kit.pub->sections)
             if (s->name == section) {
                 if (!kit.strip) {
-                    kit.strip = std::make_unique<PageGroup>();
+                    kit.viewer->readFlags();
+                    kit.strip = std::make_unique<PageGroup>(*kit.viewer);
                     kit.strip->pagePool()->addLayerMaker(std::make_unique<MarkupLayerMaker>());
                     kit.strip->resize(600, 780);
                     kit.strip->show();

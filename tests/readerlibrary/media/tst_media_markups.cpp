@@ -134,9 +134,7 @@ void TestMediaMarkups::init() {
 }
 
 void TestMediaMarkups::cleanup() {
-    kit.cleanup();
-    MusicPlayer::i()->dispose();
-    MusicPlayer::i()->pageTurnList.clear();
+    kit.cleanup();  // the viewer's music player ends its sound and goes
     AP::i()->continuousPlayEnabled.set(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     C::setAlertPresenter(nullptr);
@@ -168,6 +166,7 @@ bool TestMediaMarkups::openWithServer(const ViewerFixture& fx, int page) {
     // The issue's server folder (where on-demand files are fetched from) is the test server's.
     model->setUrl(m_server.url(QStringLiteral("/content/od/issue.zip")).toString());
     auto p = Publication::create(model);
+    p->setPreviewQueue(SwfWorkerManager::instance());
     bool done = false;
     p->init.addOnce([&] { done = true; });
     p->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -413,7 +412,7 @@ void TestMediaMarkups::soundOfThePageStartsWhenShown() {
     QVERIFY(cues.open(QIODevice::WriteOnly));
     cues.write(R"([{"when":30,"to":2}])");
     cues.close();
-    MusicPlayer* mp = MusicPlayer::i();
+    MusicPlayer* mp = kit.viewer->musicPlayer();
     if (!playing.isEmpty()) {
         mp->loadSound(playing == QLatin1String("song") ? song : other, playing, nullptr);
         mp->play();

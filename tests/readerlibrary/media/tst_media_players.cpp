@@ -97,7 +97,7 @@ void TestMediaPlayers::cleanup() {
 }
 
 Vid* TestMediaPlayers::makeVid(const Vid::Options& options) {
-    auto* v = new Vid(m_window.get());
+    auto* v = new Vid(*AP::i(), m_window.get());
     v->setGeometry(60, 50, 400, 225);
     v->setOptions(options);
     v->setVideoFile(options.forceWatchSeconds > 0 || !options.fullscreen ? m_video : m_shortVideo);

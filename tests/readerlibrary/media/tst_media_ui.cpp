@@ -15,6 +15,7 @@
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/MusicPlayerCallout.h"
 #include "readerlibrary/pubViewing/media/WedgeComp.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/navigation/NavBar2.h"
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
@@ -313,13 +314,13 @@ void TestMediaUi::navigationBarOpensOneCalloutAtATime() {
     auto* viewer = new QWidget(m_window.get());
     viewer->setGeometry(m_window->rect());
     viewer->show();
-    auto* bar = new NavBar2(viewer);
+    auto* bar = new NavBar2(*new ViewerContext(AP::i(), nullptr, viewer), viewer);
     PublicationPtr pub = makeIssue();
     pub->musicList = QList<MusicEntry>{{QStringLiteral("Harbour Song"), QStringLiteral("song.mp3"), m_sound,
                                         QStringLiteral("12"), QStringLiteral("12")}};
     QStringList turned;
     auto* controls = new MusicControls(
-        viewer, bar, [pub] { return pub; }, [&](const QString& a) { turned << a; }, &mp);
+        viewer, bar, [pub] { return pub; }, [&](const QString& a) { turned << a; }, mp);
     const int listeners = mp.playing.numListeners();
     emit bar->musicListClicked(bar->musicList);
     QPointer<MusicPlayerCallout> first = controls->callout();
@@ -360,7 +361,7 @@ void TestMediaUi::audioMarkupPlaysWithItsCuesAndLoops() {
     mp.gotoPage.add([&](int p) { pages << p; });
     AP::i()->continuousPlayEnabled.set(false);
     {
-        AudioMarkupComponent c(nullptr, &mp);
+        AudioMarkupComponent c(nullptr, mp);
         c.setPubFolder(m_issue.path());
         c.setGeometry(QRectF(0, 0, 80, 80));
         c.setMarkupModel(markup);

@@ -27,6 +27,8 @@
 #include "readerlibrary/pubViewing/navigation/NavBar2.h"
 #include "readerlibrary/pubViewing/navigation/NavbarButton.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
+#include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/thumbnails/OldThumbnailItemRenderer.h"
 #include "readerlibrary/pubViewing/thumbnails/PickerCloseButton.h"
@@ -102,11 +104,13 @@ class TestThumbs : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_storage;
     PublicationPtr m_pub;
+    std::unique_ptr<ViewerContext> m_viewer;  // what a viewer lends its pickers; outlives them
     std::unique_ptr<QWidget> m_window;
     int m_counter = 0;
 
     PublicationPtr load(const ViewerFixture& fx) {
         auto pub = Publication::create(fx.pubModel());
+        pub->setPreviewQueue(SwfWorkerManager::instance());
         bool done = false;
         pub->init.addOnce([&] { done = true; });
         pub->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -144,6 +148,7 @@ class TestThumbs : public QObject {
         m_window->setPalette(pal);
         m_window->setAutoFillBackground(true);
         m_window->show();
+        ViewerContext::lend(m_window.get(), m_viewer.get());
         PopUpManager::setStage(m_window.get());
         return m_window.get();
     }
@@ -156,6 +161,7 @@ class TestThumbs : public QObject {
     Stack stack(View* picker, const PublicationPtr& pub, QSize size = {1024, 768}) {
         Stack s;
         s.nav = std::make_unique<ViewNavigator>();
+        ViewerContext::lend(s.nav.get(), m_viewer.get());
         s.nav->resize(size);
         s.nav->setFirstView([] { return new View; });
         s.nav->show();
@@ -181,12 +187,14 @@ private slots:
         ViewTransition::setDefaultDuration(0);
         SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         SwfWorkerManager::instance()->setUseHelperProcess(false);
+        m_viewer = std::make_unique<ViewerContext>(AP::i(), SwfWorkerManager::instance());
     }
     void cleanup() {
         PopUpManager::removeAll();
         PopUpManager::setStage(nullptr);
         m_window.reset();
         m_pub.reset();
+        m_viewer.reset();
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
     }
@@ -937,6 +945,35 @@ private slots:
     }
 
     // Screenshots of the four pickers, each checked for drawn thumbnails.
+    // Each viewer has its cache; a picker that asks after its viewer closed
+    // (a retry timer of a callout still on the stage) is told the load
+    // failed instead of reaching the closed viewer's cache.
+    void thumbnailLoaderOutlivingItsViewerReportsFailure() {
+        const QString file = m_storage + "/thumb.jpg";
+        QImage picture(40, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(file, "JPG"));
+        auto viewer = std::make_unique<ViewerContext>(AP::i(), nullptr);
+        const ImageDisplay::Loader load = viewer->thumbnails()->loader();
+        QImage got;
+        QString error;
+        bool done = false;
+        auto answer = [&](const QImage& image, const QByteArray&, const QString& why) {
+            got = image;
+            error = why;
+            done = true;
+        };
+        load(PageModel::fileUrl(file), this, answer);
+        QTRY_VERIFY(done);
+        QCOMPARE(got.size(), picture.size());
+        viewer.reset();
+        done = false;
+        load(PageModel::fileUrl(file), this, answer);
+        QTRY_VERIFY(done);
+        QVERIFY(got.isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
     void screenshots() {
         PublicationPtr pub = openStandard();
         QVERIFY(pub);
@@ -947,7 +984,7 @@ private slots:
 
         {
             QWidget* w = window({1024, 768});
-            auto* strip = new PageGroup(w);
+            auto* strip = new PageGroup(*m_viewer, w);
             strip->setGeometry(w->rect());
             strip->show();
             strip->changeSection(sport, 4);

@@ -10,6 +10,7 @@
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/download/DownloadManager.h"
@@ -53,6 +54,7 @@ private slots:
             SwfWorkerManager::instance()->stopWorker();
 
             auto pub = Publication::create(model);
+            pub->setPreviewQueue(SwfWorkerManager::instance());
             bool inited = false, failed = false;
             pub->init.addOnce([&] { inited = true; });
             pub->loadFailed.addOnce([&](const QString&) { failed = true; });
@@ -62,7 +64,8 @@ private slots:
             sawRightToLeft = sawRightToLeft || pub->isArabic;
 
             for (const QSize size : {QSize(480, 640), QSize(1100, 700)}) {
-                PageGroup strip;
+                ViewerContext viewer(AP::i(), SwfWorkerManager::instance());
+                PageGroup strip(viewer);
                 strip.resize(size);
                 strip.show();
                 strip.setArabic(pub->isArabic);

@@ -49,6 +49,7 @@ class TestIssueModel : public QObject {
         auto result = std::make_shared<Loaded>();
         result->pub = Publication::create(fx.pubModel());
         if (chooser) result->pub->setVersionChooser(chooser);
+        result->pub->setPreviewQueue(SwfWorkerManager::instance());  // as the viewer hands its own
         Loaded* r = result.get();
         result->pub->init.addOnce([r] {
             r->inited = true;
@@ -92,6 +93,7 @@ private slots:
                    "<Filler>" + QString("<f a=\"1\"/>").repeated(1200000) + "</Filler>");
         ViewerFixture::writeFile(fx.folder + "/index.xml", xml.toUtf8());
         auto pub = Publication::create(fx.pubModel());
+        pub->setPreviewQueue(SwfWorkerManager::instance());
         bool inited = false, failed = false;
         pub->init.addOnce([&] { inited = true; });
         pub->loadFailed.addOnce([&](const QString&) { failed = true; });

@@ -13,6 +13,7 @@
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
@@ -49,12 +50,14 @@ class TestPageStrip : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_storage;
+    std::unique_ptr<ViewerContext> m_viewer;  // what a viewer would lend its strip
     std::unique_ptr<PageGroup> m_strip;
     PublicationPtr m_pub;
     int m_counter = 0;
 
     PublicationPtr load(const ViewerFixture& fx) {
         auto pub = Publication::create(fx.pubModel());
+        pub->setPreviewQueue(m_viewer->previews());
         bool done = false;
         pub->init.addOnce([&] { done = true; });
         pub->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -70,7 +73,7 @@ class TestPageStrip : public QObject {
         fx.write();
         m_pub = load(fx);
         if (!m_pub || !m_pub->initialized) return nullptr;
-        m_strip = std::make_unique<PageGroup>();
+        m_strip = std::make_unique<PageGroup>(*m_viewer);
         m_strip->resize(size);
         m_strip->show();
         m_strip->changeSection(m_pub->sections.first(), 1);
@@ -93,10 +96,12 @@ private slots:
         SwfWorkerManager::instance()->setPageSize(QSize(480, 800));
         AP::i()->pageSpreadSet.set(true);
         SwfWorkerManager::instance()->setUseHelperProcess(false);
+        m_viewer = std::make_unique<ViewerContext>(AP::i(), SwfWorkerManager::instance());
     }
     void cleanup() {
         m_strip.reset();
         m_pub.reset();
+        m_viewer.reset();
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
         Runtime::setPlatform(Runtime::Platform::Linux);
@@ -136,7 +141,7 @@ private slots:
         fx.sections = {{"News", 2}};
         fx.write();
         m_pub = load(fx);
-        m_strip = std::make_unique<PageGroup>();
+        m_strip = std::make_unique<PageGroup>(*m_viewer);
         m_strip->resize(480, 640);
         m_strip->show();
         m_strip->changeSection(m_pub->sections.first(), 1);
@@ -171,7 +176,7 @@ private slots:
         fx.write();
         m_pub = load(fx);
         QVERIFY(m_pub && m_pub->initialized);
-        m_strip = std::make_unique<PageGroup>();
+        m_strip = std::make_unique<PageGroup>(*m_viewer);
         m_strip->resize(480, 640);
         m_strip->show();
         m_strip->changeSection(m_pub->sections.first(), 1);
@@ -506,7 +511,7 @@ private slots:
         fx.write();
         m_pub = load(fx);
         QVERIFY(m_pub->isArabic);
-        m_strip = std::make_unique<PageGroup>();
+        m_strip = std::make_unique<PageGroup>(*m_viewer);
         m_strip->resize(480, 640);
         m_strip->show();
         m_strip->setArabic(true);

@@ -34,6 +34,7 @@
 #include "readerlibrary/events/ZoomEvent.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/Pubview.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
@@ -1038,7 +1039,9 @@ private slots:
         page->thumbnailFile = file;
         page->thumbnailUrl = PageModel::fileUrl(file);
         section->pages << page;
+        ViewerContext viewer(AP::i(), SwfWorkerManager::instance());
         QWidget host;
+        ViewerContext::lend(&host, &viewer);  // as the viewer lends its sidebar
         host.resize(240, 240);
         auto* r = new SectionSidebarRenderer(&host);
         r->resize(220, 200);
@@ -1079,7 +1082,7 @@ private slots:
         AP::i()->qvStyle = kolwen;
         QWidget window;
         window.resize(stage);
-        auto* bar = new NavBar2(&window);
+        auto* bar = new NavBar2(*new ViewerContext(AP::i(), nullptr, &window), &window);
         bar->resize(stage.width(), bar->height());
         auto pub = std::make_shared<Publication>(nullptr);
         for (int i = 0; i < sections; ++i) pub->sections << std::make_shared<Section>(pub);
@@ -1136,7 +1139,7 @@ private slots:
         AudioBar* bar = v->findChild<MusicControls*>()->audioBar();
         QVERIFY(!bar->isVisible());
         QCOMPARE(strip->geometry().bottom(), v->rect().bottom());
-        MusicPlayer::i()->soundLoaded.dispatch();
+        v->context()->musicPlayer()->soundLoaded.dispatch();
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->geometry().bottom(), v->rect().bottom());
         // Neither the strip nor the page's picture lies under the bar.
@@ -1150,7 +1153,7 @@ private slots:
         QDir().mkpath(shots);
         v->grab().save(shots + "/audio-bar-" + QTest::currentDataTag() + ".png");
         // Nothing loaded any more: the bar goes and the pages take the room back.
-        MusicPlayer::i()->soundUnloaded.dispatch();
+        v->context()->musicPlayer()->soundUnloaded.dispatch();
         QVERIFY(!bar->isVisible());
         QCOMPARE(strip->geometry().bottom(), v->rect().bottom());
     }
@@ -1380,7 +1383,7 @@ private slots:
     void navBarCentreStaysWhenJumpBackAppears() {
         QWidget window;
         window.resize(900, 600);
-        auto* bar = new NavBar2(&window);
+        auto* bar = new NavBar2(*new ViewerContext(AP::i(), nullptr, &window), &window);
         bar->resize(900, bar->height());
         window.show();
         QTRY_VERIFY(bar->mainGroup->width() > 0);
@@ -1400,7 +1403,8 @@ private slots:
     }
 
     void jumpBackRules() {
-        NavBar2 bar;
+        ViewerContext viewer(AP::i(), nullptr);
+        NavBar2 bar(viewer);
         auto section = std::make_shared<Section>(std::weak_ptr<Publication>());
         section->name = "Sport";
         bar.setJumpBack(nullptr, 3);

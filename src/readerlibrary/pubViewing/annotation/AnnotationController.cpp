@@ -1,14 +1,15 @@
 #include "readerlibrary/pubViewing/annotation/AnnotationController.h"
 #include "platform/core/EventDispatcher.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
 
 AnnotationController::AnnotationController(PageGroup* strip, QObject* parent)
-    : QObject(parent), m_strip(strip) {
-    if (strip) connect(strip, &PageGroup::currentPageChanged, this, [this] { refresh(); });
-    AP* ap = AP::i();
+    : QObject(parent), m_strip(strip), m_viewer(strip->viewerContext()) {
+    connect(strip, &PageGroup::currentPageChanged, this, [this] { refresh(); });
+    AP* ap = m_viewer.ap();
     listen(
         ap, AP::IN_ANNOTATION_MODE_CHANGE, [this](Event&) { modeChanged(); }, this);
     listen(
@@ -46,7 +47,7 @@ QList<AnnotationLayer*> AnnotationController::currentLayers(bool create) {
 AnnotationLayer* AnnotationController::show(PageComponent* page) {
     AnnotationLayer* layer = layerOf(page);
     if (!layer) {
-        auto made = std::make_unique<AnnotationLayer>(page->page(), page);
+        auto made = std::make_unique<AnnotationLayer>(m_viewer, page->page(), page);
         layer = made.get();
         page->addLayer(std::move(made));
         if (!page->pageIsCurrent()) layer->setCurrent(true);
@@ -54,8 +55,8 @@ AnnotationLayer* AnnotationController::show(PageComponent* page) {
     } else {
         layer->setCurrent(true);
     }
-    layer->setInputEnabled(AP::i()->inAnnotationMode());
-    AP::i()->currentAnnotationLayer = layer;
+    layer->setInputEnabled(m_viewer.ap()->inAnnotationMode());
+    m_viewer.ap()->currentAnnotationLayer = layer;
     return layer;
 }
 
@@ -71,7 +72,7 @@ void AnnotationController::refresh() {
     const auto tracked = m_withLayers;
     for (const QPointer<PageComponent>& p : tracked)
         if (!p || !current.contains(p.data())) remove(p.data()), m_withLayers.removeAll(p);
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     for (PageComponent* p : current) {
         const bool wanted =
             ap->inAnnotationMode() ||
@@ -84,7 +85,7 @@ void AnnotationController::refresh() {
 }
 
 void AnnotationController::modeChanged() {
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     for (PageComponent* p : currentPages()) {
         if (ap->inAnnotationMode() || ap->showAnnotation.get())
             show(p);
@@ -94,7 +95,7 @@ void AnnotationController::modeChanged() {
 }
 
 void AnnotationController::showAnnotationChanged() {
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     for (PageComponent* p : currentPages()) {
         if (ap->showAnnotation.get())
             show(p);

@@ -15,10 +15,12 @@
 
 class PageComponent;
 class PageGroup;
+class ViewerContext;
 
 class AnnotationController : public QObject {
     Q_OBJECT
 public:
+    // The annotations of `strip` (never null; its viewer's context outlives the controller).
     explicit AnnotationController(PageGroup* strip, QObject* parent = nullptr);
 
     // The pages of the current page or spread, left first.
@@ -42,5 +44,6 @@ private:
     void showAnnotationChanged();
 
     QPointer<PageGroup> m_strip;
+    ViewerContext& m_viewer;
     QList<QPointer<PageComponent>> m_withLayers;
 };

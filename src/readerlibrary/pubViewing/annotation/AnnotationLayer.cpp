@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/annotation/AnnotationLayer.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/annExport/StrokeRecord.h"
 #include <algorithm>
 #include <QGraphicsSceneMouseEvent>
@@ -33,14 +34,15 @@ int g_labelCounter = 0;  // run-time label identifiers, unique for the process
 double number(const QVariant& v) { return StrokeRecord::numberOf(v); }
 }  // namespace
 
-AnnotationLayer::AnnotationLayer(PageModelPtr page, PageComponent* component, LocalStore* so)
+AnnotationLayer::AnnotationLayer(ViewerContext& viewer, PageModelPtr page, PageComponent* component)
     : m_page(std::move(page)),
       m_componentGuard(component),
       m_component(component),
-      m_store(so ? so : LocalStore::named(QStringLiteral("rzstore"))) {
+      m_viewer(viewer),
+      m_store(viewer.annotations()) {
     setAcceptedMouseButtons(Qt::NoButton);
     m_listenerContext = new QObject(this);
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     auto onModeOff = [this](bool on) {
         if (!on) deselectAll();
     };
@@ -55,7 +57,7 @@ AnnotationLayer::AnnotationLayer(PageModelPtr page, PageComponent* component, Lo
 AnnotationLayer::~AnnotationLayer() {
     if (m_callout) m_callout->close(false);
     delete m_anchor;
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     // A selected label goes with its layer.
     if (auto* l = qobject_cast<AnnotationLabel*>(ap->selectedLabel); l && m_labels.contains(l))
         ap->selectedLabel = nullptr;
@@ -182,7 +184,7 @@ void AnnotationLayer::drawSavedHighlighterPaths() {
 }
 
 void AnnotationLayer::removeAllLabels() {
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     for (AnnotationLabel* l : std::as_const(m_labels)) {
         if (ap->selectedLabel == l) ap->selectedLabel = nullptr;
         delete l;
@@ -257,7 +259,7 @@ void AnnotationLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
 // ---- strokes and taps ----
 
 void AnnotationLayer::mousePressEvent(QGraphicsSceneMouseEvent* e) {
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     if (e->button() != Qt::LeftButton || !ap->inAnnotationMode() || !m_page || m_ink.isNull()) {
         e->ignore();
         return;
@@ -367,7 +369,7 @@ void AnnotationLayer::finishStroke(const QPointF& releasePoint) {
 // ---- labels ----
 
 void AnnotationLayer::placeLabel(const QPointF& tapPoint) {
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     if (!ap->textMode.get()) return;
     ap->currentAnnotationLayer = this;
     if (ap->selectedLabel) {
@@ -436,7 +438,7 @@ void AnnotationLayer::openTextEntry(AnnotationLabel* label, bool isNew) {
             } else if (isNew) {
                 // A new label whose entry is cancelled leaves nothing.
                 m_labels.removeAll(guard.data());
-                if (AP::i()->selectedLabel == guard.data()) AP::i()->selectedLabel = nullptr;
+                if (m_viewer.ap()->selectedLabel == guard.data()) m_viewer.ap()->selectedLabel = nullptr;
                 delete guard.data();
             }
         },
@@ -452,7 +454,7 @@ void AnnotationLayer::openTextEntry(AnnotationLabel* label, bool isNew) {
 
 void AnnotationLayer::deselectAll() {
     for (AnnotationLabel* l : std::as_const(m_labels)) l->setSelectedLook(false);
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     if (auto* l = qobject_cast<AnnotationLabel*>(ap->selectedLabel); l && m_labels.contains(l))
         ap->selectedLabel = nullptr;
     m_moving = nullptr;
@@ -461,7 +463,7 @@ void AnnotationLayer::deselectAll() {
 void AnnotationLayer::selectLabel(AnnotationLabel* label) {
     if (!label || !m_labels.contains(label)) return;
     deselectAll();
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     // Another layer's selection ends too: one label is selected at a time.
     if (auto* other = qobject_cast<AnnotationLabel*>(ap->selectedLabel); other && other->layer())
         other->layer()->deselectAll();
@@ -506,7 +508,7 @@ void AnnotationLayer::storeLabel(AnnotationLabel* label) {
 }
 
 bool AnnotationLayer::labelPressed(AnnotationLabel* label, const QPointF& posInLabel) {
-    AP* ap = AP::i();
+    AP* ap = m_viewer.ap();
     if (!ap->inAnnotationMode() || m_drawing) return false;
     ap->currentAnnotationLayer = this;
     m_moving = label->isSelected() ? label : nullptr;
@@ -525,12 +527,12 @@ void AnnotationLayer::labelDragged(AnnotationLabel* label, const QPointF& posInL
 
 void AnnotationLayer::labelReleased(AnnotationLabel* label) {
     m_moving = nullptr;
-    if (!AP::i()->inAnnotationMode()) return;
+    if (!m_viewer.ap()->inAnnotationMode()) return;
     selectLabel(label);
 }
 
 bool AnnotationLayer::labelDoubleClicked(AnnotationLabel* label) {
-    if (!AP::i()->inAnnotationMode() || !label->isSelected() || label->isSymbol()) return false;
+    if (!m_viewer.ap()->inAnnotationMode() || !label->isSelected() || label->isSymbol()) return false;
     openTextEntry(label, false);
     return true;
 }
@@ -540,7 +542,7 @@ void AnnotationLayer::deleteLabel(QObject* object) {
     if (!label) return;
     const QString uid = label->uid();
     if (m_labels.removeAll(label) > 0) delete label;
-    AP::i()->selectedLabel = nullptr;
+    m_viewer.ap()->selectedLabel = nullptr;
     const AnnotationPageKey key = storeKey();
     if (!key.isValid()) return;
     QVariantList records = m_store.labels(key);
@@ -559,7 +561,7 @@ void AnnotationLayer::clear() {
     if (!m_ink.isNull()) m_ink.fill(Qt::transparent);
     if (m_callout) m_callout->close(false);
     removeAllLabels();
-    AP::i()->selectedLabel = nullptr;
+    m_viewer.ap()->selectedLabel = nullptr;
     const AnnotationPageKey key = storeKey();
     if (key.isValid()) {
         m_store.setPageNull(key);

@@ -29,14 +29,15 @@ class AnnotationLabel;
 class LocalStore;
 class PageComponent;
 class TextEntryCallout;
+class ViewerContext;
 class QWidget;
 
 class AnnotationLayer : public QGraphicsObject, public PageLayer {
     Q_OBJECT
 public:
-    // so: the store ("rzstore" when null).
-    explicit AnnotationLayer(PageModelPtr page = {}, PageComponent* component = nullptr,
-                             LocalStore* so = nullptr);
+    // A layer of the viewer of `viewer` (which outlives it), kept in the
+    // viewer's annotation store.
+    explicit AnnotationLayer(ViewerContext& viewer, PageModelPtr page = {}, PageComponent* component = nullptr);
     ~AnnotationLayer() override;
 
     // PageLayer
@@ -109,6 +110,7 @@ private:
     PageModelPtr m_page;
     QPointer<QObject> m_componentGuard;
     PageComponent* m_component = nullptr;
+    ViewerContext& m_viewer;
     AnnotationStore m_store;
     QSizeF m_size;
     QImage m_ink;

@@ -332,9 +332,9 @@ void Publication::processForViewing(const QDomDocument& doc) {
     // Missing previews, in reading order, so that the first pages come first.
     for (const auto& s : sections)
         for (const auto& page : s->pages)
-            if (!page->swfFile.isEmpty() && QFileInfo::exists(page->swfFile) &&
+            if (m_previews && !page->swfFile.isEmpty() && QFileInfo::exists(page->swfFile) &&
                 !page->previewFile.isEmpty() && !QFileInfo::exists(page->previewFile))
-                SwfWorkerManager::instance()->addJob(page->swfFile);
+                m_previews->addJob(page->swfFile);
 
     initialized = true;
     m_finished = true;

@@ -45,6 +45,8 @@ struct IssueVersion {
     QString fileName;
 };
 
+class SwfWorkerManager;
+
 class Publication : public QObject, public std::enable_shared_from_this<Publication> {
     Q_OBJECT
 public:
@@ -63,6 +65,9 @@ public:
     // The picker the viewer offers for issues in several versions; without
     // one the first version is opened.
     void setVersionChooser(VersionChooser chooser) { m_chooser = std::move(chooser); }
+    // The queue that draws the previews missing once the issue is read (the
+    // viewer's); without one none is asked for.
+    void setPreviewQueue(SwfWorkerManager* previews) { m_previews = previews; }
 
     // Starts loading (in the next turn of the event loop).
     void initialize();
@@ -122,6 +127,7 @@ signals:
     void hideScrimRequested();
 
 private:
+    SwfWorkerManager* m_previews = nullptr;
     void readVersions();
     void fail(const QString& logLine);
     void processForViewing(const QDomDocument& doc);

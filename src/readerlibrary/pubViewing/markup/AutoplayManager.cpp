@@ -2,11 +2,6 @@
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/markup/MarkupComponentBase.h"
 
-AutoplayManager* AutoplayManager::instance() {
-    static AutoplayManager* queue = new AutoplayManager;
-    return queue;
-}
-
 void AutoplayManager::addVideo(MarkupComponentBase* video) {
     if (!video) return;
     m_videos.append(video);

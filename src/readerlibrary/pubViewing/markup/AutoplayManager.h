@@ -1,5 +1,5 @@
 #pragma once
-// The one queue of videos that start by themselves: pages add their
+// The viewer's queue of videos that start by themselves (its context owns it): pages add their
 // autoplay videos while they place their markups and then ask the queue to
 // play; the head plays, and the next one starts when the head ends (its
 // stream reached its end, or its player went by itself, as a full-screen
@@ -16,7 +16,7 @@ class MarkupComponentBase;
 class AutoplayManager : public QObject {
     Q_OBJECT
 public:
-    static AutoplayManager* instance();
+    explicit AutoplayManager(QObject* parent = nullptr) : QObject(parent) {}
 
     // Appends a player; adding never starts it.
     void addVideo(MarkupComponentBase* video);
@@ -29,7 +29,6 @@ public:
     QList<MarkupComponentBase*> videos() const;
 
 private:
-    AutoplayManager() = default;
     void startHead();
     void headEnded();
     void forget(QObject* gone);

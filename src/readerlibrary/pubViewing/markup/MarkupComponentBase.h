@@ -29,6 +29,7 @@ class Event;
 class MarkupModel;
 class PageComponent;
 class PageModel;
+class ViewerContext;
 
 class MarkupComponentBase : public QGraphicsObject {
     Q_OBJECT
@@ -46,6 +47,10 @@ public:
     // The issue folder asset paths are resolved against; set before the record.
     void setPubFolder(const QString& folder) { m_pubFolder = folder; }
     const QString& pubFolder() const { return m_pubFolder; }
+    // The viewer the component plays in (set by the factory; null for a
+    // component made on its own).
+    void setViewerContext(ViewerContext* context) { m_viewerContext = context; }
+    ViewerContext* viewerContext() const { return m_viewerContext; }
     void setRatio(double ratio) { m_ratio = ratio; }
     double ratio() const { return m_ratio; }
     void setPlayedOnce(bool played) { m_playedOnce = played; }
@@ -112,6 +117,7 @@ private:
     QPointer<QObject> m_pageAlive;  // null once the page component is gone
     std::shared_ptr<MarkupModel> m_markup;
     QString m_pubFolder;
+    ViewerContext* m_viewerContext = nullptr;
     double m_ratio = 1;
     bool m_playedOnce = false;
     bool m_disposed = false;

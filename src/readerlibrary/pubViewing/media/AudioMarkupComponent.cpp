@@ -7,13 +7,13 @@
 #include "readerlibrary/pubViewing/media/CircularProgressBar.h"
 #include "readerlibrary/pubViewing/media/CueFile.h"
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
-#include "readerlibrary/utils/AP.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 
 #include <QGraphicsProxyWidget>
 #include <QTimer>
 
-AudioMarkupComponent::AudioMarkupComponent(PageComponent* page, MusicPlayer* player, QGraphicsItem* parent)
-    : MarkupComponentBase(page, parent), m_player(player ? player : MusicPlayer::i()) {
+AudioMarkupComponent::AudioMarkupComponent(PageComponent* page, MusicPlayer& player, QGraphicsItem* parent)
+    : MarkupComponentBase(page, parent), m_player(&player) {
     m_button = new CircularProgressBar;
     m_button->setAttribute(Qt::WA_TranslucentBackground);
     m_button->setPaused(!m_player->isPlaying());
@@ -98,5 +98,6 @@ void AudioMarkupComponent::dispose() {
     m_progress->stop();
     if (!m_player) return;
     m_player->soundComplete.removeAll(this);
-    if (!AP::i()->continuousPlayEnabled.get()) m_player->dispose();
+    // Without continuous play the sound ends with its page.
+    if (!viewerContext() || !viewerContext()->flags().continuousPlayEnabled) m_player->dispose();
 }

@@ -18,8 +18,8 @@ class QTimer;
 class AudioMarkupComponent : public MarkupComponentBase {
     Q_OBJECT
 public:
-    explicit AudioMarkupComponent(PageComponent* page, MusicPlayer* player = nullptr,
-                                  QGraphicsItem* parent = nullptr);
+    // A sound of `page` played by the viewer's `player`.
+    AudioMarkupComponent(PageComponent* page, MusicPlayer& player, QGraphicsItem* parent = nullptr);
     ~AudioMarkupComponent() override;
 
     void onMarkupSet() override;

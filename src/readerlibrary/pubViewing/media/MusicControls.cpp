@@ -14,13 +14,13 @@
 #include <QWidget>
 
 MusicControls::MusicControls(QWidget* viewer, NavBar2* navbar, std::function<PublicationPtr()> publication,
-                             std::function<void(const QString&)> gotoPage, MusicPlayer* player)
+                             std::function<void(const QString&)> gotoPage, MusicPlayer& player)
     : QObject(viewer),
       m_viewer(viewer),
       m_navbar(navbar),
       m_publication(std::move(publication)),
       m_gotoPage(std::move(gotoPage)),
-      m_player(player ? player : MusicPlayer::i()) {
+      m_player(&player) {
     m_audioBar = new AudioBar(m_player, viewer);
     m_audioBar->hide();
     viewer->installEventFilter(this);
@@ -51,7 +51,7 @@ MusicControls::MusicControls(QWidget* viewer, NavBar2* navbar, std::function<Pub
         this);
     auto colour = [this] {
         if (m_navbar && m_navbar->musicList)
-            m_navbar->musicList->setColor(m_player->isPlaying() ? NavBar2::accentColor() : 0xFFFFFF);
+            m_navbar->musicList->setColor(m_player->isPlaying() ? m_navbar->accentColor() : 0xFFFFFF);
     };
     m_player->playing.add(colour, this);
     m_player->paused.add(colour, this);
@@ -64,7 +64,7 @@ MusicControls::~MusicControls() {
     m_player->gotoPage.removeAll(this);
     m_player->playing.removeAll(this);
     m_player->paused.removeAll(this);
-    // The player outlives the issue but not its file: the viewer's close ends the sound.
+    // The viewer's close ends the sound (and stores its position).
     m_player->dispose();
 }
 

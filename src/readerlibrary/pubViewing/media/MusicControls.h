@@ -22,7 +22,7 @@ class MusicControls : public QObject {
 public:
     // `gotoPage` turns the viewer to a "section:page" address.
     MusicControls(QWidget* viewer, NavBar2* navbar, std::function<PublicationPtr()> publication,
-                  std::function<void(const QString&)> gotoPage, MusicPlayer* player = nullptr);
+                  std::function<void(const QString&)> gotoPage, MusicPlayer& player);
     ~MusicControls() override;
 
     MusicPlayerCallout* callout() const { return m_callout; }

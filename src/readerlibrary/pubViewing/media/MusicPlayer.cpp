@@ -18,12 +18,6 @@ const QString TAG = QStringLiteral("MusicPlayer");
 
 }  // namespace
 
-MusicPlayer* MusicPlayer::i() {
-    static QPointer<MusicPlayer> instance;
-    if (!instance) instance = new MusicPlayer(QCoreApplication::instance());
-    return instance;
-}
-
 MusicPlayer::MusicPlayer(QObject* parent, LocalStore* store) : QObject(parent), m_store(store) {
     if (!this->store()->contains(POSITIONS_KEY)) this->store()->setValue(POSITIONS_KEY, QVariantMap{});
     m_sound = new MediaStream(this);
@@ -54,8 +48,8 @@ MusicPlayer::MusicPlayer(QObject* parent, LocalStore* store) : QObject(parent), 
 
 MusicPlayer::~MusicPlayer() { m_sound->disconnect(this); }
 
-// The named store is looked up each time: the one process player outlives
-// a store that tests drop and reload.
+// The named store is looked up each time: the player may outlive a store
+// that is dropped and reloaded.
 LocalStore* MusicPlayer::store() const { return m_store ? m_store : LocalStore::named(STORE_NAME); }
 
 QString MusicPlayer::positionKey() const { return QUrl::fromLocalFile(m_currentFile).toString(); }

@@ -1,5 +1,5 @@
 #pragma once
-// The application's one sound player. Audio markups and the music callout
+// The viewer's sound player (its context owns it). Audio markups and the music callout
 // load sounds into it and drive it; the audio bar shows its progress. It
 // keeps a resume position per sound file in the local store "rzstore" (key
 // "savedPosition": sound URL -> milliseconds, written to disk on every pause
@@ -7,7 +7,7 @@
 // time to the usage analytics, and while a sound plays it applies the
 // page-turn cues of the markup that started it by dispatching gotoPage.
 //
-//   MusicPlayer* mp = MusicPlayer::i();
+//   MusicPlayer* mp = context.musicPlayer();
 //   mp->gotoPage.add([](int page) { viewer->showPage(page); });
 //   mp->loadSound(path, QStringLiteral("Anthem"), page);
 //   mp->play();
@@ -31,9 +31,6 @@ public:
     static constexpr int REFRESH_UI_RATE = 100;
     static inline const QString STORE_NAME = QStringLiteral("rzstore");
     static inline const QString POSITIONS_KEY = QStringLiteral("savedPosition");
-
-    // The process's player, made at the first call (owned by the application).
-    static MusicPlayer* i();
 
     // A player keeping its positions in `store` (default: "rzstore").
     explicit MusicPlayer(QObject* parent = nullptr, LocalStore* store = nullptr);

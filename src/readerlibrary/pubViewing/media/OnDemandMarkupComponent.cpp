@@ -128,6 +128,7 @@ void OnDemandMarkupComponent::onCompleted() {
     m_video = new VideoMarkupComponent(pageComponent(), this);
     m_video->setGeometry(QRectF(QPointF(0, 0), size()));
     m_video->setPubFolder(pubFolder());
+    m_video->setViewerContext(viewerContext());
     m_video->setMarkupModel(markupModel());
     connect(m_video, &MarkupComponentBase::stopped, this, &MarkupComponentBase::stopped);
     m_video->play();

@@ -38,7 +38,7 @@ bool isLandscape(const QWidget* stage) {
 }
 }  // namespace
 
-Vid::Vid(QWidget* parent) : QWidget(parent) {
+Vid::Vid(AP& ap, QWidget* parent) : QWidget(parent), m_ap(&ap) {
     setObjectName(QStringLiteral("Vid"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::NoFocus);
@@ -94,7 +94,7 @@ Vid::Vid(QWidget* parent) : QWidget(parent) {
 
     connect(m_playPauseBtn, &QPushButton::clicked, this, &Vid::togglePlayPause);
     connect(m_fullScreenBtn, &QPushButton::clicked, this, [this] {
-        if (!AP::i()->inFullscreenVideo.get())
+        if (!sharedFullscreen())
             goFullscreen();
         else
             leaveFullscreen();
@@ -110,11 +110,17 @@ Vid::Vid(QWidget* parent) : QWidget(parent) {
     placeControls();
 }
 
+// The shared state lives in AP, which a player left on the stage may outlive.
+bool Vid::sharedFullscreen() const { return m_ap && m_ap->inFullscreenVideo.get(); }
+void Vid::setSharedFullscreen(bool on) {
+    if (m_ap) m_ap->inFullscreenVideo.set(on);
+}
+
 Vid::~Vid() {
     if (qApp) qApp->removeEventFilter(this);
     if (m_fullscreen) {
         // Never leave the window in full screen behind a destroyed player.
-        AP::i()->inFullscreenVideo.set(false);
+        setSharedFullscreen(false);
         if (QWidget* st = m_before.parent ? m_before.parent->window() : nullptr)
             st->setWindowState(m_before.stageState);
     }
@@ -127,7 +133,7 @@ void Vid::setVideoFile(const QString& path) {
 void Vid::setOptions(const Options& options) {
     m_options = options;
     // A full-screen markup does not cover the page before it goes full screen.
-    if (m_options.fullscreen && !AP::i()->inFullscreenVideo.get()) setBackgroundAlpha(0);
+    if (m_options.fullscreen && !sharedFullscreen()) setBackgroundAlpha(0);
 }
 
 QWidget* Vid::stage() const {
@@ -158,7 +164,7 @@ void Vid::play() {
             setPlaying(false);
             // The window leaves full screen before the end is told: the next
             // video of the autoplay queue may go full screen at once.
-            if (m_fullscreen && AP::i()->inFullscreenVideo.get()) leaveFullscreen();
+            if (m_fullscreen && sharedFullscreen()) leaveFullscreen();
             emit stopped();
         });
         connect(m_stream, &MediaStream::failed, this,
@@ -179,7 +185,7 @@ void Vid::play() {
     } else {
         m_stream->play();
     }
-    if (m_options.fullscreen && !AP::i()->inFullscreenVideo.get()) {
+    if (m_options.fullscreen && !sharedFullscreen()) {
         goFullscreen();
         if (m_options.forceWatchSeconds != 0 && !m_forceWatchTriggered) {
             m_forceWatchTriggered = true;
@@ -374,7 +380,7 @@ void Vid::countdownTick() {
 void Vid::goFullscreen() {
     if (m_fullscreen || m_disposed) return;
     QWidget* st = stage();
-    AP::i()->inFullscreenVideo.set(true);
+    setSharedFullscreen(true);
     m_before = {};
     m_before.parent = parentWidget();
     m_before.geometry = geometry();
@@ -405,7 +411,7 @@ void Vid::goFullscreen() {
 
 void Vid::leaveFullscreen() {
     if (!m_fullscreen) return;
-    AP::i()->inFullscreenVideo.set(false);
+    setSharedFullscreen(false);
     if (QWidget* st = stage()) st->setWindowState(m_before.stageState & ~Qt::WindowFullScreen);
     if (m_options.fullscreen) setBackgroundAlpha(0);
     // The window's state notice may come later or, on some platforms, not at
@@ -416,7 +422,7 @@ void Vid::leaveFullscreen() {
 void Vid::finishLeavingFullscreen() {
     if (!m_fullscreen) return;
     QWidget* st = stage();
-    AP::i()->inFullscreenVideo.set(false);
+    setSharedFullscreen(false);
     if (st) st->removeEventFilter(this);
     m_fullscreen = false;
     const BeforeFullscreen before = m_before;
@@ -468,14 +474,14 @@ bool Vid::eventFilter(QObject* watched, QEvent* e) {
             auto* st = static_cast<QWidget*>(watched);
             if (st->windowState() & Qt::WindowFullScreen) {
                 if (e->spontaneous()) m_awaitingWindow = false;
-                AP::i()->inFullscreenVideo.set(true);
+                setSharedFullscreen(true);
             } else if (e->spontaneous() && m_awaitingWindow) {
                 // A late notice of an earlier change: the window's answer to
                 // this player's request is still to come.
             } else {
                 finishLeavingFullscreen();
             }
-        } else if (e->type() == QEvent::Resize && AP::i()->inFullscreenVideo.get()) {
+        } else if (e->type() == QEvent::Resize && sharedFullscreen()) {
             setGeometry(static_cast<QWidget*>(watched)->rect());
             sizeVideo();
             placeControls();
@@ -540,7 +546,7 @@ void Vid::dispose() {
         // A player disposed while full screen (a page turned by a music cue,
         // the issue closed) gives the window back in its normal display.
         QWidget* st = stage();
-        AP::i()->inFullscreenVideo.set(false);
+        setSharedFullscreen(false);
         if (st) {
             st->removeEventFilter(this);
             st->setWindowState(m_before.stageState & ~Qt::WindowFullScreen);

@@ -7,7 +7,7 @@
 // "0:29", ...) and every key press is swallowed until it ends. The player
 // never loops; it reports its play time to the usage analytics when disposed.
 //
-//   auto* v = new Vid(page);
+//   auto* v = new Vid(*viewer->ap(), page);
 //   v->setGeometry(markupRect);
 //   v->setVideoFile(IssuePaths::resolveInside(pubFolder, asset->value));
 //   connect(v, &Vid::stopped, queue, &AutoplayQueue::next);
@@ -31,6 +31,7 @@ class QPushButton;
 class QTimer;
 class VideoPicture;
 
+class AP;
 class Vid : public QWidget {
     Q_OBJECT
 public:
@@ -39,7 +40,9 @@ public:
         int forceWatchSeconds = 0;  // ForceWatchDurationInSeconds; 0: none
     };
 
-    explicit Vid(QWidget* parent = nullptr);
+    // A player that tells `ap` while it is in full screen (the shell and
+    // the page strip follow inFullscreenVideo).
+    explicit Vid(AP& ap, QWidget* parent = nullptr);
     ~Vid() override;
 
     // Set-up by the page, before the first play.
@@ -100,6 +103,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool sharedFullscreen() const;
+    void setSharedFullscreen(bool on);
+    QPointer<AP> m_ap;
     struct BeforeFullscreen {
         QPointer<QWidget> parent;
         QRect geometry;

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/media/VideoMarkupComponent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
@@ -30,14 +31,15 @@ bool VideoMarkupComponent::makePlayer() {
     if (m_vid) return true;
     const auto& markup = markupModel();
     QWidget* host = stage();
-    if (disposed() || !host || !markup || !markup->asset) return false;
+    // The player tells the viewer's shared state while it is in full screen.
+    if (disposed() || !host || !markup || !markup->asset || !viewerContext()) return false;
     const QString file = IssuePaths::resolveInside(pubFolder(), markup->asset->value);
     if (file.isEmpty()) {
         // A name that would leave the issue folder plays nothing.
         Log::warn(TAG, QStringLiteral("video refused: its file name leaves the issue folder"));
         return false;
     }
-    m_vid = new Vid(host);
+    m_vid = new Vid(*viewerContext()->ap(), host);
     m_vid->setVideoFile(file);
     Vid::Options options;
     options.fullscreen = markup->fullscreen;

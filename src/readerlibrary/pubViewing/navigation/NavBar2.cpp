@@ -12,6 +12,7 @@
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/skins/KolwenNavbarButtonSkins.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
@@ -29,10 +30,11 @@ QHBoxLayout* group(QWidget* owner, QWidget*& field) {
 }
 }  // namespace
 
-NavBar2::NavBar2(QWidget* parent) : QWidget(parent) {
-    AP* ap = AP::i();
-    m_padding = ap->isPhone.get() ? 8 : 16;
-    m_state = ap->isKolwenStyle() ? KOLWEN : NORMAL;
+NavBar2::NavBar2(ViewerContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    AP* ap = context.ap();
+    const ViewerFlags& flags = context.flags();
+    m_padding = flags.phone ? 8 : 16;
+    m_state = flags.kolwenStyle ? KOLWEN : NORMAL;
     setAttribute(Qt::WA_StyledBackground, false);
     // The three groups are placed by placeGroups(): the main one centred on
     // the bar whatever the side groups show.
@@ -43,7 +45,7 @@ NavBar2::NavBar2(QWidget* parent) : QWidget(parent) {
         buildKolwen(left, main, right);
     else
         buildNormal(left, main, right);
-    setFixedHeight(ap->isPhone.get() ? 44 : 56);
+    setFixedHeight(flags.phone ? 44 : 56);
     // Markup mode outlasts the bar: a bar made while it is on shows it at once.
     listen(
         ap, AP::IN_MARKUP_MODE_CHANGE, [this](Event&) { updateMarkupColor(); }, this);
@@ -111,14 +113,14 @@ void NavBar2::buildNormal(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* rig
     connect(jumpBack, &NavbarButton::clicked, this, &NavBar2::onJumpBack);
     connect(musicList, &NavbarButton::clicked, this, [this] { emit musicListClicked(musicList); });
     connect(annotationToggle, &NavbarButton::clicked, this, [this] {
-        AP* ap = AP::i();
+        AP* ap = m_context.ap();
         ap->setInAnnotationMode(!ap->inAnnotationMode());
         emit annotationModeToggled(ap->inAnnotationMode());
     });
     connect(fitWidthToggle, &NavbarButton::clicked, this,
-            [] { AP::i()->pageSpreadSet.set(!AP::i()->pageSpreadSet.get()); });
+            [this] { m_context.ap()->pageSpreadSet.set(!m_context.ap()->pageSpreadSet.get()); });
     connect(markupToggle, &NavbarButton::clicked, this,
-            [] { AP::i()->setInMarkupMode(!AP::i()->inMarkupMode()); });
+            [this] { m_context.ap()->setInMarkupMode(!m_context.ap()->inMarkupMode()); });
     connect(tableOfContentsButton, &NavbarButton::clicked, this, &NavBar2::tocClicked);
     connect(thumbnails, &NavbarButton::clicked, this, [this] { emit thumbnailsClicked(thumbnails); });
     connect(help, &NavbarButton::clicked, this, &NavBar2::helpPressed);
@@ -134,7 +136,7 @@ void NavBar2::buildNormal(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* rig
     fullscreenBtn->setVisible(desktop);
     pageLeftBtn->setVisible(desktop);
     pageRightBtn->setVisible(desktop);
-    annotationToggle->setVisible(AP::i()->annotationEnabled.get());
+    annotationToggle->setVisible(m_context.ap()->annotationEnabled.get());
 }
 
 void NavBar2::buildKolwen(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* right) {
@@ -156,7 +158,7 @@ void NavBar2::buildKolwen(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* rig
     connect(backQv, &QAbstractButton::clicked, this, &NavBar2::onBack);
     connect(zoomButtonQv, &NavbarButton::clicked, this, [this] { onZoomTapped(zoomButtonQv); });
     connect(fitWidthToggleQv, &QAbstractButton::clicked, this, [this] {
-        AP::i()->pageSpreadSet.set(!AP::i()->pageSpreadSet.get());
+        m_context.ap()->pageSpreadSet.set(!m_context.ap()->pageSpreadSet.get());
         updateKolwenFitWidthSkin();
     });
     connect(sectionSidebarToggle, &QAbstractButton::clicked, this, &NavBar2::sectionSidebarClicked);
@@ -169,7 +171,7 @@ void NavBar2::buildKolwen(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* rig
 
 void NavBar2::updateKolwenFitWidthSkin() {
     if (!fitWidthToggleQv) return;
-    if (AP::i()->pageSpreadSet.get())
+    if (m_context.ap()->pageSpreadSet.get())
         fitWidthToggleQv->setSkin(std::make_unique<KolwenSinglePageFitWidthNavbarButtonSkin>());
     else
         fitWidthToggleQv->setSkin(std::make_unique<KolwenDoublePageFitWidthNavbarButtonSkin>());
@@ -198,7 +200,7 @@ void NavBar2::applyVisibilityRules() {
     if (tableOfContentsButton)
         tableOfContentsButton->setVisible(
             m_pub &&
-            (m_pub->hasTableOfContents || (AP::i()->sectionSidebarEnabled && m_pub->sections.size() > 1)));
+            (m_pub->hasTableOfContents || (m_context.flags().sectionSidebarEnabled && m_pub->sections.size() > 1)));
 }
 
 void NavBar2::setJumpBack(const SectionPtr& section, int page) {
@@ -219,7 +221,7 @@ void NavBar2::onJumpBack() {
 }
 
 void NavBar2::onBack() {
-    AP::i()->setInAnnotationMode(false);
+    m_context.ap()->setInAnnotationMode(false);
     emit backPressed();
 }
 
@@ -243,16 +245,16 @@ void NavBar2::updateFullscreenGlyph() {
     if (back) back->setVisible(!full);
 }
 
-quint32 NavBar2::accentColor() { return Colors::brandOn(AP::i()->toolbarColor.get()); }
+quint32 NavBar2::accentColor() const { return Colors::brandOn(m_context.ap()->toolbarColor.get()); }
 
 void NavBar2::updateMarkupColor() {
     if (markupToggle)
-        markupToggle->setColor(AP::i()->inMarkupMode() ? accentColor() : NavbarButton::DEFAULT_COLOR);
+        markupToggle->setColor(m_context.ap()->inMarkupMode() ? accentColor() : NavbarButton::DEFAULT_COLOR);
 }
 
 void NavBar2::updateAnnotationColor() {
     if (annotationToggle)
-        annotationToggle->setColor(AP::i()->inAnnotationMode() ? accentColor() : NavbarButton::DEFAULT_COLOR);
+        annotationToggle->setColor(m_context.ap()->inAnnotationMode() ? accentColor() : NavbarButton::DEFAULT_COLOR);
 }
 
 void NavBar2::onZoomTapped(NavbarButton* button) {
@@ -300,7 +302,7 @@ void NavBar2::closeZoomCallout() {
 
 void NavBar2::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgb(AP::i()->toolbarColor.get()));
+    p.fillRect(rect(), QColor::fromRgb(m_context.ap()->toolbarColor.get()));
 }
 
 void NavBar2::mousePressEvent(QMouseEvent* e) { e->accept(); }

@@ -29,6 +29,8 @@ class Publication;
 class QHBoxLayout;
 class ZoomCallout;
 
+class ViewerContext;
+
 class NavBar2 : public QWidget {
     Q_OBJECT
 public:
@@ -38,9 +40,10 @@ public:
     static constexpr char16_t GLYPH_COMPRESS = 0xF066;
     // The colour of a lit button (a mode on, a callout open, music playing):
     // the brand colour, readable on the bar's colour of the moment.
-    static quint32 accentColor();
+    quint32 accentColor() const;
 
-    explicit NavBar2(QWidget* parent = nullptr);
+    // The bar of the viewer of `context` (which outlives it).
+    explicit NavBar2(ViewerContext& context, QWidget* parent = nullptr);
     ~NavBar2() override;
 
     QString currentState() const { return m_state; }
@@ -153,6 +156,7 @@ private:
     QPointer<QWidget> m_stage;
     bool m_pageZoomed = false;
     bool m_hideFitWidth = false;
+    ViewerContext& m_context;
     int m_padding = 16;
     QString m_fullscreenText;
     QString m_sectionPage;

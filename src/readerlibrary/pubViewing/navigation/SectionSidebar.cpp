@@ -9,6 +9,7 @@
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
@@ -40,8 +41,17 @@ SectionSidebarRenderer::SectionSidebarRenderer(QWidget* parent) : QWidget(parent
     connect(&m_reloadTimer, &QTimer::timeout, this, &SectionSidebarRenderer::reloadImage);
     connect(image, &ImageDisplay::loaded, this, [this](const QString&) { onLoaded(); });
     connect(image, &ImageDisplay::failed, this, [this](const QString&, const QString& e) { onFailed(e); });
-    // A thumbnail the preview worker writes later is shown when it is done.
-    m_workerListener = SwfWorkerManager::instance()->pageProcessed.add(
+    setSelected(false);
+}
+
+SectionSidebarRenderer::~SectionSidebarRenderer() = default;
+
+// A thumbnail the viewer's preview worker writes later is shown when it is done.
+void SectionSidebarRenderer::listenToPreviews() {
+    if (m_workerListener >= 0) return;
+    ViewerContext* viewer = ViewerContext::of(this);
+    if (!viewer || !viewer->previews()) return;
+    m_workerListener = viewer->previews()->pageProcessed.add(
         [this](const QString&) {
             if (m_section && isVisible() && (image->image().isNull() || m_reloads > 0)) {
                 m_reloads = 0;
@@ -49,10 +59,7 @@ SectionSidebarRenderer::SectionSidebarRenderer(QWidget* parent) : QWidget(parent
             }
         },
         this);
-    setSelected(false);
 }
-
-SectionSidebarRenderer::~SectionSidebarRenderer() = default;
 
 void SectionSidebarRenderer::setData(const QVariant& data) {
     m_data = data;
@@ -66,6 +73,7 @@ void SectionSidebarRenderer::setData(const QVariant& data) {
         return;
     }
     sectionName->setText(m_section->name);
+    listenToPreviews();
     m_imageSource = firstThumbnail(m_section);
     image->setSource(m_imageSource);
 }

@@ -45,6 +45,7 @@ protected:
 
 private:
     void reloadImage();
+    void listenToPreviews();
     void onLoaded();
     void onFailed(const QString& error);
     QVariant m_data;

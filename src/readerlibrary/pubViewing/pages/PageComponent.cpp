@@ -25,6 +25,7 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/RM.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
@@ -89,13 +90,17 @@ private:
     PageComponent* m_owner;
 };
 
+SwfWorkerManager* PageComponent::previews() const {
+    return m_viewerContext ? m_viewerContext->previews() : nullptr;
+}
+
 PageComponent::PageComponent(PageModelPtr page, int spreadIndex, QGraphicsItem* parent)
     : QGraphicsObject(parent), m_page(std::move(page)), m_spreadIndex(spreadIndex) {
     setFlag(QGraphicsItem::ItemHasNoContents);
 }
 
 PageComponent::~PageComponent() {
-    SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+    if (SwfWorkerManager* worker = previews()) worker->pageProcessed.removeAll(this);
     sendEndedView();
 }
 
@@ -242,17 +247,17 @@ void PageComponent::showbitmap(bool, bool) {
 void PageComponent::loadBitmap() {
     const bool previewExists = !m_page->previewFile.isEmpty() && QFileInfo::exists(m_page->previewFile);
     if (!previewExists) {
-        if (!m_page->swfFile.isEmpty() && QFileInfo::exists(m_page->swfFile)) {
-            SwfWorkerManager* worker = SwfWorkerManager::instance();
+        SwfWorkerManager* worker = previews();
+        if (worker && !m_page->swfFile.isEmpty() && QFileInfo::exists(m_page->swfFile)) {
             worker->addJob(m_page->swfFile, true);
             if (!m_waitingForPreview) {
                 m_waitingForPreview = true;
                 const QString wanted = QFileInfo(m_page->previewFile).fileName();
                 worker->pageProcessed.add(
-                    [this, wanted](const QString& fileName) {
+                        [this, worker, wanted](const QString& fileName) {
                         if (fileName != wanted || !m_waitingForPreview) return;
                         m_waitingForPreview = false;
-                        SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+                        worker->pageProcessed.removeAll(this);
                         // The preview replaces the thumbnail beneath; a vector page shown above stays.
                         if (m_preview) loadBitmap();
                     },
@@ -477,7 +482,8 @@ void PageComponent::isCurrent(bool flag) {
 }
 
 bool PageComponent::tappableAt(const QPointF& point) const {
-    if (!m_page || !m_layerRoot || m_ratio <= 0 || AP::i()->inAnnotationMode()) return false;
+    if (!m_page || !m_layerRoot || m_ratio <= 0) return false;
+    if (m_viewerContext && m_viewerContext->ap()->inAnnotationMode()) return false;
     const QPointF inPage = m_layerRoot->mapFromParent(point);
     for (const auto& l : m_layers)
         if (l->tappableAt(inPage)) return true;
@@ -519,7 +525,7 @@ void PageComponent::unload() {
     stopPointerWatch();
     if (m_waitingForPreview) {
         m_waitingForPreview = false;
-        SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+        if (SwfWorkerManager* worker = previews()) worker->pageProcessed.removeAll(this);
     }
     delete m_preview;
     m_preview = nullptr;

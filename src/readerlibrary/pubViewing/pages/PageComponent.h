@@ -22,6 +22,8 @@
 
 class PreviewItem;
 class SwfLoader;
+class SwfWorkerManager;
+class ViewerContext;
 class VectorPageItem;
 class PageTextButton;
 
@@ -33,6 +35,10 @@ public:
 
     PageModelPtr page() const { return m_page; }
     int spreadIndex() const { return m_spreadIndex; }
+    // The viewer the page belongs to, set by the page pool before the page
+    // shows; a page without one asks for no previews and waits for none.
+    ViewerContext* viewerContext() const { return m_viewerContext; }
+    void setViewerContext(ViewerContext* context) { m_viewerContext = context; }
 
     // IPageContainer
     QGraphicsObject* item() override { return this; }
@@ -113,6 +119,8 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* e) override;
 
 private:
+    // The viewer's page-preview queue; null without a viewer.
+    SwfWorkerManager* previews() const;
     void placePageTextButton();
     QPointF blankestCorner(const QRectF& page, const QSizeF& button, bool outerLeft) const;
     void stopPointerWatch();
@@ -127,6 +135,7 @@ private:
     void sendEndedView();
 
     PageModelPtr m_page;
+    ViewerContext* m_viewerContext = nullptr;
     int m_spreadIndex = 0;
     double m_width = 0, m_height = 0;
     double m_ratio = 1;

@@ -15,6 +15,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubViewing/pages/PagePools.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -30,10 +31,11 @@ QTransform lerp(const QTransform& a, const QTransform& b, double t) {
 }
 }  // namespace
 
-PageGroup::PageGroup(QWidget* parent)
+PageGroup::PageGroup(ViewerContext& context, QWidget* parent)
     : QGraphicsView(parent),
+      m_context(context),
       m_scene(new QGraphicsScene(this)),
-      m_pagePool(new PageComponentPool(this)),
+      m_pagePool(new PageComponentPool(&context, this)),
       m_spreadPool(new PageSpreadPool(m_pagePool, this)) {
     setScene(m_scene);
     setFrameShape(QFrame::NoFrame);
@@ -54,7 +56,7 @@ PageGroup::PageGroup(QWidget* parent)
     setQuality(false);
 
     listen(
-        AP::i(), AP::IN_PAGE_SPREAD_MODE_CHANGE,
+        m_context.ap(), AP::IN_PAGE_SPREAD_MODE_CHANGE,
         [this](Event&) {
             m_oldOrientation.clear();
             m_oldWidth = -1;
@@ -100,7 +102,7 @@ int PageGroup::panningThreshold() const { return int(5 * appScale()); }
 
 PageGroup::Layout PageGroup::layout() const {
     if (m_currentOrientation != QLatin1String("landscape")) return Layout::SinglePages;
-    return AP::i()->pageSpreadSet.get() ? Layout::Spreads : Layout::FitWidth;
+    return m_context.ap()->pageSpreadSet.get() ? Layout::Spreads : Layout::FitWidth;
 }
 
 void PageGroup::changeSection(const SectionPtr& section, int pageNumber) {
@@ -242,7 +244,7 @@ void PageGroup::runPageChange() {
         pub->setLastPageViewed(m_section->name + QLatin1Char(':') + QString::number(m_currentPage));
     m_zoomLocked = false;
     loadWindow();
-    AP::i()->inFullscreenVideo.set(false);
+    m_context.ap()->inFullscreenVideo.set(false);
     emit currentPageChanged(m_currentPage);
 }
 
@@ -424,7 +426,7 @@ bool PageGroup::turnAnimating() const {
 
 void PageGroup::resizeEvent(QResizeEvent* e) {
     QGraphicsView::resizeEvent(e);
-    if (AP::i()->inFullscreenVideo.get() || !m_section || viewport()->width() == m_oldWidth) {
+    if (m_context.ap()->inFullscreenVideo.get() || !m_section || viewport()->width() == m_oldWidth) {
         applyScroll();
         return;
     }
@@ -794,7 +796,7 @@ void PageGroup::mouseReleaseEvent(QMouseEvent* e) {
     }
     // A vertical swipe over the unzoomed strip is reported instead of a tap.
     const QPointF moved = p - m_panningOrigin;
-    if (!m_zoomed && !m_zooming && !AP::i()->inAnnotationMode() && std::abs(moved.y()) > panningThreshold() &&
+    if (!m_zoomed && !m_zooming && !m_context.ap()->inAnnotationMode() && std::abs(moved.y()) > panningThreshold() &&
         std::abs(moved.x()) <= panningThreshold()) {
         m_tapTimer.stop();
         emit verticalSwipe(moved.y() < 0 ? -1 : 1);

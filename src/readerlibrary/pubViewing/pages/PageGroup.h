@@ -13,7 +13,7 @@
 // container's transform. While it moves the preview stands in and the
 // drawing quality is low; when it settles the vector page is drawn sharp.
 //
-//   PageGroup strip;
+//   PageGroup strip(*viewer->context());   // the viewer's context
 //   strip.setArabic(pub->isArabic);
 //   strip.changeSection(pub->sections.first(), 1);
 //   strip.turnTo(strip.currentIndex() + 1);   // animated page turn
@@ -31,6 +31,8 @@ class PageSpreadComponent;
 class PageSpreadPool;
 class QVariantAnimation;
 
+class ViewerContext;
+
 class PageGroup : public QGraphicsView {
     Q_OBJECT
 public:
@@ -44,7 +46,9 @@ public:
     static inline const QString LOCK_ZOOM = QStringLiteral("LOCK_ZOOM");
     enum class Layout { SinglePages, Spreads, FitWidth };
 
-    explicit PageGroup(QWidget* parent = nullptr);
+    // A strip of the viewer that `context` belongs to (it outlives the strip).
+    explicit PageGroup(ViewerContext& context, QWidget* parent = nullptr);
+    ViewerContext& viewerContext() const { return m_context; }
     ~PageGroup() override;
 
     void setArabic(bool rightToLeft);
@@ -161,6 +165,7 @@ private:
     void endSwipe(const QPointF& viewportPoint);
     void nextFrame(std::function<void()> f);
 
+    ViewerContext& m_context;
     QGraphicsScene* m_scene;
     PageComponentPool* m_pagePool;
     PageSpreadPool* m_spreadPool;

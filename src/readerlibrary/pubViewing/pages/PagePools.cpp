@@ -23,6 +23,7 @@ PageComponent* PageComponentPool::getPageComponent(const PageModelPtr& page, int
                         QString::number(spreadIndex);
     if (PageComponent* kept = m_dict.value(key)) return kept;
     auto* c = new PageComponent(page, spreadIndex);
+    c->setViewerContext(m_context);
     c->setParent(this);
     m_dict.insert(key, c);
     for (auto& maker : m_layerMakers) maker->addLayers(*c);

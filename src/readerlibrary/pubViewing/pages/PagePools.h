@@ -13,11 +13,14 @@
 
 class PageComponent;
 class PageSpreadComponent;
+class ViewerContext;
 
 class PageComponentPool : public QObject {
     Q_OBJECT
 public:
-    explicit PageComponentPool(QObject* parent = nullptr) : QObject(parent) {}
+    // Pages made here belong to the viewer of `context`.
+    explicit PageComponentPool(ViewerContext* context, QObject* parent = nullptr)
+        : QObject(parent), m_context(context) {}
     ~PageComponentPool() override;
     // The kept component for (page, spread index); a new one (kept) otherwise.
     // Without a page: a new component that is not kept (the caller owns it).
@@ -30,6 +33,7 @@ public:
     void addLayerMaker(std::unique_ptr<PageLayerMaker> maker);
 
 private:
+    ViewerContext* m_context;
     QHash<QString, PageComponent*> m_dict;
     std::vector<std::unique_ptr<PageLayerMaker>> m_layerMakers;
 };

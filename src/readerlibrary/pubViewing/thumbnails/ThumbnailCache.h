@@ -1,12 +1,13 @@
 #pragma once
-// The one cache of page thumbnails shared by the page pickers (drawer,
+// The cache of page thumbnails that one viewer's page pickers share (drawer,
 // callout, thumbnail screen, table of contents): at most 100 pictures held,
 // at most two loads at once, further requests queued in the order asked.
+// The viewer's context owns it.
 //
-//   ThumbnailCache::i()->cache->load(page->thumbnailUrl, this,
+//   thumbnails->cache->load(page->thumbnailUrl, this,
 //       [](const QImage& img, const QString& error) { ... });
 //
-// ThumbnailCache::loader() plugs it into an ImageDisplay. Failures are not
+// loader() plugs it into an ImageDisplay. Failures are not
 // kept, so a thumbnail asked for again is read again.
 #include <QObject>
 #include "platform/ui/ImageDisplay.h"
@@ -15,21 +16,15 @@ class ImageContentCache;
 
 class ThumbnailCache : public QObject {
     Q_OBJECT
-    class Token {
-        friend class ThumbnailCache;
-        Token() = default;
-    };
-
 public:
     static constexpr int MAX_ENTRIES = 100;
     static constexpr int MAX_ACTIVE_REQUESTS = 2;
 
-    // Made on first use; lives for the whole process.
-    static ThumbnailCache* i();
-    explicit ThumbnailCache(Token);
+    explicit ThumbnailCache(QObject* parent = nullptr);
 
     ImageContentCache* const cache;
 
-    // An ImageDisplay loader that goes through the cache.
-    static ImageDisplay::Loader loader();
+    // An ImageDisplay loader that goes through the cache (a load asked for
+    // after the cache went reports an error).
+    ImageDisplay::Loader loader();
 };

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/ImageDisplay.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
@@ -30,7 +31,6 @@ void setLabelLook(QLabel* l, bool selected) {
 ThumbnailColumn::ThumbnailColumn(QWidget* parent) : QWidget(parent) {
     m_image = new ImageDisplay(this);
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_image->setLoader(ThumbnailCache::loader());
     m_image->setSmooth(true);
     m_image->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     m_label = new QLabel(this);
@@ -83,6 +83,13 @@ void ThumbnailColumn::showPage(const PageModelPtr& page) {
 
 void ThumbnailColumn::load() {
     if (m_source.isEmpty()) return;
+    // The viewer's cache, once the column lies in its picker.
+    if (!m_thumbnails)
+        if (ViewerContext* viewer = ViewerContext::of(this)) {
+            m_thumbnails = viewer->thumbnails();
+            m_previews = viewer->previews();
+            m_image->setLoader(m_thumbnails->loader());
+        }
     ++m_attempts;
     m_image->clear();
     m_image->setSource(m_source);
@@ -95,12 +102,11 @@ void ThumbnailColumn::onFailed(const QString& source, const QString& error) {
     m_failed = true;
     if (m_attempts == 1) Log::info(TAG, QStringLiteral("thumbnail not loaded, trying again: %1").arg(error));
     if (!isVisible() || !m_page.lock()) return;  // tried again once shown
-    if (movieQueued()) {
+    if (m_previews && movieQueued()) {
         // The worker writes the thumbnail with the preview: wait for its notice.
         if (!m_waitingForWorker) {
             m_waitingForWorker = true;
-            SwfWorkerManager::instance()->pageProcessed.add(
-                [this](const QString& name) { onPageProcessed(name); }, this);
+            m_previews->pageProcessed.add([this](const QString& name) { onPageProcessed(name); }, this);
         }
         m_retry.start(QUEUE_CHECK_MS);
         return;
@@ -110,8 +116,7 @@ void ThumbnailColumn::onFailed(const QString& source, const QString& error) {
 
 bool ThumbnailColumn::movieQueued() const {
     const PageModelPtr page = m_page.lock();
-    return page && !page->swfFile.isEmpty() &&
-           SwfWorkerManager::instance()->hasJob(page->swfFile);
+    return page && m_previews && !page->swfFile.isEmpty() && m_previews->hasJob(page->swfFile);
 }
 
 void ThumbnailColumn::onPageProcessed(const QString& previewName) {
@@ -139,7 +144,7 @@ void ThumbnailColumn::stopRetrying() {
     m_retry.stop();
     if (m_waitingForWorker) {
         m_waitingForWorker = false;
-        SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+        if (m_previews) m_previews->pageProcessed.removeAll(this);
     }
 }
 

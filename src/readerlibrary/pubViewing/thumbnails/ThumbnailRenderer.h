@@ -24,6 +24,8 @@
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 
 class ImageDisplay;
+class SwfWorkerManager;
+class ThumbnailCache;
 class QLabel;
 
 // The list's item-click notice of a page picker: the page tapped and the
@@ -91,6 +93,9 @@ private:
     QString m_source;
     QTimer m_retry;
     bool m_waitingForWorker = false;
+    // The viewer's thumbnail cache and preview queue, found at the first load.
+    QPointer<ThumbnailCache> m_thumbnails;
+    SwfWorkerManager* m_previews = nullptr;
     bool m_failed = false;
     bool m_pressed = false;
     int m_attempts = 0;

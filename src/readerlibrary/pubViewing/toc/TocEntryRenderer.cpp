@@ -4,6 +4,7 @@
 #include <QPainter>
 #include "platform/core/Log.h"
 #include "platform/ui/ImageDisplay.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailCache.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailRenderer.h"
 #include "readerlibrary/pubViewing/toc/TocSectionList.h"
@@ -22,7 +23,6 @@ QString css(quint32 c) { return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, Q
 TocEntryRenderer::TocEntryRenderer(QWidget* parent) : QWidget(parent) {
     m_img = new ImageDisplay(this);
     m_img->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_img->setLoader(ThumbnailCache::loader());
     m_img->setAlignment(Qt::AlignCenter);
     m_entryName = new QLabel(this);
     m_entryName->setWordWrap(true);
@@ -47,9 +47,9 @@ TocEntryRenderer::TocEntryRenderer(QWidget* parent) : QWidget(parent) {
         Log::info(TAG, QStringLiteral("entry picture not loaded: %1").arg(error));
         if (!isVisible()) return;
         m_retry.start(RETRY_MS);
-        if (!m_listening) {
+        if (!m_listening && m_previews) {
             m_listening = true;
-            SwfWorkerManager::instance()->pageProcessed.add([this](const QString&) { retry(); }, this);
+            m_previews->pageProcessed.add([this](const QString&) { retry(); }, this);
         }
     });
     connect(m_img, &ImageDisplay::loaded, this, [this] {
@@ -92,6 +92,13 @@ void TocEntryRenderer::setData(const QVariant& data) {
 
 void TocEntryRenderer::load() {
     if (m_entry.thumbnailUrl.isEmpty()) return;
+    // The viewer's cache, once the entry lies in its table of contents.
+    if (!m_thumbnails)
+        if (ViewerContext* viewer = ViewerContext::of(this)) {
+            m_thumbnails = viewer->thumbnails();
+            m_previews = viewer->previews();
+            m_img->setLoader(m_thumbnails->loader());
+        }
     ++m_attempts;
     m_img->clear();
     m_img->setSource(m_entry.thumbnailUrl);
@@ -108,7 +115,7 @@ void TocEntryRenderer::stopRetrying() {
     m_retry.stop();
     if (m_listening) {
         m_listening = false;
-        SwfWorkerManager::instance()->pageProcessed.removeAll(this);
+        if (m_previews) m_previews->pageProcessed.removeAll(this);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 // One entry of a table-of-contents row (a TableOfContentsEntry in the item):
 // the picture of the page it leads to above its title and description,
 // 350 px high, with no background of its own. States "normal", "hovered"
@@ -19,6 +20,9 @@
 
 class ImageDisplay;
 class QLabel;
+
+class SwfWorkerManager;
+class ThumbnailCache;
 
 class TocEntryRenderer : public QWidget, public DataRenderer {
     Q_OBJECT
@@ -67,6 +71,9 @@ private:
     QTimer m_retry;
     bool m_failed = false;
     bool m_listening = false;
+    // The viewer's thumbnail cache and preview queue, found at the first load.
+    QPointer<ThumbnailCache> m_thumbnails;
+    SwfWorkerManager* m_previews = nullptr;
     bool m_selected = false;
     bool m_hovered = false;
     bool m_pressed = false;

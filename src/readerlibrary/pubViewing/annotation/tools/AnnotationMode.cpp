@@ -2,23 +2,25 @@
 #include <QEvent>
 #include <QWidget>
 #include "platform/core/EventDispatcher.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/annotation/AnnotationController.h"
+#include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/annotation/tools/AnnotationBar.h"
 #include "readerlibrary/utils/AP.h"
 
 AnnotationMode::AnnotationMode(QWidget* viewer, PageGroup* strip, PubSource pub)
-    : QObject(viewer), m_viewer(viewer), m_pub(std::move(pub)) {
+    : QObject(viewer), m_viewer(viewer), m_ap(strip->viewerContext().ap()), m_pub(std::move(pub)) {
     m_controller = new AnnotationController(strip, this);
     m_bar = new AnnotationBar(viewer);
     m_bar->hide();
     viewer->installEventFilter(this);
     listen(
-        AP::i(), AP::IN_ANNOTATION_MODE_CHANGE, [this](Event&) { modeChanged(); }, this);
+        m_ap, AP::IN_ANNOTATION_MODE_CHANGE, [this](Event&) { modeChanged(); }, this);
     modeChanged();
 }
 
 void AnnotationMode::modeChanged() {
-    const bool on = AP::i()->inAnnotationMode();
+    const bool on = m_ap->inAnnotationMode();
     if (on && m_pub) m_bar->pub = m_pub();
     m_bar->setVisible(on);
     if (on) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class AP;
 class AnnotationBar;
 class AnnotationController;
 class PageGroup;
@@ -32,6 +33,7 @@ private:
     void placeBar();
 
     QWidget* m_viewer;
+    AP* m_ap;
     PubSource m_pub;
     AnnotationController* m_controller = nullptr;
     AnnotationBar* m_bar = nullptr;

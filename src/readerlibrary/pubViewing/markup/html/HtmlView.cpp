@@ -16,6 +16,7 @@
 #include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/pubViewing/markup/slideshow/SSView.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/thumbnails/ThumbnailView.h"
 #include "readerlibrary/pubViewing/toc/TocView.h"
 #include "readerlibrary/pubstore/web/WebScreen.h"
@@ -172,9 +173,13 @@ void HtmlView::onLocationChanging(WebNavigation* n) {
             }
         }
     } else if (event == QLatin1String("show_thumbnails")) {
-        snapshotAndPush(new ThumbnailView, QVariant::fromValue(m_pub));
+        auto* thumbnails = new ThumbnailView;
+        ViewerContext::lend(thumbnails, ViewerContext::of(this));  // the viewer's, lent to the bundle
+        snapshotAndPush(thumbnails, QVariant::fromValue(m_pub));
     } else if (event == QLatin1String("show_toc")) {
-        snapshotAndPush(new TocView, QVariant::fromValue(m_pub));
+        auto* toc = new TocView;
+        ViewerContext::lend(toc, ViewerContext::of(this));
+        snapshotAndPush(toc, QVariant::fromValue(m_pub));
     } else if (event == QLatin1String("exit_pub")) {
         m_retObj = QStringLiteral("exit");
         QTimer::singleShot(0, this, [this] { close(); });

@@ -16,6 +16,7 @@
 #include "readerlibrary/events/ShowHelpEvent.h"
 #include "readerlibrary/events/ShowHtmlEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
+#include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/AssetType.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
@@ -49,6 +50,7 @@ template <typename T>
 T* setUp(T* c, const MarkupContext& context, const QRectF& rect) {
     c->setGeometry(rect);
     c->setPubFolder(context.pubFolder);
+    c->setViewerContext(context.viewer);
     c->setMarkupModel(context.markup);
     return c;
 }
@@ -68,11 +70,11 @@ bool onDevice(const QString& pubFolder, const QString& value) {
     return !file.isEmpty() && QFileInfo::exists(file);
 }
 
-// Whether the music player is playing the issue's file `value` now.
-bool playsNow(const QString& pubFolder, const QString& value) {
-    MusicPlayer* player = MusicPlayer::i();
-    if (!player->isPlaying() || player->currentFile().isEmpty()) return false;
-    const QString file = IssuePaths::resolveInside(pubFolder, value);
+// Whether the viewer's music player is playing the issue's file `value` now.
+bool playsNow(const MarkupContext& context, const QString& value) {
+    MusicPlayer* player = context.viewer ? context.viewer->musicPlayer() : nullptr;
+    if (!player || !player->isPlaying() || player->currentFile().isEmpty()) return false;
+    const QString file = IssuePaths::resolveInside(context.pubFolder, value);
     return !file.isEmpty() && QDir::cleanPath(QFileInfo(file).absoluteFilePath()) ==
                                   QDir::cleanPath(QFileInfo(player->currentFile()).absoluteFilePath());
 }
@@ -210,13 +212,14 @@ Style audioStyle(const MarkupModel&, bool placed, const QString&) {
     return placed ? Style::Transparent : Style::AudioIcon;
 }
 
-// A tap on the audio icon, an autoplay markup, or the sound the music player
-// is playing now (the page attaches to it).
+// A tap on the audio icon, an autoplay markup, or the sound the viewer's
+// music player is playing now (the page attaches to it).
 MarkupComponentBase* audioComponent(const MarkupContext& context, MarkupReason reason) {
-    if (reason != MarkupReason::Tapped && !context.markup->autoPlay &&
-        !playsNow(context.pubFolder, context.markup->asset->value))
+    if (!context.viewer) return nullptr;
+    if (reason != MarkupReason::Tapped && !context.markup->autoPlay && !playsNow(context, context.markup->asset->value))
         return nullptr;
-    return setUp(new AudioMarkupComponent(context.page), context, rounded(context.rect));
+    return setUp(new AudioMarkupComponent(context.page, *context.viewer->musicPlayer()), context,
+                 rounded(context.rect));
 }
 
 void tapAudio(MarkupTapTarget& target, const Markup& markup) { playOnTap(target, markup, &audioComponent); }

@@ -30,9 +30,12 @@ enum class MarkupHotSpotStyle { None, GotoFill, LinkFill, EmailFill, HtmlFill, S
 enum class MarkupReason { Shown, Tapped };
 
 // What a component maker knows of the markup and its page.
+class ViewerContext;
+
 struct MarkupContext {
     std::shared_ptr<MarkupModel> markup;  // with its asset (never null here)
     PageComponent* page = nullptr;        // the page component, or null in tests
+    ViewerContext* viewer = nullptr;      // the viewer of the page (its music player, flags...)
     QString pubFolder;                    // the issue folder
     QString baseUrl;                      // the issue's address on the server (on-demand files)
     bool isArabic = false;                // the issue reads right to left
