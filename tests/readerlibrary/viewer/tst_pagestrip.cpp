@@ -321,6 +321,45 @@ private slots:
         if (PageComponent* after = strip->pageComponent(3 + 2 * step)) QTRY_VERIFY(after->movieLoaded());
     }
 
+    // Two pages side by side: the spread a turn brings on screen has both
+    // its vector pages drawn ahead, so they are sharp in the turn's last frame.
+    void turnedToSpreadIsSharpAtOnceAndDrawnRight_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("step");
+        QTest::newRow("forward") << false << 1;
+        QTest::newRow("back") << false << -1;
+        QTest::newRow("right-to-left forward") << true << 1;
+    }
+    void turnedToSpreadIsSharpAtOnceAndDrawnRight() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, step);
+        AP::i()->pageSpreadSet.set(true);
+        // Spreads (-, 1), (2, 3), (4, 5), (6, 7).
+        PageGroup* strip = open(7, QSize(1100, 700));
+        QVERIFY(strip);
+        QCOMPARE(strip->layout(), PageGroup::Layout::Spreads);
+        strip->setArabic(rightToLeft);
+        strip->turnTo(2, false);
+        auto* spread = static_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
+        QTRY_VERIFY(spread->leftside()->vectorShown() && spread->rightside()->vectorShown());
+        auto* next = static_cast<PageSpreadComponent*>(strip->elements().at(2 + step));
+        for (PageComponent* side : {next->leftside(), next->rightside()}) {
+            QTRY_VERIFY(side->movieLoaded());
+            QVERIFY(!side->vectorShown());
+        }
+        settle(200);
+        strip->turnTo(2 + step, true);
+        QTRY_COMPARE(strip->currentSpread(), 2 + step);
+        QCOMPARE(strip->getCurrentPageContainer(), next);
+        // At once: no load and no draw after the turn.
+        QVERIFY(next->leftside()->vectorShown() && next->rightside()->vectorShown());
+        const QImage shown = strip->viewport()->grab().toImage();
+        // The pictures drawn ahead are the ones a fresh draw in this view gives.
+        next->leftside()->vectorItem()->dropCache();
+        next->rightside()->vectorItem()->dropCache();
+        QCOMPARE(strip->viewport()->grab().toImage(), shown);
+    }
+
     void wheelSteps_data() {
         QTest::addColumn<int>("delta");
         QTest::addColumn<double>("scale");

@@ -1,11 +1,39 @@
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include "platform/core/Log.h"
 #include "platform/core/Zip.h"
 
 namespace {
 const QString TAG = QStringLiteral("IssuePaths");
+
+// The canonical paths known to the thread's FolderCache, or null.
+thread_local QHash<QString, QString>* t_canonical = nullptr;
+
+// Where an existing path really leads. With a cache, a path that is no link
+// leads to where its folder leads, followed by its own name; only links and
+// the folders not seen yet are resolved by the file system.
+QString canonicalOf(const QString& path) {
+    if (!t_canonical || !QDir::isAbsolutePath(path)) return QFileInfo(path).canonicalFilePath();
+    if (auto it = t_canonical->constFind(path); it != t_canonical->constEnd()) return *it;
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    QString canonical;
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    const QString name = path.mid(slash + 1);
+    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        info.isSymLink()) {
+        canonical = info.canonicalFilePath();
+    } else {
+        const QString parent = slash == 0 ? QStringLiteral("/") : canonicalOf(path.left(slash));
+        if (!parent.isEmpty())
+            canonical = parent.endsWith(QLatin1Char('/')) ? parent + name : parent + QLatin1Char('/') + name;
+    }
+    // Only folders are kept: a file is looked at anew each time.
+    if (!canonical.isEmpty() && info.isDir()) t_canonical->insert(path, canonical);
+    return canonical;
+}
 
 // The canonical form of the deepest existing ancestor of `path` followed by
 // the rest of it: where the path really leads once links are followed.
@@ -18,7 +46,7 @@ QString realTarget(const QString& path) {
         rest.prepend(existing.mid(slash));
         existing.truncate(slash);
     }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    const QString canonical = canonicalOf(existing);
     return canonical.isEmpty() ? QString() : canonical + rest;
 }
 
@@ -43,7 +71,7 @@ QString IssuePaths::resolveInside(const QString& folder, const QString& relative
 }
 
 QString IssuePaths::keepInside(const QString& folder, const QString& absolutePath) {
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFolder = canonicalOf(QDir::cleanPath(folder));
     if (canonicalFolder.isEmpty()) return {};
     const QString target = realTarget(QDir::cleanPath(absolutePath));
     if (target.isEmpty() || !within(canonicalFolder, target)) {
@@ -68,4 +96,15 @@ QString IssuePaths::resolveBelow(const QString& root, const QString& base, const
         return {};
     }
     return keepInside(root, joined);
+}
+
+// A cache made while another one lives on the thread shares it; the outer one lets it go.
+IssuePaths::FolderCache::FolderCache() : m_owns(!t_canonical) {
+    if (m_owns) t_canonical = new QHash<QString, QString>;
+}
+
+IssuePaths::FolderCache::~FolderCache() {
+    if (!m_owns) return;
+    delete t_canonical;
+    t_canonical = nullptr;
 }

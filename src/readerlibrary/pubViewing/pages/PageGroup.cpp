@@ -21,7 +21,8 @@
 
 namespace {
 const QString TAG = QStringLiteral("PageGroup");
-constexpr int TURN_MS = 300;
+// Short enough that the new page is there at once, long enough to be seen moving.
+constexpr int TURN_MS = 200;
 
 QTransform lerp(const QTransform& a, const QTransform& b, double t) {
     auto m = [t](double x, double y) { return x + (y - x) * t; };
@@ -265,17 +266,25 @@ void PageGroup::loadWindow() {
 }
 
 void PageGroup::expectNeighbourViews() {
-    // The pages next to the current one get their vector pictures drawn
-    // ahead, for the view they will have when a turn brings them on screen.
-    if (layout() == Layout::Spreads) return;
+    // The pages next to the current page or spread get their vector
+    // pictures drawn ahead, for the view they will have when a turn brings
+    // them on screen: the next one first, as reading goes forward.
     const int current = currentIndex();
     const double viewX = sceneRect().x();
-    for (int i : {current - 1, current + 1}) {
-        auto* page = static_cast<PageComponent*>(containerAt(i));
-        if (!page) continue;
-        const QTransform toView =
-            page->sceneTransform() * viewportTransform() * QTransform::fromTranslate(viewX - elementX(i), 0);
-        page->expectView(toView, viewport()->rect(), viewport()->devicePixelRatioF());
+    for (int i : {current + 1, current - 1}) {
+        IPageContainer* c = containerAt(i);
+        if (!c) continue;
+        QList<PageComponent*> pages;
+        if (auto* spread = dynamic_cast<PageSpreadComponent*>(c)) {
+            pages = {spread->leftside(), spread->rightside()};
+        } else {
+            pages = {static_cast<PageComponent*>(c)};
+        }
+        const QTransform shift = QTransform::fromTranslate(viewX - elementX(i), 0);
+        for (PageComponent* page : pages)
+            if (page)
+                page->expectView(page->sceneTransform() * viewportTransform() * shift, viewport()->rect(),
+                                 viewport()->devicePixelRatioF());
     }
 }
 
@@ -805,7 +814,9 @@ void PageGroup::mouseReleaseEvent(QMouseEvent* e) {
         m_ignoreNextRelease = false;
         if (m_doubleTapTime.isValid() && m_doubleTapTime.elapsed() < DOUBLE_CLICK_SPEED) return;
     }
-    // A tap.
+    // A tap. One that ends while the pages move (a turn, or the rest just
+    // after it) fell on a page that was sliding away: it is no tap.
+    if (m_scrolling) return;
     if (m_clickBlocked) return;
     m_clickBlocked = true;
     m_tapTimer.stop();
