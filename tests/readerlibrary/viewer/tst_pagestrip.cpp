@@ -342,15 +342,19 @@ private slots:
         strip->turnTo(2, false);
         auto* spread = static_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
         QTRY_VERIFY(spread->leftside()->vectorShown() && spread->rightside()->vectorShown());
-        auto* next = static_cast<PageSpreadComponent*>(strip->elements().at(2 + step));
-        for (PageComponent* side : {next->leftside(), next->rightside()}) {
+        // Spread k holds pages 2k and 2k + 1.
+        const QList<PageComponent*> sides{strip->pageComponent(2 * (2 + step)),
+                                          strip->pageComponent(2 * (2 + step) + 1)};
+        for (PageComponent* side : sides) {
+            QVERIFY(side);
             QTRY_VERIFY(side->movieLoaded());
             QVERIFY(!side->vectorShown());
         }
         settle(200);
         strip->turnTo(2 + step, true);
         QTRY_COMPARE(strip->currentSpread(), 2 + step);
-        QCOMPARE(strip->getCurrentPageContainer(), next);
+        auto* next = static_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
+        QVERIFY(sides.contains(next->leftside()) && sides.contains(next->rightside()));
         // At once: no load and no draw after the turn.
         QVERIFY(next->leftside()->vectorShown() && next->rightside()->vectorShown());
         const QImage shown = strip->viewport()->grab().toImage();
