@@ -108,6 +108,11 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(inited, 60000);
             QCOMPARE(pub->sections.first()->pages.size(), 2);
+            // Built on the worker, the sections live on the UI thread: their timers and events run there.
+            for (const auto& s : pub->sections) QCOMPARE(s->thread(), QThread::currentThread());
+            bool fired = false;
+            QTimer::singleShot(0, pub->sections.first().get(), [&] { fired = true; });
+            QTRY_VERIFY(fired);
         }
         QVERIFY(!failed);
     }

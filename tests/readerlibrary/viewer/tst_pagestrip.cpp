@@ -15,6 +15,7 @@
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
+#include "readerlibrary/pubViewing/pages/PagePools.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
@@ -100,6 +101,40 @@ private slots:
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
         Runtime::setPlatform(Runtime::Platform::Linux);
+    }
+
+    // A long section costs no more than a short one: only the current page
+    // or spread and its neighbours are made and placed, at the start, after
+    // turns and after a go-to far into it.
+    void placesOnlyTheCurrentAndItsNeighbours_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("single pages") << QSize(480, 640);
+        QTest::newRow("spreads") << QSize(1100, 700);
+    }
+    void placesOnlyTheCurrentAndItsNeighbours() {
+        QFETCH(QSize, size);
+        AP::i()->pageSpreadSet.set(true);
+        PageGroup* strip = open(60, size);
+        QVERIFY(strip);
+        const bool spreads = strip->layout() == PageGroup::Layout::Spreads;
+        QCOMPARE(strip->elementCount(), spreads ? 31 : 60);
+        auto check = [&](int index) {
+            QCOMPARE(strip->currentIndex(), index);
+            const int near = index == 0 || index == strip->elementCount() - 1 ? 2 : 3;
+            QCOMPARE(strip->elements().size(), near);
+            QVERIFY(strip->elements().contains(strip->getCurrentPageContainer()));
+            QVERIFY(strip->getCurrentPageContainer()->item()->scene());
+        };
+        check(0);
+        // No page component is made for the pages far away.
+        QCOMPARE(strip->pagePool()->size(), spreads ? 3 : 2);
+        strip->turnTo(1);
+        QTRY_COMPARE(strip->currentIndex(), 1);
+        check(1);
+        strip->changeSection(m_pub->sections.first(), 41);
+        check(spreads ? 20 : 40);
+        strip->turnTo(strip->elementCount() - 1, false);
+        check(strip->elementCount() - 1);
     }
 
     void opensAtFirstPageAndTurns() {
