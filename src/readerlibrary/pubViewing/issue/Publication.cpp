@@ -247,6 +247,12 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
             read.content.reset();
             return read;
         }
+        // A model nobody waits for any more goes here, on the thread that made it.
+        if (*cancelled) {
+            read.content.reset();
+            read.error = QStringLiteral("cancelled");
+            return read;
+        }
         // The sections live on the UI thread from here on (they send their events there).
         for (const auto& section : read.content->sections) section->moveToThread(in.uiThread);
         read.ok = true;
