@@ -173,6 +173,10 @@ private slots:
         QCOMPARE(pages[0]->id, QString("p_News_2"));
         QCOMPARE(pages[1]->id, QString("p_News_3"));
         QCOMPARE(pages[2]->id, QString("p_News_1"));
+        // The source pages stay readable after the manifest is gone.
+        QCOMPARE(r->pub->totalPages, 3);
+        QCOMPARE(r->pub->sourcePageInfoMap.value("sp_News_2").firstChildElement("SwfFileName").text(),
+                 QString("News_2s.swf"));
     }
 
     // Usage events name a page by its issue, section and numbers.

@@ -291,10 +291,13 @@ void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& 
     out->enableEmailSharing = childText(root, QStringLiteral("enableEmailSharing")) == QLatin1String("true");
 
     // Source pages by id; a later one of the same id replaces an earlier one.
+    // The elements are kept as they are: when the document goes, the
+    // elements still held outlive it with their contents, and the rest of
+    // the manifest is freed.
     const QDomElement sourcePages = root.firstChildElement(QStringLiteral("SourcePages"));
     for (QDomElement e = sourcePages.firstChildElement(QStringLiteral("SourcePage")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("SourcePage")))
-        out->sourcePageInfoMap.insert(e.attribute(QStringLiteral("id")), e.cloneNode(true).toElement());
+        out->sourcePageInfoMap.insert(e.attribute(QStringLiteral("id")), e);
     out->totalPages = int(out->sourcePageInfoMap.size());
 
     // Assets in manifest order, with the music entries they make.
