@@ -11,19 +11,30 @@ const QString TAG = QStringLiteral("IssuePaths");
 // The canonical paths known to the thread's FolderCache, or null.
 thread_local QHash<QString, QString>* t_canonical = nullptr;
 
-// Where an existing path really leads. With a cache, a path that is no link
-// leads to where its folder leads, followed by its own name; only links and
-// the folders not seen yet are resolved by the file system.
-QString canonicalOf(const QString& path) {
-    if (!t_canonical || !QDir::isAbsolutePath(path)) return QFileInfo(path).canonicalFilePath();
-    if (auto it = t_canonical->constFind(path); it != t_canonical->constEnd()) return *it;
+// Where a path really leads, "" when it does not exist; `exists` tells
+// whether it does. With a cache, a path that is no link leads to where its
+// folder leads, followed by its own name; only links and the folders not
+// seen yet are resolved by the file system.
+QString canonicalOf(const QString& path, bool* exists = nullptr) {
+    if (!t_canonical || !QDir::isAbsolutePath(path)) {
+        const QFileInfo info(path);
+        if (exists) *exists = info.exists();
+        return info.canonicalFilePath();
+    }
+    if (auto it = t_canonical->constFind(path); it != t_canonical->constEnd()) {
+        if (exists) *exists = true;
+        return *it;
+    }
     const QFileInfo info(path);
-    if (!info.exists()) return {};
+    // Asked first, the link test's look at the disk also answers the others for a path that is no link.
+    const bool link = info.isSymLink();
+    const bool there = info.exists();
+    if (exists) *exists = there;
+    if (!there) return {};
     QString canonical;
     const int slash = int(path.lastIndexOf(QLatin1Char('/')));
     const QString name = path.mid(slash + 1);
-    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        info.isSymLink()) {
+    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || link) {
         canonical = info.canonicalFilePath();
     } else {
         const QString parent = slash == 0 ? QStringLiteral("/") : canonicalOf(path.left(slash));
@@ -36,18 +47,21 @@ QString canonicalOf(const QString& path) {
 }
 
 // The canonical form of the deepest existing ancestor of `path` followed by
-// the rest of it: where the path really leads once links are followed.
+// the rest of it: where the path really leads once links are followed. An
+// existing path that cannot be resolved leads nowhere.
 QString realTarget(const QString& path) {
     QString existing = path;
     QString rest;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+    while (!existing.isEmpty()) {
+        bool exists = false;
+        const QString canonical = canonicalOf(existing, &exists);
+        if (exists) return canonical.isEmpty() ? QString() : canonical + rest;
+        const int slash = int(existing.lastIndexOf(QLatin1Char('/')));
         if (slash <= 0) return {};
         rest.prepend(existing.mid(slash));
         existing.truncate(slash);
     }
-    const QString canonical = canonicalOf(existing);
-    return canonical.isEmpty() ? QString() : canonical + rest;
+    return {};
 }
 
 bool within(const QString& canonicalFolder, const QString& target) {
