@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/XmlLimits.h"
@@ -17,6 +18,7 @@
 #include "readerlibrary/pubstore/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/ParallelRanges.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/workers/SwfWorkerManager.h"
 
@@ -384,11 +386,18 @@ void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& 
     for (const auto& s : out->sections) s->buildPageLayouts();
 
     // Missing previews, in reading order, so that the first pages come first.
-    for (const auto& s : out->sections)
-        for (const auto& page : s->pages)
-            if (!page->swfFile.isEmpty() && QFileInfo::exists(page->swfFile) &&
-                !page->previewFile.isEmpty() && !QFileInfo::exists(page->previewFile))
-                out->missingPreviews.append(page->swfFile);
+    QList<PageModelPtr> pages;
+    for (const auto& s : out->sections) pages.append(s->pages);
+    std::vector<char> missing(pages.size(), 0);
+    parallelRanges(int(pages.size()), 100, [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const PageModel& page = *pages[i];
+            missing[i] = !page.swfFile.isEmpty() && QFileInfo::exists(page.swfFile) && !page.previewFile.isEmpty() &&
+                         !QFileInfo::exists(page.previewFile);
+        }
+    });
+    for (int i = 0; i < pages.size(); ++i)
+        if (missing[i]) out->missingPreviews.append(pages[i]->swfFile);
 }
 
 void Publication::adopt(Content& c) {

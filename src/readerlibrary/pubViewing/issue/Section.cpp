@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
-#include <vector>
 #include "platform/core/Bindable.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
@@ -11,6 +9,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/utils/ParallelRanges.h"
 
 namespace {
 const QString TAG = QStringLiteral("Section");
@@ -36,22 +35,10 @@ namespace {
 // looks at the disk, so a long section is shared out over a few threads,
 // each with its own pages.
 void resolveFiles(const QList<PageModelPtr>& pages, const QString& issueFolder) {
-    constexpr int PAGES_PER_THREAD = 100;
-    constexpr int MAX_THREADS = 4;
-    const int n = int(pages.size());
-    const int threads = std::clamp(n / PAGES_PER_THREAD, 1, MAX_THREADS);
-    auto resolveRange = [&](int from, int to) {
+    parallelRanges(int(pages.size()), 100, [&](int from, int to) {
         IssuePaths::FolderCache folders;
         for (int i = from; i < to; ++i) pages[i]->resolveFiles(issueFolder);
-    };
-    if (threads == 1) {
-        resolveRange(0, n);
-        return;
-    }
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) workers.emplace_back(resolveRange, n * t / threads, n * (t + 1) / threads);
-    resolveRange(0, n / threads);
-    for (std::thread& w : workers) w.join();
+    });
 }
 }  // namespace
 
