@@ -197,7 +197,8 @@ void PageGroup::placeWindow(const QList<IPageContainer*>& before) {
     const int current = currentIndex();
     for (int i = 0; i < m_elements.size(); ++i)
         if (m_elements[i] && std::abs(i - current) > 1) m_elements[i] = nullptr;
-    for (int i = current - 1; i <= current + 1; ++i) place(i);
+    // Those already in place stay as they are.
+    for (int i = current - 1; i <= current + 1; ++i) placeNear(i);
     // What lay on the strip and is no longer near leaves it (it stays pooled).
     const QList<IPageContainer*> now = placed();
     for (IPageContainer* c : before) {

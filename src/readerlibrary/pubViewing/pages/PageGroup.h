@@ -148,6 +148,7 @@ private:
     // `before`, the ones that are no longer near leave the strip.
     void placeWindow(const QList<IPageContainer*>& before);
     void place(int index);
+    // Places the container at `index` unless one is placed there.
     void placeNear(int index);
     void runPageChange();
     void loadWindow();
