@@ -12,7 +12,9 @@
 //   pub->initialize();
 //
 // Every file named by the manifest is resolved inside the issue folder; a
-// name that leads out of it counts as missing and is logged. UI thread only.
+// name that leads out of it counts as missing and is logged. Used from the
+// UI thread only; the manifest is read and the model built on a worker
+// thread, and handed over whole.
 #include <QDomElement>
 #include <QFutureWatcher>
 #include <QHash>

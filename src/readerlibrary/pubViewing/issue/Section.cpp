@@ -28,9 +28,7 @@ int intOf(const QString& text) {
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : 0;
 }
-}  // namespace
 
-namespace {
 // Resolves the files of the pages in the issue folder. Each file costs a few
 // looks at the disk, so a long section is shared out over a few threads,
 // each with its own pages.
