@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
+#include <optional>
 #include <cmath>
 #include "ReaderTestEnvironment.h"
 #include "ViewerFixture.h"
@@ -109,6 +110,11 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(inited, 60000);
             QCOMPARE(pub->sections.first()->pages.size(), 2);
+            // Built on the worker, the sections live on the UI thread: their timers and events run there.
+            for (const auto& s : pub->sections) QCOMPARE(s->thread(), QThread::currentThread());
+            bool fired = false;
+            QTimer::singleShot(0, pub->sections.first().get(), [&] { fired = true; });
+            QTRY_VERIFY(fired);
         }
         QVERIFY(!failed);
     }
@@ -169,6 +175,10 @@ private slots:
         QCOMPARE(pages[0]->id, QString("p_News_2"));
         QCOMPARE(pages[1]->id, QString("p_News_3"));
         QCOMPARE(pages[2]->id, QString("p_News_1"));
+        // The source pages stay readable after the manifest is gone.
+        QCOMPARE(r->pub->totalPages, 3);
+        QCOMPARE(r->pub->sourcePageInfoMap.value("sp_News_2").firstChildElement("SwfFileName").text(),
+                 QString("News_2s.swf"));
     }
 
     // Usage events name a page by its issue, section and numbers.
@@ -498,6 +508,46 @@ private slots:
         const QString folder = m_storage + "/f";
         QDir().mkpath(folder);
         QCOMPARE(!IssuePaths::resolveInside(folder, name).isEmpty(), inside);
+    }
+
+    // Links that lead out of the issue folder are refused whether or not the
+    // folders' real paths are remembered meanwhile, also for a file that
+    // became a link after its folder was seen.
+    void followsLinksWithTheFolderCache_data() {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inside");
+        for (bool cached : {false, true}) {
+            const char* how = cached ? "cached" : "uncached";
+            QTest::addRow("%s: plain file", how) << cached << "A1/a.swf" << true;
+            QTest::addRow("%s: file linked out", how) << cached << "A1/out.swf" << false;
+            QTest::addRow("%s: folder linked out", how) << cached << "A2/secret.swf" << false;
+            QTest::addRow("%s: folder linked inside", how) << cached << "A3/a.swf" << true;
+        }
+    }
+    void followsLinksWithTheFolderCache() {
+        QFETCH(bool, cached);
+        QFETCH(QString, name);
+        QFETCH(bool, inside);
+        const QString folder = m_storage + "/links";
+        const QString outside = m_storage + "/links-outside";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder + "/A1");
+        QDir().mkpath(outside);
+        ViewerFixture::writeFile(folder + "/A1/a.swf", "swf");
+        ViewerFixture::writeFile(folder + "/A1/out.swf", "swf");
+        ViewerFixture::writeFile(outside + "/secret.swf", "secret");
+        QVERIFY(QFile::link(outside, folder + "/A2"));
+        QVERIFY(QFile::link(folder + "/A1", folder + "/A3"));
+        std::optional<IssuePaths::FolderCache> cache;
+        if (cached) cache.emplace();
+        // Every folder is seen once before the link is made.
+        for (const QString& seen : {"A1/a.swf", "A1/out.swf", "A3/a.swf"})
+            QVERIFY(!IssuePaths::resolveInside(folder, seen).isEmpty());
+        QFile::remove(folder + "/A1/out.swf");
+        QVERIFY(QFile::link(outside + "/secret.swf", folder + "/A1/out.swf"));
+        QCOMPARE(!IssuePaths::resolveInside(folder, name).isEmpty(), inside);
+        QCOMPARE(!IssuePaths::keepInside(folder, folder + "/" + name).isEmpty(), inside);
     }
 
     void resolvesNamesBelowAPageFolder_data() {

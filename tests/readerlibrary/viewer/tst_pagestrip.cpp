@@ -16,6 +16,7 @@
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
+#include "readerlibrary/pubViewing/pages/PagePools.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
@@ -105,6 +106,40 @@ private slots:
         SwfWorkerManager::instance()->stopWorker();
         LocalStore::flushAll();
         Runtime::setPlatform(Runtime::Platform::Linux);
+    }
+
+    // A long section costs no more than a short one: only the current page
+    // or spread and its neighbours are made and placed, at the start, after
+    // turns and after a go-to far into it.
+    void placesOnlyTheCurrentAndItsNeighbours_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("single pages") << QSize(480, 640);
+        QTest::newRow("spreads") << QSize(1100, 700);
+    }
+    void placesOnlyTheCurrentAndItsNeighbours() {
+        QFETCH(QSize, size);
+        AP::i()->pageSpreadSet.set(true);
+        PageGroup* strip = open(60, size);
+        QVERIFY(strip);
+        const bool spreads = strip->layout() == PageGroup::Layout::Spreads;
+        QCOMPARE(strip->elementCount(), spreads ? 31 : 60);
+        auto check = [&](int index) {
+            QCOMPARE(strip->currentIndex(), index);
+            const int near = index == 0 || index == strip->elementCount() - 1 ? 2 : 3;
+            QCOMPARE(strip->elements().size(), near);
+            QVERIFY(strip->elements().contains(strip->getCurrentPageContainer()));
+            QVERIFY(strip->getCurrentPageContainer()->item()->scene());
+        };
+        check(0);
+        // No page component is made for the pages far away.
+        QCOMPARE(strip->pagePool()->size(), spreads ? 3 : 2);
+        strip->turnTo(1);
+        QTRY_COMPARE(strip->currentIndex(), 1);
+        check(1);
+        strip->changeSection(m_pub->sections.first(), 41);
+        check(spreads ? 20 : 40);
+        strip->turnTo(strip->elementCount() - 1, false);
+        check(strip->elementCount() - 1);
     }
 
     void opensAtFirstPageAndTurns() {
@@ -324,6 +359,49 @@ private slots:
         QCOMPARE(shown, fresh);
         // The page beside the new current one is ready in turn.
         if (PageComponent* after = strip->pageComponent(3 + 2 * step)) QTRY_VERIFY(after->movieLoaded());
+    }
+
+    // Two pages side by side: the spread a turn brings on screen has both
+    // its vector pages drawn ahead, so they are sharp in the turn's last frame.
+    void turnedToSpreadIsSharpAtOnceAndDrawnRight_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("step");
+        QTest::newRow("forward") << false << 1;
+        QTest::newRow("back") << false << -1;
+        QTest::newRow("right-to-left forward") << true << 1;
+    }
+    void turnedToSpreadIsSharpAtOnceAndDrawnRight() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, step);
+        AP::i()->pageSpreadSet.set(true);
+        // Spreads (-, 1), (2, 3), (4, 5), (6, 7).
+        PageGroup* strip = open(7, QSize(1100, 700));
+        QVERIFY(strip);
+        QCOMPARE(strip->layout(), PageGroup::Layout::Spreads);
+        strip->setArabic(rightToLeft);
+        strip->turnTo(2, false);
+        auto* spread = static_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
+        QTRY_VERIFY(spread->leftside()->vectorShown() && spread->rightside()->vectorShown());
+        // Spread k holds pages 2k and 2k + 1.
+        const QList<PageComponent*> sides{strip->pageComponent(2 * (2 + step)),
+                                          strip->pageComponent(2 * (2 + step) + 1)};
+        for (PageComponent* side : sides) {
+            QVERIFY(side);
+            QTRY_VERIFY(side->movieLoaded());
+            QVERIFY(!side->vectorShown());
+        }
+        settle(200);
+        strip->turnTo(2 + step, true);
+        QTRY_COMPARE(strip->currentSpread(), 2 + step);
+        auto* next = static_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
+        QVERIFY(sides.contains(next->leftside()) && sides.contains(next->rightside()));
+        // At once: no load and no draw after the turn.
+        QVERIFY(next->leftside()->vectorShown() && next->rightside()->vectorShown());
+        const QImage shown = strip->viewport()->grab().toImage();
+        // The pictures drawn ahead are the ones a fresh draw in this view gives.
+        next->leftside()->vectorItem()->dropCache();
+        next->rightside()->vectorItem()->dropCache();
+        QCOMPARE(strip->viewport()->grab().toImage(), shown);
     }
 
     void wheelSteps_data() {

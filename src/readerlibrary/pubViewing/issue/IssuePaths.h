@@ -18,4 +18,21 @@ public:
     // ("../A2/t.jpg" of a page folder names another page's file); "" when it
     // is empty, absolute, holds a backslash or drive colon, or leaves `root`.
     static QString resolveBelow(const QString& root, const QString& base, const QString& relative);
+
+    // While one lives, the calls above on its thread remember where the
+    // folders they look at really lead (their canonical paths), so that
+    // building an issue model, which asks about the same few folders for
+    // every page, does not walk every path from the root again. Files are
+    // still looked at each time (a link is always followed); make one only
+    // for a stretch of work during which the issue folder does not change.
+    class FolderCache {
+    public:
+        FolderCache();
+        ~FolderCache();
+        FolderCache(const FolderCache&) = delete;
+        FolderCache& operator=(const FolderCache&) = delete;
+
+    private:
+        bool m_owns;
+    };
 };

@@ -2,14 +2,33 @@
 #include <QUrl>
 #include <cmath>
 #include "platform/core/LocalStore.h"
+#include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/Section.h"
+#include "readerlibrary/models/IssueFileNames.h"
 #include "readerlibrary/models/PublicationModel.h"
 
 namespace {
 constexpr double MAX_PAGE_SIDE = 100000;
 bool usable(double v) { return std::isfinite(v) && v > 0 && v <= MAX_PAGE_SIDE; }
 }  // namespace
+
+void PageModel::resolveFiles(const QString& issueFolder) {
+    folder = IssuePaths::resolveInside(issueFolder, name);
+    if (!folder.isEmpty()) {
+        swfFile = IssuePaths::resolveInside(folder, swfFilename);
+        // A thumbnail may name a file of another page folder of the issue.
+        thumbnailFile = IssuePaths::resolveBelow(issueFolder, folder, thumbnailFilename);
+        if (!pageTextFileName.isEmpty())
+            pageTextFile = IssuePaths::resolveInside(folder + QLatin1Char('/') + name + QStringLiteral(".bundle"),
+                                                     pageTextFileName);
+    }
+    if (!swfFile.isEmpty())
+        previewFile = IssuePaths::keepInside(issueFolder, IssueFileNames::previewFileName(swfFile));
+    swfUrl = fileUrl(swfFile);
+    previewUrl = fileUrl(previewFile);
+    thumbnailUrl = fileUrl(thumbnailFile);
+}
 
 bool PageModel::hasUsableSize() const { return usable(jpgWidth) && usable(jpgHeight); }
 

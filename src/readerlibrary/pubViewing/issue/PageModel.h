@@ -40,7 +40,8 @@ public:
     QString pageNumber;
     QString pdfFilename;
 
-    // Derived files ("" when missing from the manifest or outside the issue folder).
+    // Derived files ("" when missing from the manifest or outside the issue
+    // folder), filled by resolveFiles().
     QString folder;
     QString swfFile;
     QString swfUrl;
@@ -49,6 +50,9 @@ public:
     QString thumbnailFile;
     QString thumbnailUrl;
     QString pageTextFile;
+
+    // Works out the derived files from the names above, in the issue folder.
+    void resolveFiles(const QString& issueFolder);
 
     // The page's size for layout: jpgWidth x jpgHeight when both are usable
     // numbers (finite, above 0, at most 100000), else a portrait stand-in of

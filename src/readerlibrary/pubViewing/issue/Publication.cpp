@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
 #include "platform/core/XmlLimits.h"
@@ -17,6 +18,7 @@
 #include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/ParallelRanges.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
 
@@ -65,6 +67,24 @@ bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::
     return true;
 }
 }  // namespace
+
+// Everything the manifest gives the model, built by the worker thread.
+struct Publication::Content {
+    bool isArabic = false;
+    QString folarioVersion, folarioName, pubDate, publisher, saveType, iocp;
+    bool numericPageNames = false, hasCovers = false, enableEmailSharing = false;
+    QHash<QString, QDomElement> sourcePageInfoMap;
+    int totalPages = 0;
+    QHash<QString, std::shared_ptr<AssetModel>> assetMap;
+    std::optional<QList<MusicEntry>> musicList;
+    QHash<QString, bool> pagePickerHighlightMap;
+    bool hasTableOfContents = false;
+    QList<TableOfContentsEntry> tableOfContents;
+    QList<SectionPtr> sections;
+    bool anyPageShown = false;
+    // Page movies whose raster preview is missing, in reading order.
+    QStringList missingPreviews;
+};
 
 std::shared_ptr<Publication> Publication::create(std::shared_ptr<PublicationModel> pubmodel) {
     return std::make_shared<Publication>(std::move(pubmodel));
@@ -192,24 +212,52 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
         manifest = pubFolder + QStringLiteral("/index.xml");
     }
     if (!manifest.isEmpty()) manifest = IssuePaths::keepInside(pubFolder, manifest);
-    // The manifest is read and parsed on a worker thread; the finished
-    // document is handed over whole and only the UI thread touches it after.
+    // The manifest is read, parsed and built into the model on a worker
+    // thread; the finished model is handed over whole and only the UI thread
+    // touches it after.
     auto cancelled = m_readCancelled;
+    BuildInputs in;
+    in.pubFolder = pubFolder;
+    in.music = AP::i()->musicPlayerEnabled;
+    in.pickerTypes = AP::i()->pagePickerAssetTypes;
+    in.pub = weak_from_this();
+    in.uiThread = thread();
     m_manifestRead = new QFutureWatcher<ManifestRead>(this);
     connect(m_manifestRead, &QFutureWatcher<ManifestRead>::finished, this, [this, watcher = m_manifestRead] {
         watcher->deleteLater();
         if (m_manifestRead == watcher) m_manifestRead = nullptr;
         if (m_finished || *m_readCancelled) return;
-        const ManifestRead read = watcher->result();
+        ManifestRead read = watcher->result();
         if (!read.ok) {
-            fail(QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error);
+            fail(read.error);
             return;
         }
-        processForViewing(read.doc);
+        adopt(*read.content);
     });
-    m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled] {
+    m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled, in] {
         ManifestRead read;
-        read.ok = readXml(manifest, &read.doc, &read.error, cancelled.get());
+        QDomDocument doc;
+        if (!readXml(manifest, &doc, &read.error, cancelled.get())) {
+            read.error = QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
+            return read;
+        }
+        read.content = std::make_shared<Content>();
+        processForViewing(doc, in, read.content.get());
+        if (!read.content->anyPageShown) {
+            read.error =
+                QStringLiteral("Publication::prepareForViewing() the manifest has no page that can be shown");
+            read.content.reset();
+            return read;
+        }
+        // A model nobody waits for any more goes here, on the thread that made it.
+        if (*cancelled) {
+            read.content.reset();
+            read.error = QStringLiteral("cancelled");
+            return read;
+        }
+        // The sections live on the UI thread from here on (they send their events there).
+        for (const auto& section : read.content->sections) section->moveToThread(in.uiThread);
+        read.ok = true;
         return read;
     }));
 }
@@ -228,28 +276,34 @@ void Publication::cancelLoading() {
     Log::info(TAG, QStringLiteral("loading cancelled"));
 }
 
-void Publication::processForViewing(const QDomDocument& doc) {
+void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& in, Content* out) {
+    // The page folders are looked up for every page: their real paths are worked out once.
+    IssuePaths::FolderCache folders;
+    const QString& pubFolder = in.pubFolder;
     const QDomElement root = doc.documentElement();
-    isArabic = root.attribute(QStringLiteral("LeftToRightReading")) == QLatin1String("false");
-    folarioVersion = root.attribute(QStringLiteral("FolarioVersion"));
-    folarioName = root.attribute(QStringLiteral("name"));
-    numericPageNames = anyCaseTrue(root.attribute(QStringLiteral("NumericPageNames")));
-    pubDate = root.attribute(QStringLiteral("pubDate"));
-    publisher = root.attribute(QStringLiteral("publisher"));
-    saveType = root.attribute(QStringLiteral("saveType"));
-    hasCovers = anyCaseTrue(root.attribute(QStringLiteral("hasCovers")));
-    iocp = root.attribute(QStringLiteral("IOCP"));
-    enableEmailSharing = childText(root, QStringLiteral("enableEmailSharing")) == QLatin1String("true");
+    out->isArabic = root.attribute(QStringLiteral("LeftToRightReading")) == QLatin1String("false");
+    out->folarioVersion = root.attribute(QStringLiteral("FolarioVersion"));
+    out->folarioName = root.attribute(QStringLiteral("name"));
+    out->numericPageNames = anyCaseTrue(root.attribute(QStringLiteral("NumericPageNames")));
+    out->pubDate = root.attribute(QStringLiteral("pubDate"));
+    out->publisher = root.attribute(QStringLiteral("publisher"));
+    out->saveType = root.attribute(QStringLiteral("saveType"));
+    out->hasCovers = anyCaseTrue(root.attribute(QStringLiteral("hasCovers")));
+    out->iocp = root.attribute(QStringLiteral("IOCP"));
+    out->enableEmailSharing = childText(root, QStringLiteral("enableEmailSharing")) == QLatin1String("true");
 
     // Source pages by id; a later one of the same id replaces an earlier one.
+    // The elements are kept as they are: when the document goes, the
+    // elements still held outlive it with their contents, and the rest of
+    // the manifest is freed.
     const QDomElement sourcePages = root.firstChildElement(QStringLiteral("SourcePages"));
     for (QDomElement e = sourcePages.firstChildElement(QStringLiteral("SourcePage")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("SourcePage")))
-        sourcePageInfoMap.insert(e.attribute(QStringLiteral("id")), e.cloneNode(true).toElement());
-    totalPages = int(sourcePageInfoMap.size());
+        out->sourcePageInfoMap.insert(e.attribute(QStringLiteral("id")), e);
+    out->totalPages = int(out->sourcePageInfoMap.size());
 
     // Assets in manifest order, with the music entries they make.
-    const bool music = AP::i()->musicPlayerEnabled;
+    const bool music = in.music;
     QHash<QString, MusicEntry> musicById;
     QStringList musicOrder;
     const QDomElement assets = root.firstChildElement(QStringLiteral("Assets"));
@@ -257,8 +311,8 @@ void Publication::processForViewing(const QDomDocument& doc) {
          g = g.nextSiblingElement(QStringLiteral("AssetGroup"))) {
         for (QDomElement a = g.firstChildElement(QStringLiteral("Asset")); !a.isNull();
              a = a.nextSiblingElement(QStringLiteral("Asset"))) {
-            auto asset = AssetModel::fromElement(a, assetMap, pubFolder);
-            assetMap.insert(asset->id, asset);
+            auto asset = AssetModel::fromElement(a, out->assetMap, pubFolder);
+            out->assetMap.insert(asset->id, asset);
             if (music && asset->type == QLatin1String("audio")) {
                 MusicEntry entry;
                 entry.name = asset->name;
@@ -271,21 +325,26 @@ void Publication::processForViewing(const QDomDocument& doc) {
     }
 
     // Sections, with the page-picker highlights, the tables of contents and the music pages.
-    const QStringList pickerTypes = AP::i()->pagePickerAssetTypes;
+    Section::Sources sources;
+    sources.sourcePages = &out->sourcePageInfoMap;
+    sources.assets = &out->assetMap;
+    sources.totalPages = out->totalPages;
+    sources.hasCovers = out->hasCovers;
+    sources.issueFolder = pubFolder;
     const QDomElement sectionsElement = root.firstChildElement(QStringLiteral("Sections"));
     for (QDomElement se = sectionsElement.firstChildElement(QStringLiteral("Section")); !se.isNull();
          se = se.nextSiblingElement(QStringLiteral("Section"))) {
-        auto section = std::make_shared<Section>(weak_from_this());
-        section->build(se);
+        auto section = std::make_shared<Section>(in.pub);
+        section->build(se, sources);
         for (const auto& page : section->pages) {
             if (page->markups.isEmpty()) continue;
             bool marked = false;
             for (const auto& m : page->markups)
-                if (m->asset && pickerTypes.contains(m->asset->type.toUpper())) marked = true;
-            pagePickerHighlightMap.insert(page->id, marked);
+                if (m->asset && in.pickerTypes.contains(m->asset->type.toUpper())) marked = true;
+            out->pagePickerHighlightMap.insert(page->id, marked);
         }
-        if (!section->tableOfContents.isEmpty()) hasTableOfContents = true;
-        tableOfContents.append(section->tableOfContents);
+        if (!section->tableOfContents.isEmpty()) out->hasTableOfContents = true;
+        out->tableOfContents.append(section->tableOfContents);
         if (music) {
             const QDomElement pages = se.firstChildElement(QStringLiteral("Pages"));
             for (QDomElement p = pages.firstChildElement(QStringLiteral("Page")); !p.isNull();
@@ -302,7 +361,7 @@ void Publication::processForViewing(const QDomDocument& doc) {
         }
         // A section without pages is still listed (sidebar, contents); going to it changes nothing.
         if (section->pages.isEmpty()) Log::warn(TAG, QStringLiteral("section %1 has no pages").arg(section->name));
-        sections.append(section);
+        out->sections.append(section);
     }
 
     if (music) {
@@ -316,25 +375,53 @@ void Publication::processForViewing(const QDomDocument& doc) {
         };
         std::stable_sort(list.begin(), list.end(),
                          [&](const MusicEntry& a, const MusicEntry& b) { return key(a) < key(b); });
-        musicList = list;
+        out->musicList = list;
     }
 
-    const bool anyPageShown = std::any_of(sections.cbegin(), sections.cend(), [](const SectionPtr& s) {
+    out->anyPageShown = std::any_of(out->sections.cbegin(), out->sections.cend(), [](const SectionPtr& s) {
         return std::any_of(s->pages.cbegin(), s->pages.cend(), [](const PageModelPtr& p) { return p->hasSourcePage; });
     });
-    if (!anyPageShown) {
-        fail(QStringLiteral("Publication::prepareForViewing() the manifest has no page that can be shown"));
-        return;
-    }
+    if (!out->anyPageShown) return;
 
-    for (const auto& s : sections) s->buildPageLayouts();
+    for (const auto& s : out->sections) s->buildPageLayouts();
 
     // Missing previews, in reading order, so that the first pages come first.
-    for (const auto& s : sections)
-        for (const auto& page : s->pages)
-            if (m_previews && !page->swfFile.isEmpty() && QFileInfo::exists(page->swfFile) &&
-                !page->previewFile.isEmpty() && !QFileInfo::exists(page->previewFile))
-                m_previews->addJob(page->swfFile);
+    QList<PageModelPtr> pages;
+    for (const auto& s : out->sections) pages.append(s->pages);
+    std::vector<char> missing(pages.size(), 0);
+    parallelRanges(int(pages.size()), 100, [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const PageModel& page = *pages[i];
+            missing[i] = !page.swfFile.isEmpty() && QFileInfo::exists(page.swfFile) && !page.previewFile.isEmpty() &&
+                         !QFileInfo::exists(page.previewFile);
+        }
+    });
+    for (int i = 0; i < pages.size(); ++i)
+        if (missing[i]) out->missingPreviews.append(pages[i]->swfFile);
+}
+
+void Publication::adopt(Content& c) {
+    isArabic = c.isArabic;
+    folarioVersion = std::move(c.folarioVersion);
+    folarioName = std::move(c.folarioName);
+    numericPageNames = c.numericPageNames;
+    pubDate = std::move(c.pubDate);
+    publisher = std::move(c.publisher);
+    saveType = std::move(c.saveType);
+    hasCovers = c.hasCovers;
+    iocp = std::move(c.iocp);
+    enableEmailSharing = c.enableEmailSharing;
+    sourcePageInfoMap = std::move(c.sourcePageInfoMap);
+    totalPages = c.totalPages;
+    assetMap = std::move(c.assetMap);
+    musicList = std::move(c.musicList);
+    pagePickerHighlightMap = std::move(c.pagePickerHighlightMap);
+    hasTableOfContents = c.hasTableOfContents;
+    tableOfContents = std::move(c.tableOfContents);
+    sections = std::move(c.sections);
+
+    if (m_previews)
+        for (const QString& movie : std::as_const(c.missingPreviews)) m_previews->addJob(movie);
 
     initialized = true;
     m_finished = true;

@@ -12,13 +12,16 @@
 //   pub->initialize();
 //
 // Every file named by the manifest is resolved inside the issue folder; a
-// name that leads out of it counts as missing and is logged. UI thread only.
+// name that leads out of it counts as missing and is logged. Used from the
+// UI thread only; the manifest is read and the model built on a worker
+// thread, and handed over whole.
 #include <QDomElement>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -29,6 +32,7 @@
 
 class AssetModel;
 class PublicationModel;
+class QThread;
 
 // One entry of the issue's music list.
 struct MusicEntry {
@@ -71,10 +75,11 @@ public:
 
     // Starts loading (in the next turn of the event loop).
     void initialize();
-    // Loads the manifest of `version` (or "index.xml") off the UI thread, then
-    // processes it; `init` or `loadFailed` follows on the UI thread.
+    // Loads the manifest of `version` (or "index.xml") and builds the model
+    // from it off the UI thread (the UI thread only takes the finished model
+    // over); `init` or `loadFailed` follows on the UI thread.
     void prepareForViewing(const std::optional<IssueVersion>& version = std::nullopt);
-    // True while the manifest is being read.
+    // True while the manifest is being read and the model built.
     bool readingManifest() const;
     // Stops loading for good: a read in progress is dropped and neither
     // `init` nor `loadFailed` is sent any more.
@@ -128,18 +133,29 @@ signals:
 
 private:
     SwfWorkerManager* m_previews = nullptr;
+    // The model as the worker thread builds it from the manifest.
+    struct Content;
+    // What the worker needs of the UI thread's world, taken before it starts.
+    struct BuildInputs {
+        QString pubFolder;
+        bool music = false;
+        QStringList pickerTypes;
+        std::weak_ptr<Publication> pub;  // only kept by the sections and pages
+        QThread* uiThread = nullptr;
+    };
+    static void processForViewing(const QDomDocument& doc, const BuildInputs& in, Content* out);
+    void adopt(Content& content);
     void readVersions();
     void fail(const QString& logLine);
-    void processForViewing(const QDomDocument& doc);
 
     std::shared_ptr<PublicationModel> m_pubmodel;
     SectionPtr m_currentSection;
     VersionChooser m_chooser;
     bool m_started = false;
     bool m_finished = false;
-    // The manifest as read by the worker thread.
+    // The manifest as read and built by the worker thread.
     struct ManifestRead {
-        QDomDocument doc;
+        std::shared_ptr<Content> content;
         QString error;
         bool ok = false;
     };

@@ -10,6 +10,7 @@
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/models/IssueFileNames.h"
+#include "readerlibrary/utils/ParallelRanges.h"
 
 namespace {
 const QString TAG = QStringLiteral("Section");
@@ -28,13 +29,22 @@ int intOf(const QString& text) {
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : 0;
 }
+
+// Resolves the files of the pages in the issue folder. Each file costs a few
+// looks at the disk, so a long section is shared out over a few threads,
+// each with its own pages.
+void resolveFiles(const QList<PageModelPtr>& pages, const QString& issueFolder) {
+    parallelRanges(int(pages.size()), 100, [&](int from, int to) {
+        IssuePaths::FolderCache folders;
+        for (int i = from; i < to; ++i) pages[i]->resolveFiles(issueFolder);
+    });
+}
 }  // namespace
 
 Section::Section(std::weak_ptr<Publication> p)
     : pub(std::move(p)), m_currentSpreadIndex(std::numeric_limits<double>::quiet_NaN()) {}
 
-void Section::build(const QDomElement& element) {
-    auto p = pub.lock();
+void Section::build(const QDomElement& element, const Sources& sources) {
     name = childText(element, QStringLiteral("name"));
     const QDomElement pagesElement = element.firstChildElement(QStringLiteral("Pages"));
     for (QDomElement page = pagesElement.firstChildElement(QStringLiteral("Page")); !page.isNull();
@@ -42,13 +52,14 @@ void Section::build(const QDomElement& element) {
         const QString ref = childText(page, QStringLiteral("SourcePageRef"));
         // A page whose source page is missing keeps its place as a blank page
         // (no files), so that the later pages and spreads do not shift.
-        const bool known = p && p->sourcePageInfoMap.contains(ref);
+        const bool known = sources.sourcePages && sources.sourcePages->contains(ref);
         if (!known)
             Log::warn(TAG, QStringLiteral("page %1 of section %2 names no source page (%3); shown blank")
                                .arg(page.attribute(QStringLiteral("id")), name, ref));
-        pages.append(buildPage(known ? p->sourcePageInfoMap.value(ref) : QDomElement(), page));
+        pages.append(buildPage(known ? sources.sourcePages->value(ref) : QDomElement(), page, sources));
         pages.last()->hasSourcePage = known;
     }
+    resolveFiles(pages, sources.issueFolder);
     std::stable_sort(pages.begin(), pages.end(), [](const PageModelPtr& a, const PageModelPtr& b) {
         return a->pageInSection < b->pageInSection;
     });
@@ -64,8 +75,7 @@ void Section::build(const QDomElement& element) {
     isOddPageSection = pages.size() % 2 == 1;
 }
 
-PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& page) {
-    auto p = pub.lock();
+PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& page, const Sources& sources) {
     auto m = std::make_shared<PageModel>();
     m->id = page.attribute(QStringLiteral("id"));
     m->pub = pub;
@@ -75,7 +85,7 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
     if (page.hasAttribute(QStringLiteral("displayName")))
         m->displayName = page.attribute(QStringLiteral("displayName"));
     else
-        m->displayName = PageModel::coverName(m->pageInPub, p ? p->totalPages : 0, p && p->hasCovers);
+        m->displayName = PageModel::coverName(m->pageInPub, sources.totalPages, sources.hasCovers);
     m->pageInSection = intOf(page.attribute(QStringLiteral("PageInSection")));
     m->name = childText(source, QStringLiteral("name"));
     m->isUsingPageText = childText(source, QStringLiteral("IsUsingPageText"))
@@ -90,7 +100,7 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
     for (QDomElement e = markups.firstChildElement(QStringLiteral("Markup")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Markup"))) {
         auto markup = MarkupModel::fromElement(e, m);
-        if (p) markup->asset = p->assetMap.value(markup->assetRef);
+        if (sources.assets) markup->asset = sources.assets->value(markup->assetRef);
         m->markups.append(markup);
     }
     m->swfFilename = childText(source, QStringLiteral("SwfFileName"));
@@ -101,21 +111,6 @@ PageModelPtr Section::buildPage(const QDomElement& source, const QDomElement& pa
     m->pageNumber = childText(source, QStringLiteral("PageNumber"));
     m->pdfFilename = childText(source, QStringLiteral("pdf"));
 
-    const QString issueFolder = p ? p->pubFolder : QString();
-    m->folder = IssuePaths::resolveInside(issueFolder, m->name);
-    if (!m->folder.isEmpty()) {
-        m->swfFile = IssuePaths::resolveInside(m->folder, m->swfFilename);
-        // A thumbnail may name a file of another page folder of the issue.
-        m->thumbnailFile = IssuePaths::resolveBelow(issueFolder, m->folder, m->thumbnailFilename);
-        if (!m->pageTextFileName.isEmpty())
-            m->pageTextFile = IssuePaths::resolveInside(
-                m->folder + QLatin1Char('/') + m->name + QStringLiteral(".bundle"), m->pageTextFileName);
-    }
-    if (!m->swfFile.isEmpty())
-        m->previewFile = IssuePaths::keepInside(issueFolder, IssueFileNames::previewFileName(m->swfFile));
-    m->swfUrl = PageModel::fileUrl(m->swfFile);
-    m->previewUrl = PageModel::fileUrl(m->previewFile);
-    m->thumbnailUrl = PageModel::fileUrl(m->thumbnailFile);
     m->componentPath = page.attribute(QStringLiteral("ComponentPath"));
     return m;
 }

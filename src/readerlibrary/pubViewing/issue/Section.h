@@ -4,12 +4,14 @@
 // and then a property-change notice "currentSpreadIndex" when the strip moves
 // to another spread; "currentPageChange" when currentPage is written.
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <memory>
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/TableOfContentsEntry.h"
 
+class AssetModel;
 class Publication;
 
 class Section : public QObject, public std::enable_shared_from_this<Section> {
@@ -18,12 +20,24 @@ public:
     static inline const QString CURRENT_SPREAD_INDEX_CHANGE = QStringLiteral("currentSpreadIndexChange");
     static inline const QString CURRENT_PAGE_CHANGE = QStringLiteral("currentPageChange");
 
+    // What the pages of a section are built from: the issue's source pages
+    // by id and its assets by id, both read before the sections, and the
+    // issue folder that every file is resolved in.
+    struct Sources {
+        const QHash<QString, QDomElement>* sourcePages = nullptr;
+        const QHash<QString, std::shared_ptr<AssetModel>>* assets = nullptr;
+        int totalPages = 0;
+        bool hasCovers = false;
+        QString issueFolder;
+    };
+
     // Builds the section (pages, table of contents, spread attributes) from
     // its manifest element. A page whose SourcePageRef names no source page
-    // is kept as a blank page (no files) and logged. Call build() once the section is held by a
-    // shared pointer.
+    // is kept as a blank page (no files) and logged. Call build() once the
+    // section is held by a shared pointer. `pub` is only kept (the pages
+    // name their issue by it), so a section may be built on a worker thread.
     Section(std::weak_ptr<Publication> pub);
-    void build(const QDomElement& element);
+    void build(const QDomElement& element, const Sources& sources);
 
     QString name;
     QString id;
@@ -61,7 +75,7 @@ public:
     void buildPageLayouts();
 
 private:
-    PageModelPtr buildPage(const QDomElement& sourcePage, const QDomElement& page);
+    PageModelPtr buildPage(const QDomElement& sourcePage, const QDomElement& page, const Sources& sources);
     void buildTableOfContents(const QDomElement& element);
 
     double m_currentSpreadIndex;

@@ -22,7 +22,8 @@
 
 namespace {
 const QString TAG = QStringLiteral("PageGroup");
-constexpr int TURN_MS = 300;
+// Short enough that the new page is there at once, long enough to be seen moving.
+constexpr int TURN_MS = 200;
 
 QTransform lerp(const QTransform& a, const QTransform& b, double t) {
     auto m = [t](double x, double y) { return x + (y - x) * t; };
@@ -74,14 +75,14 @@ PageGroup::~PageGroup() {
     m_tapTimer.stop();
     if (m_zoomAnimation) m_zoomAnimation->stop();
     if (m_turnAnimation) m_turnAnimation->stop();
-    for (IPageContainer* c : m_elements)
+    for (IPageContainer* c : placed())
         if (c->item()->scene()) m_scene->removeItem(c->item());
     m_elements.clear();
     emptyPools();
 }
 
 void PageGroup::emptyPools() {
-    for (IPageContainer* c : m_elements)
+    for (IPageContainer* c : placed())
         if (c->item()->scene()) m_scene->removeItem(c->item());
     m_elements.clear();
     m_spreadPool->empty();
@@ -116,7 +117,7 @@ void PageGroup::changeSection(const SectionPtr& section, int pageNumber) {
     }
     if (section != m_section) {
         // The old section's elements leave the strip.
-        for (IPageContainer* c : m_elements) {
+        for (IPageContainer* c : placed()) {
             c->unload();
             if (c->item()->scene()) m_scene->removeItem(c->item());
         }
@@ -155,7 +156,7 @@ void PageGroup::relayoutNow() {
     if (m_currentOrientation != m_oldOrientation) {
         m_oldOrientation = m_currentOrientation;
         // Off the strip, the old layout's containers let their images go.
-        for (IPageContainer* c : m_elements) {
+        for (IPageContainer* c : placed()) {
             c->unload();
             if (c->item()->scene()) m_scene->removeItem(c->item());
         }
@@ -166,45 +167,14 @@ void PageGroup::relayoutNow() {
     if (m_currentSpread < 0 || m_currentSpread >= m_section->pageSpreads.size())
         m_currentSpread = std::max(0, m_section->spreadIndexOfPageNumber(m_currentPage));
 
-    const Layout mode = layout();
-    QList<IPageContainer*> next;
-    if (mode == Layout::Spreads) {
-        for (int i = 0; i < m_section->pageSpreads.size(); ++i)
-            next.append(m_spreadPool->getPageSpreadComponent(m_section->pageSpreads[i], i, m_rtl));
-    } else {
-        for (const auto& page : m_section->pages) next.append(m_pagePool->getPageComponent(page, 0));
-    }
-    m_elements = next;
-    for (int i = 0; i < m_elements.size(); ++i) {
-        IPageContainer* c = m_elements[i];
-        QGraphicsObject* item = c->item();
-        if (mode == Layout::Spreads) {
-            static_cast<PageSpreadComponent*>(c)->adoptSides();
-        } else if (item->parentItem()) {
-            item->parentItem()->scene() ? m_scene->removeItem(item) : void();
-            item->setParentItem(nullptr);
-        }
-        c->removeMarkups();
-        const double x = elementX(i);
-        double h = H;
-        if (mode == Layout::FitWidth) {
-            const QSizeF size = static_cast<PageComponent*>(c)->page()->layoutSize();
-            h = W * size.height() / size.width();
-        }
-        c->setUnzoomed(x, 0);
-        item->setPos(0, 0);
-        item->setTransform(QTransform::fromTranslate(x, 0));
-        c->setSize(W, h);
-        c->setPanningEnabled(false);
-        if (mode == Layout::Spreads) {
-            auto* spread = static_cast<PageSpreadComponent*>(c);
-            if (spread->leftside()) spread->leftside()->setPanningEnabled(false);
-            if (spread->rightside()) spread->rightside()->setPanningEnabled(false);
-        }
-        c->calcPageDimensions();
-        if (item->scene() != m_scene) m_scene->addItem(item);
-        c->setSavedMatrix(item->transform());
-    }
+    // Every position of the layout exists, but only the current container
+    // and its neighbours are placed on the strip (made, or taken from their
+    // pools, when a turn or a go-to brings them near): a long section costs
+    // no more to lay out than a short one.
+    const QList<IPageContainer*> before = placed();
+    const int count = int(layout() == Layout::Spreads ? m_section->pageSpreads.size() : m_section->pages.size());
+    m_elements = QList<IPageContainer*>(count, nullptr);
+    placeWindow(before);
     m_zoomed = false;
     runPageChange();
     setCurrent();
@@ -216,6 +186,71 @@ void PageGroup::relayoutNow() {
 
 int PageGroup::currentIndex() const {
     return layout() == Layout::Spreads ? m_currentSpread : m_currentPage - 1;
+}
+
+QList<IPageContainer*> PageGroup::placed() const {
+    QList<IPageContainer*> out;
+    for (IPageContainer* c : m_elements)
+        if (c) out.append(c);
+    return out;
+}
+
+void PageGroup::placeWindow(const QList<IPageContainer*>& before) {
+    const int current = currentIndex();
+    for (int i = 0; i < m_elements.size(); ++i)
+        if (m_elements[i] && std::abs(i - current) > 1) m_elements[i] = nullptr;
+    // Those already in place stay as they are.
+    for (int i = current - 1; i <= current + 1; ++i) placeNear(i);
+    // What lay on the strip and is no longer near leaves it (it stays pooled).
+    const QList<IPageContainer*> now = placed();
+    for (IPageContainer* c : before) {
+        if (now.contains(c)) continue;
+        c->unload();
+        if (c->item()->scene()) m_scene->removeItem(c->item());
+    }
+}
+
+void PageGroup::place(int i) {
+    if (i < 0 || i >= m_elements.size()) return;
+    const double W = viewport()->width(), H = viewport()->height();
+    const Layout mode = layout();
+    IPageContainer* c = mode == Layout::Spreads
+                            ? static_cast<IPageContainer*>(
+                                  m_spreadPool->getPageSpreadComponent(m_section->pageSpreads[i], i, m_rtl))
+                            : m_pagePool->getPageComponent(m_section->pages[i], 0);
+    m_elements[i] = c;
+    QGraphicsObject* item = c->item();
+    if (mode == Layout::Spreads) {
+        static_cast<PageSpreadComponent*>(c)->adoptSides();
+    } else if (item->parentItem()) {
+        item->parentItem()->scene() ? m_scene->removeItem(item) : void();
+        item->setParentItem(nullptr);
+    }
+    c->removeMarkups();
+    const double x = elementX(i);
+    double h = H;
+    if (mode == Layout::FitWidth) {
+        const QSizeF size = static_cast<PageComponent*>(c)->page()->layoutSize();
+        h = W * size.height() / size.width();
+    }
+    c->setUnzoomed(x, 0);
+    item->setPos(0, 0);
+    item->setTransform(QTransform::fromTranslate(x, 0));
+    c->setSize(W, h);
+    c->setPanningEnabled(false);
+    if (mode == Layout::Spreads) {
+        auto* spread = static_cast<PageSpreadComponent*>(c);
+        if (spread->leftside()) spread->leftside()->setPanningEnabled(false);
+        if (spread->rightside()) spread->rightside()->setPanningEnabled(false);
+    }
+    c->calcPageDimensions();
+    if (item->scene() != m_scene) m_scene->addItem(item);
+    c->setSavedMatrix(item->transform());
+}
+
+void PageGroup::placeNear(int index) {
+    if (index < 0 || index >= m_elements.size() || m_elements[index]) return;
+    place(index);
 }
 
 IPageContainer* PageGroup::containerAt(int index) const {
@@ -255,6 +290,7 @@ void PageGroup::loadWindow() {
     const bool spreads = layout() == Layout::Spreads;
     for (int i = 0; i < m_elements.size(); ++i) {
         IPageContainer* c = m_elements[i];
+        if (!c) continue;
         const int distance =
             spreads ? std::abs(i - m_currentSpread)
                     : std::abs(static_cast<PageComponent*>(c)->page()->pageInSection - m_currentPage);
@@ -267,17 +303,25 @@ void PageGroup::loadWindow() {
 }
 
 void PageGroup::expectNeighbourViews() {
-    // The pages next to the current one get their vector pictures drawn
-    // ahead, for the view they will have when a turn brings them on screen.
-    if (layout() == Layout::Spreads) return;
+    // The pages next to the current page or spread get their vector
+    // pictures drawn ahead, for the view they will have when a turn brings
+    // them on screen: the next one first, as reading goes forward.
     const int current = currentIndex();
     const double viewX = sceneRect().x();
-    for (int i : {current - 1, current + 1}) {
-        auto* page = static_cast<PageComponent*>(containerAt(i));
-        if (!page) continue;
-        const QTransform toView =
-            page->sceneTransform() * viewportTransform() * QTransform::fromTranslate(viewX - elementX(i), 0);
-        page->expectView(toView, viewport()->rect(), viewport()->devicePixelRatioF());
+    for (int i : {current + 1, current - 1}) {
+        IPageContainer* c = containerAt(i);
+        if (!c) continue;
+        QList<PageComponent*> pages;
+        if (auto* spread = dynamic_cast<PageSpreadComponent*>(c)) {
+            pages = {spread->leftside(), spread->rightside()};
+        } else {
+            pages = {static_cast<PageComponent*>(c)};
+        }
+        const QTransform shift = QTransform::fromTranslate(viewX - elementX(i), 0);
+        for (PageComponent* page : pages)
+            if (page)
+                page->expectView(page->sceneTransform() * viewportTransform() * shift, viewport()->rect(),
+                                 viewport()->devicePixelRatioF());
     }
 }
 
@@ -340,6 +384,7 @@ void PageGroup::pageChange() {
         changed = true;
     }
     if (changed) {
+        placeWindow(placed());
         runPageChange();
         setCurrent();
         expectNeighbourViews();
@@ -368,6 +413,7 @@ void PageGroup::deleteCurrentAnnotations() {
 void PageGroup::unloadAll() {
     for (int i = int(m_elements.size()) - 1; i >= 0; --i) {
         IPageContainer* c = m_elements[i];
+        if (!c) continue;
         if (c->item()->scene()) m_scene->removeItem(c->item());
         c->unload();
     }
@@ -390,6 +436,8 @@ void PageGroup::applyScroll() {
 void PageGroup::turnTo(int index, bool animated) {
     if (m_elements.isEmpty()) return;
     index = std::clamp(index, 0, int(m_elements.size()) - 1);
+    // A turn further than to a neighbour shows its target as it arrives.
+    placeNear(index);
     prepareForAnimation();
     unzoom(getCurrentPageContainer(), false);
     const double target = index * viewport()->width();
@@ -807,7 +855,9 @@ void PageGroup::mouseReleaseEvent(QMouseEvent* e) {
         m_ignoreNextRelease = false;
         if (m_doubleTapTime.isValid() && m_doubleTapTime.elapsed() < DOUBLE_CLICK_SPEED) return;
     }
-    // A tap.
+    // A tap. One that ends while the pages move (a turn, or the rest just
+    // after it) fell on a page that was sliding away: it is no tap.
+    if (m_scrolling) return;
     if (m_clickBlocked) return;
     m_clickBlocked = true;
     m_tapTimer.stop();

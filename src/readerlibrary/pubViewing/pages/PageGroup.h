@@ -114,7 +114,8 @@ public:
 
     // The page component at a page number, in the present layout's pools (may be null).
     PageComponent* pageComponent(int pageInSection) const;
-    QList<IPageContainer*> elements() const { return m_elements; }
+    // The containers placed on the strip, in strip order: the current one and its neighbours.
+    QList<IPageContainer*> elements() const { return placed(); }
     PageComponentPool* pagePool() const { return m_pagePool; }
     PageSpreadPool* spreadPool() const { return m_spreadPool; }
 
@@ -146,6 +147,13 @@ protected:
 
 private:
     void relayoutNow();
+    QList<IPageContainer*> placed() const;
+    // Places the current container and its neighbours; of those placed
+    // `before`, the ones that are no longer near leave the strip.
+    void placeWindow(const QList<IPageContainer*>& before);
+    void place(int index);
+    // Places the container at `index` unless one is placed there.
+    void placeNear(int index);
     void runPageChange();
     void loadWindow();
     void expectNeighbourViews();
@@ -170,6 +178,7 @@ private:
     PageComponentPool* m_pagePool;
     PageSpreadPool* m_spreadPool;
     SectionPtr m_section;
+    // One entry per position of the layout; null where nothing is placed.
     QList<IPageContainer*> m_elements;
     bool m_rtl = false;
     int m_currentPage = -1;
