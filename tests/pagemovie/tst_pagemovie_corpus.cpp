@@ -150,6 +150,7 @@ private slots:
     void initTestCase();
     void seedsLoad_data();
     void seedsLoad();
+    void damagedSeedsNeverCrash_data();
     void damagedSeedsNeverCrash();
 
 private:
@@ -207,8 +208,16 @@ void TestPageMovieCorpus::seedsLoad() {
     }
 }
 
+// One row per seed, so that each row's run stays well inside the test
+// watchdog's limit on a loaded machine.
+void TestPageMovieCorpus::damagedSeedsNeverCrash_data() {
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < m_mutable.size(); ++i) QTest::newRow(qPrintable(m_mutable[i].first)) << int(i);
+}
+
 void TestPageMovieCorpus::damagedSeedsNeverCrash() {
-    QRandomGenerator random(20261226);
+    QFETCH(int, index);
+    QRandomGenerator random(20261226 + quint32(index));
     ThreadCpuTimer timer;
     timer.start();
     int runs = 0;
@@ -220,7 +229,8 @@ void TestPageMovieCorpus::damagedSeedsNeverCrash() {
         slowest = std::max(slowest, one.elapsed());
         ++runs;
     };
-    for (const auto& [name, seed] : m_mutable) {
+    {
+        const QByteArray& seed = m_mutable[size_t(index)].second;
         // Cut at many places, with and without the header's length following.
         for (int k = 1; k <= 48; ++k) {
             const QByteArray cut = seed.left(qsizetype(seed.size() * k / 49));
