@@ -3,7 +3,8 @@
 #include <QThread>
 
 CatalogueBuild CatalogueBuild::run(const QByteArray& body, const QMap<int, IEntityPtr>& current,
-                                   const QSet<int>& excluded, QThread* uiThread) {
+                                   const QSet<int>& excluded, QThread* uiThread,
+                                   const std::function<void(PublicationModel*)>& onCreated) {
     CatalogueBuild build;
     build.doc = PublistParser::parse(body);
     PublistDocument& doc = build.doc;
@@ -29,7 +30,11 @@ CatalogueBuild CatalogueBuild::run(const QByteArray& body, const QMap<int, IEnti
                     continue;
                 }
                 auto pub = std::make_shared<PublicationModel>(entry);
+                // Encoded here, so that the first store of a large catalogue
+                // copies the records' bytes instead of encoding them.
+                StoreWriter::prepareStoredForm(*pub);
                 pub->moveToThread(uiThread);
+                if (onCreated) onCreated(pub.get());
                 build.created.push_back(pub);
                 next.insert(id, pub);
                 continue;

@@ -212,7 +212,8 @@ private:
     };
     BuildBase buildBase(const QString& user) const;
     void startBuild(const QByteArray& body, const QString& username, const QString& password);
-    void applyBuild(CatalogueBuild build, const QString& username, const QString& password);
+    // inSlices: a build of the worker, handed over a part per event loop turn.
+    void applyBuild(CatalogueBuild build, const QString& username, const QString& password, bool inSlices);
     template <typename List>
     void retire(const List& objects);
     void releaseRetired();
@@ -226,7 +227,8 @@ private:
     EntityMap readStoredMap(const QString& username) const;
     void putEntityMap();
     void storeEntityMap();
-    void mergeBuild(CatalogueBuild& build);
+    // Applies the build and takes its map; true when the map is to be stored.
+    bool mergeBuild(CatalogueBuild& build);
     void replaceWithNewEdition(const PublicationModelPtr& pub);
     void rebuildLists();
     void buildShowcase();
@@ -276,13 +278,16 @@ private:
         QString password;
     };
     std::optional<WaitingBuild> m_waitingBuild;
+    // A finished build is being handed over (applyBuild in slices).
+    bool m_handingOver = false;
     // Counts the replacements of the entity map, so that a build made from a
     // map that was replaced meanwhile is not applied to the new one.
     quint64 m_mapGeneration = 0;
     // References let go a slice at a time.
     QList<std::shared_ptr<void>> m_retired;
     QTimer m_retireTimer;
-    static constexpr qsizetype RETIRE_SLICE = 2000;
+    static constexpr qint64 RETIRE_SLICE_MS = 4;
+    static constexpr qsizetype RETIRE_STEP = 200;
     QSet<int> m_generatedIds;
     QTimer m_stateFlush;
     std::weak_ptr<PublicationModel> m_openPub;

@@ -30,19 +30,28 @@ struct OpenContainer {
     size_t firstMember;
 };
 
+// The attributes every kind of entity has; false when `n` is none of them.
+bool readCommon(QStringView n, QStringView v, PublistEntry& e) {
+    if (n == u"id")
+        e.id = PublistParser::toInt(v);
+    else if (n == u"name")
+        e.name = cut(v);
+    else if (n == u"description")
+        e.description = cut(v);
+    else
+        return false;
+    return true;
+}
+
 void readIssue(const QXmlStreamAttributes& attrs, PublistEntry& e, PublistDocument& doc) {
     QStringView date, displayDate;
     bool hasDisplayDate = false;
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringView n = a.name();
         const QStringView v = a.value();
-        if (n == u"id")
-            e.id = PublistParser::toInt(v);
-        else if (n == u"name")
-            e.name = cut(v);
-        else if (n == u"description")
-            e.description = cut(v);
-        else if (n == u"url") {
+        if (readCommon(n, v, e))
+            continue;
+        if (n == u"url") {
             if (PublistParser::isWebUrl(v))
                 e.url = cut(v);
             else if (!v.isEmpty())
@@ -72,13 +81,9 @@ void readContainer(const QXmlStreamAttributes& attrs, PublistEntry& e) {
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringView n = a.name();
         const QStringView v = a.value();
-        if (n == u"id")
-            e.id = PublistParser::toInt(v);
-        else if (n == u"name")
-            e.name = cut(v);
-        else if (n == u"description")
-            e.description = cut(v);
-        else if (n == u"preview_limit")
+        if (readCommon(n, v, e))
+            continue;
+        if (n == u"preview_limit")
             e.preview_limit = PublistParser::toInt(v);
         else if (n == u"display_type")
             e.display_type = cut(v);
