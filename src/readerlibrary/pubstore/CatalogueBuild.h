@@ -45,6 +45,11 @@ struct CatalogueBuild {
     // True when the map holds exactly the previous entities (ignoring
     // `excluded`), so that nothing needs storing unless an update changes one.
     bool sameEntities = false;
+    // The map the build started from (shared, not copied), and its entities
+    // that are not in `next`: what the UI thread lets go once it takes
+    // `next`, when its map is still that one.
+    QMap<int, IEntityPtr> previous;
+    QList<IEntityPtr> leaving;
 
     // Parses `body` and merges it into `current`, leaving out the entities
     // whose ids are in `excluded` (the containers the reader made itself).

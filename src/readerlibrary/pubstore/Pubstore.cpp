@@ -542,10 +542,10 @@ void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QStri
         finishLoad();
         return;
     }
-    // A large catalogue is handed over in three event loop turns, so that
+    // A large catalogue is handed over in four event loop turns, so that
     // the UI is never held for all of it at once: the merge (done), the
-    // store, then the lists and the notices. Meanwhile the load still runs
-    // (pubsLoading), and a newer answer waits.
+    // store, the lists, then the showcase and the notices. Meanwhile the
+    // load still runs (pubsLoading), and a newer answer waits.
     // (Timers of 1 ms, not 0: zero-time calls posted from one another run
     // back to back without letting other timers in.)
     m_handingOver = true;
@@ -553,21 +553,28 @@ void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QStri
         if (store) storeEntityMap();
         storePendingEtag();
         QTimer::singleShot(1, this, [this] {
-            m_handingOver = false;
-            answerLogin(LoginAnswer::Accepted);
-            finishLoad();
-            endRequest();
-            // An answer that came during the handover is read now.
-            if (m_waitingBuild && !m_building) {
-                const WaitingBuild next = *std::exchange(m_waitingBuild, std::nullopt);
-                processAnswerInBackground(next.body, next.user, next.password);
-            }
+            rebuildLists();
+            QTimer::singleShot(1, this, [this] {
+                m_handingOver = false;
+                answerLogin(LoginAnswer::Accepted);
+                announceLoad();
+                endRequest();
+                // An answer that came during the handover is read now.
+                if (m_waitingBuild && !m_building) {
+                    const WaitingBuild next = *std::exchange(m_waitingBuild, std::nullopt);
+                    processAnswerInBackground(next.body, next.user, next.password);
+                }
+            });
         });
     });
 }
 
 void Pubstore::finishLoad() {
     rebuildLists();
+    announceLoad();
+}
+
+void Pubstore::announceLoad() {
     buildShowcase();
     m_pubsReady = true;
     setPubsLoading(false);
@@ -603,8 +610,9 @@ bool Pubstore::mergeBuild(CatalogueBuild& build) {
     }
     // The new issues are watched already (by the build).
     if (!build.created.empty()) changed = true;
-    // The entities that leave the map are let go a few at a time.
-    retire(m_entityMap.values());
+    // The entities that leave the map are let go a few at a time (the build
+    // found them, unless the map changed since it started).
+    retire(m_entityMap.isSharedWith(build.previous) ? build.leaving : m_entityMap.values());
     // The same entities as before, none of them changed: the stored map
     // already says all of it, and is not written again.
     const bool unchanged = !changed && build.sameEntities && entitiesStore()->contains(m_mapUser);

@@ -222,7 +222,10 @@ private:
     void watchIssue(PublicationModel* pub);
     void restoreRequestEtag();
     void storePendingEtag();
+    // The lists rebuilt, then announceLoad().
     void finishLoad();
+    // The showcase, the end of the load and pubstoreUpdated.
+    void announceLoad();
     void useUserMap(const QString& username);
     EntityMap readStoredMap(const QString& username) const;
     void putEntityMap();

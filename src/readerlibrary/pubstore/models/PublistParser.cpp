@@ -124,6 +124,13 @@ bool PublistParser::isWebUrl(QStringView url) {
 }
 
 PublistDocument PublistParser::parse(const QByteArray& xml) {
+    std::vector<PublistEntry> publications;
+    PublistDocument doc = parse(xml, [&publications](PublistEntry&& issue) { publications.push_back(std::move(issue)); });
+    if (doc.wellFormed) doc.publications = std::move(publications);
+    return doc;
+}
+
+PublistDocument PublistParser::parse(const QByteArray& xml, const IssueSink& onIssue) {
     PublistDocument doc;
     QXmlStreamReader reader(xml);
     int depth = 0;
@@ -166,8 +173,9 @@ PublistDocument PublistParser::parse(const QByteArray& xml) {
             int openedIndex = -1;
             if (isPublication) {
                 if (++issues <= MAX_ISSUES) {
-                    doc.publications.emplace_back();
-                    readIssue(attrs, doc.publications.back(), doc);
+                    PublistEntry issue;
+                    readIssue(attrs, issue, doc);
+                    onIssue(std::move(issue));
                 } else {
                     ++doc.droppedIssues;
                 }
