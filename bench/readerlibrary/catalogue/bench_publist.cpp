@@ -41,19 +41,27 @@ const QByteArray& publist(int issues) {
     return it->second;
 }
 
-// The same publist with the description of every hundredth issue changed.
+// The same publist with the description of every hundredth issue changed
+// (made in one pass over the text).
 const QByteArray& changedPublist(int issues) {
     static std::map<int, QByteArray> made;
     auto it = made.find(issues);
     if (it == made.end()) {
-        QByteArray xml = publist(issues);
+        const QByteArray& xml = publist(issues);
+        QByteArray out;
+        out.reserve(xml.size() + issues / 100 * 12);
+        qsizetype from = 0;
         for (int i = 100; i <= issues; i += 100) {
-            const QByteArray from = "description=\"Daily edition number " + QByteArray::number(i) + "\"";
-            const QByteArray to = "description=\"Daily edition number " + QByteArray::number(i) + " (revised)\"";
-            const qsizetype at = xml.indexOf(from);
-            if (at >= 0) xml.replace(at, from.size(), to);
+            const QByteArray text = "description=\"Daily edition number " + QByteArray::number(i) + "\"";
+            const qsizetype at = xml.indexOf(text, from);
+            if (at < 0) continue;
+            const qsizetype end = at + text.size() - 1;  // the closing quote
+            out.append(xml.constData() + from, end - from);
+            out.append(" (revised)");
+            from = end;
         }
-        it = made.emplace(issues, std::move(xml)).first;
+        out.append(xml.constData() + from, xml.size() - from);
+        it = made.emplace(issues, std::move(out)).first;
     }
     return it->second;
 }
@@ -119,6 +127,7 @@ void BM_LoadPublistFresh(benchmark::State& state) {
 void BM_LoadPublistReload(benchmark::State& state) {
     const int issues = int(state.range(0));
     const QString user = QStringLiteral("bench-reload");
+    changedPublist(issues);  // made before the measure
     g_store->processAnswer(publist(issues), user, QStringLiteral("pw"));
     settle();
     resetPeakMemory();

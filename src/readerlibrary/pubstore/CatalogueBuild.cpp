@@ -71,17 +71,31 @@ CatalogueBuild CatalogueBuild::run(const QByteArray& body, const QMap<int, IEnti
     process(doc.pickers, EntryKind::Picker);
 
     build.previous = current;
-    for (auto it = current.cbegin(); it != current.cend(); ++it) {
-        const auto inNext = next.constFind(it.key());
-        if (inNext == next.cend() || inNext.value() != it.value()) build.leaving.append(it.value());
+    // One walk over both maps in key order: the previous entities not in the
+    // new map (leaving), and whether the new map holds exactly the kept ones.
+    bool same = build.created.empty() && build.newContainers.empty();
+    auto was = current.cbegin();
+    auto now = next.cbegin();
+    while (was != current.cend() || now != next.cend()) {
+        if (now == next.cend() || (was != current.cend() && was.key() < now.key())) {
+            // Only in the previous map: it leaves (an excluded one was never kept).
+            build.leaving.append(was.value());
+            if (!excluded.contains(was.key())) same = false;
+            ++was;
+        } else if (was == current.cend() || now.key() < was.key()) {
+            same = false;  // only in the new map
+            ++now;
+        } else {
+            if (was.value() != now.value()) {
+                build.leaving.append(was.value());
+                same = false;
+            } else if (excluded.contains(was.key())) {
+                same = false;  // kept, though the previous map was to leave it out
+            }
+            ++was;
+            ++now;
+        }
     }
-    if (build.created.empty() && build.newContainers.empty()) {
-        qsizetype kept = 0;
-        for (auto it = current.cbegin(); it != current.cend(); ++it)
-            if (!excluded.contains(it.key())) ++kept;
-        build.sameEntities = kept == next.size();
-        for (auto it = next.cbegin(); build.sameEntities && it != next.cend(); ++it)
-            build.sameEntities = current.value(it.key()) == it.value();
-    }
+    build.sameEntities = same;
     return build;
 }
