@@ -17,11 +17,13 @@
 // emits catalogueLoadRefused with its reason and changes nothing; a failed
 // request, a not-modified answer or an unreadable publist keeps the stored
 // map and rebuilds the lists from it. A large answer is read and its merge
-// worked out on a worker thread (new issues are made there); the UI thread
-// only applies the changes and swaps the map in. One such build runs at a
-// time; an answer handed over while one runs waits, and only the latest
-// waiting one is applied. Entities that leave the map are let go a slice at
-// a time.
+// worked out on a worker thread (new issues are made, encoded and connected
+// there); the UI thread applies the changes and swaps the map in, stores it
+// and rebuilds the lists in separate short turns. One such build runs at a
+// time; an answer handed over while one runs (or is handed over) waits, and
+// only the latest waiting one is applied. Entities that leave the map are let
+// go a few milliseconds at a time. The entity store is written on a worker
+// thread; only the records that changed since their last write are encoded.
 //
 // The catalogue never calls the download queue: it asks through
 // downloadRequested / stopDownloadRequested / onDemandContentDeletionRequested,
