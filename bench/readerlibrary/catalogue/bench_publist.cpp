@@ -107,8 +107,10 @@ void settle() {
 // The entity store is written on a worker thread: a load ends when it has landed.
 void waitForStoreWrite() {
     LocalStore* entities = LocalStore::named(Pubstore::ENTITIES_STORE);
-    while (entities->isWritingInBackground()) QThread::msleep(1);
-    QCoreApplication::processEvents();
+    while (entities->isWritingInBackground()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
 }
 
 void BM_LoadPublistFresh(benchmark::State& state) {

@@ -609,7 +609,7 @@ QVariant LocalStore::encodedHere(const QVariant& value) const {
     return QVariant::fromValue(std::move(encoded));
 }
 
-bool LocalStore::isWritingInBackground() const { return m_background && !m_background->future.isFinished(); }
+bool LocalStore::isWritingInBackground() const { return m_background != nullptr; }
 
 void LocalStore::waitForBackgroundWrite() {
     if (!m_background) return;

@@ -155,7 +155,8 @@ public:
     // before the worker starts (quickly for those that keep their stored
     // form); the worker writes their bytes.
     void flushInBackground(std::function<void(bool written)> done = {});
-    // Whether a background write is under way.
+    // Whether a background write is under way: true until its outcome has
+    // been taken on the UI thread (`done` called).
     bool isWritingInBackground() const;
 
     // Flushes every store whose content differs from its file (records

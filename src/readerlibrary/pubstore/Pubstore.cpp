@@ -215,9 +215,18 @@ void Pubstore::storeEntityMap() {
     // A later flush waits for it, so writes land in order; a failure is logged
     // and leaves the previous file. An ETag kept meanwhile reaches its file
     // only after the catalogue it belongs to (see storePendingEtag).
-    entitiesStore()->flushInBackground([](bool written) {
-        if (written && rzstore()->isDirty()) rzstore()->flush();
+    const QPointer<Pubstore> self = this;
+    entitiesStore()->flushInBackground([self](bool written) {
+        if (self) self->onEntitiesWritten(written);
     });
+}
+
+void Pubstore::onEntitiesWritten(bool written) {
+    const std::optional<QVariant> before = std::exchange(m_etagsBeforeCatalogue, std::nullopt);
+    // The ETag of a catalogue that did not reach its file is not kept: the
+    // next request asks for the whole publist.
+    if (!written && before) rzstore()->setValue(KEY_ETAG, *before);
+    if (rzstore()->isDirty()) rzstore()->flush();
 }
 
 void Pubstore::watchLocalState(const IEntityPtr& entity) {
@@ -373,14 +382,19 @@ void Pubstore::onResponseStatus(int status, const HttpHeaders&) {
 
 void Pubstore::storePendingEtag() {
     if (!m_pendingEtag) return;
-    QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
+    const QVariant before = rzstore()->value(KEY_ETAG);
+    QVariantMap etags = before.toMap();
     etags.insert(m_requestUser, *m_pendingEtag);
     m_pendingEtag.reset();
     rzstore()->setValue(KEY_ETAG, etags);
     // While the catalogue is being written, the file gets the ETag when that
-    // write has landed: a stored ETag with the previous catalogue would make
-    // the next start accept "not modified" over the old map.
-    if (!entitiesStore()->isWritingInBackground()) rzstore()->flush();
+    // write has landed (onEntitiesWritten): a stored ETag with the previous
+    // catalogue would make the next start accept "not modified" over the old map.
+    if (!entitiesStore()->isWritingInBackground()) {
+        rzstore()->flush();
+        return;
+    }
+    if (!m_etagsBeforeCatalogue) m_etagsBeforeCatalogue = before;
 }
 
 void Pubstore::restoreRequestEtag() {

@@ -232,6 +232,8 @@ private:
     EntityMap readStoredMap(const QString& username) const;
     void putEntityMap();
     void storeEntityMap();
+    // The outcome of a write of the entity store.
+    void onEntitiesWritten(bool written);
     // Applies the build and takes its map; true when the map is to be stored.
     bool mergeBuild(CatalogueBuild& build);
     void replaceWithNewEdition(const PublicationModelPtr& pub);
@@ -269,6 +271,9 @@ private:
     std::optional<QString> m_etagBeforeRequest;
     // The ETag of the answer being read; stored only once its catalogue is.
     std::optional<QString> m_pendingEtag;
+    // The ETags as stored before an ETag whose catalogue is still being
+    // written (put back when that write fails).
+    std::optional<QVariant> m_etagsBeforeCatalogue;
     bool m_requestInFlight = false;
     // The running request is a login (sent by sendPendingLogin).
     bool m_requestIsLogin = false;
