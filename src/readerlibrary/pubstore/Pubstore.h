@@ -297,7 +297,7 @@ private:
     QList<std::shared_ptr<void>> m_retired;
     QTimer m_retireTimer;
     static constexpr qint64 RETIRE_SLICE_MS = 4;
-    static constexpr qsizetype RETIRE_STEP = 200;
+    static constexpr qsizetype RETIRE_STEP = 4;
     QSet<int> m_generatedIds;
     QTimer m_stateFlush;
     std::weak_ptr<PublicationModel> m_openPub;
