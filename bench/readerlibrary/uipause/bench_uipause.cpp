@@ -9,9 +9,11 @@
 //   - an annotation file of 30 MiB opened with the reader.
 // Each is printed beside a bare baseline measured on the UI thread in the
 // same run (the plain parse of the same text; for the preview queue the same
-// adds into a list searched per add), and beside the 100 ms target.
+// adds into a list searched per add), and beside the 100 ms target, as one
+// TARGET row each.
 #include "GeneratedPublist.h"
 #include "RatioReporter.h"
+#include "TargetRow.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Zip.h"
@@ -121,9 +123,10 @@ double bareXmlParseMs(const QByteArray& xml) {
 }
 
 double loadCatalogue(const QString& user) {
-    return longestPause([user](std::function<void()> done) {
+    const QByteArray& xml = publist();  // generated before the measure starts
+    return longestPause([user, &xml](std::function<void()> done) {
         g_store->pubstoreUpdated.addOnce([done] { done(); });
-        g_store->processAnswerInBackground(publist(), user, QStringLiteral("pw"));
+        g_store->processAnswerInBackground(xml, user, QStringLiteral("pw"));
     });
 }
 
@@ -298,6 +301,9 @@ int main(int argc, char** argv) {
         std::printf("%-44s %12.1f %12.1f  %-24s %10.0f %s\n", r.input.c_str(), r.pauseMs, r.baselineMs,
                     r.baseline.c_str(), TARGET_MS, r.pauseMs <= TARGET_MS ? "met" : "MISSED");
     std::printf("(annotation document: %lld bytes of JSON)\n", static_cast<long long>(annotationJson().size()));
+    for (const Row& r : g_rows)
+        printAbsoluteTarget("longest UI pause: " + r.input + " (baseline " + r.baseline + ")", r.pauseMs, r.baselineMs,
+                            "ms", TARGET_MS);
     g_store = nullptr;
     store.reset();
     benchmark::Shutdown();

@@ -130,6 +130,41 @@ bool utcIsoText(const QDateTime& dt, char (&out)[24]) {
 }
 }  // namespace
 
+namespace {
+// A store value already encoded on the UI thread (one that holds records),
+// written as it is by a worker.
+struct EncodedValue {
+    QByteArray bytes;
+};
+
+// A list of records, each as its stored bytes (copied from the records that
+// keep their form, encoded on the UI thread for the others).
+struct EncodedRecordList {
+    QList<QByteArray> records;
+};
+
+bool holdsRecord(const QVariant& v) {
+    const QMetaType type = v.metaType();
+    if (type == QMetaType::fromType<StorableRecordPtr>()) return true;
+    switch (type.id()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap& m = *static_cast<const QVariantMap*>(v.constData());
+        return std::any_of(m.cbegin(), m.cend(), holdsRecord);
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash& h = *static_cast<const QVariantHash*>(v.constData());
+        return std::any_of(h.cbegin(), h.cend(), holdsRecord);
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList& items = *static_cast<const QVariantList*>(v.constData());
+        return std::any_of(items.cbegin(), items.cend(), holdsRecord);
+    }
+    default:
+        return false;
+    }
+}
+}  // namespace
+
 // The bytes are the same as QCborValue::toCbor() of the equivalent tree
 // gives (shortest heads, definite lengths), so files written before and after
 // read alike. A QCborMap is never built: it looks keys up linearly on insert,
@@ -218,6 +253,10 @@ void StoreWriter::map(const QVariantMap& m) {
 }
 
 void StoreWriter::record(const StorableRecord* rec) {
+    if (rec->m_keepsStoredForm && !rec->m_storedForm.isEmpty()) {
+        raw(rec->m_storedForm.constData(), rec->m_storedForm.size());
+        return;
+    }
     auto& aliases = registry().aliases;
     auto found = aliases.find(std::type_index(typeid(*rec)));
     if (found == aliases.end()) {
@@ -227,10 +266,29 @@ void StoreWriter::record(const StorableRecord* rec) {
         rec->writeStored(*this);
         return;
     }
+    const qsizetype start = m_size;
     head(kMajorTag, quint64(kRecordTag));
     startArray(2);
     text(found->second);
     rec->writeStored(*this);
+    if (rec->m_keepsStoredForm) rec->m_storedForm = QByteArray(m_out->constData() + start, m_size - start);
+}
+
+void StoreWriter::prepareStoredForm(const StorableRecord& record) {
+    if (!record.m_keepsStoredForm || !record.m_storedForm.isEmpty()) return;
+    QByteArray scratch;
+    StoreWriter w(&scratch);
+    w.record(&record);
+}
+
+QByteArray StoreWriter::storedForm(const StorableRecord& record, const QString& storeName) {
+    if (record.m_keepsStoredForm && !record.m_storedForm.isEmpty()) return record.m_storedForm;
+    QByteArray bytes;
+    {
+        StoreWriter w(&bytes, storeName);
+        w.record(&record);
+    }
+    return bytes;
 }
 
 void StoreWriter::value(const QVariant& v) {
@@ -239,6 +297,17 @@ void StoreWriter::value(const QVariant& v) {
         return;
     }
     const QMetaType type = v.metaType();
+    if (type == QMetaType::fromType<EncodedValue>()) {
+        const QByteArray& bytes = static_cast<const EncodedValue*>(v.constData())->bytes;
+        raw(bytes.constData(), bytes.size());
+        return;
+    }
+    if (type == QMetaType::fromType<EncodedRecordList>()) {
+        const QList<QByteArray>& records = static_cast<const EncodedRecordList*>(v.constData())->records;
+        startArray(records.size());
+        for (const QByteArray& bytes : records) raw(bytes.constData(), bytes.size());
+        return;
+    }
     if (type == QMetaType::fromType<StorableRecordPtr>() && m_refuseRecords) {
         m_metRecord = true;
         *room(1) = kNull;
@@ -513,7 +582,34 @@ bool LocalStore::writeFile(const QString& path, const QString& name, const QByte
     return true;
 }
 
-bool LocalStore::isWritingInBackground() const { return m_background && !m_background->future.isFinished(); }
+QVariant LocalStore::encodedHere(const QVariant& value) const {
+    // A list of records only (the common large case): each record's bytes,
+    // shared with the record when it keeps them.
+    if (value.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList& items = *static_cast<const QVariantList*>(value.constData());
+        const bool onlyRecords = std::all_of(items.cbegin(), items.cend(), [](const QVariant& item) {
+            return item.metaType() == QMetaType::fromType<StorableRecordPtr>() &&
+                   *static_cast<const StorableRecordPtr*>(item.constData());
+        });
+        if (onlyRecords) {
+            EncodedRecordList list;
+            list.records.reserve(items.size());
+            for (const QVariant& item : items) {
+                const StorableRecord& record = **static_cast<const StorableRecordPtr*>(item.constData());
+                list.records.append(StoreWriter::storedForm(record, m_name));
+            }
+            return QVariant::fromValue(std::move(list));
+        }
+    }
+    EncodedValue encoded;
+    {
+        StoreWriter w(&encoded.bytes, m_name);
+        w.value(value);
+    }
+    return QVariant::fromValue(std::move(encoded));
+}
+
+bool LocalStore::isWritingInBackground() const { return m_background != nullptr; }
 
 void LocalStore::waitForBackgroundWrite() {
     if (!m_background) return;
@@ -540,7 +636,13 @@ void LocalStore::flushInBackground(std::function<void(bool written)> done) {
     auto job = std::make_shared<BackgroundWrite>();
     job->changesAtStart = m_changes;
     job->done = std::move(done);
-    const QVariantMap snapshot = m_data;  // shared: the UI thread's next change copies
+    // Shared: the UI thread's next change copies. Values that hold records
+    // are encoded here: the worker must not read live objects.
+    QVariantMap snapshot = m_data;
+    for (auto it = m_data.cbegin(); it != m_data.cend(); ++it) {
+        if (!holdsRecord(it.value())) continue;
+        snapshot.insert(it.key(), encodedHere(it.value()));
+    }
     const QString path = m_path, name = m_name;
     const qsizetype reserve = m_fileBytes.size() + m_fileBytes.size() / 8 + 256;
     const bool failForTests = std::exchange(registry().failNextFlush, false);

@@ -55,6 +55,21 @@ public:
     // with the value in its stored form. Records kept by the thousand write
     // themselves to spare the field map; the default writes toStored().
     virtual void writeStored(StoreWriter& writer) const;
+
+protected:
+    // A class whose every change of a stored field calls forgetStoredForm()
+    // (before the change is announced) calls this in its constructor: the
+    // bytes of its record are then kept once written, and copied by every
+    // later write until the record changes, so that a store of many
+    // thousand records that mostly stay as they were is written quickly.
+    void keepStoredForm() { m_keepsStoredForm = true; }
+    void forgetStoredForm() { m_storedForm.clear(); }
+
+private:
+    friend class StoreWriter;
+    bool m_keepsStoredForm = false;
+    // The record's bytes as last written (empty: not known).
+    mutable QByteArray m_storedForm;
 };
 using StorableRecordPtr = std::shared_ptr<StorableRecord>;
 Q_DECLARE_METATYPE(StorableRecordPtr)
@@ -82,6 +97,12 @@ public:
     void dateTime(const QDateTime& v);
     // Any store value (records included), as LocalStore writes it.
     void value(const QVariant& v);
+    // Works out the stored form of a record that keeps it (see
+    // StorableRecord::keepStoredForm) ahead of the next write. Any thread,
+    // while no other thread uses the record.
+    static void prepareStoredForm(const StorableRecord& record);
+    // The bytes value(record) writes (the kept ones when the record keeps them).
+    static QByteArray storedForm(const StorableRecord& record, const QString& storeName = {});
     void map(const QVariantMap& m);
     // From now on a record is not written (its place gets null) but noted:
     // a writer on a worker thread must not read the live objects records are.
@@ -130,10 +151,12 @@ public:
     // through the same one-file commit as flush(); `done` gets the outcome on
     // the UI thread (not called when the store was dropped meanwhile). A
     // flush() or flushAll() meanwhile waits for it, so that the writes land
-    // in order. A store holding records (live objects) is written by flush()
-    // on the calling thread instead.
+    // in order. Records (live objects) are encoded on the calling thread
+    // before the worker starts (quickly for those that keep their stored
+    // form); the worker writes their bytes.
     void flushInBackground(std::function<void(bool written)> done = {});
-    // Whether a background write is under way.
+    // Whether a background write is under way: true until its outcome has
+    // been taken on the UI thread (`done` called).
     bool isWritingInBackground() const;
 
     // Flushes every store whose content differs from its file (records
@@ -174,6 +197,8 @@ private:
     static void registerFactory(const QString& alias, std::type_index type, std::function<StorableRecordPtr()> make);
     void load();
     QByteArray encoded() const;
+    // A value holding records, encoded on the calling thread for a worker to write.
+    QVariant encodedHere(const QVariant& value) const;
     bool write(const QByteArray& bytes);
     // Writes the bytes to the store's file, atomically; any thread.
     static bool writeFile(const QString& path, const QString& name, const QByteArray& bytes, bool failForTests);

@@ -6,9 +6,8 @@
 // runs at a time). New issues are made here and handed to the UI thread;
 // what changes existing entities is left for the UI thread to apply.
 //
-//   CatalogueBuild build = CatalogueBuild::run(body, currentMap, generatedIds, uiThread);
-//   // on the UI thread: apply build.updates, build.newEditions, watch build.created,
-//   // take build.next as the map.
+//   CatalogueBuild build = CatalogueBuild::run(body, currentMap, generatedIds, uiThread, watch);
+//   // on the UI thread: apply build.updates, build.newEditions, take build.next as the map.
 #include "readerlibrary/models/IEntity.h"
 #include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/models/PublistParser.h"
@@ -16,6 +15,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -34,7 +34,8 @@ struct CatalogueBuild {
     std::vector<std::pair<IEntityPtr, PublistEntry>> updates;
     // Issues of the previous map that have a new edition (also in updates).
     std::vector<PublicationModelPtr> newEditions;
-    // Entities made by the build, already living on the UI thread.
+    // Entities made by the build, already living on the UI thread, their
+    // stored form worked out and each handed to `onCreated`.
     std::vector<IEntityPtr> created;
     // Containers of the publist that are not in the previous map: made on the
     // UI thread (their constructor announces its fields), in publist order;
@@ -44,10 +45,17 @@ struct CatalogueBuild {
     // True when the map holds exactly the previous entities (ignoring
     // `excluded`), so that nothing needs storing unless an update changes one.
     bool sameEntities = false;
+    // The map the build started from (shared, not copied), and its entities
+    // that are not in `next`: what the UI thread lets go once it takes
+    // `next`, when its map is still that one.
+    QMap<int, IEntityPtr> previous;
+    QList<IEntityPtr> leaving;
 
     // Parses `body` and merges it into `current`, leaving out the entities
     // whose ids are in `excluded` (the containers the reader made itself).
-    // New issues are moved to `uiThread`.
+    // New issues are moved to `uiThread`, and then handed to `onCreated` on
+    // the building thread (before anyone else sees them: the catalogue
+    // connects to their notices there, which is thread-safe).
     static CatalogueBuild run(const QByteArray& body, const QMap<int, IEntityPtr>& current, const QSet<int>& excluded,
-                              QThread* uiThread);
+                              QThread* uiThread, const std::function<void(PublicationModel*)>& onCreated);
 };

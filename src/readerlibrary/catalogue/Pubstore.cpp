@@ -15,6 +15,7 @@
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QUrl>
 #include <QtConcurrent>
@@ -209,7 +210,23 @@ void Pubstore::putEntityMap() {
 void Pubstore::storeEntityMap() {
     m_stateFlush.stop();
     putEntityMap();
-    entitiesStore()->flush();
+    // Written on a worker thread: the records' bytes are copied here (only
+    // the records that changed since their last write are encoded again).
+    // A later flush waits for it, so writes land in order; a failure is logged
+    // and leaves the previous file. An ETag kept meanwhile reaches its file
+    // only after the catalogue it belongs to (see storePendingEtag).
+    const QPointer<Pubstore> self = this;
+    entitiesStore()->flushInBackground([self](bool written) {
+        if (self) self->onEntitiesWritten(written);
+    });
+}
+
+void Pubstore::onEntitiesWritten(bool written) {
+    const std::optional<QVariant> before = std::exchange(m_etagsBeforeCatalogue, std::nullopt);
+    // The ETag of a catalogue that did not reach its file is not kept: the
+    // next request asks for the whole publist.
+    if (!written && before) rzstore()->setValue(KEY_ETAG, *before);
+    if (rzstore()->isDirty()) rzstore()->flush();
 }
 
 void Pubstore::watchLocalState(const IEntityPtr& entity) {
@@ -365,11 +382,19 @@ void Pubstore::onResponseStatus(int status, const HttpHeaders&) {
 
 void Pubstore::storePendingEtag() {
     if (!m_pendingEtag) return;
-    QVariantMap etags = rzstore()->value(KEY_ETAG).toMap();
+    const QVariant before = rzstore()->value(KEY_ETAG);
+    QVariantMap etags = before.toMap();
     etags.insert(m_requestUser, *m_pendingEtag);
     m_pendingEtag.reset();
     rzstore()->setValue(KEY_ETAG, etags);
-    rzstore()->flush();
+    // While the catalogue is being written, the file gets the ETag when that
+    // write has landed (onEntitiesWritten): a stored ETag with the previous
+    // catalogue would make the next start accept "not modified" over the old map.
+    if (!entitiesStore()->isWritingInBackground()) {
+        rzstore()->flush();
+        return;
+    }
+    if (!m_etagsBeforeCatalogue) m_etagsBeforeCatalogue = before;
 }
 
 void Pubstore::restoreRequestEtag() {
@@ -414,8 +439,9 @@ void Pubstore::onFinished(const HttpResult& result) {
 
 void Pubstore::processAnswer(const QByteArray& body, const QString& user, const QString& password) {
     const BuildBase base = buildBase(user);
-    CatalogueBuild build = CatalogueBuild::run(body, base.map, base.excluded, thread());
-    applyBuild(std::move(build), user, password);
+    CatalogueBuild build = CatalogueBuild::run(body, base.map, base.excluded, thread(),
+                                               [this](PublicationModel* pub) { watchIssue(pub); });
+    applyBuild(std::move(build), user, password, false);
 }
 
 Pubstore::BuildBase Pubstore::buildBase(const QString& user) const {
@@ -440,7 +466,7 @@ void Pubstore::processAnswerInBackground(const QByteArray& body, const QString& 
         m_pubsReady = false;
         setPubsLoading(true);
     }
-    if (m_building) {
+    if (m_building || m_handingOver) {
         // One build at a time: the latest answer waits for the running one.
         m_waitingBuild = WaitingBuild{body, user, password};
         return;
@@ -459,9 +485,14 @@ void Pubstore::startBuild(const QByteArray& body, const QString& user, const QSt
         watcher->deleteLater();
         m_building = nullptr;
         CatalogueBuild build = watcher->future().takeResult();
+        // The issues of a build that is not applied go a slice at a time.
+        auto dropUnapplied = [this](CatalogueBuild& unapplied) {
+            retire(QList<IEntityPtr>(unapplied.created.cbegin(), unapplied.created.cend()));
+            unapplied = {};
+        };
         if (m_waitingBuild) {
             // A newer answer came meanwhile: this one is dropped unapplied.
-            build = {};
+            dropUnapplied(build);
             const WaitingBuild next = *std::exchange(m_waitingBuild, std::nullopt);
             startBuild(next.body, next.user, next.password);
             return;
@@ -470,21 +501,24 @@ void Pubstore::startBuild(const QByteArray& body, const QString& user, const QSt
                               base.sameUser == (m_mapLoaded && m_mapUser == user);
         if (!sameBase) {
             // The map was replaced while the answer was read: merged again into the map as it is now.
-            build = {};
+            dropUnapplied(build);
             startBuild(body, user, password);
             return;
         }
-        applyBuild(std::move(build), user, password);
-        endRequest();
+        applyBuild(std::move(build), user, password, true);
+        if (!m_handingOver) endRequest();  // else at the end of the handover
     });
     const QThread* const ui = thread();
     QThread* uiThread = const_cast<QThread*>(ui);
-    watcher->setFuture(QtConcurrent::run([body, base, uiThread] {
-        return CatalogueBuild::run(body, base.map, base.excluded, uiThread);
+    // The new issues are connected to on the worker (connecting is
+    // thread-safe), before the UI thread sees them.
+    watcher->setFuture(QtConcurrent::run([this, body, base, uiThread] {
+        return CatalogueBuild::run(body, base.map, base.excluded, uiThread,
+                                   [this](PublicationModel* pub) { watchIssue(pub); });
     }));
 }
 
-void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QString& password) {
+void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QString& password, bool inSlices) {
     const PublistDocument& doc = build.doc;
     if (!doc.wellFormed) {
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
@@ -514,14 +548,47 @@ void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QStri
     if (LastLoginStore::username() != user || LastLoginStore::password().value_or(QString()) != password)
         LastLoginStore::store(user, password);
     useUserMap(user);
-    mergeBuild(build);
-    storePendingEtag();  // after the catalogue it belongs to
-    answerLogin(LoginAnswer::Accepted);
-    finishLoad();
+    const bool store = mergeBuild(build);
+    if (!inSlices) {
+        if (store) storeEntityMap();
+        storePendingEtag();  // after the catalogue it belongs to
+        answerLogin(LoginAnswer::Accepted);
+        finishLoad();
+        return;
+    }
+    // A large catalogue is handed over in four event loop turns, so that
+    // the UI is never held for all of it at once: the merge (done), the
+    // store, the lists, then the showcase and the notices. Meanwhile the
+    // load still runs (pubsLoading), and a newer answer waits.
+    // (Timers of 1 ms, not 0: zero-time calls posted from one another run
+    // back to back without letting other timers in.)
+    m_handingOver = true;
+    QTimer::singleShot(1, this, [this, store] {
+        if (store) storeEntityMap();
+        storePendingEtag();
+        QTimer::singleShot(1, this, [this] {
+            rebuildLists();
+            QTimer::singleShot(1, this, [this] {
+                m_handingOver = false;
+                answerLogin(LoginAnswer::Accepted);
+                announceLoad();
+                endRequest();
+                // An answer that came during the handover is read now.
+                if (m_waitingBuild && !m_building) {
+                    const WaitingBuild next = *std::exchange(m_waitingBuild, std::nullopt);
+                    processAnswerInBackground(next.body, next.user, next.password);
+                }
+            });
+        });
+    });
 }
 
 void Pubstore::finishLoad() {
     rebuildLists();
+    announceLoad();
+}
+
+void Pubstore::announceLoad() {
     buildShowcase();
     m_pubsReady = true;
     setPubsLoading(false);
@@ -531,7 +598,7 @@ void Pubstore::finishLoad() {
 
 // ---------------------------------------------------------------- merge
 
-void Pubstore::mergeBuild(CatalogueBuild& build) {
+bool Pubstore::mergeBuild(CatalogueBuild& build) {
     // The containers the reader made itself were left out of the new map.
     m_generatedIds.clear();
     bool changed = false;
@@ -555,23 +622,28 @@ void Pubstore::mergeBuild(CatalogueBuild& build) {
         watchLocalState(slot);
         changed = true;
     }
-    for (const IEntityPtr& entity : build.created) {
-        watchLocalState(entity);
-        changed = true;
-    }
-    // The entities that leave the map are let go a few at a time.
-    retire(m_entityMap.values());
+    // The new issues are watched already (by the build).
+    if (!build.created.empty()) changed = true;
+    // The entities that leave the map are let go a few at a time (the build
+    // found them, unless the map changed since it started).
+    retire(m_entityMap.isSharedWith(build.previous) ? build.leaving : m_entityMap.values());
     // The same entities as before, none of them changed: the stored map
     // already says all of it, and is not written again.
     const bool unchanged = !changed && build.sameEntities && entitiesStore()->contains(m_mapUser);
     m_entityMap = std::move(build.next);
     ++m_mapGeneration;
-    if (!unchanged) storeEntityMap();
+    return !unchanged;
 }
 
 void Pubstore::releaseRetired() {
-    qsizetype n = std::min<qsizetype>(m_retired.size(), RETIRE_SLICE);
-    m_retired.remove(m_retired.size() - n, n);
+    // Most references are not the last ones and go quickly; the last ones
+    // destroy their entities. A turn ends after a few milliseconds either way.
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_retired.isEmpty() && spent.elapsed() < RETIRE_SLICE_MS) {
+        const qsizetype n = std::min<qsizetype>(m_retired.size(), RETIRE_STEP);
+        m_retired.remove(m_retired.size() - n, n);
+    }
     if (m_retired.isEmpty()) m_retireTimer.stop();
 }
 
@@ -602,9 +674,10 @@ int Pubstore::freeGeneratedId() const {
 }
 
 void Pubstore::rebuildLists() {
-    // Entities that left the map were retired with it: these are not the last references.
-    m_allPubs.clear();
-    m_allContainers.clear();
+    // The lists may hold the last references of entities that left the map
+    // (a map replaced while the lists still showed it): let go a slice at a time.
+    retire(std::exchange(m_allPubs, {}));
+    retire(std::exchange(m_allContainers, {}));
     m_pickerModel.reset();
     m_allPubs.reserve(m_entityMap.size());
     for (const IEntityPtr& e : std::as_const(m_entityMap)) {

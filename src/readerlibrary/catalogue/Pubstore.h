@@ -17,11 +17,13 @@
 // emits catalogueLoadRefused with its reason and changes nothing; a failed
 // request, a not-modified answer or an unreadable publist keeps the stored
 // map and rebuilds the lists from it. A large answer is read and its merge
-// worked out on a worker thread (new issues are made there); the UI thread
-// only applies the changes and swaps the map in. One such build runs at a
-// time; an answer handed over while one runs waits, and only the latest
-// waiting one is applied. Entities that leave the map are let go a slice at
-// a time.
+// worked out on a worker thread (new issues are made, encoded and connected
+// there); the UI thread applies the changes and swaps the map in, stores it
+// and rebuilds the lists in separate short turns. One such build runs at a
+// time; an answer handed over while one runs (or is handed over) waits, and
+// only the latest waiting one is applied. Entities that leave the map are let
+// go a few milliseconds at a time. The entity store is written on a worker
+// thread; only the records that changed since their last write are encoded.
 //
 // The catalogue never calls the download queue: it asks through
 // downloadRequested / stopDownloadRequested / onDemandContentDeletionRequested,
@@ -212,7 +214,8 @@ private:
     };
     BuildBase buildBase(const QString& user) const;
     void startBuild(const QByteArray& body, const QString& username, const QString& password);
-    void applyBuild(CatalogueBuild build, const QString& username, const QString& password);
+    // inSlices: a build of the worker, handed over a part per event loop turn.
+    void applyBuild(CatalogueBuild build, const QString& username, const QString& password, bool inSlices);
     template <typename List>
     void retire(const List& objects);
     void releaseRetired();
@@ -221,12 +224,18 @@ private:
     void watchIssue(PublicationModel* pub);
     void restoreRequestEtag();
     void storePendingEtag();
+    // The lists rebuilt, then announceLoad().
     void finishLoad();
+    // The showcase, the end of the load and pubstoreUpdated.
+    void announceLoad();
     void useUserMap(const QString& username);
     EntityMap readStoredMap(const QString& username) const;
     void putEntityMap();
     void storeEntityMap();
-    void mergeBuild(CatalogueBuild& build);
+    // The outcome of a write of the entity store.
+    void onEntitiesWritten(bool written);
+    // Applies the build and takes its map; true when the map is to be stored.
+    bool mergeBuild(CatalogueBuild& build);
     void replaceWithNewEdition(const PublicationModelPtr& pub);
     void rebuildLists();
     void buildShowcase();
@@ -262,6 +271,9 @@ private:
     std::optional<QString> m_etagBeforeRequest;
     // The ETag of the answer being read; stored only once its catalogue is.
     std::optional<QString> m_pendingEtag;
+    // The ETags as stored before an ETag whose catalogue is still being
+    // written (put back when that write fails).
+    std::optional<QVariant> m_etagsBeforeCatalogue;
     bool m_requestInFlight = false;
     // The running request is a login (sent by sendPendingLogin).
     bool m_requestIsLogin = false;
@@ -276,13 +288,16 @@ private:
         QString password;
     };
     std::optional<WaitingBuild> m_waitingBuild;
+    // A finished build is being handed over (applyBuild in slices).
+    bool m_handingOver = false;
     // Counts the replacements of the entity map, so that a build made from a
     // map that was replaced meanwhile is not applied to the new one.
     quint64 m_mapGeneration = 0;
     // References let go a slice at a time.
     QList<std::shared_ptr<void>> m_retired;
     QTimer m_retireTimer;
-    static constexpr qsizetype RETIRE_SLICE = 2000;
+    static constexpr qint64 RETIRE_SLICE_MS = 4;
+    static constexpr qsizetype RETIRE_STEP = 4;
     QSet<int> m_generatedIds;
     QTimer m_stateFlush;
     std::weak_ptr<PublicationModel> m_openPub;

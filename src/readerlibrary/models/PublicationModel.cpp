@@ -90,12 +90,16 @@ void announceCreation(const PublicationModelPtr& pub, const std::function<void(c
 }  // namespace
 
 PublicationModel::PublicationModel() {
+    // Every stored field changes through assign() (or is stored by
+    // assignFromEntry, which forgets the form too).
+    keepStoredForm();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     m_dateObject.store(now);
     m_date.store(dateToString(now));
 }
 
 PublicationModel::PublicationModel(const PublistEntry& entry) {
+    keepStoredForm();
     // A new object has no listeners yet: the fields are stored without notices.
     assignFromEntry(entry, false);
     if (!m_dateObject.get().isValid()) m_dateObject.store(QDateTime::currentDateTimeUtc());
@@ -105,12 +109,13 @@ PublicationModel::PublicationModel(const QVariantMap& record) : PublicationModel
 
 PublicationModel::~PublicationModel() = default;
 
-namespace {
 template <typename T>
-bool put(Bindable<T>& field, const T& value, bool announce) {
-    return announce ? field.set(value) : field.store(value);
+bool PublicationModel::put(Bindable<T>& field, const T& value, bool announce) {
+    if (announce) return assign(field, value);
+    if (!field.store(value)) return false;
+    forgetStoredForm();
+    return true;
 }
-}  // namespace
 
 bool PublicationModel::updateFromEntry(const PublistEntry& e) { return assignFromEntry(e, true); }
 
@@ -146,7 +151,7 @@ bool PublicationModel::assignFromEntry(const PublistEntry& e, bool announce) {
 }
 
 void PublicationModel::setPercentDownloaded(int v) {
-    changed(m_percent_downloaded.set(std::clamp(v, 0, 100)), LocalStateField::PercentDownloaded);
+    changed(assign(m_percent_downloaded, std::clamp(v, 0, 100)), LocalStateField::PercentDownloaded);
 }
 
 void PublicationModel::setQueueState(QueueState state) {

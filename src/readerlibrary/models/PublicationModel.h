@@ -29,6 +29,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <type_traits>
 #include <memory>
 
 class PublicationModel;
@@ -64,11 +65,11 @@ public:
 
     // IEntity
     int id() const override { return m_id; }
-    void setId(int v) override { m_id.set(v); }
+    void setId(int v) override { assign(m_id, v); }
     QString name() const override { return m_name; }
-    void setName(const QString& v) override { m_name.set(v); }
+    void setName(const QString& v) override { assign(m_name, v); }
     QString description() const override { return m_description; }
-    void setDescription(const QString& v) override { m_description.set(v); }
+    void setDescription(const QString& v) override { assign(m_description, v); }
     bool updateFromEntry(const PublistEntry& entry) override;
     bool differsFromEntry(const PublistEntry& entry) const override;
     QObject* asObject() override { return this; }
@@ -84,16 +85,16 @@ public:
     bool is_showcase() const { return m_is_showcase; }
     QString date() const { return m_date; }
     QDateTime dateObject() const { return m_dateObject; }
-    void setGuid(const QString& v) { m_guid.set(v); }
-    void setIssueTag(const QString& v) { m_issue_tag.set(v); }
-    void setUrl(const QString& v) { m_url.set(v); }
-    void setKeywords(const QString& v) { m_keywords.set(v); }
-    void setPeriodicalId(const QString& v) { m_periodical_id.set(v); }
-    void setIssueId(const QString& v) { m_issue_id.set(v); }
-    void setEditionId(const QString& v) { m_edition_id.set(v); }
-    void setIsShowcase(bool v) { m_is_showcase.set(v); }
-    void setDate(const QString& v) { m_date.set(v); }
-    void setDateObject(const QDateTime& v) { m_dateObject.set(v); }
+    void setGuid(const QString& v) { assign(m_guid, v); }
+    void setIssueTag(const QString& v) { assign(m_issue_tag, v); }
+    void setUrl(const QString& v) { assign(m_url, v); }
+    void setKeywords(const QString& v) { assign(m_keywords, v); }
+    void setPeriodicalId(const QString& v) { assign(m_periodical_id, v); }
+    void setIssueId(const QString& v) { assign(m_issue_id, v); }
+    void setEditionId(const QString& v) { assign(m_edition_id, v); }
+    void setIsShowcase(bool v) { assign(m_is_showcase, v); }
+    void setDate(const QString& v) { assign(m_date, v); }
+    void setDateObject(const QDateTime& v) { assign(m_dateObject, v); }
 
     // Local state.
     bool favorite() const { return m_favorite; }
@@ -105,18 +106,18 @@ public:
     QString status() const { return m_status; }  // a DownloadStatus text, "" when not downloading
     bool newEditionAvailable() const { return m_newEditionAvailable; }
     bool useLowResImage() const { return m_useLowResImage; }
-    void setFavorite(bool v) { changed(m_favorite.set(v), LocalStateField::Favorite); }
-    void setLastPageViewed(const QString& v) { changed(m_last_page_viewed.set(v), LocalStateField::LastPageViewed); }
-    void setDownloadFinishTime(qint64 v) { changed(m_download_finish_time.set(v), LocalStateField::DownloadFinishTime); }
-    void setDownloadStartTime(qint64 v) { changed(m_download_start_time.set(v), LocalStateField::DownloadStartTime); }
+    void setFavorite(bool v) { changed(assign(m_favorite, v), LocalStateField::Favorite); }
+    void setLastPageViewed(const QString& v) { changed(assign(m_last_page_viewed, v), LocalStateField::LastPageViewed); }
+    void setDownloadFinishTime(qint64 v) { changed(assign(m_download_finish_time, v), LocalStateField::DownloadFinishTime); }
+    void setDownloadStartTime(qint64 v) { changed(assign(m_download_start_time, v), LocalStateField::DownloadStartTime); }
     // Clamped to 0..100.
     void setPercentDownloaded(int v);
-    void setIsReadyToView(bool v) { changed(m_is_ready_to_view.set(v), LocalStateField::IsReadyToView); }
-    void setStatus(const QString& v) { changed(m_status.set(v), LocalStateField::Status); }
+    void setIsReadyToView(bool v) { changed(assign(m_is_ready_to_view, v), LocalStateField::IsReadyToView); }
+    void setStatus(const QString& v) { changed(assign(m_status, v), LocalStateField::Status); }
     void setNewEditionAvailable(bool v) {
-        changed(m_newEditionAvailable.set(v), LocalStateField::NewEditionAvailable);
+        changed(assign(m_newEditionAvailable, v), LocalStateField::NewEditionAvailable);
     }
-    void setUseLowResImage(bool v) { changed(m_useLowResImage.set(v), LocalStateField::UseLowResImage); }
+    void setUseLowResImage(bool v) { changed(assign(m_useLowResImage, v), LocalStateField::UseLowResImage); }
 
     // The download queue's state of this issue, written by the queue.
     QueueState queueState() const { return m_queueState; }
@@ -200,8 +201,20 @@ signals:
 private:
     void finishDelete();
     bool assignFromEntry(const PublistEntry& entry, bool announce);
+    // assign(), or with announce false the same without the notice.
+    template <typename T>
+    bool put(Bindable<T>& field, const T& value, bool announce);
     void changed(bool real, LocalStateField field) {
         if (real) emit localStateChanged(field);
+    }
+    // Stores a real change of a field, forgets the record's stored form and
+    // only then announces the change (a listener may write the store).
+    template <typename T>
+    bool assign(Bindable<T>& field, const std::type_identity_t<T>& value) {
+        if (!field.store(value)) return false;
+        forgetStoredForm();
+        field.announce();
+        return true;
     }
 
     Bindable<int> m_id{this, QStringLiteral("id")};

@@ -30,19 +30,28 @@ struct OpenContainer {
     size_t firstMember;
 };
 
+// The attributes every kind of entity has; false when `n` is none of them.
+bool readCommon(QStringView n, QStringView v, PublistEntry& e) {
+    if (n == u"id")
+        e.id = PublistParser::toInt(v);
+    else if (n == u"name")
+        e.name = cut(v);
+    else if (n == u"description")
+        e.description = cut(v);
+    else
+        return false;
+    return true;
+}
+
 void readIssue(const QXmlStreamAttributes& attrs, PublistEntry& e, PublistDocument& doc) {
     QStringView date, displayDate;
     bool hasDisplayDate = false;
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringView n = a.name();
         const QStringView v = a.value();
-        if (n == u"id")
-            e.id = PublistParser::toInt(v);
-        else if (n == u"name")
-            e.name = cut(v);
-        else if (n == u"description")
-            e.description = cut(v);
-        else if (n == u"url") {
+        if (readCommon(n, v, e))
+            continue;
+        if (n == u"url") {
             if (PublistParser::isWebUrl(v))
                 e.url = cut(v);
             else if (!v.isEmpty())
@@ -72,13 +81,9 @@ void readContainer(const QXmlStreamAttributes& attrs, PublistEntry& e) {
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringView n = a.name();
         const QStringView v = a.value();
-        if (n == u"id")
-            e.id = PublistParser::toInt(v);
-        else if (n == u"name")
-            e.name = cut(v);
-        else if (n == u"description")
-            e.description = cut(v);
-        else if (n == u"preview_limit")
+        if (readCommon(n, v, e))
+            continue;
+        if (n == u"preview_limit")
             e.preview_limit = PublistParser::toInt(v);
         else if (n == u"display_type")
             e.display_type = cut(v);
@@ -119,6 +124,13 @@ bool PublistParser::isWebUrl(QStringView url) {
 }
 
 PublistDocument PublistParser::parse(const QByteArray& xml) {
+    std::vector<PublistEntry> publications;
+    PublistDocument doc = parse(xml, [&publications](PublistEntry&& issue) { publications.push_back(std::move(issue)); });
+    if (doc.wellFormed) doc.publications = std::move(publications);
+    return doc;
+}
+
+PublistDocument PublistParser::parse(const QByteArray& xml, const IssueSink& onIssue) {
     PublistDocument doc;
     QXmlStreamReader reader(xml);
     int depth = 0;
@@ -161,8 +173,9 @@ PublistDocument PublistParser::parse(const QByteArray& xml) {
             int openedIndex = -1;
             if (isPublication) {
                 if (++issues <= MAX_ISSUES) {
-                    doc.publications.emplace_back();
-                    readIssue(attrs, doc.publications.back(), doc);
+                    PublistEntry issue;
+                    readIssue(attrs, issue, doc);
+                    onIssue(std::move(issue));
                 } else {
                     ++doc.droppedIssues;
                 }

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // One entity of a publist: the attributes its model reads from the element.
@@ -62,6 +63,12 @@ public:
     static constexpr qsizetype MAX_ATTRIBUTE_LENGTH = 64 * 1024;
 
     static PublistDocument parse(const QByteArray& xml);
+    // The same, with each issue handed to onIssue as soon as it is read
+    // (in document order) instead of being kept in `publications`; on a text
+    // that turns out not to be well-formed the issues handed over are to be
+    // dropped by the caller.
+    using IssueSink = std::function<void(PublistEntry&&)>;
+    static PublistDocument parse(const QByteArray& xml, const IssueSink& onIssue);
     // The attribute read as a 32-bit integer after trimming; 0 when not a
     // number or out of range.
     static int toInt(QStringView text);

@@ -250,6 +250,32 @@ private slots:
         QCOMPARE(LocalStore::recordFrom<Issue>(back.first())->guid, QString("g-1"));
     }
 
+    // Records are encoded on the calling thread for a write on a worker: the
+    // file holds the same bytes as a flush() of the same data, records among
+    // other values included.
+    void backgroundWriteOfRecordsGivesTheFlushBytes() {
+        auto fileBytes = [] {
+            QFile f(LocalStore::filePathFor("entities"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        auto issue = std::make_shared<Issue>();
+        issue->guid = "g-1";
+        issue->tags = {"a", 2};
+        auto category = std::make_shared<Category>();
+        category->name = "Sport";
+        LocalStore* so = LocalStore::named("entities");
+        so->setValue("anna", QVariantList{LocalStore::recordValue(issue), LocalStore::recordValue(category)});
+        so->setValue("mixed", QVariantMap{{"first", LocalStore::recordValue(issue)}, {"n", 3}});
+        so->setValue("plain", QStringList{"x", "y"});
+        QVERIFY(so->flush());
+        const QByteArray bySyncFlush = fileBytes();
+        QFile::remove(LocalStore::filePathFor("entities"));
+        bool written = false;
+        so->flushInBackground([&](bool ok) { written = ok; });
+        QTRY_VERIFY(written);
+        QCOMPARE(fileBytes().toHex(), bySyncFlush.toHex());
+    }
+
     // A store dropped while it is written in the background: the write ends,
     // nothing is reported.
     void storeDroppedWhileWritingInBackground() {

@@ -12,6 +12,10 @@
 #include "readerlibrary/models/PublistParser.h"
 
 #include <QTest>
+#include <functional>
+
+// A change made to an issue (a data-driven column).
+Q_DECLARE_METATYPE(std::function<void(PublicationModel&)>)
 
 namespace {
 PublistDocument parse(const QByteArray& xml) { return PublistParser::parse(xml); }
@@ -371,6 +375,60 @@ private slots:
         }
         StoreWriter(&fromMap).map(pub->toStored());
         QCOMPARE(own.toHex(), fromMap.toHex());
+    }
+
+    // An issue's record written once is written again with each later
+    // change, however the change comes: the bytes written are those of its
+    // fields as they are now, in a flush and in a write on a worker thread.
+    void issueChangedAfterAWriteIsWrittenAnew_data() {
+        using Change = std::function<void(PublicationModel&)>;
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("inBackground");
+        const QList<std::pair<const char*, Change>> changes = {
+            {"favourite", [](PublicationModel& p) { p.setFavorite(true); }},
+            {"status", [](PublicationModel& p) { p.setStatus(DownloadStatus::DOWNLOADING); }},
+            {"progress", [](PublicationModel& p) { p.setPercentDownloaded(73); }},
+            {"last page", [](PublicationModel& p) { p.setLastPageViewed("Sport:4"); }},
+            {"name", [](PublicationModel& p) { p.setName("Renamed"); }},
+            {"publist entry", [](PublicationModel& p) {
+                 PublistEntry e;
+                 e.id = p.id();
+                 e.name = "From the publist";
+                 e.url = issueUrl(10);
+                 e.date = "2027-01-02 03:04:05";
+                 p.updateFromEntry(e);
+             }},
+            {"record of named values", [](PublicationModel& p) { p.updateFromObj({{"keywords", "new words"}}); }},
+        };
+        for (const auto& [name, change] : changes) {
+            QTest::addRow("%s, flush", name) << change << false;
+            QTest::addRow("%s, worker", name) << change << true;
+        }
+    }
+    void issueChangedAfterAWriteIsWrittenAnew() {
+        using Change = std::function<void(PublicationModel&)>;
+        QFETCH(Change, change);
+        QFETCH(bool, inBackground);
+        Pubstore::registerRecordClasses();
+        auto pub = pubFrom("id='9' name='N' url='" + issueUrl(9).toUtf8() + "' date='2026-03-04 05:06:07'");
+        LocalStore* so = LocalStore::named("entities");
+        so->setValue("u", QVariantList{LocalStore::recordValue(pub)});
+        QVERIFY(so->flush());
+        change(*pub);
+        const QVariantMap expected = pub->toStored();
+        if (inBackground) {
+            bool written = false;
+            so->flushInBackground([&](bool ok) { written = ok; });
+            QTRY_VERIFY(written);
+        } else {
+            QVERIFY(so->flush());
+        }
+        LocalStore::resetAllForTests();
+        const QVariantList back = LocalStore::named("entities")->value("u").toList();
+        QCOMPARE(back.size(), 1);
+        auto stored = LocalStore::recordFrom<PublicationModel>(back.first());
+        QVERIFY(stored);
+        QCOMPARE(stored->toStored(), expected);
     }
 
     // --- containers

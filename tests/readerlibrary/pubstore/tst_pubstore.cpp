@@ -290,6 +290,24 @@ private slots:
         QCOMPARE(idsOf(store->allPubs()), QList<int>{3});
     }
 
+    // The catalogue of an answer could not be written: its ETag does not
+    // reach the file either, so that the next start asks for the whole
+    // publist instead of taking "not modified" over the previous catalogue.
+    void etagStaysOutOfTheFileWhenItsCatalogueIsNotWritten() {
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        etag = "\"one\"";
+        Pubstore* store = testStore();
+        QVERIFY(load(store));
+        QTRY_VERIFY(!LocalStore::named("entities")->isWritingInBackground());
+        body = publist(publication(2, "2026-02-01 00:00:00"));
+        etag = "\"two\"";
+        LocalStore::failNextFlushForTests();
+        QVERIFY(load(store, false));
+        QTRY_VERIFY(!LocalStore::named("entities")->isWritingInBackground());
+        fx.restartWithoutFlush();
+        QCOMPARE(LocalStore::named("rzstore")->value("etag").toMap().value(account()).toString(), QString("\"one\""));
+    }
+
     // While an answer's body is still arriving, its ETag is not stored yet:
     // were the reader to end then, the next start must not take "not
     // modified" over the previous catalogue.
