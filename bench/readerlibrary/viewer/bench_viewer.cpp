@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include "SampleMovies.h"
+#include "TargetRow.h"
 #include "ViewerFixture.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -146,14 +148,13 @@ void BM_ViewerTurnsZoomAndMemory(benchmark::State& state) {
         state.counters["zoom16_frame_ms"] = zoomMs;
         state.counters["zoom16_ratio"] = zoomMs / full;
         state.counters["rss_growth_mb"] = memAfterAll - memAfter3;
-        std::printf("\n(a) first frame of a turn, p95: %.2f ms (target < 16)\n", p95);
-        std::printf(
-            "(b) vector on screen after the turn settles: %.2f ms, full-page draw %.2f ms, ratio %.2f "
-            "(target <= 1.2)\n",
-            vectorMedian, full, vectorMedian / full);
-        std::printf("(c) frame at 16x: %.2f ms, ratio %.2f (target <= 1)\n", zoomMs, zoomMs / full);
-        std::printf("(d) resident memory after %d pages minus after 3: %.1f MB (target <= 50)\n", PAGES,
-                    memAfterAll - memAfter3);
+        std::printf("\n");
+        printAbsoluteTarget("viewer: first frame of a turn, p95", p95, full, "ms", 16);
+        printRatioTarget("viewer: vector page on screen after the turn settles / full-page draw", vectorMedian, full,
+                         "ms", 1.2);
+        printRatioTarget("viewer: frame at 16x zoom / full-page draw", zoomMs, full, "ms", 1.0);
+        printAbsoluteTarget("viewer: resident memory after " + std::to_string(PAGES) + " pages minus after 3",
+                            memAfterAll - memAfter3, 0, "MB", 50);
     }
 }
 BENCHMARK(BM_ViewerTurnsZoomAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
