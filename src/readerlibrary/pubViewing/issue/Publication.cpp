@@ -31,7 +31,8 @@ bool anyCaseTrue(const QString& text) {
 }
 
 // Reads and parses an XML file of the issue folder; on failure the reason
-// goes into `error`. A set `cancelled` stops the reading between chunks.
+// goes into `error`. A set `cancelled` stops the reading between chunks and
+// the parse at its next piece.
 bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::atomic_bool* cancelled = nullptr) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
