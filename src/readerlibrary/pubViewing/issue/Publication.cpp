@@ -11,13 +11,13 @@
 #include <vector>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
-#include "platform/core/XmlLimits.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/DepthCheckedDom.h"
 #include "readerlibrary/utils/ParallelRanges.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
@@ -31,7 +31,8 @@ bool anyCaseTrue(const QString& text) {
 }
 
 // Reads and parses an XML file of the issue folder; on failure the reason
-// goes into `error`. A set `cancelled` stops the reading between chunks.
+// goes into `error`. A set `cancelled` stops the reading between chunks and
+// the parse at its next piece.
 bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::atomic_bool* cancelled = nullptr) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
@@ -57,14 +58,7 @@ bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::
         *error = QStringLiteral("file too large (over %1 bytes)").arg(Publication::MAX_MANIFEST_BYTES);
         return false;
     }
-    if (!XmlLimits::depthWithin(bytes, XmlLimits::MAX_DEPTH, error)) return false;
-    QString message;
-    int line = 0, column = 0;
-    if (!doc->setContent(bytes, &message, &line, &column)) {
-        *error = QStringLiteral("not well-formed XML (%1 at %2:%3)").arg(message).arg(line).arg(column);
-        return false;
-    }
-    return true;
+    return DepthCheckedDom::parse(bytes, doc, error, cancelled);
 }
 }  // namespace
 
