@@ -285,8 +285,27 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
     addLine(px, py, x3, y3);
 }
 
-void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
+// Inlined into the edge walkers: it runs once for every edge.
+Q_ALWAYS_INLINE void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
     if (m_inside) {
+        // Most edges of small outlines lie within one row and two cells:
+        // what accumulate() adds for them, without its clipping and loop.
+        if (y0 == y1) return;
+        const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+        const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+        // All lie within the band: truncation rounds down.
+        const int row = int(top), ai = int(lo);
+        if (bottom <= double(row) + 1 && hi <= double(ai) + 1) {
+            const double d = y1 - y0, mid = 0.5 * (lo + hi) - double(ai);
+            float* cells = m_cells.data() + size_t(row) * size_t(m_stride) + ai;
+            cells[0] += float(d - d * mid);
+            cells[1] += float(d * mid);
+            m_firstCell = std::min(m_firstCell, ai);
+            m_lastCell = std::max(m_lastCell, ai + 1);
+            m_firstRow = std::min(m_firstRow, row);
+            m_lastRow = std::max(m_lastRow, row);
+            return;
+        }
         accumulate(x0, y0, x1, y1);
         return;
     }
@@ -464,6 +483,11 @@ void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
         sumRow(cells, first, last, m_lastCell, oddEven, alpha);
         quint32* out =
             reinterpret_cast<quint32*>(bits + qsizetype(m_top + row) * bytesPerLine) + m_left + first;
+        // The next row's pixels are asked for while this one is blended.
+        if (row < m_lastRow) {
+            const uchar* next = reinterpret_cast<const uchar*>(out) + bytesPerLine;
+            for (int k = 0; k < n * 4; k += 64) __builtin_prefetch(next + k, 1);
+        }
         // Uncovered and wholly covered pixels come in runs between edges.
         for (int x = 0; x < n;) {
             const quint8 a = alpha[x];
