@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Cells of one band at most; taller paths are drawn in several bands.
 constexpr qint64 kBandCells = qint64(1) << 18;
@@ -23,6 +27,73 @@ inline quint32 byteMul(quint32 x, quint32 a) {
     x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
     x &= 0xff00ff00;
     return x | t;
+}
+
+// Sums the cells [first, last] of a row into the coverage byte of each
+// pixel (0 to 255, with the fill rule applied) and clears the cells up to
+// `touchedLast`. Four cells are summed at a time, so the running sum is not
+// one long chain of dependent additions.
+void sumRow(float* cells, int first, int last, int touchedLast, bool oddEven, quint8* alpha) {
+    const int n = last - first + 1;
+    const float* c = cells + first;
+    int i = 0;
+    float sum = 0;
+#if defined(__SSE2__)
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255);
+    // Windings beyond this are even integers as floats: their parity is even.
+    const __m128 evenLimit = _mm_set1_ps(16777216.0f);
+    __m128 carry = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+        __m128 x = _mm_loadu_ps(c + i);
+        x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4)));
+        x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 8)));
+        x = _mm_add_ps(x, carry);
+        carry = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 3, 3));
+        __m128 v = _mm_and_ps(x, absMask);
+        if (oddEven) {
+            v = _mm_min_ps(v, evenLimit);
+            const __m128 halves = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(v, half)));
+            v = _mm_sub_ps(v, _mm_mul_ps(two, halves));
+            v = _mm_min_ps(v, _mm_sub_ps(two, v));
+        } else {
+            v = _mm_min_ps(v, one);
+        }
+        const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, full), half));
+        const __m128i words = _mm_packs_epi32(bytes, bytes);
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(alpha + i, &packed, 4);
+    }
+    sum = _mm_cvtss_f32(carry);
+#endif
+    for (; i < n; ++i) {
+        sum += c[i];
+        float v = std::abs(sum);
+        if (oddEven) {
+            v = std::min(v, 16777216.0f);
+            v -= 2 * float(int(v * 0.5f));
+            v = std::min(v, 2 - v);
+        } else {
+            v = std::min(v, 1.0f);
+        }
+        alpha[i] = quint8(int(v * 255 + 0.5f));
+    }
+    std::fill(cells + first, cells + std::max(last, touchedLast) + 1, 0.0f);
+}
+
+inline quint64 eightBytes(const quint8* p) {
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The length of the run of bytes equal to `value` from p[0], up to n.
+inline int runOf(const quint8* p, int n, quint8 value) {
+    const quint64 all = quint64(value) * 0x0101010101010101ull;
+    int i = 0;
+    while (i + 8 <= n && eightBytes(p + i) == all) i += 8;
+    while (i < n && p[i] == value) ++i;
+    return i;
 }
 }  // namespace
 
@@ -81,7 +152,10 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
     m_stride = m_width + 2;
     if (rowsPerBand >= bounds.height()) {
         startBand(bounds.top(), bounds.height());
+        // Wholly inside the band (as most paths are), no edge needs clipping.
+        m_inside = QRectF(bounds).contains(device);
         addPath(path, toDevice);
+        m_inside = false;
         draw(painter, color, oddEven, target);
         return;
     }
@@ -132,8 +206,11 @@ void SwfCoverage::startBand(int top, int height) {
     m_height = height;
     const size_t cells = size_t(m_stride) * size_t(m_height);
     if (m_cells.size() < cells) m_cells.resize(cells, 0.0f);  // the cells in use are zero
-    m_rowFirst.assign(size_t(m_height), INT_MAX);
-    m_rowLast.assign(size_t(m_height), -1);
+    if (m_alpha.size() < size_t(m_stride)) m_alpha.resize(size_t(m_stride));
+    m_firstRow = INT_MAX;
+    m_lastRow = -1;
+    m_firstCell = INT_MAX;
+    m_lastCell = -1;
 }
 
 void SwfCoverage::addPath(const QPainterPath& path, const QTransform& m) {
@@ -172,17 +249,19 @@ void SwfCoverage::addPath(const QPainterPath& path, const QTransform& m) {
 
 void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                            double y3) {
-    const double top = std::min({y0, y1, y2, y3}), bottom = std::max({y0, y1, y2, y3});
-    if (bottom <= 0 || top >= m_height) return;
-    const double left = std::min({x0, x1, x2, x3}), right = std::max({x0, x1, x2, x3});
-    // Beside the band a curve adds to each row what a line between its ends adds.
-    if (left >= m_width) {
-        addLine(m_width, y0, m_width, y3);
-        return;
-    }
-    if (right <= 0) {
-        addLine(0, y0, 0, y3);
-        return;
+    if (!m_inside) {
+        const double top = std::min({y0, y1, y2, y3}), bottom = std::max({y0, y1, y2, y3});
+        if (bottom <= 0 || top >= m_height) return;
+        const double left = std::min({x0, x1, x2, x3}), right = std::max({x0, x1, x2, x3});
+        // Beside the band a curve adds to each row what a line between its ends adds.
+        if (left >= m_width) {
+            addLine(m_width, y0, m_width, y3);
+            return;
+        }
+        if (right <= 0) {
+            addLine(0, y0, 0, y3);
+            return;
+        }
     }
     const double ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
     const double bx = x1 - 2 * x2 + x3, by = y1 - 2 * y2 + y3;
@@ -206,7 +285,30 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
     addLine(px, py, x3, y3);
 }
 
-void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
+// Inlined into the edge walkers: it runs once for every edge.
+Q_ALWAYS_INLINE void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
+    if (m_inside) {
+        // Most edges of small outlines lie within one row and two cells:
+        // what accumulate() adds for them, without its clipping and loop.
+        if (y0 == y1) return;
+        const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+        const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+        // All lie within the band: truncation rounds down.
+        const int row = int(top), ai = int(lo);
+        if (bottom <= double(row) + 1 && hi <= double(ai) + 1) {
+            const double d = y1 - y0, mid = 0.5 * (lo + hi) - double(ai);
+            float* cells = m_cells.data() + size_t(row) * size_t(m_stride) + ai;
+            cells[0] += float(d - d * mid);
+            cells[1] += float(d * mid);
+            m_firstCell = std::min(m_firstCell, ai);
+            m_lastCell = std::max(m_lastCell, ai + 1);
+            m_firstRow = std::min(m_firstRow, row);
+            m_lastRow = std::max(m_lastRow, row);
+            return;
+        }
+        accumulate(x0, y0, x1, y1);
+        return;
+    }
     if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= m_height && y1 >= m_height)) return;
     if (m_collect)
         m_lines.push_back({x0, y0, x1, y1});
@@ -244,19 +346,10 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
         dir = -1;
     }
     if (y1 <= 0 || y0 >= m_height) return;
-    const double dxdy = (x1 - x0) / (y1 - y0);
-    double x = x0;
-    if (y0 < 0) {
-        x -= y0 * dxdy;
-        y0 = 0;
-    }
-    const double yEnd = std::min(y1, double(m_height));
     const double w = m_width;
-    const int lastRow = std::min(m_height, int(std::ceil(yEnd)));
-    for (int row = int(y0); row < lastRow; ++row) {
-        const double dy = std::min(double(row + 1), yEnd) - std::max(double(row), y0);
-        const double next = x + dxdy * dy;
-        const double d = dy * dir;
+    int firstCell = m_firstCell, lastCell = m_lastCell;
+    // The part of the line in one row, from x to next, `d` high (signed).
+    auto addSpan = [&](int row, double x, double next, double d) {
         // Clamped into the band's columns; what is not a number counts as its left side.
         const double lo = std::min(x, next), hi = std::max(x, next);
         const double a = lo >= 0 ? (lo <= w ? lo : w) : 0, b = hi >= 0 ? (hi <= w ? hi : w) : 0;
@@ -271,8 +364,8 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
             const double mid = 0.5 * (a + b) - aFloor;
             cells[ai] += float(d - d * mid);
             cells[ai + 1] += float(d * mid);
-            m_rowFirst[size_t(row)] = std::min(m_rowFirst[size_t(row)], ai);
-            m_rowLast[size_t(row)] = std::max(m_rowLast[size_t(row)], ai + 1);
+            firstCell = std::min(firstCell, ai);
+            lastCell = std::max(lastCell, ai + 1);
         } else {
             const double s = 1 / (b - a);
             const double aFrac = a - aFloor;
@@ -291,37 +384,61 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
                 cells[bi - 1] += float(d * (1 - a2 - am));
             }
             cells[bi] += float(d * am);
-            m_rowFirst[size_t(row)] = std::min(m_rowFirst[size_t(row)], ai);
-            m_rowLast[size_t(row)] = std::max(m_rowLast[size_t(row)], bi);
+            firstCell = std::min(firstCell, ai);
+            lastCell = std::max(lastCell, bi);
         }
-        x = next;
+    };
+    int firstRow, lastRow;
+    // Truncation rounds a row's top down: y0 lies in [0, height).
+    if (y0 >= 0 && y1 <= double(int(y0)) + 1) {
+        // Within one row, as most edges of small outlines are.
+        firstRow = lastRow = int(y0);
+        addSpan(firstRow, x0, x1, (y1 - y0) * dir);
+    } else {
+        const double dxdy = (x1 - x0) / (y1 - y0);
+        double x = x0;
+        if (y0 < 0) {
+            x -= y0 * dxdy;
+            y0 = 0;
+        }
+        const double yEnd = std::min(y1, double(m_height));
+        firstRow = int(y0);
+        lastRow = std::min(m_height, int(std::ceil(yEnd))) - 1;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const double dy = std::min(double(row + 1), yEnd) - std::max(double(row), y0);
+            const double next = x + dxdy * dy;
+            addSpan(row, x, next, dy * dir);
+            x = next;
+        }
+    }
+    m_firstCell = firstCell;
+    m_lastCell = lastCell;
+    m_firstRow = std::min(m_firstRow, firstRow);
+    m_lastRow = std::max(m_lastRow, lastRow);
+}
+
+void SwfCoverage::clearCells() {
+    if (m_lastRow < 0) return;
+    for (int row = m_firstRow; row <= m_lastRow; ++row) {
+        float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
+        std::fill(cells + m_firstCell, cells + m_lastCell + 1, 0.0f);
     }
 }
 
 void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven, QImage* target) {
-    // The pixels touched, and the cells to clear.
-    int left = INT_MAX, right = -1, top = -1, bottom = -1;
-    for (int row = 0; row < m_height; ++row) {
-        if (m_rowLast[size_t(row)] < 0) continue;
-        const int first = m_rowFirst[size_t(row)], last = std::min(m_rowLast[size_t(row)], m_width - 1);
-        if (first > last) continue;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        if (top < 0) top = row;
-        bottom = row;
-    }
-    if (top < 0) {
-        for (int row = 0; row < m_height; ++row)
-            if (m_rowLast[size_t(row)] >= 0)
-                std::fill_n(m_cells.data() + size_t(row) * size_t(m_stride), m_stride, 0.0f);
+    // The rows and cells the edges touched: the pixels to draw, and the cells
+    // to clear. The cell right of the band only marks where a row's sum ends.
+    const int left = m_firstCell, right = std::min(m_lastCell, m_width - 1), top = m_firstRow,
+              bottom = m_lastRow;
+    if (bottom < 0 || left > right) {
+        clearCells();
         return;
     }
     quint32 shades[256];
     const quint32 premultiplied = qPremultiply(color.rgba());
     for (quint32 c = 0; c < 256; ++c) shades[c] = byteMul(premultiplied, c);
-    if (target && QRect(m_left + left, m_top + top, right - left + 1, bottom - top + 1)
-                      .intersected(target->rect()) == QRect(m_left + left, m_top + top, right - left + 1,
-                                                            bottom - top + 1)) {
+    const QRect drawn(m_left + left, m_top + top, right - left + 1, bottom - top + 1);
+    if (target && drawn.intersected(target->rect()) == drawn) {
         blend(*target, shades, oddEven);
         return;
     }
@@ -330,46 +447,16 @@ void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven, QIm
         m_image = QImage(std::max(w, m_image.width()), std::max(h, m_image.height()),
                          QImage::Format_ARGB32_Premultiplied);
     if (m_image.isNull()) {
-        for (int row = 0; row < m_height; ++row)
-            if (m_rowLast[size_t(row)] >= 0)
-                std::fill_n(m_cells.data() + size_t(row) * size_t(m_stride), m_stride, 0.0f);
+        clearCells();
         return;
     }
     const qsizetype bytesPerLine = m_image.bytesPerLine();
     uchar* bits = m_image.bits();
-    for (int row = 0; row < m_height; ++row) {
+    for (int row = top; row <= bottom; ++row) {
         float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-        const bool inImage = row >= top && row <= bottom;
-        quint32* out = inImage ? reinterpret_cast<quint32*>(bits + (row - top) * bytesPerLine) : nullptr;
-        const int touchedLast = m_rowLast[size_t(row)];
-        if (touchedLast < 0) {
-            if (out) std::fill_n(out, w, 0u);
-            continue;
-        }
-        const int first = m_rowFirst[size_t(row)], last = std::min(touchedLast, m_width - 1);
-        int x = left;
-        if (out)
-            for (; x < first && x <= right; ++x) out[x - left] = 0;
-        float sum = 0;
-        quint32 pixel = 0;
-        for (x = first; x <= last; ++x) {
-            // Between edges the cells are empty and the pixel repeats.
-            const float cell = cells[x];
-            if (cell != 0) {
-                sum += cell;
-                cells[x] = 0;
-                float v = std::abs(sum);
-                if (oddEven && v > 1) {
-                    v -= 2 * std::floor(v * 0.5f);
-                    if (v > 1) v = 2 - v;
-                }
-                pixel = shades[v >= 1 ? 255 : int(v * 255 + 0.5f)];
-            }
-            out[x - left] = pixel;
-        }
-        for (int c = std::max(first, last + 1); c <= touchedLast; ++c) cells[c] = 0;
-        if (out)
-            for (x = std::max(first, last + 1); x <= right; ++x) out[x - left] = 0;
+        quint32* out = reinterpret_cast<quint32*>(bits + (row - top) * bytesPerLine);
+        sumRow(cells, left, right, m_lastCell, oddEven, m_alpha.data());
+        for (int x = 0; x < w; ++x) out[x] = shades[m_alpha[size_t(x)]];
     }
     const QImage view(m_image.constBits(), w, h, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
     const QTransform world = painter.worldTransform();
@@ -386,47 +473,35 @@ void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
     // that a shared copy is not detached from what the painter holds.
     uchar* const bits = const_cast<uchar*>(target.constBits());
     const qsizetype bytesPerLine = target.bytesPerLine();
-    for (int row = 0; row < m_height; ++row) {
-        const int touchedLast = m_rowLast[size_t(row)];
-        if (touchedLast < 0) continue;
+    const quint32 solid = shades[255];
+    const bool opaque = solid >> 24 == 255;
+    quint8* const alpha = m_alpha.data();
+    const int first = m_firstCell, last = std::min(m_lastCell, m_width - 1);
+    const int n = last - first + 1;
+    for (int row = m_firstRow; row <= m_lastRow; ++row) {
         float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-        quint32* out = reinterpret_cast<quint32*>(bits + qsizetype(m_top + row) * bytesPerLine) + m_left;
-        const int first = m_rowFirst[size_t(row)], last = std::min(touchedLast, m_width - 1);
-        float sum = 0;
-        quint32 pixel = 0;
-        for (int x = first; x <= last;) {
-            const float cell = cells[x];
-            if (cell != 0) {
-                sum += cell;
-                cells[x] = 0;
-                float v = std::abs(sum);
-                if (oddEven && v > 1) {
-                    v -= 2 * std::floor(v * 0.5f);
-                    if (v > 1) v = 2 - v;
-                }
-                pixel = shades[v >= 1 ? 255 : int(v * 255 + 0.5f)];
-            }
-            // Up to the next edge the cells are empty and the pixel repeats:
-            // the run is found a few cells at a time and drawn at once.
-            int end = x + 1;
-            if (end <= last && cells[end] == 0) {
-                ++end;
-                while (end + 3 <= last) {
-                    quint64 quad[2];
-                    std::memcpy(quad, cells + end, sizeof quad);
-                    if (quad[0] | quad[1]) break;
-                    end += 4;
-                }
-                while (end <= last && cells[end] == 0) ++end;
-            }
-            const quint32 alpha = pixel >> 24;
-            if (alpha == 255) {
-                std::fill(out + x, out + end, pixel);
-            } else if (pixel != 0) {
-                for (int i = x; i < end; ++i) out[i] = pixel + byteMul(out[i], 255 - alpha);
-            }
-            x = end;
+        sumRow(cells, first, last, m_lastCell, oddEven, alpha);
+        quint32* out =
+            reinterpret_cast<quint32*>(bits + qsizetype(m_top + row) * bytesPerLine) + m_left + first;
+        // The next row's pixels are asked for while this one is blended.
+        if (row < m_lastRow) {
+            const uchar* next = reinterpret_cast<const uchar*>(out) + bytesPerLine;
+            for (int k = 0; k < n * 4; k += 64) __builtin_prefetch(next + k, 1);
         }
-        for (int c = std::max(first, last + 1); c <= touchedLast; ++c) cells[c] = 0;
+        // Uncovered and wholly covered pixels come in runs between edges.
+        for (int x = 0; x < n;) {
+            const quint8 a = alpha[x];
+            if (a == 0) {
+                x += runOf(alpha + x, n - x, 0);
+            } else if (a == 255 && opaque) {
+                const int end = x + runOf(alpha + x, n - x, 255);
+                std::fill(out + x, out + end, solid);
+                x = end;
+            } else {
+                const quint32 pixel = shades[a];
+                out[x] = pixel + byteMul(out[x], 255 - (pixel >> 24));
+                ++x;
+            }
+        }
     }
 }

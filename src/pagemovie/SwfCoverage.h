@@ -51,6 +51,7 @@ private:
     void addLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
+    void clearCells();
     void draw(QPainter& painter, const QColor& color, bool oddEven, QImage* target);
     void blend(QImage& target, const quint32* shades, bool oddEven);
 
@@ -61,7 +62,9 @@ private:
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     int m_stride = 0;
     std::vector<float> m_cells;
-    std::vector<int> m_rowFirst, m_rowLast;  // cells touched in each row
+    // The rows and the cells of a row that the band's edges touched.
+    int m_firstRow = 0, m_lastRow = -1, m_firstCell = 0, m_lastCell = -1;
+    std::vector<quint8> m_alpha;  // one row's coverage, 0 to 255
     QImage m_image;
     // Lines of a path taller than a band (band coordinates of the first
     // band), and for each band the indices of those crossing it.
@@ -69,6 +72,7 @@ private:
         double x0, y0, x1, y1;
     };
     bool m_collect = false;
+    bool m_inside = false;  // every point of the path lies within the band
     std::vector<Line> m_lines;
     std::vector<size_t> m_bandStart;
     std::vector<quint32> m_bandLines;

@@ -683,6 +683,30 @@ void TestPageMovie::coverageFillMatchesQt_data() {
     overlapping.addEllipse(QPointF(60, 50), 40, 30);
     overlapping.addEllipse(QPointF(90, 60), 40, 30);
     overlapping.addRect(10.3, 70.6, 120.5, 8.25);
+    // Small print: many tiny sub-paths at fractional positions, most of
+    // their edges within one row and one or two cells (straight, so that the
+    // flattening of curves plays no part).
+    QPainterPath smallPrint;
+    smallPrint.setFillRule(Qt::WindingFill);
+    for (int row = 0; row < 12; ++row)
+        for (int col = 0; col < 30; ++col) {
+            const double x = 3.3 + col * 4.87, y = 4.1 + row * 6.63, r = 0.8 + 0.17 * ((row * 7 + col) % 11);
+            for (int k = 0; k < 9; ++k) {
+                const double a = 2 * M_PI * k / 9 + row;
+                const QPointF p(x + r * std::cos(a), y + 1.4 * r * std::sin(a));
+                k ? smallPrint.lineTo(p) : smallPrint.moveTo(p);
+            }
+            smallPrint.closeSubpath();
+            smallPrint.moveTo(x + 0.2, y + 2.1);
+            smallPrint.lineTo(x + 1.9, y + 2.45);
+            smallPrint.lineTo(x + 0.35, y + 2.9);
+            smallPrint.closeSubpath();
+        }
+    QTest::newRow("small print, opaque") << smallPrint << QTransform::fromTranslate(0.37, 0.61) << QSize(160, 90)
+                                         << QRect(0, 0, 160, 90) << QColor(25, 25, 25);
+    QTest::newRow("small print, translucent")
+        << smallPrint << QTransform::fromTranslate(0.37, 0.61) << QSize(160, 90) << QRect(0, 0, 160, 90)
+        << QColor(200, 30, 20, 120);
     QTest::newRow("overlapping sub-paths, translucent")
         << overlapping << QTransform::fromTranslate(0.4, 0.7) << QSize(150, 100) << QRect(0, 0, 150, 100)
         << QColor(20, 120, 60, 140);
