@@ -517,6 +517,8 @@ void Pubview::onGotoSectionPage(const QString& address, bool recordJumpBack) {
         m_strip->changeSection(p->currentSection(), int(std::min(number, 1e6)));
     }
     p->currentSpread = m_strip->currentSpread();
+    // An open sidebar follows the reader into another section.
+    if (m_sidebar->isVisible()) m_sidebar->markCurrentSection();
     C::hideLoading();
     checkMarkupToggleButtonEnablement();
 }

@@ -1273,6 +1273,34 @@ private slots:
         QVERIFY(v->navbar()->sectionPage().isEmpty());
     }
 
+    // The open sidebar marks the section being read, wherever the reader went.
+    void openSidebarMarksTheSectionBeingRead_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("turned past a section's end") << "News:2" << int(Qt::Key_Right) << 1;
+        QTest::newRow("turned back past a section's start") << "Sport:1" << int(Qt::Key_Left) << 0;
+        QTest::newRow("to the issue's end") << "News:1" << int(Qt::Key_End) << 2;
+    }
+    void openSidebarMarksTheSectionBeingRead() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, marked);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}, {"Sport", 2}, {"Culture", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        QTRY_VERIFY(v->sidebarShown());
+        v->gotoPage(from, false);
+        v->hideSectionSidebar();
+        QTRY_VERIFY(!v->sidebarShown());
+        v->showSectionSidebar();
+        QTRY_VERIFY(v->sidebarShown());
+        ::key(v, Qt::Key(key));
+        QTRY_VERIFY(!v->scrolling());
+        QTRY_COMPARE(v->sectionSidebar()->list->selectedIndex(), marked);
+        QCOMPARE(v->pagegroup()->section()->name, fx.sections[marked].name);
+    }
+
     // Only the bar's buttons rest after a turn: a key pressed as the turn ends turns again.
     void arrowKeysAreNotHeldBackAfterATurn() {
         Stage stage;
