@@ -104,8 +104,9 @@ def showcase_edition():
     photos["media/harbour_bridge.jpg"] = media.jpeg_bytes(media.photo(510, 1000, 640, "harbour"))
     iss["media"] = dict(photos)
     iss["media"]["media/choir.wav"] = media.wav_tone(6.0, seed=3)
-    # Cue offsets count from the markup's page (Region page 1): on to page 2, then back to page 1.
-    iss["media"]["media/choir_cues.json"] = json.dumps([{"when": 2, "to": 1}, {"when": "4", "to": "0"}]).encode()
+    # Cue offsets count from the markup's page (Region page 1): on to page 2 as the song ends. The demo
+    # account plays no sound on across pages, so the turn ends the song and no later cue could apply.
+    iss["media"]["media/choir_cues.json"] = json.dumps([{"when": "5", "to": 1}]).encode()
     iss["media"]["html/quiz/index.html"] = QUIZ_HTML.encode("utf-8")
     iss["media"]["html/quiz/style.css"] = QUIZ_CSS.encode("utf-8")
     iss["media_files"] = {"media/harbour_ferry.mov": media.mjpeg_mov(520, frames=12)}
@@ -159,7 +160,7 @@ def showcase_edition():
         ("Video on demand", "Interview with the mayor (fetched when played)", GREEN, {"asset": "mayor_video"}),
     ]
     region["pages"][0]["teasers"] = [
-        ("Audio", "Listen: the winter choir turns the pages", PURPLE,
+        ("Audio", "Listen: the winter choir turns the page", PURPLE,
          {"asset": "choir_audio", "AutoPageTurningFileName": "media/choir_cues.json", "Looping": "false"}),
         ("Front page", "Back to the front page", BLUE, {"asset": "goto_front"}),
     ]

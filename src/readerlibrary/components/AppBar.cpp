@@ -106,6 +106,8 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
     searchField->setPlaceholderText(RM::s(QStringLiteral("general.search")));
     searchGroup->layout()->addWidget(searchField);
     middleGroup->layout()->addWidget(searchGroup);
+    // A title beside the search field keeps clear of it (a hidden one takes no room).
+    middleGroup->layout()->setSpacing(Density::px(8));
 
     spinner = new Spinner(rightGroup);
     rightGroup->layout()->addWidget(spinner);

@@ -164,8 +164,8 @@ void Pubview::buildLayout() {
         ShowHelpEvent e(ShowHelpEvent::SHOW_HELP, true);
         EventDispatcher::dispatch(this, e);
     });
-    connect(m_navbar, &NavBar2::pageLeftClicked, this, [this] { pageLeft(); });
-    connect(m_navbar, &NavBar2::pageRightClicked, this, [this] { pageRight(); });
+    connect(m_navbar, &NavBar2::pageLeftClicked, this, [this] { turnLeft(); });
+    connect(m_navbar, &NavBar2::pageRightClicked, this, [this] { turnRight(); });
     connect(m_navbar, &NavBar2::tocClicked, this, &Pubview::onTocClicked);
     connect(m_navbar, &NavBar2::sectionSidebarClicked, this, &Pubview::toggleSectionSidebar);
     connect(m_navbar, &NavBar2::thumbnailsClicked, this, &Pubview::onThumbnailsClicked);
@@ -517,6 +517,8 @@ void Pubview::onGotoSectionPage(const QString& address, bool recordJumpBack) {
         m_strip->changeSection(p->currentSection(), int(std::min(number, 1e6)));
     }
     p->currentSpread = m_strip->currentSpread();
+    // An open sidebar follows the reader into another section.
+    if (m_sidebar->isVisible()) m_sidebar->markCurrentSection();
     C::hideLoading();
     checkMarkupToggleButtonEnablement();
 }
@@ -552,6 +554,35 @@ bool Pubview::pageRight() {
     if (forward ? !canTurnForward() : !canTurnBack()) return false;
     scrollToThere(forward ? 1 : -1);
     return true;
+}
+
+bool Pubview::turnLeft() {
+    if (pageLeft()) return true;
+    return turnIntoNeighbourSection(m_publication && m_publication->isArabic);
+}
+
+bool Pubview::turnRight() {
+    if (pageRight()) return true;
+    return turnIntoNeighbourSection(!(m_publication && m_publication->isArabic));
+}
+
+bool Pubview::turnIntoNeighbourSection(bool forward) {
+    // The strip holds one section; past its first or last page the turn
+    // shows the neighbouring section that has pages, at its first page going
+    // forward and at its last going back. A turn, not a jump: no jump-back.
+    if (!m_publication || !m_publication->initialized || m_strip->turnAnimating()) return false;
+    const SectionPtr current = m_publication->currentSection();
+    const QList<SectionPtr>& sections = m_publication->sections;
+    const qsizetype at = current ? sections.indexOf(current) : -1;
+    if (at < 0) return false;
+    for (qsizetype i = at + (forward ? 1 : -1); i >= 0 && i < sections.size(); i += forward ? 1 : -1) {
+        const SectionPtr& next = sections[i];
+        if (next->pages.isEmpty()) continue;
+        const int page = forward ? 1 : int(next->pages.size());
+        gotoPage(next->name + QLatin1Char(':') + QString::number(page), false);
+        return true;
+    }
+    return false;
 }
 
 void Pubview::scrollToThere(int direction) {
@@ -768,11 +799,11 @@ bool Pubview::handleKey(QKeyEvent* e) {
             return true;
         case Qt::Key_Left:
         case Qt::Key_Up:
-            pageLeft();
+            turnLeft();
             return true;
         case Qt::Key_Right:
         case Qt::Key_Down:
-            pageRight();
+            turnRight();
             return true;
         case Qt::Key_PageDown:
         case Qt::Key_Space:
@@ -794,9 +825,9 @@ void Pubview::turnInReadingDirection(bool forward) {
     // Forward is to the left in a right-to-left issue.
     const bool rtl = m_publication && m_publication->isArabic;
     if (forward != rtl)
-        pageRight();
+        turnRight();
     else
-        pageLeft();
+        turnLeft();
 }
 
 void Pubview::gotoIssueEnd(bool last) {

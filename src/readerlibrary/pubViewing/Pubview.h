@@ -84,6 +84,11 @@ public:
     // Page turns in screen directions; false when no page lies that way.
     bool pageLeft();
     bool pageRight();
+    // The reader's own turns (keys, the bar's page buttons): like pageLeft and
+    // pageRight, and at the end of a section they go on into the section next
+    // to it, so that turning reads the whole issue.
+    bool turnLeft();
+    bool turnRight();
     bool canTurnForward() const;
     bool canTurnBack() const;
     // A page turn animates (and for 150 ms after it, while the bar's page
@@ -150,6 +155,7 @@ private:
     void askAboutResuming();
     void onGotoSectionPage(const QString& address, bool recordJumpBack);
     void scrollToThere(int direction);
+    bool turnIntoNeighbourSection(bool forward);
     void onTurnFinished();
     void turnInReadingDirection(bool forward);
     // Whether the periodical's entry of the app properties sets `key` to "true".

@@ -53,6 +53,7 @@ private slots:
     void percentStringIsTheCeiling();
     void calloutPlaysTheTrackOfItsPage();
     void calloutNamesAnUntaggedSound();
+    void calloutPlayButtonStartsTheFirstTrack();
     void calloutRelaysDoNotPileUp();
     void audioBarShowsRemainingTimeAndSeeks();
     void navigationBarOpensOneCalloutAtATime();
@@ -254,6 +255,40 @@ void TestMediaUi::calloutNamesAnUntaggedSound() {
              qPrintable(QString::number(list->height())));
     QVERIFY(list->visualItemRect(list->item(0)).bottom() >= list->viewport()->height() - 2);
     m_window->grab().save(screensDir() + QStringLiteral("/music-callout-untagged.png"));
+    mp.stop();
+    callout.close();
+}
+
+// With no sound loaded yet, the play button plays the first track; once a sound
+// is loaded it pauses and resumes that sound.
+void TestMediaUi::calloutPlayButtonStartsTheFirstTrack() {
+    MEDIA_REQUIRE_TOOLS(*m_audio);
+    MusicPlayer mp;
+    PublicationPtr pub = makeIssue();
+    const QList<MusicEntry> tracks{{QStringLiteral("Harbour Song"), QStringLiteral("song.mp3"), m_sound,
+                                    QStringLiteral("12"), QStringLiteral("12")}};
+    auto* anchor = new QPushButton(QStringLiteral("Music"), m_window.get());
+    anchor->setGeometry(20, 20, 90, 36);
+    anchor->show();
+    MusicPlayerCallout callout(&mp, pub, tracks, m_window.get());
+    QSignalSpy chosen(&callout, &MusicPlayerCallout::itemClicked);
+    callout.openAnchored(anchor);
+    auto* play = callout.findChild<QPushButton*>(QStringLiteral("playPauseBtn"));
+    QVERIFY(play);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(callout.musicTracks()->currentRow(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(mp.isPlaying(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(mp.secondsElapsed() >= 1, 10000);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QTRY_VERIFY(!mp.isPlaying());
+    const qint64 pausedAt = mp.savedPosition();
+    QVERIFY(pausedAt >= 1000);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QTRY_VERIFY(mp.isPlaying());
+    // Resumed where it paused, not started again.
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY(mp.channelPosition() >= pausedAt - 100);
     mp.stop();
     callout.close();
 }

@@ -188,6 +188,26 @@ private slots:
         QCOMPARE(bar->searchField->placeholderText(), QStringLiteral("Search"));
     }
 
+    // A title beside the search field keeps clear of it.
+    void titleKeepsClearOfTheSearchField() {
+        QWidget screen;
+        screen.resize(1024, 100);
+        auto* bar = new AppBar(&screen);
+        bar->setGeometry(0, 0, 1024, bar->height());
+        bar->title.set(QStringLiteral("Store"));
+        bar->showSearch.set(true);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QLabel* title = bar->titleLabel();
+        QTRY_VERIFY(title->isVisible() && bar->searchField->isVisible());
+        const QRect t(title->mapTo(bar, QPoint(0, 0)), title->size());
+        const QRect f(bar->searchField->mapTo(bar, QPoint(0, 0)), bar->searchField->size());
+        // The text itself ends inside the label; the label must not reach the field.
+        const int textRight = t.left() + (t.width() + title->fontMetrics().horizontalAdvance(title->text())) / 2;
+        QVERIFY2(f.left() - textRight >= 8, qPrintable(QStringLiteral("text ends at %1, field starts at %2")
+                                                           .arg(textRight).arg(f.left())));
+    }
+
     void clearSearchOnlyEmptiesAShownField() {
         QWidget screen;
         auto* bar = new AppBar(&screen);

@@ -1228,6 +1228,79 @@ private slots:
         QCOMPARE(v->publication()->lastPageViewed(), to);
     }
 
+    // Turning past a section's last page goes on into the next section, and
+    // back past its first page into the previous one; only the ends stop.
+    void turnsGoOnIntoTheNeighbouringSection_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("right key at a section's end") << false << "Right" << "News:3" << "Sport:1";
+        QTest::newRow("page down at a section's end") << false << "PageDown" << "News:3" << "Sport:1";
+        QTest::newRow("left key at a section's start") << false << "Left" << "Sport:1" << "News:3";
+        QTest::newRow("bar's right button at a section's end") << false << "barRight" << "News:3" << "Sport:1";
+        QTest::newRow("bar's left button at a section's start") << false << "barLeft" << "Sport:1" << "News:3";
+        QTest::newRow("a section without pages is passed over") << false << "Right" << "Sport:2" << "Arts:1";
+        QTest::newRow("right key at the issue's end") << false << "Right" << "Arts:1" << "Arts:1";
+        QTest::newRow("left key at the issue's start") << false << "Left" << "News:1" << "News:1";
+        QTest::newRow("right to left: left key at a section's end") << true << "Left" << "News:3" << "Sport:1";
+        QTest::newRow("right to left: right key at a section's start") << true << "Right" << "Sport:1" << "News:3";
+    }
+    void turnsGoOnIntoTheNeighbouringSection() {
+        QFETCH(bool, rtl);
+        QFETCH(QString, how);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 3}, {"Sport", 2}, {"Empty", 0}, {"Arts", 1}}, rtl);
+        Pubview* v = openAtStart(stage, fx);
+        v->gotoPage(from, false);
+        QCOMPARE(v->publication()->lastPageViewed(), from);
+        if (how.startsWith(QLatin1String("bar"))) {
+            NavbarButton* b = how == QLatin1String("barRight") ? v->navbar()->pageRightBtn : v->navbar()->pageLeftBtn;
+            QVERIFY(b && b->isVisible());
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            ::key(v, how == QLatin1String("Right")  ? Qt::Key_Right
+                     : how == QLatin1String("Left") ? Qt::Key_Left
+                                                    : Qt::Key_PageDown);
+        }
+        QTRY_COMPARE(v->publication()->lastPageViewed(), to);
+        QTRY_VERIFY(!v->scrolling());
+        QCOMPARE(v->publication()->lastPageViewed(), to);
+        QCOMPARE(v->pagegroup()->section()->name, to.section(QLatin1Char(':'), 0, 0));
+        // A turn is no jump: it leaves no way back on the bar.
+        QVERIFY(v->navbar()->sectionPage().isEmpty());
+    }
+
+    // The open sidebar marks the section being read, wherever the reader went.
+    void openSidebarMarksTheSectionBeingRead_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("turned past a section's end") << "News:2" << int(Qt::Key_Right) << 1;
+        QTest::newRow("turned back past a section's start") << "Sport:1" << int(Qt::Key_Left) << 0;
+        QTest::newRow("to the issue's end") << "News:1" << int(Qt::Key_End) << 2;
+    }
+    void openSidebarMarksTheSectionBeingRead() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, marked);
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}, {"Sport", 2}, {"Culture", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        QTRY_VERIFY(v->sidebarShown());
+        v->gotoPage(from, false);
+        v->hideSectionSidebar();
+        QTRY_VERIFY(!v->sidebarShown());
+        v->showSectionSidebar();
+        QTRY_VERIFY(v->sidebarShown());
+        ::key(v, Qt::Key(key));
+        QTRY_VERIFY(!v->scrolling());
+        QTRY_COMPARE(v->sectionSidebar()->list->selectedIndex(), marked);
+        QCOMPARE(v->pagegroup()->section()->name, fx.sections[marked].name);
+    }
+
     // Only the bar's buttons rest after a turn: a key pressed as the turn ends turns again.
     void arrowKeysAreNotHeldBackAfterATurn() {
         Stage stage;

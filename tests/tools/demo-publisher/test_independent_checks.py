@@ -10,7 +10,7 @@ import zipfile
 
 import yaswfp.swfparser as swfparser
 
-from demo_support import SETTINGS, PublisherTestCase, local_path
+from demo_support import SETTINGS, SOURCE_DIR, PublisherTestCase, local_path
 
 GROUP_KINDS = ("HeaderGroup", "PageGroup", "MediaGroup", "MediaFileGroups")
 
@@ -164,6 +164,9 @@ class IndependentChecks(PublisherTestCase):
             media.update({n.split("\\", 1)[1].replace("\\", "/"): z.read(n) for n in z.namelist()})
         assets = {a.get("id"): a for a in idx.iter("Asset")}
         cue_files = 0
+        # Whether the demo account's sounds play on across pages.
+        account = ET.parse(os.path.join(SOURCE_DIR, "src", "app", "assets", "Account.xml")).getroot()
+        plays_on = (account.findtext(".//continuousPlayEnabled") or "").strip().lower() == "true"
         for sec in idx.findall("Sections/Section"):
             pages = sec.findall("Pages/Page")
             for page in pages:
@@ -175,10 +178,15 @@ class IndependentChecks(PublisherTestCase):
                         cue_files += 1
                         with wave.open(io.BytesIO(media[asset.findtext("value")])) as w:
                             seconds = w.getnframes() / float(w.getframerate())
-                        for cue in json.loads(media[cues_name]):
+                        cues = sorted(json.loads(media[cues_name]), key=lambda c: float(c["when"]))
+                        for cue in cues:
                             target = int(page.get("PageInSection")) + int(cue["to"])
                             self.assertTrue(1 <= target <= len(pages), cue)
                             self.assertLess(float(cue["when"]), seconds, cue)
+                        if not plays_on:
+                            # Leaving the markup's page ends the sound: no cue may follow the first that leaves.
+                            leaving = [i for i, c in enumerate(cues) if int(c["to"]) != 0]
+                            self.assertTrue(not leaving or leaving[0] == len(cues) - 1, cues)
                     if asset.findtext("type") == "HTML-BUNDLE":
                         html = b"".join(v for k, v in media.items() if k.startswith(asset.findtext("value") + "/"))
                         if b"event=slideshow_click" in html:

@@ -7,6 +7,7 @@
 #include "readerlibrary/utils/C.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -125,10 +126,18 @@ MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
         connect(button, &QPushButton::released, m_holdTimer, &QTimer::stop);
     }
     connect(m_playPauseBtn, &QPushButton::clicked, this, [this] {
-        if (m_playPauseBtn->text() == QString(PLAY))
-            m_player->play();
-        else
+        if (m_playPauseBtn->text() != QString(PLAY)) {
             m_player->pause();
+        } else if (m_player->currentFile().isEmpty() && m_tracks->count() > 0) {
+            // No sound loaded yet: play starts the chosen track, or the first.
+            const int row = std::max(0, m_tracks->currentRow());
+            if (m_tracks->currentRow() == row)
+                playTrack(row);
+            else
+                m_tracks->setCurrentRow(row);
+        } else {
+            m_player->play();
+        }
     });
     connect(m_tracks, &QListWidget::currentRowChanged, this, [this](int row) { playTrack(row); });
 

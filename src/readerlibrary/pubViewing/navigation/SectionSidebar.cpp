@@ -149,16 +149,16 @@ SectionSidebar::SectionSidebar(QWidget* parent) : QWidget(parent) {
 void SectionSidebar::setPub(const std::shared_ptr<Publication>& pub) {
     m_pub = pub;
     QVariantList items;
-    int current = -1;
-    if (pub) {
-        for (const SectionPtr& s : pub->sections) {
-            if (s == pub->currentSection()) current = int(items.size());
-            items << QVariant::fromValue(s);
-        }
-    }
+    if (pub)
+        for (const SectionPtr& s : pub->sections) items << QVariant::fromValue(s);
     list->setDataProvider(items);
     // The section being read is marked when the panel opens.
-    list->setSelectedIndex(current);
+    markCurrentSection();
+}
+
+void SectionSidebar::markCurrentSection() {
+    // The list holds every section of the issue in order.
+    list->setSelectedIndex(m_pub ? int(m_pub->sections.indexOf(m_pub->currentSection())) : -1);
 }
 
 void SectionSidebar::onSelectionChanged(int index) {

@@ -67,6 +67,8 @@ public:
     std::shared_ptr<Publication> pub() const { return m_pub; }
     // Builds the list anew (null empties it).
     void setPub(const std::shared_ptr<Publication>& pub);
+    // Marks the current section (after the reader moved to another).
+    void markCurrentSection();
     DataGroup* list = nullptr;
 
 protected:
