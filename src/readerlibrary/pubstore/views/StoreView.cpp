@@ -241,6 +241,13 @@ void StoreView::refreshStorefront() {
         storeLoadingGroup = nullptr;
     }
     Pubstore* store = Pubstore::i();
+    // A catalogue load replaces the containers whose content changed: the
+    // screen follows the one of the same id in the map as it is now, or
+    // chooses again when it is gone.
+    if (selectedContainer) {
+        const IEntityPtr current = store->entity(selectedContainer->id());
+        if (current != selectedContainer) selectedContainer = std::dynamic_pointer_cast<ContainerBase>(current);
+    }
     if (!selectedContainer) {
         if (const PickerModelPtr p = store->pickerModel()) {
             const QList<IEntityPtr> members = p->entities();
