@@ -143,21 +143,27 @@ struct EncodedRecordList {
     QList<QByteArray> records;
 };
 
-bool holdsRecord(const QVariant& v) {
-    const QMetaType type = v.metaType();
-    if (type == QMetaType::fromType<StorableRecordPtr>()) return true;
-    switch (type.id()) {
+// Whether a record is at the top of the value or among its direct entries:
+// where stores keep them (a list of records, a map of them). Deeper levels
+// are not walked here, since a tree of marks can hold millions of values;
+// the worker meets any record further down, and the store is then written
+// on the UI thread instead (see finishBackgroundWrite).
+bool holdsRecordNearTop(const QVariant& v) {
+    const QMetaType recordType = QMetaType::fromType<StorableRecordPtr>();
+    if (v.metaType() == recordType) return true;
+    auto isRecord = [&recordType](const QVariant& item) { return item.metaType() == recordType; };
+    switch (v.metaType().id()) {
     case QMetaType::QVariantMap: {
         const QVariantMap& m = *static_cast<const QVariantMap*>(v.constData());
-        return std::any_of(m.cbegin(), m.cend(), holdsRecord);
+        return std::any_of(m.cbegin(), m.cend(), isRecord);
     }
     case QMetaType::QVariantHash: {
         const QVariantHash& h = *static_cast<const QVariantHash*>(v.constData());
-        return std::any_of(h.cbegin(), h.cend(), holdsRecord);
+        return std::any_of(h.cbegin(), h.cend(), isRecord);
     }
     case QMetaType::QVariantList: {
         const QVariantList& items = *static_cast<const QVariantList*>(v.constData());
-        return std::any_of(items.cbegin(), items.cend(), holdsRecord);
+        return std::any_of(items.cbegin(), items.cend(), isRecord);
     }
     default:
         return false;
@@ -637,10 +643,10 @@ void LocalStore::flushInBackground(std::function<void(bool written)> done) {
     job->changesAtStart = m_changes;
     job->done = std::move(done);
     // Shared: the UI thread's next change copies. Values that hold records
-    // are encoded here: the worker must not read live objects.
+    // near their top are encoded here: the worker must not read live objects.
     QVariantMap snapshot = m_data;
     for (auto it = m_data.cbegin(); it != m_data.cend(); ++it) {
-        if (!holdsRecord(it.value())) continue;
+        if (!holdsRecordNearTop(it.value())) continue;
         snapshot.insert(it.key(), encodedHere(it.value()));
     }
     const QString path = m_path, name = m_name;

@@ -276,6 +276,48 @@ private slots:
         QCOMPARE(fileBytes().toHex(), bySyncFlush.toHex());
     }
 
+    // Wherever a record sits in a value, a background write stores it as a
+    // flush() does, beside a large tree of plain values written alike.
+    void backgroundWriteStoresRecordsAtAnyDepth_data() {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("a list of records") << 1;
+        QTest::newRow("that list in a map") << 2;
+        QTest::newRow("that list three maps down") << 4;
+    }
+    void backgroundWriteStoresRecordsAtAnyDepth() {
+        QFETCH(int, depth);
+        auto fileBytes = [] {
+            QFile f(LocalStore::filePathFor("entities"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        auto issue = std::make_shared<Issue>();
+        issue->guid = "g-deep";
+        QVariant nested = QVariantList{LocalStore::recordValue(issue)};
+        for (int level = 1; level < depth; ++level) nested = QVariantMap{{QString("level%1").arg(level), nested}};
+        QVariantMap marks;
+        for (int page = 0; page < 200; ++page) {
+            QVariantList strokes;
+            for (int s = 0; s < 20; ++s) strokes.append(QVariantList{page, s * 0.5, "PEN"});
+            marks.insert(QString::number(page), QVariantMap{{"drawingData", strokes}});
+        }
+        LocalStore* so = LocalStore::named("entities");
+        so->setValue("marks", QVariantMap{{"issue", marks}});
+        so->setValue("deep", nested);
+        QVERIFY(so->flush());
+        const QByteArray bySyncFlush = fileBytes();
+        QFile::remove(LocalStore::filePathFor("entities"));
+        bool written = false;
+        so->flushInBackground([&](bool ok) { written = ok; });
+        QTRY_VERIFY(written);
+        QCOMPARE(fileBytes().toHex(), bySyncFlush.toHex());
+        restart();
+        QVariant back = LocalStore::named("entities")->value("deep");
+        for (int level = depth - 1; level >= 1; --level) back = back.toMap().value(QString("level%1").arg(level));
+        QCOMPARE(back.toList().size(), 1);
+        QVERIFY(LocalStore::recordFrom<Issue>(back.toList().first()));
+        QCOMPARE(LocalStore::recordFrom<Issue>(back.toList().first())->guid, QString("g-deep"));
+    }
+
     // A store dropped while it is written in the background: the write ends,
     // nothing is reported.
     void storeDroppedWhileWritingInBackground() {
