@@ -3,6 +3,8 @@
 // a showcase issue) and 20 categories sharing them out, for the catalogue
 // benchmarks.
 #include <QByteArray>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
 #include <QLatin1Char>
 #include <QString>
 
@@ -34,4 +36,19 @@ inline QByteArray generatePublist(int issues) {
     }
     xml += "</publist>\n";
     return xml;
+}
+
+// The baseline the catalogue benchmarks compare against: one plain streaming
+// pass over the publist that touches every element and attribute.
+inline void scanPublistXml(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    qsizetype elements = 0, attributeChars = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            ++elements;
+            for (const QXmlStreamAttribute& a : reader.attributes()) attributeChars += a.value().size();
+        }
+    }
+    benchmark::DoNotOptimize(elements);
+    benchmark::DoNotOptimize(attributeChars);
 }

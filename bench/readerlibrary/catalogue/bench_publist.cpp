@@ -85,16 +85,7 @@ double g_reloadPeakMiB = 0;
 void BM_PlainStreamParse(benchmark::State& state) {
     const QByteArray& xml = publist(int(state.range(0)));
     for (auto _ : state) {
-        QXmlStreamReader reader(xml);
-        qsizetype elements = 0, attributeChars = 0;
-        while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement) {
-                ++elements;
-                for (const QXmlStreamAttribute& a : reader.attributes()) attributeChars += a.value().size();
-            }
-        }
-        benchmark::DoNotOptimize(elements);
-        benchmark::DoNotOptimize(attributeChars);
+        scanPublistXml(xml);
     }
 }
 

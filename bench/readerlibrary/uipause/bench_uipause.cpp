@@ -109,16 +109,7 @@ const QByteArray& publist() {
 
 double bareXmlParseMs(const QByteArray& xml) {
     return timeOnUiThread([&] {
-        QXmlStreamReader reader(xml);
-        qsizetype elements = 0, attributeChars = 0;
-        while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement) {
-                ++elements;
-                for (const QXmlStreamAttribute& a : reader.attributes()) attributeChars += a.value().size();
-            }
-        }
-        benchmark::DoNotOptimize(elements);
-        benchmark::DoNotOptimize(attributeChars);
+        scanPublistXml(xml);
     });
 }
 
