@@ -4,6 +4,7 @@
 // one and ends.
 #include "platform/ui/GuardedApplication.h"
 #include "app/KelbrinSoravelAndroid.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/SingleInstanceGuard.h"
@@ -31,6 +32,7 @@ QStringList invocationArguments(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HeapTuning::mergeFreedBlocksAtOnce();
     // The web engine refuses to start its sandbox as root; it must be told
     // before it starts.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -14,6 +14,7 @@
 #include "GeneratedPublist.h"
 #include "RatioReporter.h"
 #include "TargetRow.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Zip.h"
@@ -272,6 +273,7 @@ BENCHMARK(BM_AnnotationImport)->UseManualTime()->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 int main(int argc, char** argv) {
+    HeapTuning::mergeFreedBlocksAtOnce();  // as the reader starts
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // quiet log lines
