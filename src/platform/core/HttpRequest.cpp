@@ -51,12 +51,25 @@ bool isHttpStatusError(QNetworkReply::NetworkError e) {
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
            e == QNetworkReply::ProtocolInvalidOperationError;
 }
+
+// The UI thread's manager goes while the application object is still whole:
+// its network thread sends its last events to the application as it stops,
+// and as a child of the application it would only stop once the application
+// was already gone.
+void deleteUiThreadManager() { delete t_manager.data(); }
 }  // namespace
 
 QNetworkAccessManager* HttpRequest::manager() {
     if (!t_manager) {
         QObject* parent = nullptr;
-        if (auto* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) parent = app;
+        if (auto* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
+            parent = app;
+            static QPointer<QCoreApplication> s_routineAddedFor;
+            if (s_routineAddedFor != app) {
+                qAddPostRoutine(deleteUiThreadManager);
+                s_routineAddedFor = app;
+            }
+        }
         t_manager = new QNetworkAccessManager(parent);
         t_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         applyCache(t_manager);
