@@ -629,6 +629,11 @@ private slots:
         QCOMPARE(note, RM::s(QStringLiteral("storefront.unavailable")));
         QVERIFY(note != QStringLiteral("storefront.unavailable"));
         QVERIFY(v->unavailableNotice->tryAgainButton->isVisible());
+        // Every line of the note is shown, none cut off.
+        QLabel* message = v->unavailableNotice->message;
+        QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+                 qPrintable(QStringLiteral("%1 high, needs %2").arg(message->height()).arg(message->heightForWidth(message->width()))));
+        QVERIFY(message->width() > 200);
 
         // The next try reaches the catalogue.
         servedStatus = 200;

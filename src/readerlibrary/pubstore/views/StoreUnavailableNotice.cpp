@@ -5,6 +5,7 @@
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,7 +25,13 @@ StoreUnavailableNotice::StoreUnavailableNotice(QWidget* parent) : QWidget(parent
     QFont f = message->font();
     f.setPixelSize(Density::px(MESSAGE_FONT_SIZE));
     message->setFont(f);
-    layout->addWidget(message, 0, Qt::AlignHCenter);
+    // Between stretches rather than aligned, so that the wrapped text gets
+    // the height of all its lines.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(message, 10);
+    row->addStretch(1);
+    layout->addLayout(row);
     tryAgainButton = new MaterialButton(this);
     tryAgainButton->setCaption(RM::s(QStringLiteral("storefront.tryAgain")));
     layout->addWidget(tryAgainButton, 0, Qt::AlignHCenter);
