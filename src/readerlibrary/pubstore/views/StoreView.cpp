@@ -285,7 +285,7 @@ void StoreView::updateUnavailableNotice() {
                                : QStringLiteral("the catalogue is listed again"));
     unavailableNotice->setVisible(unavailable);
     pubGroup->setVisible(!unavailable);
-    if (categoryHeader->parentWidget() == this) categoryHeader->setVisible(!unavailable);
+    updateCategoryHeader();
 }
 
 void StoreView::setupGrid() {
@@ -556,7 +556,8 @@ void StoreView::updateCategoryHeader() {
     containerNameLabelAlt->setVisible(nameLabel);
     if (nameLabel) containerNameLabelAlt->setText(selectedContainer->name());
     categoryHeader->setVisible((chooser || byDate || nameLabel) &&
-                               (m_state == SELECTED_CONTAINER || m_state == CLASSIC));
+                               (m_state == SELECTED_CONTAINER || m_state == CLASSIC) &&
+                               !unavailableNotice->isVisibleTo(this));
     updateHeaderHeight();
 }
 
