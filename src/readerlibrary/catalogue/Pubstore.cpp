@@ -420,6 +420,8 @@ void Pubstore::onFinished(const HttpResult& result) {
     if (!result.ok()) restoreRequestEtag();
     if (!result.ok() || result.body.isEmpty()) {
         endRequest();
+        // "Not modified" is an answer: the stored catalogue is the current one.
+        m_lastLoadFailed = result.status != 304;
         // The error text names the request URL, which carries the password: not logged.
         Log::info(TAG, QStringLiteral("publist not loaded (status %1, failure %2); using the stored catalogue")
                            .arg(result.status)
@@ -523,11 +525,13 @@ void Pubstore::applyBuild(CatalogueBuild build, const QString& user, const QStri
     if (!doc.wellFormed) {
         Log::warn(TAG, QStringLiteral("publist could not be read (%1); using the stored catalogue").arg(doc.error));
         restoreRequestEtag();
+        m_lastLoadFailed = true;
         useUserMap(currentUsername());
         answerLogin(LoginAnswer::Failed);
         finishLoad();
         return;
     }
+    m_lastLoadFailed = false;
     if (doc.isErrorAnswer) {
         setPubsLoading(false);
         const QString message =

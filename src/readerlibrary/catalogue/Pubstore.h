@@ -146,6 +146,10 @@ public:
     // Observable ("propertyChange" naming "pubsLoading").
     bool pubsLoading() const { return m_pubsLoading; }
     bool pubsReady() const { return m_pubsReady; }
+    // The last catalogue load that ended had no usable answer (no connection,
+    // a server fault, an unreadable publist): the lists are the stored ones.
+    // False after an answer was read (a refusal included) and before any load.
+    bool lastLoadFailed() const { return m_lastLoadFailed; }
     // Sent at the end of every load that is not an error answer.
     Signal<> pubstoreUpdated;
     // On Android, after every catalogue load: the zone list should be loaded
@@ -262,6 +266,7 @@ private:
     Bindable<ShowcaseModelPtr> m_showcaseModel{this, QStringLiteral("showcaseModel")};
     Bindable<bool> m_pubsLoading{this, QStringLiteral("pubsLoading")};
     bool m_pubsReady = false;
+    bool m_lastLoadFailed = false;
 
     HttpRequest* m_http = nullptr;
     QString m_requestUser;

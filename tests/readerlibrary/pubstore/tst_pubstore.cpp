@@ -738,6 +738,49 @@ private slots:
         QVERIFY(fx.storedEntity<PublicationModel>(account(), 2));
     }
 
+    // Whether the last load had no usable answer (the store screen tells the
+    // reader when it then has nothing to list): a catalogue, "not modified"
+    // and a refusal are answers; no connection, a server fault and an
+    // unreadable publist are not.
+    void lastLoadFailedTellsWhetherAnAnswerWasRead_data() {
+        QTest::addColumn<int>("answerStatus");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("noConnection");
+        QTest::addColumn<bool>("failed");
+        const QByteArray good = publist(publication(1, "2026-01-01 00:00:00"));
+        QTest::newRow("catalogue") << 200 << good << false << false;
+        QTest::newRow("not modified") << 304 << QByteArray() << false << false;
+        QTest::newRow("refusal") << 200 << QByteArray("<publist error='true' reason='expired'/>") << false << false;
+        QTest::newRow("server fault") << 503 << QByteArray("busy") << false << true;
+        QTest::newRow("not xml") << 200 << QByteArray("<html><body>Bad gateway") << false << true;
+        QTest::newRow("empty 200") << 200 << QByteArray() << false << true;
+        QTest::newRow("no connection") << 200 << good << true << true;
+    }
+    void lastLoadFailedTellsWhetherAnAnswerWasRead() {
+        QFETCH(int, answerStatus);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, noConnection);
+        QFETCH(bool, failed);
+        body = publist(publication(1, "2026-01-01 00:00:00"));
+        etag = "\"first\"";
+        Pubstore* store = testStore();
+        QVERIFY(!store->lastLoadFailed());
+        QVERIFY(load(store));
+        QVERIFY(!store->lastLoadFailed());
+        // A failed load first, so that an answer is seen to clear the flag.
+        status = 503;
+        QVERIFY(load(store, false));
+        QVERIFY(store->lastLoadFailed());
+
+        status = answerStatus;
+        body = answer;
+        if (noConnection) AP::i()->loginScript = "http://127.0.0.1:1/getPublications.php";
+        QVERIFY(load(store, answerStatus == 304));
+        QCOMPARE(store->lastLoadFailed(), failed);
+        if (answerStatus == 304) QCOMPARE(server.requests().last().headers.value("if-none-match"), etag);
+        QCOMPARE(idsOf(store->allPubs()), QList<int>{1});
+    }
+
     void failedRequestUsesStoredMap() {
         body = publist(publication(1, "2026-01-01 00:00:00"));
         Pubstore* store = testStore();

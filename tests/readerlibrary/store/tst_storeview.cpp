@@ -19,6 +19,8 @@
 #include "readerlibrary/pubstore/views/Picker.h"
 #include "readerlibrary/pubstore/views/Showcase.h"
 #include "readerlibrary/pubstore/views/ShowcaseSlideshow.h"
+#include "readerlibrary/pubstore/views/StoreUnavailableNotice.h"
+#include "readerlibrary/components/MaterialButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +62,7 @@ class TstStoreView : public QObject {
     DemoPublisher demo;
     TestHttpServer server;
     QByteArray servedPublist;
+    int servedStatus = 200;
 
     StoreView* storefront(Device d, QSize size = {1280, 800}, bool kolwen = false) {
         fx.setUp(d, true, kolwen);
@@ -73,10 +76,11 @@ private slots:
         QVERIFY2(demo.start(), qPrintable(demo.errorString()));
         QVERIFY(server.listen());
         server.route("/getPublications.php", [this](const TestHttpRequestRecord&) {
-            return TestHttpResponse::text(servedPublist, 200, "text/xml");
+            return TestHttpResponse::text(servedPublist, servedStatus, "text/xml");
         });
     }
     void cleanup() {
+        servedStatus = 200;
         fx.tearDown();
         demo.clearFaults();
     }
@@ -598,6 +602,61 @@ private slots:
         QCOMPARE(v->currentState(), StoreView::PICKER);
         QVERIFY(!v->selectedContainer);
         QCOMPARE(v->pubGroup->length(), 0);
+    }
+
+    // A first start while the catalogue cannot be had: the store says so in
+    // its list's place, with a button that asks again; once the catalogue
+    // comes, the note goes and the list shows.
+    void catalogueOutOfReachIsToldAndAskedForAgain_data() {
+        QTest::addColumn<bool>("noConnection");
+        QTest::newRow("no connection") << true;
+        QTest::newRow("server fault") << false;
+    }
+    void catalogueOutOfReachIsToldAndAskedForAgain() {
+        QFETCH(bool, noConnection);
+        fx.setUp(Device::Desktop);
+        servedPublist = fetch(demo.publistUrl(StoreFixture::account(), StoreFixture::password()));
+        servedStatus = 503;
+        const QUrl served = server.url("/getPublications.php");
+        fx.store(noConnection ? QUrl(QStringLiteral("http://127.0.0.1:1/getPublications.php")) : served);
+        StoreView* v = fx.open({1280, 800});
+        QTRY_VERIFY(!Pubstore::i()->pubsLoading());
+        QVERIFY(Pubstore::i()->lastLoadFailed());
+        QVERIFY(v->unavailableNotice->isVisible());
+        QVERIFY(!v->pubGroup->isVisible());
+        const QString note = v->unavailableNotice->message->text();
+        QVERIFY(!note.isEmpty());
+        QCOMPARE(note, RM::s(QStringLiteral("storefront.unavailable")));
+        QVERIFY(note != QStringLiteral("storefront.unavailable"));
+        QVERIFY(v->unavailableNotice->tryAgainButton->isVisible());
+        // Every line of the note is shown, none cut off.
+        QLabel* message = v->unavailableNotice->message;
+        QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+                 qPrintable(QStringLiteral("%1 high, needs %2").arg(message->height()).arg(message->heightForWidth(message->width()))));
+        QVERIFY(message->width() > 200);
+
+        // The next try reaches the catalogue.
+        servedStatus = 200;
+        AP::i()->loginScript = served.toString();
+        QTest::mouseClick(v->unavailableNotice->tryAgainButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Pubstore::i()->pubsReady() && !Pubstore::i()->pubsLoading(), 20000);
+        QVERIFY(!Pubstore::i()->lastLoadFailed());
+        QTRY_VERIFY(!v->unavailableNotice->isVisible());
+        QVERIFY(v->pubGroup->isVisible());
+        QCOMPARE(v->currentState(), StoreView::PICKER);
+        QVERIFY(v->pubGroup->length() > 0);
+    }
+
+    // A failed load over a stored catalogue lists the stored one, without the note.
+    void failedLoadOverAStoredCatalogueListsIt() {
+        QVERIFY(storefront(Device::Desktop));
+        AP::i()->loginScript = QStringLiteral("http://127.0.0.1:1/getPublications.php");
+        StoreView* v = fx.open({1280, 800});
+        QTRY_VERIFY(!Pubstore::i()->pubsLoading());
+        QVERIFY(Pubstore::i()->lastLoadFailed());
+        QVERIFY(!v->unavailableNotice->isVisible());
+        QVERIFY(v->pubGroup->isVisible());
+        QVERIFY(v->pubGroup->length() > 0);
     }
 
     // Without a picker: the showcase above the list of the one container.

@@ -1475,6 +1475,37 @@ private slots:
         QVERIFY(bar->jumpBack->mapTo(bar, QPoint(bar->jumpBack->width(), 0)).x() <= bar->leftGroup->geometry().right() + 1);
     }
 
+    // The markup button shows only on pages with markups; the other icons of
+    // the bar keep their places as it comes and goes.
+    void navBarIconsStayWhenTheMarkupButtonComesAndGoes() {
+        QWidget window;
+        window.resize(900, 600);
+        auto* bar = new NavBar2(*new ViewerContext(AP::i(), nullptr, &window), &window);
+        bar->resize(900, bar->height());
+        window.show();
+        QTRY_VERIFY(bar->mainGroup->width() > 0);
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->markupToggle->isVisible());
+        auto places = [bar] {
+            QMap<QString, QRect> out;
+            for (NavbarButton* b : bar->findChildren<NavbarButton*>())
+                if (b != bar->markupToggle && b->isVisible())
+                    out.insert(b->toolTip(), QRect(b->mapTo(bar, QPoint(0, 0)), b->size()));
+            return out;
+        };
+        const QMap<QString, QRect> before = places();
+        QVERIFY(before.size() >= 5);
+        bar->markupToggle->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(places(), before);
+        // It takes a place of its own, overlapping none of the others.
+        const QRect own(bar->markupToggle->mapTo(bar, QPoint(0, 0)), bar->markupToggle->size());
+        for (const QRect& r : before) QVERIFY(!r.intersects(own));
+        bar->markupToggle->hide();
+        QCoreApplication::processEvents();
+        QCOMPARE(places(), before);
+    }
+
     void jumpBackRules() {
         ViewerContext viewer(AP::i(), nullptr);
         NavBar2 bar(viewer);

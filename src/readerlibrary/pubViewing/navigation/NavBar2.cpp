@@ -99,6 +99,11 @@ void NavBar2::buildNormal(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* rig
     fitWidthToggle = iconButton(main, 0xF07E, tr("Two pages or fit width"));
     markupToggle = iconButton(main, 0xF0A6, tr("Show interactive areas"));
     markupToggle->setToggleable(true);
+    // The viewer hides it on pages without markups; it keeps its place, so
+    // that the icons beside it stay where they are as the reader turns.
+    QSizePolicy keepsPlace = markupToggle->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    markupToggle->setSizePolicy(keepsPlace);
     tableOfContentsButton = iconButton(main, 0xF03A, tr("Table of contents"));
     thumbnails = iconButton(main, 0xF00A, tr("Pages"));
     help = iconButton(main, 0xF059, tr("Help"));

@@ -18,6 +18,7 @@
 #include "readerlibrary/pubstore/views/DateGroup.h"
 #include "readerlibrary/pubstore/views/Picker.h"
 #include "readerlibrary/pubstore/views/Showcase.h"
+#include "readerlibrary/pubstore/views/StoreUnavailableNotice.h"
 #include "readerlibrary/zones/FolarioZoneManager.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -101,6 +102,14 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
     pubGroup->setRendererFunction(&ItemRenderers::getRenderer);
     pubGroup->viewport()->installEventFilter(this);
     m_layout->addWidget(pubGroup, 1);
+    unavailableNotice = new StoreUnavailableNotice(this);
+    unavailableNotice->hide();
+    m_layout->addWidget(unavailableNotice, 1);
+    // Asks as an activation does; the outcome arrives with pubstoreUpdated.
+    connect(unavailableNotice, &StoreUnavailableNotice::tryAgainClicked, this, [this] {
+        Pubstore::i()->loadPublist();
+        unavailableNotice->setLoading(Pubstore::i()->pubsLoading());
+    });
 
     // The parts above the grid on the storefront scroll with it.
     m_gridHeader = new QWidget;
@@ -153,6 +162,7 @@ void StoreView::applyTheme() {
             .arg(hex(Colors::BRAND_COLOR), hex(Colors::MAIN_TEXT_COLOR));
     for (QPushButton* b : dateNameChooser) b->setStyleSheet(chooserCss);
     containerNameLabelAlt->setStyleSheet(QStringLiteral("color:%1;").arg(hex(Colors::MAIN_TEXT_COLOR)));
+    unavailableNotice->applyTheme();
     update();
 }
 
@@ -241,6 +251,7 @@ void StoreView::refreshStorefront() {
         storeLoadingGroup = nullptr;
     }
     Pubstore* store = Pubstore::i();
+    updateUnavailableNotice();
     // A catalogue load replaces the containers whose content changed: the
     // screen follows the one of the same id in the map as it is now, or
     // chooses again when it is gone.
@@ -261,6 +272,20 @@ void StoreView::refreshStorefront() {
     }
     if (auto cat = std::dynamic_pointer_cast<CategoryModel>(selectedContainer)) cat->createAvailableDates();
     buildData();
+}
+
+void StoreView::updateUnavailableNotice() {
+    Pubstore* store = Pubstore::i();
+    // A failed load over a stored catalogue still lists that one: the note is
+    // for a store that has nothing to show.
+    const bool unavailable = store->lastLoadFailed() && store->allPubs().isEmpty();
+    unavailableNotice->setLoading(store->pubsLoading());
+    if (unavailable == unavailableNotice->isVisibleTo(this)) return;
+    Log::info(TAG, unavailable ? QStringLiteral("the catalogue could not be loaded; nothing to list")
+                               : QStringLiteral("the catalogue is listed again"));
+    unavailableNotice->setVisible(unavailable);
+    pubGroup->setVisible(!unavailable);
+    updateCategoryHeader();
 }
 
 void StoreView::setupGrid() {
@@ -531,7 +556,8 @@ void StoreView::updateCategoryHeader() {
     containerNameLabelAlt->setVisible(nameLabel);
     if (nameLabel) containerNameLabelAlt->setText(selectedContainer->name());
     categoryHeader->setVisible((chooser || byDate || nameLabel) &&
-                               (m_state == SELECTED_CONTAINER || m_state == CLASSIC));
+                               (m_state == SELECTED_CONTAINER || m_state == CLASSIC) &&
+                               !unavailableNotice->isVisibleTo(this));
     updateHeaderHeight();
 }
 

@@ -26,6 +26,7 @@ class QPushButton;
 class QVBoxLayout;
 class Showcase;
 class Spinner;
+class StoreUnavailableNotice;
 
 class StoreView : public BaseView {
     Q_OBJECT
@@ -76,6 +77,9 @@ public:
     DateGroup* dateGroup = nullptr;
     QLabel* containerNameLabelAlt = nullptr;
     QWidget* storeLoadingGroup = nullptr;
+    // In the list's place while the catalogue could not be loaded and there
+    // is nothing stored to list.
+    StoreUnavailableNotice* unavailableNotice = nullptr;
 
     int chooserEntry() const { return m_chooserEntry; }
     // The user picks entry 0 (by date) or 1 (by name) of the chooser.
@@ -107,6 +111,7 @@ private:
     void ensurePicker();
     void updateCategoryHeader();
     void updateHeaderHeight();
+    void updateUnavailableNotice();
     void dateChanged();
     void setupForAlphaList(const ContainerBasePtr& c, QVariantList& out) const;
     int parentWidth() const;
