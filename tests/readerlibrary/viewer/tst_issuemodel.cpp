@@ -598,6 +598,58 @@ private slots:
         QCOMPARE(pages[2]->thumbnailFile, fx.folder + "/" + first + "/" + first + ".jpg");
     }
 
+    // A page's files are those of the names its manifest gives it, in every
+    // way XML may write them, while the files are looked at during the parse.
+    void pageFilesFollowTheirOwnNames_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("folder");  // the page folder's name, "" for none
+        QTest::addColumn<QString>("movie");   // the movie's name in it, "" for none
+        QTest::addColumn<bool>("queued");     // its missing preview is asked for
+        const QString name = "<name>News_1</name>", movie = "<SwfFileName>News_1s.swf</SwfFileName>";
+        const QString end = "</SourcePages>";
+        const QString otherPage = ViewerFixture(QString(), QString()).sourcePageXml("sp_News_1", "News_2");
+        QTest::newRow("character reference")
+            << name << "<name>News&#95;1</name>" << "News_1" << "News_1s.swf" << true;
+        QTest::newRow("CDATA and a comment")
+            << name << "<name><![CDATA[News]]>_<!-- x -->1</name>" << "News_1" << "News_1s.swf" << true;
+        QTest::newRow("nested element")
+            << name << "<name><b>News</b>_1</name>" << "News_1" << "News_1s.swf" << true;
+        QTest::newRow("entity in the movie's name")
+            << movie << "<SwfFileName>News_1s&amp;.swf</SwfFileName>" << "News_1" << "News_1s&.swf" << false;
+        QTest::newRow("field given twice")
+            << movie << movie + "<SwfFileName>News_2s.swf</SwfFileName>" << "News_1" << "News_1s.swf" << true;
+        QTest::newRow("later source page of the same id")
+            << end << otherPage + end << "News_2" << "News_2s.swf" << true;
+        QTest::newRow("second block of source pages")
+            << end << end + "<SourcePages>" + otherPage + end << "News_1" << "News_1s.swf" << true;
+        QTest::newRow("name leaving the folder") << name << "<name>../elsewhere</name>" << "" << "" << false;
+    }
+    void pageFilesFollowTheirOwnNames() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, folder);
+        QFETCH(QString, movie);
+        QFETCH(bool, queued);
+        ViewerFixture fx = fixture();
+        fx.previews = false;
+        fx.sections = {{"News", 2}};
+        fx.write();
+        QString xml = fx.manifest();
+        QCOMPARE(xml.count(from), 1);
+        xml.replace(from, to);
+        ViewerFixture::writeFile(fx.folder + "/index.xml", xml.toUtf8());
+        auto r = open(fx);
+        QVERIFY(r->inited);
+        const PageModelPtr page = r->pub->sections.first()->pages.first();
+        const QString pageFolder = folder.isEmpty() ? QString() : fx.folder + "/" + folder;
+        QCOMPARE(page->folder, pageFolder);
+        const QString swf = movie.isEmpty() ? QString() : pageFolder + "/" + movie;
+        QCOMPARE(page->swfFile, swf);
+        QCOMPARE(page->previewFile, swf.isEmpty() ? QString() : IssueFileNames::previewFileName(swf));
+        QCOMPARE(r->queuedAtInit.contains(swf), queued);
+    }
+
     void currentSpreadIndexAnnouncesOnce() {
         ViewerFixture fx = fixture();
         fx.movies = fx.previews = fx.thumbnails = false;

@@ -14,6 +14,7 @@
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/PageFileLookAhead.h"
 #include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
@@ -30,10 +31,10 @@ bool anyCaseTrue(const QString& text) {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// Reads and parses an XML file of the issue folder; on failure the reason
-// goes into `error`. A set `cancelled` stops the reading between chunks and
-// the parse at its next piece.
-bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::atomic_bool* cancelled = nullptr) {
+// Reads an XML file of the issue folder (at most MAX_MANIFEST_BYTES); on
+// failure the reason goes into `error`. A set `cancelled` stops the reading
+// between chunks.
+bool readXmlBytes(const QString& path, QByteArray* out, QString* error, const std::atomic_bool* cancelled) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         *error = path.isEmpty() ? QStringLiteral("no such file") : f.errorString();
@@ -58,7 +59,18 @@ bool readXml(const QString& path, QDomDocument* doc, QString* error, const std::
         *error = QStringLiteral("file too large (over %1 bytes)").arg(Publication::MAX_MANIFEST_BYTES);
         return false;
     }
-    return DepthCheckedDom::parse(bytes, doc, error, cancelled);
+    *out = std::move(bytes);
+    return true;
+}
+
+// Reads and parses an XML file of the issue folder; on failure the reason
+// goes into `error`. A set `cancelled` stops the reading between chunks and
+// the parse at its next piece.
+bool readXml(const QString& path, QDomDocument* doc, QString* error,
+             const std::atomic_bool* cancelled = nullptr) {
+    QByteArray bytes;
+    return readXmlBytes(path, &bytes, error, cancelled) &&
+           DepthCheckedDom::parse(bytes, doc, error, cancelled);
 }
 }  // namespace
 
@@ -231,12 +243,21 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
     m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled, in] {
         ManifestRead read;
         QDomDocument doc;
-        if (!readXml(manifest, &doc, &read.error, cancelled.get())) {
+        QByteArray bytes;
+        if (!readXmlBytes(manifest, &bytes, &read.error, cancelled.get())) {
             read.error = QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
             return read;
         }
+        // The pages' files are looked at while the document is parsed.
+        PageFileLookAhead pageFiles(bytes, in.pubFolder, cancelled.get());
+        if (!DepthCheckedDom::parse(bytes, &doc, &read.error, cancelled.get())) {
+            pageFiles.stop();
+            read.error = QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
+            return read;
+        }
+        pageFiles.finish();
         read.content = std::make_shared<Content>();
-        processForViewing(doc, in, read.content.get());
+        processForViewing(doc, in, &pageFiles, read.content.get());
         if (!read.content->anyPageShown) {
             read.error =
                 QStringLiteral("Publication::prepareForViewing() the manifest has no page that can be shown");
@@ -270,7 +291,8 @@ void Publication::cancelLoading() {
     Log::info(TAG, QStringLiteral("loading cancelled"));
 }
 
-void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& in, Content* out) {
+void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& in,
+                                    const PageFileLookAhead* pageFiles, Content* out) {
     // The page folders are looked up for every page: their real paths are worked out once.
     IssuePaths::FolderCache folders;
     const QString& pubFolder = in.pubFolder;
@@ -325,6 +347,7 @@ void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& 
     sources.totalPages = out->totalPages;
     sources.hasCovers = out->hasCovers;
     sources.issueFolder = pubFolder;
+    sources.pageFiles = pageFiles;
     const QDomElement sectionsElement = root.firstChildElement(QStringLiteral("Sections"));
     for (QDomElement se = sectionsElement.firstChildElement(QStringLiteral("Section")); !se.isNull();
          se = se.nextSiblingElement(QStringLiteral("Section"))) {
@@ -386,6 +409,11 @@ void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& 
     parallelRanges(int(pages.size()), 100, [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             const PageModel& page = *pages[i];
+            if (const std::optional<bool> known =
+                    pageFiles ? pageFiles->previewMissing(page) : std::nullopt) {
+                missing[i] = *known;
+                continue;
+            }
             missing[i] = !page.swfFile.isEmpty() && QFileInfo::exists(page.swfFile) && !page.previewFile.isEmpty() &&
                          !QFileInfo::exists(page.previewFile);
         }

@@ -31,6 +31,7 @@
 #include "readerlibrary/pubViewing/issue/TableOfContentsEntry.h"
 
 class AssetModel;
+class PageFileLookAhead;
 class PublicationModel;
 class QThread;
 
@@ -143,7 +144,10 @@ private:
         std::weak_ptr<Publication> pub;  // only kept by the sections and pages
         QThread* uiThread = nullptr;
     };
-    static void processForViewing(const QDomDocument& doc, const BuildInputs& in, Content* out);
+    // Builds the model from the parsed manifest; `pageFiles` (may be null)
+    // holds the pages' files already looked at.
+    static void processForViewing(const QDomDocument& doc, const BuildInputs& in,
+                                  const PageFileLookAhead* pageFiles, Content* out);
     void adopt(Content& content);
     void readVersions();
     void fail(const QString& logLine);

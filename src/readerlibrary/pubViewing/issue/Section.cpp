@@ -9,6 +9,7 @@
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
+#include "readerlibrary/pubViewing/issue/PageFileLookAhead.h"
 #include "readerlibrary/models/IssueFileNames.h"
 #include "readerlibrary/utils/ParallelRanges.h"
 
@@ -30,13 +31,16 @@ int intOf(const QString& text) {
     return ok ? v : 0;
 }
 
-// Resolves the files of the pages in the issue folder. Each file costs a few
-// looks at the disk, so a long section is shared out over a few threads,
-// each with its own pages.
-void resolveFiles(const QList<PageModelPtr>& pages, const QString& issueFolder) {
+// Resolves the files of the pages in the issue folder, taking those already
+// looked at while the manifest was parsed. Each file costs a few looks at
+// the disk, so a long section is shared out over a few threads, each with
+// its own pages.
+void resolveFiles(const QList<PageModelPtr>& pages, const QString& issueFolder,
+                  const PageFileLookAhead* known) {
     parallelRanges(int(pages.size()), 100, [&](int from, int to) {
         IssuePaths::FolderCache folders;
-        for (int i = from; i < to; ++i) pages[i]->resolveFiles(issueFolder);
+        for (int i = from; i < to; ++i)
+            if (!known || !known->fill(*pages[i])) pages[i]->resolveFiles(issueFolder);
     });
 }
 }  // namespace
@@ -59,7 +63,7 @@ void Section::build(const QDomElement& element, const Sources& sources) {
         pages.append(buildPage(known ? sources.sourcePages->value(ref) : QDomElement(), page, sources));
         pages.last()->hasSourcePage = known;
     }
-    resolveFiles(pages, sources.issueFolder);
+    resolveFiles(pages, sources.issueFolder, sources.pageFiles);
     std::stable_sort(pages.begin(), pages.end(), [](const PageModelPtr& a, const PageModelPtr& b) {
         return a->pageInSection < b->pageInSection;
     });

@@ -12,6 +12,7 @@
 #include "readerlibrary/pubViewing/issue/TableOfContentsEntry.h"
 
 class AssetModel;
+class PageFileLookAhead;
 class Publication;
 
 class Section : public QObject, public std::enable_shared_from_this<Section> {
@@ -29,6 +30,8 @@ public:
         int totalPages = 0;
         bool hasCovers = false;
         QString issueFolder;
+        // The pages' files looked at while the manifest was parsed (may be null).
+        const PageFileLookAhead* pageFiles = nullptr;
     };
 
     // Builds the section (pages, table of contents, spread attributes) from
