@@ -56,9 +56,11 @@ class TestPageStrip : public QObject {
     PublicationPtr m_pub;
     int m_counter = 0;
 
-    PublicationPtr load(const ViewerFixture& fx) {
+    // Without `queuePreviews` the issue queues none of its missing previews,
+    // so that only the pages a test shows ask for theirs.
+    PublicationPtr load(const ViewerFixture& fx, bool queuePreviews = true) {
         auto pub = Publication::create(fx.pubModel());
-        pub->setPreviewQueue(m_viewer->previews());
+        pub->setPreviewQueue(queuePreviews ? m_viewer->previews() : nullptr);
         bool done = false;
         pub->init.addOnce([&] { done = true; });
         pub->loadFailed.addOnce([&](const QString&) { done = true; });
@@ -175,7 +177,9 @@ private slots:
         fx.previews = false;
         fx.sections = {{"News", 2}};
         fx.write();
-        m_pub = load(fx);
+        // The issue's own queue could render page 1 while it loads, before
+        // the strip shows it: here only the shown page asks for its preview.
+        m_pub = load(fx, false);
         m_strip = std::make_unique<PageGroup>(*m_viewer);
         m_strip->resize(480, 640);
         m_strip->show();
