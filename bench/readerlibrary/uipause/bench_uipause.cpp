@@ -5,7 +5,7 @@
 // includes up to one tick of 20 ms). The inputs are generated here:
 //   - a catalogue answer of 100,000 issues, loaded fresh and loaded again
 //     (merged into the map it made),
-//   - 20,000 page movies of one group queued for their previews,
+//   - a group of 20,000 page movies unpacked, each queued for its preview,
 //   - an annotation file of 30 MiB opened with the reader.
 // Each is printed beside a bare baseline measured on the UI thread in the
 // same run (the plain parse of the same text; for the preview queue the same
@@ -22,11 +22,14 @@
 #include "readerlibrary/annExport/AnnImport.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
 #include "readerlibrary/catalogue/Pubstore.h"
+#include "readerlibrary/download/GroupUnzipper.h"
+#include "readerlibrary/models/IssueFileNames.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -159,28 +162,45 @@ QStringList pageMovies() {
     return paths;
 }
 
+// A group of 20,000 page movies, for the unpack to write.
+QString pageMovieGroup() {
+    static const QString path = [] {
+        const QString file = g_storage->path() + QStringLiteral("/movies.zip");
+        ZipWriter zip;
+        bool written = zip.open(file);
+        for (int i = 1; written && i <= PAGE_MOVIES; ++i)
+            written = zip.addBytes(QStringLiteral("issue/pages/%1/page%1.swf").arg(i), QByteArrayLiteral("FWS"));
+        if (!written || !zip.close()) std::fprintf(stderr, "the group of page movies could not be written\n");
+        return file;
+    }();
+    return path;
+}
+
 void BM_PreviewQueue(benchmark::State& state) {
     const QStringList paths = pageMovies();
+    const QString group = pageMovieGroup();
     SwfWorkerManager* manager = SwfWorkerManager::instance();
     manager->setUseHelperProcess(false);
     double longest = 0;
     for (auto _ : state) {
-        // As a group's unpack reports them: one page movie after the other,
-        // posted from the unpacking thread as fast as it can, with the
-        // queue's timer running.
-        std::thread unpacker;
-        const double pause = longestPause([&](std::function<void()> done) {
-            unpacker = std::thread([&paths, manager, done] {
-                for (const QString& path : paths)
-                    QMetaObject::invokeMethod(manager, [manager, path] { manager->addJob(path); }, Qt::QueuedConnection);
-                QMetaObject::invokeMethod(manager, [manager, done] {
-                    if (manager->workerJobs().size() < PAGE_MOVIES - 10) std::fprintf(stderr, "preview queue short\n");
-                    // The queue keeps working for a while: its timer and the worker's answers.
-                    QTimer::singleShot(600, [done] { done(); });
-                }, Qt::QueuedConnection);
-            });
+        // As a download unpacks the group: every page movie written is
+        // queued for its preview, with the queue's timer running.
+        QDir(g_storage->path() + QStringLiteral("/issue")).removeRecursively();
+        GroupUnzipper unzipper;
+        int queued = 0;
+        QObject::connect(&unzipper, &GroupUnzipper::swfUnzipped, manager, [manager, &queued](const QString& path) {
+            manager->addJob(path);
+            ++queued;
         });
-        unpacker.join();
+        const double pause = longestPause([&](std::function<void()> done) {
+            QObject::connect(&unzipper, &GroupUnzipper::finished, manager, [&queued, done](DownloadError e) {
+                if (e != DownloadError::None || queued != PAGE_MOVIES)
+                    std::fprintf(stderr, "only %d page movies were queued\n", queued);
+                // The queue keeps working for a while: its timer and the worker's answers.
+                QTimer::singleShot(600, [done] { done(); });
+            });
+            unzipper.unzip(group);
+        });
         manager->stopWorker();
         longest = std::max(longest, pause);
         state.SetIterationTime(pause / 1000);
@@ -189,7 +209,7 @@ void BM_PreviewQueue(benchmark::State& state) {
     const double linear = timeOnUiThread([&] {
         QStringList queue;
         for (const QString& path : paths) {
-            if (QFileInfo::exists(path)) continue;
+            if (QFileInfo::exists(IssueFileNames::previewFileName(path))) continue;
             if (queue.indexOf(path) < 0) queue.append(path);
         }
         benchmark::DoNotOptimize(queue.size());

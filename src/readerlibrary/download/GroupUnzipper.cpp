@@ -1,6 +1,8 @@
 #include "readerlibrary/download/GroupUnzipper.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -53,11 +55,10 @@ void GroupUnzipper::start(const QString& archiveFile) {
     auto shared = m_shared;
     auto budget = m_budget;
     // Runs on a pool thread; `this` outlives it (the destructor waits), and
-    // the queued reports are dropped if it has gone by the time they arrive.
+    // a delivery is dropped if it has gone by the time the delivery runs.
     m_job = QtConcurrent::run([this, shared, budget, archiveFile, root, allowed] {
-        auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
         auto failAs = [&](DownloadError kind, const QString& text) {
-            post([this, kind, text] { onFinished(kind, text); });
+            report(this, *shared, [&](Inbox& in) { in.result = Result{kind, text}; });
         };
 
         QFileInfo info(archiveFile);
@@ -82,14 +83,14 @@ void GroupUnzipper::start(const QString& archiveFile) {
         // Page movies go last: a group whose movies are all on the device is
         // taken as complete by a later run, so its other files must be there.
         options.writeLast = [](const QString& name) { return ZipEntryPath::isPageMovie(name); };
-        options.onProgress = [&post, this](qint64 done, qint64 total) {
+        options.onProgress = [&](qint64 done, qint64 total) {
             const double share = total > 0 ? double(done) / double(total) : 1.0;
-            post([this, share] { m_progress = share; });
+            report(this, *shared, [share](Inbox& in) { in.progress = share; });
         };
-        options.onFileWritten = [&post, this](const QString& path) {
+        options.onFileWritten = [&](const QString& path) {
             if (!ZipEntryPath::isPageMovie(path)) return;
             const QString native = QDir::toNativeSeparators(path);
-            post([this, native] { onEntryWritten(native); });
+            report(this, *shared, [&native](Inbox& in) { in.pageMovies.append(native); });
         };
         const UnzipResult result = unzipToFolder(archiveFile, root, options);
         if (shared->cancelled) return;
@@ -101,13 +102,54 @@ void GroupUnzipper::start(const QString& archiveFile) {
         // Only a complete unpack counts: a damaged archive tried again
         // writes the same files once more.
         if (budget) budget->spend(result.bytesWritten);
-        post([this] { onFinished(DownloadError::None, QString()); });
+        failAs(DownloadError::None, QString());
     });
 }
 
-void GroupUnzipper::onEntryWritten(const QString& path) {
-    if (m_done) return;
-    emit swfUnzipped(path);
+void GroupUnzipper::report(GroupUnzipper* self, Shared& shared, const std::function<void(Inbox&)>& change) {
+    QMutexLocker lock(&shared.mutex);
+    change(shared.inbox);
+    if (std::exchange(shared.inbox.deliveryAsked, true)) return;
+    QMetaObject::invokeMethod(self, &GroupUnzipper::deliverReports, Qt::QueuedConnection);
+}
+
+void GroupUnzipper::deliverReports() {
+    // Page movies in the order they were written, the result only once the
+    // inbox holds no page movie any more. A turn ends after a few
+    // milliseconds and the rest follows on a timer, so that other events and
+    // timers of this thread run in between.
+    constexpr qsizetype STEP = 32;
+    QElapsedTimer spent;
+    spent.start();
+    for (;;) {
+        QStringList movies;
+        std::optional<double> progress;
+        std::optional<Result> result;
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            Inbox& in = m_shared->inbox;
+            const qsizetype n = std::min(STEP, in.pageMovies.size());
+            movies = in.pageMovies.mid(0, n);
+            in.pageMovies.remove(0, n);
+            progress = std::exchange(in.progress, std::nullopt);
+            if (in.pageMovies.isEmpty()) {
+                result = std::exchange(in.result, std::nullopt);
+                if (movies.isEmpty()) in.deliveryAsked = false;  // the next report asks again
+            }
+        }
+        if (m_done) return;
+        if (progress) m_progress = *progress;
+        for (const QString& movie : std::as_const(movies)) {
+            emit swfUnzipped(movie);
+            if (m_done) return;  // stopped by a receiver
+        }
+        if (result) return onFinished(result->kind, result->text);
+        if (movies.isEmpty()) return;
+        if (spent.elapsed() >= REPORT_SLICE_MS) {
+            QTimer::singleShot(1, this, &GroupUnzipper::deliverReports);
+            return;
+        }
+    }
 }
 
 void GroupUnzipper::onFinished(DownloadError kind, const QString& error) {

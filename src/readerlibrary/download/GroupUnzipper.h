@@ -7,7 +7,10 @@
 // the archive file into their destination (temporary file, then rename), so
 // neither the archive nor a whole entry is ever held in memory; the reports
 // arrive on the thread that called start(): swfUnzipped() per page movie and
-// one finished() with the error (None on success). Page movies are written after
+// one finished() with the error (None on success), after every page movie.
+// The reports wait in one inbox and reach that thread a few milliseconds'
+// worth per event loop turn, however fast the unpack writes: a group of many
+// thousand page movies never holds its thread at once. Page movies are written after
 // the group's other files. A group of more than MAX_ENTRIES entries, a
 // deflated entry that unpacks to more than MAX_RATIO times its compressed
 // size (plus a small allowance), or a group whose entries together pass the
@@ -15,10 +18,13 @@
 // issue's budget), is refused as too large before anything is written; a
 // stored entry must be exactly its declared size.
 #include <QFuture>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include "readerlibrary/download/DownloadError.h"
 #include "readerlibrary/utils/UnpackLimits.h"
 
@@ -66,10 +72,29 @@ signals:
     void finished(DownloadError error, const QString& text);
 
 private:
+    // How long one event loop turn hands reports over, at the most.
+    static constexpr qint64 REPORT_SLICE_MS = 4;
+
+    struct Result {
+        DownloadError kind;
+        QString text;
+    };
+    // Filled by the unpack thread, emptied by deliverReports().
+    struct Inbox {
+        QStringList pageMovies;
+        std::optional<double> progress;
+        std::optional<Result> result;
+        bool deliveryAsked = false;  // a delivery is posted or under way
+    };
     struct Shared {
         std::atomic_bool cancelled{false};
+        QMutex mutex;
+        Inbox inbox;
     };
-    void onEntryWritten(const QString& path);
+    // Runs on the unpack thread: changes the inbox and asks for a delivery
+    // unless one is on its way.
+    static void report(GroupUnzipper* self, Shared& shared, const std::function<void(Inbox&)>& change);
+    void deliverReports();
     void onFinished(DownloadError kind, const QString& error);
 
     QString m_issueFolder;

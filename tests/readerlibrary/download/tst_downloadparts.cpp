@@ -327,6 +327,84 @@ private slots:
         QCOMPARE(fileBytes(m_issue + "/index.xml"), text);
     }
 
+    // Every page movie is told once, in the order written, and the end only
+    // after all of them, also when the reports are handed over in several
+    // turns (a large group) or the archive turns out damaged after them.
+    void unzipReportsEveryPageMovieBeforeItsEnd_data() {
+        QTest::addColumn<int>("movies");
+        QTest::addColumn<bool>("damagedAfter");
+        QTest::newRow("one") << 1 << false;
+        QTest::newRow("many") << 3000 << false;
+        QTest::newRow("many, then a damaged entry") << 3000 << true;
+    }
+    void unzipReportsEveryPageMovieBeforeItsEnd() {
+        QFETCH(int, movies);
+        QFETCH(bool, damagedAfter);
+        const QString archive = m_issue + "/movies.zip";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        QVERIFY(w.addBytes(kGuid + "/index.xml", "<Publication/>"));
+        QStringList expected;
+        for (int i = 1; i <= movies; ++i) {
+            const QString name = QStringLiteral("%1/%2/page%2.swf").arg(kGuid).arg(i);
+            QVERIFY(w.addBytes(name, "movie"));
+            expected.append(m_storage + QLatin1Char('/') + name);
+        }
+        QVERIFY(w.close());
+        if (damagedAfter) {
+            // The last entry's data is cut into: its check fails once every
+            // movie before it is written.
+            QByteArray bytes = fileBytes(archive);
+            const qsizetype at = bytes.lastIndexOf("movie");
+            QVERIFY(at > 0);
+            bytes[at] = 'X';
+            writeBytes(archive, bytes);
+            expected.removeLast();
+        }
+        GroupUnzipper unzipper;
+        unzipper.setIssueFolder(m_issue);
+        QStringList told;
+        qsizetype toldAtEnd = -1;
+        int ends = 0;
+        DownloadError result = DownloadError::None;
+        connect(&unzipper, &GroupUnzipper::swfUnzipped, [&](const QString& p) { told.append(p); });
+        connect(&unzipper, &GroupUnzipper::finished, [&](DownloadError e, const QString&) {
+            ++ends;
+            result = e;
+            toldAtEnd = told.size();
+        });
+        unzipper.unzip(archive);
+        QTRY_VERIFY_WITH_TIMEOUT(ends > 0, 60000);
+        QTest::qWait(20);
+        QCOMPARE(ends, 1);
+        QCOMPARE(result, damagedAfter ? DownloadError::DamagedArchive : DownloadError::None);
+        QCOMPARE(told, expected);
+        QCOMPARE(toldAtEnd, told.size());
+    }
+
+    // A receiver that stops the unpack hears of no page movie after that and
+    // of no end.
+    void unzipStoppedByAReceiverTellsNoMore() {
+        const QString archive = m_issue + "/movies.zip";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        for (int i = 1; i <= 500; ++i)
+            QVERIFY(w.addBytes(QStringLiteral("%1/%2/page%2.swf").arg(kGuid).arg(i), "movie"));
+        QVERIFY(w.close());
+        GroupUnzipper unzipper;
+        unzipper.setIssueFolder(m_issue);
+        int told = 0, ends = 0;
+        connect(&unzipper, &GroupUnzipper::swfUnzipped, [&] {
+            if (++told == 10) unzipper.stop();
+        });
+        connect(&unzipper, &GroupUnzipper::finished, [&] { ++ends; });
+        unzipper.unzip(archive);
+        QTRY_VERIFY_WITH_TIMEOUT(told >= 10, 20000);
+        QTest::qWait(300);
+        QCOMPARE(told, 10);
+        QCOMPARE(ends, 0);
+    }
+
     void unzipEmptyArchiveCompletes() {
         const QString archive = m_issue + "/empty.zip";
         // Only the end record: a valid archive without entries.
