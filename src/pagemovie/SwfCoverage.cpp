@@ -81,6 +81,31 @@ void sumRow(float* cells, int first, int last, int touchedLast, bool oddEven, qu
     std::fill(cells + first, cells + std::max(last, touchedLast) + 1, 0.0f);
 }
 
+#if defined(__SSE2__)
+// Blends the shades of four coverage bytes into four pixels as source over,
+// to the bit what byteMul gives one pixel at a time. Empty coverage leaves a
+// pixel as it is and full coverage of an opaque shade replaces it, so any
+// four pixels may be blended so.
+inline void blendFour(quint32* out, const quint8* alpha, const quint32* shades) {
+    const __m128i src = _mm_set_epi32(int(shades[alpha[3]]), int(shades[alpha[2]]), int(shades[alpha[1]]),
+                                      int(shades[alpha[0]]));
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    // 255 minus each shade's alpha, in the four 16-bit lanes of its pixel.
+    __m128i inverse = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(src, 24));
+    inverse = _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16));
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(0x80);
+    auto scaled = [&](__m128i channels, __m128i factor) {
+        const __m128i t = _mm_mullo_epi16(channels, factor);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
+    };
+    const __m128i low = scaled(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inverse, inverse));
+    const __m128i high = scaled(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inverse, inverse));
+    // Added as whole pixels, as the single-pixel blend adds them.
+    const __m128i result = _mm_add_epi32(src, _mm_packus_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+}
+#endif
+
 inline quint64 eightBytes(const quint8* p) {
     quint64 v;
     std::memcpy(&v, p, sizeof v);
@@ -133,10 +158,43 @@ QImage* SwfCoverage::blendTarget(QPainter& painter) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }
 
+void SwfCoverage::outlineOf(const QPainterPath& path, SwfOutline& out) {
+    out.verbs.clear();
+    out.points.clear();
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            out.verbs.push_back(SwfOutline::Move);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < n) {
+            out.verbs.push_back(SwfOutline::Cubic);
+            out.points.emplace_back(e.x, e.y);
+            out.points.emplace_back(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+            const QPainterPath::Element& to = path.elementAt(i + 2);
+            out.points.emplace_back(to.x, to.y);
+            i += 2;
+            continue;
+        } else {
+            out.verbs.push_back(SwfOutline::Line);
+        }
+        out.points.emplace_back(e.x, e.y);
+    }
+    out.bounds = path.controlPointRect();
+    out.oddEven = path.fillRule() == Qt::OddEvenFill;
+}
+
 void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTransform& toDevice,
                        const QColor& color, const QRect& clip, QImage* target) {
     if (color.alpha() == 0 || path.elementCount() < 2) return;
-    const QRectF device = toDevice.mapRect(path.controlPointRect());
+    outlineOf(path, m_pathOutline);
+    fill(painter, m_pathOutline, toDevice, color, clip, target);
+    if (m_pathOutline.points.size() > (size_t(1) << 18)) m_pathOutline = {};
+}
+
+void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTransform& toDevice,
+                       const QColor& color, const QRect& clip, QImage* target) {
+    if (color.alpha() == 0 || outline.points.size() < 2) return;
+    const QRectF device = toDevice.mapRect(outline.bounds);
     // Every point lies within the bounds: finite bounds, finite points.
     if (!std::isfinite(device.left()) || !std::isfinite(device.right()) || !std::isfinite(device.top()) ||
         !std::isfinite(device.bottom()))
@@ -146,7 +204,7 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
     const QRect bounds = limited.toAlignedRect() & clip;
     if (bounds.isEmpty()) return;
     const int rowsPerBand = int(std::max<qint64>(1, kBandCells / (qint64(bounds.width()) + 2)));
-    const bool oddEven = path.fillRule() == Qt::OddEvenFill;
+    const bool oddEven = outline.oddEven;
     m_left = bounds.left();
     m_width = bounds.width();
     m_stride = m_width + 2;
@@ -154,7 +212,7 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
         startBand(bounds.top(), bounds.height());
         // Wholly inside the band (as most paths are), no edge needs clipping.
         m_inside = QRectF(bounds).contains(device);
-        addPath(path, toDevice);
+        addOutline(outline, toDevice);
         m_inside = false;
         draw(painter, color, oddEven, target);
         return;
@@ -165,7 +223,7 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
     m_height = bounds.height();
     m_lines.clear();
     m_collect = true;
-    addPath(path, toDevice);
+    addOutline(outline, toDevice);
     m_collect = false;
     const int bands = (bounds.height() + rowsPerBand - 1) / rowsPerBand;
     auto bandsOf = [&](const Line& l) {
@@ -213,38 +271,88 @@ void SwfCoverage::startBand(int top, int height) {
     m_lastCell = -1;
 }
 
-void SwfCoverage::addPath(const QPainterPath& path, const QTransform& m) {
+void SwfCoverage::addOutline(const SwfOutline& outline, const QTransform& m) {
     const double m11 = m.m11(), m12 = m.m12(), m21 = m.m21(), m22 = m.m22();
     const double dx = m.dx() - m_left, dy = m.dy() - m_top;
-    auto mapX = [&](const QPainterPath::Element& e) { return m11 * e.x + m21 * e.y + dx; };
-    auto mapY = [&](const QPainterPath::Element& e) { return m12 * e.x + m22 * e.y + dy; };
-    const int n = path.elementCount();
+    const QPointF* p = outline.points.data();
+    const QPointF* const end = p + outline.points.size();
+    auto mapX = [&](const QPointF& q) { return m11 * q.x() + m21 * q.y() + dx; };
+    auto mapY = [&](const QPointF& q) { return m12 * q.x() + m22 * q.y() + dy; };
     double startX = 0, startY = 0, atX = 0, atY = 0;
     bool open = false;
-    for (int i = 0; i < n; ++i) {
-        const QPainterPath::Element& e = path.elementAt(i);
-        const double x = mapX(e), y = mapY(e);
-        if (e.type == QPainterPath::MoveToElement) {
-            if (open) addLine(atX, atY, startX, startY);
-            startX = atX = x;
-            startY = atY = y;
-            open = true;
-        } else if (e.type == QPainterPath::CurveToElement && i + 2 < n) {
-            const QPainterPath::Element& c2 = path.elementAt(i + 1);
-            const QPainterPath::Element& to = path.elementAt(i + 2);
-            const double x2 = mapX(c2), y2 = mapY(c2), x3 = mapX(to), y3 = mapY(to);
-            addCubic(atX, atY, x, y, x2, y2, x3, y3);
-            atX = x3;
-            atY = y3;
-            i += 2;
-        } else {
-            addLine(atX, atY, x, y);
-            atX = x;
-            atY = y;
+    for (const SwfOutline::Verb verb : outline.verbs) {
+        const int count = verb == SwfOutline::Quad ? 2 : verb == SwfOutline::Cubic ? 3 : 1;
+        if (end - p < count) break;
+        const double x = mapX(p[0]), y = mapY(p[0]);
+        switch (verb) {
+            case SwfOutline::Move:
+                if (open) addLine(atX, atY, startX, startY);
+                startX = atX = x;
+                startY = atY = y;
+                open = true;
+                break;
+            case SwfOutline::Line:
+                addLine(atX, atY, x, y);
+                atX = x;
+                atY = y;
+                break;
+            case SwfOutline::Quad: {
+                const double x2 = mapX(p[1]), y2 = mapY(p[1]);
+                addQuad(atX, atY, x, y, x2, y2);
+                atX = x2;
+                atY = y2;
+                break;
+            }
+            case SwfOutline::Cubic: {
+                const double x2 = mapX(p[1]), y2 = mapY(p[1]), x3 = mapX(p[2]), y3 = mapY(p[2]);
+                addCubic(atX, atY, x, y, x2, y2, x3, y3);
+                atX = x3;
+                atY = y3;
+                break;
+            }
         }
+        p += count;
     }
     // Every sub-path is filled as if closed.
     if (open) addLine(atX, atY, startX, startY);
+}
+
+// A quadratic curve is the cubic of control points two thirds of the way to
+// its control point; both of that cubic's second differences are a third of
+// the quadratic's, so it is flattened into the same lines as that cubic.
+void SwfCoverage::addQuad(double x0, double y0, double x1, double y1, double x2, double y2) {
+    if (!m_inside) {
+        const double top = std::min({y0, y1, y2}), bottom = std::max({y0, y1, y2});
+        if (bottom <= 0 || top >= m_height) return;
+        const double left = std::min({x0, x1, x2}), right = std::max({x0, x1, x2});
+        if (left >= m_width) {
+            addLine(m_width, y0, m_width, y2);
+            return;
+        }
+        if (right <= 0) {
+            addLine(0, y0, 0, y2);
+            return;
+        }
+    }
+    const double ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
+    const double bend2 = (ax * ax + ay * ay) * (1.0 / 9);
+    constexpr double kFlatBend = kFlatness / 0.75;
+    if (bend2 <= kFlatBend * kFlatBend) {
+        addLine(x0, y0, x2, y2);
+        return;
+    }
+    const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * std::sqrt(bend2) / kFlatness))), 1, 1000);
+    double px = x0, py = y0;
+    const double step = 1.0 / steps;
+    for (int k = 1; k < steps; ++k) {
+        const double t = k * step, u = 1 - t;
+        const double a = u * u, b = 2 * u * t, c = t * t;
+        const double qx = a * x0 + b * x1 + c * x2, qy = a * y0 + b * y1 + c * y2;
+        addLine(px, py, qx, qy);
+        px = qx;
+        py = qy;
+    }
+    addLine(px, py, x2, y2);
 }
 
 void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
@@ -497,7 +605,14 @@ void SwfCoverage::blend(QImage& target, const quint32* shades, bool oddEven) {
                 const int end = x + runOf(alpha + x, n - x, 255);
                 std::fill(out + x, out + end, solid);
                 x = end;
-            } else {
+            }
+#if defined(__SSE2__)
+            else if (x + 4 <= n) {
+                blendFour(out + x, alpha + x, shades);
+                x += 4;
+            }
+#endif
+            else {
                 const quint32 pixel = shades[a];
                 out[x] = pixel + byteMul(out[x], 255 - (pixel >> 24));
                 ++x;

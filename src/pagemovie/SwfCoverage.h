@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QTransform>
 
+#include "pagemovie/SwfTypes.h"
+
 #include <vector>
 
 class QPainter;
@@ -43,10 +45,17 @@ public:
     // blend them. The painter's world transform is left as it was.
     void fill(QPainter& painter, const QPainterPath& path, const QTransform& toDevice, const QColor& color,
               const QRect& clip, QImage* target = nullptr);
+    // The same for an outline read at load (a shape's filled region).
+    void fill(QPainter& painter, const SwfOutline& outline, const QTransform& toDevice, const QColor& color,
+              const QRect& clip, QImage* target = nullptr);
+
+    // The outline of `path` with its fill rule, curves as cubics.
+    static void outlineOf(const QPainterPath& path, SwfOutline& out);
 
 private:
     void startBand(int top, int height);
-    void addPath(const QPainterPath& path, const QTransform& m);
+    void addOutline(const SwfOutline& outline, const QTransform& m);
+    void addQuad(double x0, double y0, double x1, double y1, double x2, double y2);
     void addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
     void addLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
@@ -76,4 +85,5 @@ private:
     std::vector<Line> m_lines;
     std::vector<size_t> m_bandStart;
     std::vector<quint32> m_bandLines;
+    SwfOutline m_pathOutline;  // the outline of a path being filled
 };

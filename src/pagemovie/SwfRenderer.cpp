@@ -473,7 +473,9 @@ void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
             const QRect clip = frame.cull.toAlignedRect();
             if (brush.style() == Qt::SolidPattern && SwfCoverage::suits(p, frame.toDevice) &&
                 SwfCoverage::pays(d.path, d.outlineLength, frame.toDevice, clip))
-                ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip, ctx.directTarget());
+                d.outline.isEmpty()
+                    ? ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip, ctx.directTarget())
+                    : ctx.coverage.fill(p, d.outline, frame.toDevice, brush.color(), clip, ctx.directTarget());
             else if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
                 fillBanded(p, d.path, frame.toDevice, brush, frame.cull);
             else

@@ -89,9 +89,24 @@ struct SwfLineStyle {
     bool noClose = false;
 };
 
+// A filled outline in the compact form the coverage rasterizer walks
+// (SwfCoverage), read once at load so that a draw reads plain arrays: each
+// contour is a Move to its start and then its edges, and every contour fills
+// as if closed. Each verb takes its points from `points` in order: Move and
+// Line one, Quad two (control, end), Cubic three (two controls, end).
+struct SwfOutline {
+    enum Verb : quint8 { Move, Line, Quad, Cubic };
+    std::vector<Verb> verbs;
+    std::vector<QPointF> points;
+    QRectF bounds;  // of all points: the path's control point rectangle
+    bool oddEven = false;
+    bool isEmpty() const { return verbs.empty(); }
+};
+
 // One drawing step of a shape: a filled region or a stroked path.
 struct SwfShapeDraw {
     QPainterPath path;  // twips, fill rule set on the path
+    SwfOutline outline;  // of a filled region: the same outline, curves kept quadratic
     QRectF bounds;      // twips, including half the stroke width
     bool isLine = false;
     int style = 0;  // index into fills or lines of the shape
