@@ -210,8 +210,10 @@ void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTran
     m_stride = m_width + 2;
     if (rowsPerBand >= bounds.height()) {
         startBand(bounds.top(), bounds.height());
-        // Wholly inside the band (as most paths are), no edge needs clipping.
+        // Wholly inside the band (as most paths are), no edge needs clipping,
+        // and the cells its edges touch are known from its bounds.
         m_inside = QRectF(bounds).contains(device);
+        if (m_inside) setInsideCells(device);
         addOutline(outline, toDevice);
         m_inside = false;
         draw(painter, color, oddEven, target);
@@ -257,6 +259,21 @@ void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTran
         m_lines = {};
         m_bandLines = {};
     }
+}
+
+void SwfCoverage::setInsideCells(const QRectF& device) {
+    // The mapped points may stray from the mapped bounds by rounding: a
+    // little slack keeps them on the cells, and the edges are held to them.
+    constexpr double kSlack = 1.0 / 1024;
+    const double left = device.left() - m_left, right = device.right() - m_left;
+    const double top = device.top() - m_top, bottom = device.bottom() - m_top;
+    m_firstCell = int(std::max(0.0, left - kSlack));
+    m_lastCell = std::min(m_width + 1, int(std::max(0.0, right + kSlack)) + 1);
+    m_firstRow = int(std::max(0.0, top - kSlack));
+    m_lastRow = std::min(m_height - 1, int(std::max(0.0, bottom + kSlack)));
+    m_insideLeft = m_firstCell;
+    // Below m_lastCell, so that the cell right of a line's end is one in use.
+    m_insideRight = std::min(double(m_width), double(m_lastCell) - kSlack);
 }
 
 void SwfCoverage::startBand(int top, int height) {
@@ -408,13 +425,9 @@ Q_ALWAYS_INLINE void SwfCoverage::addLine(double x0, double y0, double x1, doubl
             float* cells = m_cells.data() + size_t(row) * size_t(m_stride) + ai;
             cells[0] += float(d - d * mid);
             cells[1] += float(d * mid);
-            m_firstCell = std::min(m_firstCell, ai);
-            m_lastCell = std::max(m_lastCell, ai + 1);
-            m_firstRow = std::min(m_firstRow, row);
-            m_lastRow = std::max(m_lastRow, row);
             return;
         }
-        accumulate(x0, y0, x1, y1);
+        accumulateInside(x0, y0, x1, y1);
         return;
     }
     if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= m_height && y1 >= m_height)) return;
@@ -442,6 +455,47 @@ void SwfCoverage::addClippedLine(double x0, double y0, double x1, double y1) {
     accumulate(std::clamp(x0, 0.0, w), y0, std::clamp(x1, 0.0, w), y1);
 }
 
+namespace {
+// Adds to one row's cells what the part of a line from x to next, `d` high
+// (signed), gives them, both ends clamped into [lo, hi] (what is not a
+// number counts as lo). Returns the first and the last cell it touched.
+Q_ALWAYS_INLINE std::pair<int, int> addSpan(float* cells, double lo, double hi, double x, double next,
+                                            double d) {
+    const double left = std::min(x, next), right = std::max(x, next);
+    const double a = left >= lo ? (left <= hi ? left : hi) : lo, b = right >= lo ? (right <= hi ? right : hi) : lo;
+    // Both lie in [0, width]: truncation rounds down.
+    const int ai = int(a);
+    const double aFloor = ai;
+    int bi = int(b);
+    if (bi < b) ++bi;
+    const double bCeil = bi;
+    if (bi <= ai + 1) {
+        const double mid = 0.5 * (a + b) - aFloor;
+        cells[ai] += float(d - d * mid);
+        cells[ai + 1] += float(d * mid);
+        return {ai, ai + 1};
+    }
+    const double s = 1 / (b - a);
+    const double aFrac = a - aFloor;
+    const double a0 = 0.5 * s * (1 - aFrac) * (1 - aFrac);
+    const double bFrac = b - bCeil + 1;
+    const double am = 0.5 * s * bFrac * bFrac;
+    cells[ai] += float(d * a0);
+    if (bi == ai + 2) {
+        cells[ai + 1] += float(d * (1 - a0 - am));
+    } else {
+        const double a1 = s * (1.5 - aFrac);
+        cells[ai + 1] += float(d * (a1 - a0));
+        const float step = float(d * s);
+        for (int xi = ai + 2; xi < bi - 1; ++xi) cells[xi] += step;
+        const double a2 = a1 + (bi - ai - 3) * s;
+        cells[bi - 1] += float(d * (1 - a2 - am));
+    }
+    cells[bi] += float(d * am);
+    return {ai, bi};
+}
+}  // namespace
+
 // Adds the signed area a line within the band's columns gives each cell of
 // the rows it crosses (downwards positive).
 void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
@@ -456,52 +510,17 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
     if (y1 <= 0 || y0 >= m_height) return;
     const double w = m_width;
     int firstCell = m_firstCell, lastCell = m_lastCell;
-    // The part of the line in one row, from x to next, `d` high (signed).
-    auto addSpan = [&](int row, double x, double next, double d) {
-        // Clamped into the band's columns; what is not a number counts as its left side.
-        const double lo = std::min(x, next), hi = std::max(x, next);
-        const double a = lo >= 0 ? (lo <= w ? lo : w) : 0, b = hi >= 0 ? (hi <= w ? hi : w) : 0;
-        float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-        // Both lie in [0, width]: truncation rounds down.
-        const int ai = int(a);
-        const double aFloor = ai;
-        int bi = int(b);
-        if (bi < b) ++bi;
-        const double bCeil = bi;
-        if (bi <= ai + 1) {
-            const double mid = 0.5 * (a + b) - aFloor;
-            cells[ai] += float(d - d * mid);
-            cells[ai + 1] += float(d * mid);
-            firstCell = std::min(firstCell, ai);
-            lastCell = std::max(lastCell, ai + 1);
-        } else {
-            const double s = 1 / (b - a);
-            const double aFrac = a - aFloor;
-            const double a0 = 0.5 * s * (1 - aFrac) * (1 - aFrac);
-            const double bFrac = b - bCeil + 1;
-            const double am = 0.5 * s * bFrac * bFrac;
-            cells[ai] += float(d * a0);
-            if (bi == ai + 2) {
-                cells[ai + 1] += float(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - aFrac);
-                cells[ai + 1] += float(d * (a1 - a0));
-                const float step = float(d * s);
-                for (int xi = ai + 2; xi < bi - 1; ++xi) cells[xi] += step;
-                const double a2 = a1 + (bi - ai - 3) * s;
-                cells[bi - 1] += float(d * (1 - a2 - am));
-            }
-            cells[bi] += float(d * am);
-            firstCell = std::min(firstCell, ai);
-            lastCell = std::max(lastCell, bi);
-        }
+    auto span = [&](int row, double x, double next, double d) {
+        const auto [first, last] = addSpan(m_cells.data() + size_t(row) * size_t(m_stride), 0, w, x, next, d);
+        firstCell = std::min(firstCell, first);
+        lastCell = std::max(lastCell, last);
     };
     int firstRow, lastRow;
     // Truncation rounds a row's top down: y0 lies in [0, height).
     if (y0 >= 0 && y1 <= double(int(y0)) + 1) {
         // Within one row, as most edges of small outlines are.
         firstRow = lastRow = int(y0);
-        addSpan(firstRow, x0, x1, (y1 - y0) * dir);
+        span(firstRow, x0, x1, (y1 - y0) * dir);
     } else {
         const double dxdy = (x1 - x0) / (y1 - y0);
         double x = x0;
@@ -515,7 +534,7 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
         for (int row = firstRow; row <= lastRow; ++row) {
             const double dy = std::min(double(row + 1), yEnd) - std::max(double(row), y0);
             const double next = x + dxdy * dy;
-            addSpan(row, x, next, dy * dir);
+            span(row, x, next, dy * dir);
             x = next;
         }
     }
@@ -523,6 +542,34 @@ void SwfCoverage::accumulate(double x0, double y0, double x1, double y1) {
     m_lastCell = lastCell;
     m_firstRow = std::min(m_firstRow, firstRow);
     m_lastRow = std::max(m_lastRow, lastRow);
+}
+
+// As accumulate(), for a path wholly inside the band whose cells in use
+// were set from its bounds: rows need no clipping, and the line's ends are
+// only held to those cells.
+void SwfCoverage::accumulateInside(double x0, double y0, double x1, double y1) {
+    double dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    const double lo = m_insideLeft, hi = m_insideRight;
+    const int firstRow = int(y0);
+    float* cells = m_cells.data() + size_t(firstRow) * size_t(m_stride);
+    if (y1 <= double(firstRow) + 1) {
+        addSpan(cells, lo, hi, x0, x1, (y1 - y0) * dir);
+        return;
+    }
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    const int lastRow = int(std::ceil(y1)) - 1;
+    double x = x0;
+    for (int row = firstRow; row <= lastRow; ++row, cells += m_stride) {
+        const double dy = std::min(double(row + 1), y1) - std::max(double(row), y0);
+        const double next = x + dxdy * dy;
+        addSpan(cells, lo, hi, x, next, dy * dir);
+        x = next;
+    }
 }
 
 void SwfCoverage::clearCells() {

@@ -60,6 +60,8 @@ private:
     void addLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
+    void setInsideCells(const QRectF& device);
+    void accumulateInside(double x0, double y0, double x1, double y1);
     void clearCells();
     void draw(QPainter& painter, const QColor& color, bool oddEven, QImage* target);
     void blend(QImage& target, const quint32* shades, bool oddEven);
@@ -81,7 +83,10 @@ private:
         double x0, y0, x1, y1;
     };
     bool m_collect = false;
-    bool m_inside = false;  // every point of the path lies within the band
+    // Every point of the path lies within the band; the cells of its
+    // bounds, from column m_insideLeft to m_insideRight, are those in use.
+    bool m_inside = false;
+    double m_insideLeft = 0, m_insideRight = 0;
     std::vector<Line> m_lines;
     std::vector<size_t> m_bandStart;
     std::vector<quint32> m_bandLines;
