@@ -1,6 +1,7 @@
 #include "pagemovie/SwfCoverage.h"
 
 #include <QPaintEngine>
+#include <QtAlgorithms>
 #include <QPainter>
 
 #include <algorithm>
@@ -116,7 +117,13 @@ inline quint64 eightBytes(const quint8* p) {
 inline int runOf(const quint8* p, int n, quint8 value) {
     const quint64 all = quint64(value) * 0x0101010101010101ull;
     int i = 0;
-    while (i + 8 <= n && eightBytes(p + i) == all) i += 8;
+    for (; i + 8 <= n; i += 8) {
+        // The lowest differing bit lies in the first byte that differs.
+        if (const quint64 differs = eightBytes(p + i) ^ all)
+            return i + int(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? qCountTrailingZeroBits(differs)
+                                                       : qCountLeadingZeroBits(differs)) /
+                           8;
+    }
     while (i < n && p[i] == value) ++i;
     return i;
 }
@@ -248,9 +255,23 @@ void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTran
     for (int b = 0; b < bands; ++b) {
         const int offset = b * rowsPerBand;
         startBand(bounds.top() + offset, std::min(rowsPerBand, bounds.height() - offset));
+        // The band lies within the path's bounds and is filled across them
+        // all: its cells are those in use, and lines wholly inside it need
+        // no clipping.
+        const double w = m_width, h = m_height;
+        m_firstCell = 0;
+        m_lastCell = m_width + 1;
+        m_firstRow = 0;
+        m_lastRow = m_height - 1;
+        m_insideLeft = 0;
+        m_insideRight = w;
         for (size_t k = m_bandStart[size_t(b)]; k < m_bandStart[size_t(b) + 1]; ++k) {
             const Line& l = m_lines[m_bandLines[k]];
-            addLine(l.x0, l.y0 - offset, l.x1, l.y1 - offset);
+            const double y0 = l.y0 - offset, y1 = l.y1 - offset;
+            if (y0 >= 0 && y1 >= 0 && y0 <= h && y1 <= h && l.x0 >= 0 && l.x1 >= 0 && l.x0 <= w && l.x1 <= w)
+                addInsideLine(l.x0, y0, l.x1, y1);
+            else
+                addLine(l.x0, y0, l.x1, y1);
         }
         draw(painter, color, oddEven, target);
     }
@@ -413,21 +434,7 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
 // Inlined into the edge walkers: it runs once for every edge.
 Q_ALWAYS_INLINE void SwfCoverage::addLine(double x0, double y0, double x1, double y1) {
     if (m_inside) {
-        // Most edges of small outlines lie within one row and two cells:
-        // what accumulate() adds for them, without its clipping and loop.
-        if (y0 == y1) return;
-        const double top = std::min(y0, y1), bottom = std::max(y0, y1);
-        const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-        // All lie within the band: truncation rounds down.
-        const int row = int(top), ai = int(lo);
-        if (bottom <= double(row) + 1 && hi <= double(ai) + 1) {
-            const double d = y1 - y0, mid = 0.5 * (lo + hi) - double(ai);
-            float* cells = m_cells.data() + size_t(row) * size_t(m_stride) + ai;
-            cells[0] += float(d - d * mid);
-            cells[1] += float(d * mid);
-            return;
-        }
-        accumulateInside(x0, y0, x1, y1);
+        addInsideLine(x0, y0, x1, y1);
         return;
     }
     if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= m_height && y1 >= m_height)) return;
@@ -437,6 +444,25 @@ Q_ALWAYS_INLINE void SwfCoverage::addLine(double x0, double y0, double x1, doubl
         accumulate(x0, y0, x1, y1);
     else
         addClippedLine(x0, y0, x1, y1);
+}
+
+// A line within the band and its cells in use, as accumulate() adds it.
+Q_ALWAYS_INLINE void SwfCoverage::addInsideLine(double x0, double y0, double x1, double y1) {
+    // Most edges of small outlines lie within one row and two cells:
+    // what accumulate() adds for them, without its clipping and loop.
+    if (y0 == y1) return;
+    const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+    const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+    // All lie within the band: truncation rounds down.
+    const int row = int(top), ai = int(lo);
+    if (bottom <= double(row) + 1 && hi <= double(ai) + 1) {
+        const double d = y1 - y0, mid = 0.5 * (lo + hi) - double(ai);
+        float* cells = m_cells.data() + size_t(row) * size_t(m_stride) + ai;
+        cells[0] += float(d - d * mid);
+        cells[1] += float(d * mid);
+        return;
+    }
+    accumulateInside(x0, y0, x1, y1);
 }
 
 // Splits a line where it crosses the band's left and right sides; the parts

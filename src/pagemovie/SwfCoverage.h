@@ -58,6 +58,7 @@ private:
     void addQuad(double x0, double y0, double x1, double y1, double x2, double y2);
     void addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
     void addLine(double x0, double y0, double x1, double y1);
+    void addInsideLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
     void setInsideCells(const QRectF& device);
