@@ -19,6 +19,8 @@ namespace {
 constexpr qint64 kBandCells = qint64(1) << 18;
 // Curves are flattened to within this many device pixels.
 constexpr double kFlatness = 0.1;
+// A curve whose second differences are at most this long is drawn as one line.
+constexpr double kFlatBend = kFlatness / 0.75;
 
 inline quint32 byteMul(quint32 x, quint32 a) {
     quint32 t = (x & 0xff00ff) * a;
@@ -336,7 +338,13 @@ void SwfCoverage::addOutline(const SwfOutline& outline, const QTransform& m) {
                 break;
             case SwfOutline::Quad: {
                 const double x2 = mapX(p[1]), y2 = mapY(p[1]);
-                addQuad(atX, atY, x, y, x2, y2);
+                // Most curves of a page are flat enough for one line (as
+                // addQuad() finds): drawn so without a call.
+                const double ax = atX - 2 * x + x2, ay = atY - 2 * y + y2;
+                if ((ax * ax + ay * ay) * (1.0 / 9) <= kFlatBend * kFlatBend)
+                    addLine(atX, atY, x2, y2);
+                else
+                    addQuad(atX, atY, x, y, x2, y2);
                 atX = x2;
                 atY = y2;
                 break;
@@ -374,7 +382,6 @@ void SwfCoverage::addQuad(double x0, double y0, double x1, double y1, double x2,
     }
     const double ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
     const double bend2 = (ax * ax + ay * ay) * (1.0 / 9);
-    constexpr double kFlatBend = kFlatness / 0.75;
     if (bend2 <= kFlatBend * kFlatBend) {
         addLine(x0, y0, x2, y2);
         return;
@@ -413,7 +420,6 @@ void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2
     const double bx = x1 - 2 * x2 + x3, by = y1 - 2 * y2 + y3;
     const double bend2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
     // Most curves of a page are flat enough for one line.
-    constexpr double kFlatBend = kFlatness / 0.75;
     if (bend2 <= kFlatBend * kFlatBend) {
         addLine(x0, y0, x3, y3);
         return;
@@ -615,9 +621,14 @@ void SwfCoverage::draw(QPainter& painter, const QColor& color, bool oddEven, QIm
         clearCells();
         return;
     }
-    quint32 shades[256];
+    // Most fills of a page share a few colours: their shades are kept.
     const quint32 premultiplied = qPremultiply(color.rgba());
-    for (quint32 c = 0; c < 256; ++c) shades[c] = byteMul(premultiplied, c);
+    if (!m_hasShades || m_shadedColor != premultiplied) {
+        for (quint32 c = 0; c < 256; ++c) m_shades[c] = byteMul(premultiplied, c);
+        m_shadedColor = premultiplied;
+        m_hasShades = true;
+    }
+    const quint32* const shades = m_shades;
     const QRect drawn(m_left + left, m_top + top, right - left + 1, bottom - top + 1);
     if (target && drawn.intersected(target->rect()) == drawn) {
         blend(*target, shades, oddEven);

@@ -77,6 +77,10 @@ private:
     // The rows and the cells of a row that the band's edges touched.
     int m_firstRow = 0, m_lastRow = -1, m_firstCell = 0, m_lastCell = -1;
     std::vector<quint8> m_alpha;  // one row's coverage, 0 to 255
+    // The premultiplied colour of the last fill and its shade for each coverage.
+    quint32 m_shades[256] = {};
+    quint32 m_shadedColor = 0;
+    bool m_hasShades = false;
     QImage m_image;
     // Lines of a path taller than a band (band coordinates of the first
     // band), and for each band the indices of those crossing it.
