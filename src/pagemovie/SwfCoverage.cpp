@@ -177,18 +177,18 @@ void SwfCoverage::outlineOf(const QPainterPath& path, SwfOutline& out) {
             out.verbs.push_back(SwfOutline::Move);
         } else if (e.type == QPainterPath::CurveToElement && i + 2 < n) {
             out.verbs.push_back(SwfOutline::Cubic);
-            out.points.emplace_back(e.x, e.y);
-            out.points.emplace_back(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+            out.addPoint(e.x, e.y);
+            out.addPoint(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
             const QPainterPath::Element& to = path.elementAt(i + 2);
-            out.points.emplace_back(to.x, to.y);
+            out.addPoint(to.x, to.y);
             i += 2;
             continue;
         } else {
             out.verbs.push_back(SwfOutline::Line);
         }
-        out.points.emplace_back(e.x, e.y);
+        out.addPoint(e.x, e.y);
     }
-    out.bounds = path.controlPointRect();
+    out.updateBounds();
     out.oddEven = path.fillRule() == Qt::OddEvenFill;
 }
 
@@ -314,10 +314,10 @@ void SwfCoverage::startBand(int top, int height) {
 void SwfCoverage::addOutline(const SwfOutline& outline, const QTransform& m) {
     const double m11 = m.m11(), m12 = m.m12(), m21 = m.m21(), m22 = m.m22();
     const double dx = m.dx() - m_left, dy = m.dy() - m_top;
-    const QPointF* p = outline.points.data();
-    const QPointF* const end = p + outline.points.size();
-    auto mapX = [&](const QPointF& q) { return m11 * q.x() + m21 * q.y() + dx; };
-    auto mapY = [&](const QPointF& q) { return m12 * q.x() + m22 * q.y() + dy; };
+    const SwfOutline::Point* p = outline.points.data();
+    const SwfOutline::Point* const end = p + outline.points.size();
+    auto mapX = [&](const SwfOutline::Point& q) { return m11 * double(q.x) + m21 * double(q.y) + dx; };
+    auto mapY = [&](const SwfOutline::Point& q) { return m12 * double(q.x) + m22 * double(q.y) + dy; };
     double startX = 0, startY = 0, atX = 0, atY = 0;
     bool open = false;
     for (const SwfOutline::Verb verb : outline.verbs) {

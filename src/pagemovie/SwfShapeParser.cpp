@@ -57,11 +57,11 @@ void walkChains(QPainterPath& path, SwfOutline* outline, const std::vector<Edge>
         if (!outline) return;
         if (e.curve) {
             outline->verbs.push_back(SwfOutline::Quad);
-            outline->points.emplace_back(double(e.cx), double(e.cy));
+            outline->addPoint(double(e.cx), double(e.cy));
         } else {
             outline->verbs.push_back(SwfOutline::Line);
         }
-        outline->points.emplace_back(double(e.x1), double(e.y1));
+        outline->addPoint(double(e.x1), double(e.y1));
     };
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
@@ -70,7 +70,7 @@ void walkChains(QPainterPath& path, SwfOutline* outline, const std::vector<Edge>
         path.moveTo(double(start.x0), double(start.y0));
         if (outline) {
             outline->verbs.push_back(SwfOutline::Move);
-            outline->points.emplace_back(double(start.x0), double(start.y0));
+            outline->addPoint(double(start.x0), double(start.y0));
         }
         add(start);
         qint64 atX = start.x1, atY = start.y1;
@@ -87,7 +87,7 @@ void walkChains(QPainterPath& path, SwfOutline* outline, const std::vector<Edge>
         path.closeSubpath();
     }
     if (outline) {
-        outline->bounds = path.controlPointRect();
+        outline->updateBounds();
         outline->oddEven = path.fillRule() == Qt::OddEvenFill;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 bool SwfColorTransform::isIdentity() const {
     for (int i = 0; i < 4; ++i)
@@ -57,4 +58,28 @@ int SwfFont::glyphFor(char16_t code) const {
     for (size_t i = 0; i < codes.size(); ++i)
         if (codes[i] == code) return int(i);
     return -1;
+}
+
+namespace {
+float toFloat(double v) {
+    if (std::isnan(v)) return 0;
+    return float(std::clamp(v, -double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::max())));
+}
+}  // namespace
+
+void SwfOutline::addPoint(double x, double y) { points.push_back({toFloat(x), toFloat(y)}); }
+
+void SwfOutline::updateBounds() {
+    if (points.empty()) {
+        bounds = {};
+        return;
+    }
+    float left = points.front().x, right = left, top = points.front().y, bottom = top;
+    for (const Point& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
 }

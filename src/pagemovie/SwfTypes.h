@@ -94,13 +94,21 @@ struct SwfLineStyle {
 // contour is a Move to its start and then its edges, and every contour fills
 // as if closed. Each verb takes its points from `points` in order: Move and
 // Line one, Quad two (control, end), Cubic three (two controls, end).
+// Points are floats, which hold whole twips exactly (and beyond any page);
+// coordinates beyond a float's range are held at its largest.
 struct SwfOutline {
     enum Verb : quint8 { Move, Line, Quad, Cubic };
+    struct Point {
+        float x, y;
+    };
     std::vector<Verb> verbs;
-    std::vector<QPointF> points;
-    QRectF bounds;  // of all points: the path's control point rectangle
+    std::vector<Point> points;
+    QRectF bounds;  // of all points
     bool oddEven = false;
     bool isEmpty() const { return verbs.empty(); }
+    void addPoint(double x, double y);
+    // Sets `bounds` from the points.
+    void updateBounds();
 };
 
 // One drawing step of a shape: a filled region or a stroked path.

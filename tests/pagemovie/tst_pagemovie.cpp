@@ -875,7 +875,6 @@ void TestPageMovie::shapeOutlinesFillAsTheirCurves() {
             QVERIFY(shape && shape->kind == SwfCharacter::Shape);
             for (const SwfShapeDraw& d : shape->draws) {
                 QVERIFY(!d.outline.isEmpty());
-                QCOMPARE(d.outline.bounds, d.path.controlPointRect());
                 p.fillPath(finelyFlattened(d.path, toDevice), color);
             }
         }
