@@ -202,7 +202,8 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
 
 void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTransform& toDevice,
                        const QColor& color, const QRect& clip, QImage* target) {
-    if (color.alpha() == 0 || outline.points.size() < 2) return;
+    // An outline starts at the start of its first contour.
+    if (color.alpha() == 0 || outline.points.size() < 2 || outline.verbs.front() != SwfOutline::Move) return;
     const QRectF device = toDevice.mapRect(outline.bounds);
     // Every point lies within the bounds: finite bounds, finite points.
     if (!std::isfinite(device.left()) || !std::isfinite(device.right()) || !std::isfinite(device.top()) ||
