@@ -1,8 +1,8 @@
 #include "pagemovie/SwfCoverage.h"
 
 #include <QPaintEngine>
-#include <QtAlgorithms>
 #include <QPainter>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <climits>
@@ -123,7 +123,7 @@ inline int runOf(const quint8* p, int n, quint8 value) {
         // The lowest differing bit lies in the first byte that differs.
         if (const quint64 differs = eightBytes(p + i) ^ all)
             return i + int(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? qCountTrailingZeroBits(differs)
-                                                       : qCountLeadingZeroBits(differs)) /
+                                                           : qCountLeadingZeroBits(differs)) /
                            8;
     }
     while (i < n && p[i] == value) ++i;
@@ -203,7 +203,9 @@ void SwfCoverage::fill(QPainter& painter, const QPainterPath& path, const QTrans
 void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTransform& toDevice,
                        const QColor& color, const QRect& clip, QImage* target) {
     // An outline starts at the start of its first contour.
-    if (color.alpha() == 0 || outline.points.size() < 2 || outline.verbs.front() != SwfOutline::Move) return;
+    if (color.alpha() == 0 || outline.points.size() < 2 || outline.verbs.empty() ||
+        outline.verbs.front() != SwfOutline::Move)
+        return;
     const QRectF device = toDevice.mapRect(outline.bounds);
     // Every point lies within the bounds: finite bounds, finite points.
     if (!std::isfinite(device.left()) || !std::isfinite(device.right()) || !std::isfinite(device.top()) ||
@@ -495,7 +497,8 @@ namespace {
 Q_ALWAYS_INLINE std::pair<int, int> addSpan(float* cells, double lo, double hi, double x, double next,
                                             double d) {
     const double left = std::min(x, next), right = std::max(x, next);
-    const double a = left >= lo ? (left <= hi ? left : hi) : lo, b = right >= lo ? (right <= hi ? right : hi) : lo;
+    const double a = left >= lo ? (left <= hi ? left : hi) : lo,
+                 b = right >= lo ? (right <= hi ? right : hi) : lo;
     // Both lie in [0, width]: truncation rounds down.
     const int ai = int(a);
     const double aFloor = ai;

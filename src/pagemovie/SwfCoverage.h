@@ -9,13 +9,13 @@
 // into, so paths of many sub-paths side by side (a line of outlined
 // glyphs) or of many edges cost it far more than their pixels.
 
+#include "pagemovie/SwfTypes.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
 #include <QRect>
 #include <QTransform>
-
-#include "pagemovie/SwfTypes.h"
 
 #include <vector>
 
@@ -49,10 +49,9 @@ public:
     void fill(QPainter& painter, const SwfOutline& outline, const QTransform& toDevice, const QColor& color,
               const QRect& clip, QImage* target = nullptr);
 
+private:
     // The outline of `path` with its fill rule, curves as cubics.
     static void outlineOf(const QPainterPath& path, SwfOutline& out);
-
-private:
     void startBand(int top, int height);
     void addOutline(const SwfOutline& outline, const QTransform& m);
     void addQuad(double x0, double y0, double x1, double y1, double x2, double y2);

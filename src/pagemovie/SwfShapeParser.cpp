@@ -35,14 +35,15 @@ struct Edge {
 // edge to follow at a point (marked used), or -1. With an `outline` the
 // contours are written into it too, curves kept quadratic.
 template <typename Next>
-void walkChains(QPainterPath& path, SwfOutline* outline, const std::vector<Edge>& edges, std::vector<char>& used,
-                Next next) {
+void walkChains(QPainterPath& path, SwfOutline* outline, const std::vector<Edge>& edges,
+                std::vector<char>& used, Next next) {
     size_t curves = 0;
     for (const Edge& e : edges) curves += e.curve;
     // Large paths take their room at once. Small ones (glyphs) grow as they
     // go: the slack lets the runs of text that start as copies of them grow
     // without moving.
-    if (edges.size() > 256) path.reserve(int(std::min<size_t>(edges.size() + 2 * curves + 1, size_t(1) << 28)));
+    if (edges.size() > 256)
+        path.reserve(int(std::min<size_t>(edges.size() + 2 * curves + 1, size_t(1) << 28)));
     if (outline) {
         // Room for the edges and a start point for every few of them.
         const size_t starts = edges.size() / 8 + 1;

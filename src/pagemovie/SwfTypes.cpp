@@ -63,7 +63,8 @@ int SwfFont::glyphFor(char16_t code) const {
 namespace {
 float toFloat(double v) {
     if (std::isnan(v)) return 0;
-    return float(std::clamp(v, -double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::max())));
+    return float(
+        std::clamp(v, -double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::max())));
 }
 }  // namespace
 
@@ -87,7 +88,8 @@ void SwfOutline::updateBounds() {
         if (end - p < count) break;
         if (verb == Quad && p > points.data()) {
             const Point from = p[-1], control = p[0], to = p[1];
-            take(from.x + (control.x - double(from.x)) * 2 / 3, from.y + (control.y - double(from.y)) * 2 / 3);
+            take(from.x + (control.x - double(from.x)) * 2 / 3,
+                 from.y + (control.y - double(from.y)) * 2 / 3);
             take(to.x + (control.x - double(to.x)) * 2 / 3, to.y + (control.y - double(to.y)) * 2 / 3);
             take(to.x, to.y);
         } else {
