@@ -9,6 +9,8 @@
 // into, so paths of many sub-paths side by side (a line of outlined
 // glyphs) or of many edges cost it far more than their pixels.
 
+#include "pagemovie/SwfTypes.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -43,14 +45,23 @@ public:
     // blend them. The painter's world transform is left as it was.
     void fill(QPainter& painter, const QPainterPath& path, const QTransform& toDevice, const QColor& color,
               const QRect& clip, QImage* target = nullptr);
+    // The same for an outline read at load (a shape's filled region).
+    void fill(QPainter& painter, const SwfOutline& outline, const QTransform& toDevice, const QColor& color,
+              const QRect& clip, QImage* target = nullptr);
 
 private:
+    // The outline of `path` with its fill rule, curves as cubics.
+    static void outlineOf(const QPainterPath& path, SwfOutline& out);
     void startBand(int top, int height);
-    void addPath(const QPainterPath& path, const QTransform& m);
+    void addOutline(const SwfOutline& outline, const QTransform& m);
+    void addQuad(double x0, double y0, double x1, double y1, double x2, double y2);
     void addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
     void addLine(double x0, double y0, double x1, double y1);
+    void addInsideLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
+    void setInsideCells(const QRectF& device);
+    void accumulateInside(double x0, double y0, double x1, double y1);
     void clearCells();
     void draw(QPainter& painter, const QColor& color, bool oddEven, QImage* target);
     void blend(QImage& target, const quint32* shades, bool oddEven);
@@ -65,6 +76,10 @@ private:
     // The rows and the cells of a row that the band's edges touched.
     int m_firstRow = 0, m_lastRow = -1, m_firstCell = 0, m_lastCell = -1;
     std::vector<quint8> m_alpha;  // one row's coverage, 0 to 255
+    // The premultiplied colour of the last fill and its shade for each coverage.
+    quint32 m_shades[256] = {};
+    quint32 m_shadedColor = 0;
+    bool m_hasShades = false;
     QImage m_image;
     // Lines of a path taller than a band (band coordinates of the first
     // band), and for each band the indices of those crossing it.
@@ -72,8 +87,12 @@ private:
         double x0, y0, x1, y1;
     };
     bool m_collect = false;
-    bool m_inside = false;  // every point of the path lies within the band
+    // Every point of the path lies within the band; the cells of its
+    // bounds, from column m_insideLeft to m_insideRight, are those in use.
+    bool m_inside = false;
+    double m_insideLeft = 0, m_insideRight = 0;
     std::vector<Line> m_lines;
     std::vector<size_t> m_bandStart;
     std::vector<quint32> m_bandLines;
+    SwfOutline m_pathOutline;  // the outline of a path being filled
 };

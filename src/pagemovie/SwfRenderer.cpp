@@ -472,9 +472,12 @@ void drawShape(Context& ctx, const SwfShape& shape, const Frame& frame) {
             applyQuality(ctx, smooth);
             const QRect clip = frame.cull.toAlignedRect();
             if (brush.style() == Qt::SolidPattern && SwfCoverage::suits(p, frame.toDevice) &&
-                SwfCoverage::pays(d.path, d.outlineLength, frame.toDevice, clip))
-                ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip, ctx.directTarget());
-            else if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
+                SwfCoverage::pays(d.path, d.outlineLength, frame.toDevice, clip)) {
+                if (d.outline.isEmpty())
+                    ctx.coverage.fill(p, d.path, frame.toDevice, brush.color(), clip, ctx.directTarget());
+                else
+                    ctx.coverage.fill(p, d.outline, frame.toDevice, brush.color(), clip, ctx.directTarget());
+            } else if (d.path.elementCount() > kBandedFillElements && frame.toDevice.isInvertible())
                 fillBanded(p, d.path, frame.toDevice, brush, frame.cull);
             else
                 p.fillPath(d.path, brush);

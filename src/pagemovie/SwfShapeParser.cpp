@@ -32,28 +32,47 @@ struct Edge {
 };
 
 // Walks the contours: from each unused edge on, `next(x, y)` gives the
-// edge to follow at a point (marked used), or -1.
+// edge to follow at a point (marked used), or -1. With an `outline` the
+// contours are written into it too, curves kept quadratic.
 template <typename Next>
-void walkChains(QPainterPath& path, const std::vector<Edge>& edges, std::vector<char>& used, Next next) {
+void walkChains(QPainterPath& path, SwfOutline* outline, const std::vector<Edge>& edges,
+                std::vector<char>& used, Next next) {
+    size_t curves = 0;
+    for (const Edge& e : edges) curves += e.curve;
     // Large paths take their room at once. Small ones (glyphs) grow as they
     // go: the slack lets the runs of text that start as copies of them grow
     // without moving.
-    if (edges.size() > 256) {
-        size_t curves = 0;
-        for (const Edge& e : edges) curves += e.curve;
+    if (edges.size() > 256)
         path.reserve(int(std::min<size_t>(edges.size() + 2 * curves + 1, size_t(1) << 28)));
+    if (outline) {
+        // Room for the edges and a start point for every few of them.
+        const size_t starts = edges.size() / 8 + 1;
+        outline->verbs.reserve(edges.size() + starts);
+        outline->points.reserve(edges.size() + curves + starts);
     }
-    auto add = [&path](const Edge& e) {
+    auto add = [&path, outline](const Edge& e) {
         if (e.curve)
             path.quadTo(double(e.cx), double(e.cy), double(e.x1), double(e.y1));
         else
             path.lineTo(double(e.x1), double(e.y1));
+        if (!outline) return;
+        if (e.curve) {
+            outline->verbs.push_back(SwfOutline::Quad);
+            outline->addPoint(double(e.cx), double(e.cy));
+        } else {
+            outline->verbs.push_back(SwfOutline::Line);
+        }
+        outline->addPoint(double(e.x1), double(e.y1));
     };
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
         used[first] = 1;
         const Edge& start = edges[first];
         path.moveTo(double(start.x0), double(start.y0));
+        if (outline) {
+            outline->verbs.push_back(SwfOutline::Move);
+            outline->addPoint(double(start.x0), double(start.y0));
+        }
         add(start);
         qint64 atX = start.x1, atY = start.y1;
         size_t last = first;
@@ -68,13 +87,18 @@ void walkChains(QPainterPath& path, const std::vector<Edge>& edges, std::vector<
         }
         path.closeSubpath();
     }
+    if (outline) {
+        outline->updateBounds();
+        outline->oddEven = path.fillRule() == Qt::OddEvenFill;
+    }
 }
 
 // Chains the edges end to start into contours. From each point the edge
 // taken next is the last one read that starts there and is not used yet.
 // The edges are sorted by start point once; each point's edges form a run
-// of that order, of which the first `runLeft` may still be unused.
-QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
+// of that order, of which the first `runLeft` may still be unused. With an
+// `outline` the contours are written into it too.
+QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule, SwfOutline* outline = nullptr) {
     QPainterPath path;
     path.setFillRule(rule);
     if (edges.empty()) return path;
@@ -82,7 +106,7 @@ QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
     if (n <= 32) {
         // A few edges (a glyph, a box): looked through from the last read.
         std::vector<char> used(n, 0);
-        walkChains(path, edges, used, [&](qint64 x, qint64 y, size_t) -> qint64 {
+        walkChains(path, outline, edges, used, [&](qint64 x, qint64 y, size_t) -> qint64 {
             for (size_t j = n; j-- > 0;)
                 if (!used[j] && edges[j].x0 == x && edges[j].y0 == y) return qint64(j);
             return -1;
@@ -141,7 +165,7 @@ QPainterPath chainEdges(const std::vector<Edge>& edges, Qt::FillRule rule) {
         return order[runStart[run] + runLeft[run]];
     };
 
-    walkChains(path, edges, used, [&](qint64 x, qint64 y, size_t last) -> qint64 {
+    walkChains(path, outline, edges, used, [&](qint64 x, qint64 y, size_t last) -> qint64 {
         const qint64 run = runAt(x, y, last + 1);
         return run < 0 ? -1 : take(quint32(run));
     });
@@ -300,7 +324,7 @@ public:
         for (size_t i = 0; i < m_fillEdges.size(); ++i) {
             if (m_fillEdges[i].empty()) continue;
             SwfShapeDraw d;
-            d.path = chainEdges(m_fillEdges[i], m_rule);
+            d.path = chainEdges(m_fillEdges[i], m_rule, &d.outline);
             d.bounds = d.path.controlPointRect();
             for (const Edge& e : m_fillEdges[i])
                 d.outlineLength += e.curve ? double(std::abs(e.cx - e.x0) + std::abs(e.cy - e.y0) +

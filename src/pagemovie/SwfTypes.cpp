@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 bool SwfColorTransform::isIdentity() const {
     for (int i = 0; i < 4; ++i)
@@ -57,4 +58,44 @@ int SwfFont::glyphFor(char16_t code) const {
     for (size_t i = 0; i < codes.size(); ++i)
         if (codes[i] == code) return int(i);
     return -1;
+}
+
+namespace {
+float toFloat(double v) {
+    if (std::isnan(v)) return 0;
+    return float(
+        std::clamp(v, -double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::max())));
+}
+}  // namespace
+
+void SwfOutline::addPoint(double x, double y) { points.push_back({toFloat(x), toFloat(y)}); }
+
+void SwfOutline::updateBounds() {
+    // Those of the curve's cubic form, as a path's control point rectangle:
+    // a quadratic curve keeps within its cubic control points, which lie
+    // two thirds of the way from its ends to its control point.
+    double left = qInf(), right = -qInf(), top = qInf(), bottom = -qInf();
+    auto take = [&](double x, double y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    const Point* p = points.data();
+    const Point* const end = p + points.size();
+    for (const Verb verb : verbs) {
+        const int count = verb == Quad ? 2 : verb == Cubic ? 3 : 1;
+        if (end - p < count) break;
+        if (verb == Quad && p > points.data()) {
+            const Point from = p[-1], control = p[0], to = p[1];
+            take(from.x + (control.x - double(from.x)) * 2 / 3,
+                 from.y + (control.y - double(from.y)) * 2 / 3);
+            take(to.x + (control.x - double(to.x)) * 2 / 3, to.y + (control.y - double(to.y)) * 2 / 3);
+            take(to.x, to.y);
+        } else {
+            for (int i = 0; i < count; ++i) take(p[i].x, p[i].y);
+        }
+        p += count;
+    }
+    bounds = left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
 }

@@ -89,10 +89,36 @@ struct SwfLineStyle {
     bool noClose = false;
 };
 
+// A filled outline in the compact form the coverage rasterizer walks
+// (SwfCoverage), read once at load so that a draw reads plain arrays: each
+// contour is a Move to its start and then its edges, and every contour fills
+// as if closed. Each verb takes its points from `points` in order: Move and
+// Line one, Quad two (control, end), Cubic three (two controls, end).
+// Points are floats, which hold whole twips exactly up to 2^24 (far beyond
+// any page); coordinates beyond a float's range are held at its largest.
+struct SwfOutline {
+    enum Verb : quint8 { Move, Line, Quad, Cubic };
+    struct Point {
+        float x, y;
+    };
+    std::vector<Verb> verbs;
+    std::vector<Point> points;
+    // Holds every point of the curves: the control point rectangle of the
+    // outline with its curves in cubic form, as a painter path's.
+    QRectF bounds;
+    bool oddEven = false;
+    bool isEmpty() const { return verbs.empty(); }
+    void addPoint(double x, double y);
+    // Sets `bounds` from the verbs and points.
+    void updateBounds();
+};
+
 // One drawing step of a shape: a filled region or a stroked path.
 struct SwfShapeDraw {
     QPainterPath path;  // twips, fill rule set on the path
-    QRectF bounds;      // twips, including half the stroke width
+    // Of a filled region: the same outline, its curves kept quadratic.
+    SwfOutline outline;
+    QRectF bounds;  // twips, including half the stroke width
     bool isLine = false;
     int style = 0;  // index into fills or lines of the shape
     // Twips, the summed sides (|dx| + |dy|) of the outline's control

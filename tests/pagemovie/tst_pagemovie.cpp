@@ -194,6 +194,8 @@ private slots:
     void coverageBlendsOnlyWherePainterWouldAgree_data();
     void coverageBlendsOnlyWherePainterWouldAgree();
     void directBlendingDrawsAsThePainter();
+    void shapeOutlinesFillAsTheirCurves_data();
+    void shapeOutlinesFillAsTheirCurves();
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
@@ -821,6 +823,68 @@ void TestPageMovie::directBlendingDrawsAsThePainter() {
         }
     QVERIFY(opaque > 100);
     QVERIFY(blended > 100);
+}
+
+void TestPageMovie::shapeOutlinesFillAsTheirCurves_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QColor>("color");
+    // Small print: curves mostly drawn as one line each, many edges across rows.
+    QTest::newRow("small print at 1.37") << 1.37 << QColor(25, 25, 25);
+    QTest::newRow("translucent at 0.71") << 0.71 << QColor(200, 30, 20, 120);
+    // Larger: curves flattened into several lines.
+    QTest::newRow("enlarged 4.3 times") << 4.3 << QColor(30, 70, 170);
+}
+
+void TestPageMovie::shapeOutlinesFillAsTheirCurves() {
+    // Shapes of quadratic curves, lines of small blobs as outlined glyphs
+    // are, at odd twips positions: their fills are drawn from the outlines
+    // read at load, and give the picture of the same curves finely
+    // flattened and filled by QPainter.
+    QFETCH(double, scale);
+    QFETCH(QColor, color);
+    const int w = 160, h = 120;
+    SwfBuilder b(w, h);
+    for (int row = 0; row < 6; ++row) {
+        SwfShapeWriter s(3);
+        s.setWinding(row % 2 == 0);
+        s.style(-1, s.solid(color), -1);
+        for (int col = 0; col < 24; ++col) {
+            const int size = 40 + ((row * 5 + col * 3) % 7) * 23;
+            const int x = 57 + col * 131 + row * 11, y = 93 + row * 383 + col % 3 * 7;
+            s.moveTo(x, y);
+            s.curveTo(x + size, y - size / 3, x + size, y + size);
+            s.curveTo(x + size, y + 2 * size, x + size / 5, y + size * 2);
+            s.curveTo(x - size / 2, y + size, x, y);
+            // A counter inside, as in an "o".
+            s.moveTo(x + size / 3, y + size / 2);
+            s.lineTo(x + size / 3, y + size);
+            s.curveTo(x + size / 2, y + size * 3 / 2, x + size * 2 / 3, y + size);
+            s.lineTo(x + size / 3, y + size / 2);
+        }
+        b.shape(1 + row, s);
+        b.place(1 + row, 1 + row);
+    }
+    b.showFrame();
+    const SwfMoviePtr movie = parse(b.build());
+    QVERIFY(movie);
+    const QImage actual = draw(movie, scale);
+    const QTransform toDevice = QTransform::fromScale(scale / 20, scale / 20);
+    const QImage expected = painted(actual.width(), actual.height(), [&](QPainter& p) {
+        for (int id = 1; id <= 6; ++id) {
+            const auto* shape = static_cast<const SwfShape*>(movie->character(quint16(id)));
+            QVERIFY(shape && shape->kind == SwfCharacter::Shape);
+            for (const SwfShapeDraw& d : shape->draws) {
+                QVERIFY(!d.outline.isEmpty());
+                p.fillPath(finelyFlattened(d.path, toDevice), color);
+            }
+        }
+    });
+    // As close as QPainter's own fill of these curves comes (1.25% over 16
+    // at 1.37, where most pixels of these small outlines are edge pixels).
+    ImageBudget budget;
+    budget.max48 = 0;
+    budget.max96 = 0;
+    CHECK_PICTURE(QStringLiteral("outline-%1").arg(QTest::currentDataTag()), actual, expected, budget);
 }
 
 void TestPageMovie::coverageFillSurvivesHugeCoordinates() {
