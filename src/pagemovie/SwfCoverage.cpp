@@ -366,23 +366,27 @@ void SwfCoverage::addOutline(const SwfOutline& outline, const QTransform& m) {
     if (open) addLine(atX, atY, startX, startY);
 }
 
+bool SwfCoverage::addedOutsideBand(double top, double bottom, double left, double right, double y0, double y1) {
+    if (bottom <= 0 || top >= m_height) return true;
+    // Beside the band a curve adds to each row what a line between its ends adds.
+    if (left >= m_width) {
+        addLine(m_width, y0, m_width, y1);
+        return true;
+    }
+    if (right <= 0) {
+        addLine(0, y0, 0, y1);
+        return true;
+    }
+    return false;
+}
+
 // A quadratic curve is the cubic of control points two thirds of the way to
 // its control point; both of that cubic's second differences are a third of
 // the quadratic's, so it is flattened into the same lines as that cubic.
 void SwfCoverage::addQuad(double x0, double y0, double x1, double y1, double x2, double y2) {
-    if (!m_inside) {
-        const double top = std::min({y0, y1, y2}), bottom = std::max({y0, y1, y2});
-        if (bottom <= 0 || top >= m_height) return;
-        const double left = std::min({x0, x1, x2}), right = std::max({x0, x1, x2});
-        if (left >= m_width) {
-            addLine(m_width, y0, m_width, y2);
-            return;
-        }
-        if (right <= 0) {
-            addLine(0, y0, 0, y2);
-            return;
-        }
-    }
+    if (!m_inside && addedOutsideBand(std::min({y0, y1, y2}), std::max({y0, y1, y2}), std::min({x0, x1, x2}),
+                                      std::max({x0, x1, x2}), y0, y2))
+        return;
     const double ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
     const double bend2 = (ax * ax + ay * ay) * (1.0 / 9);
     if (bend2 <= kFlatBend * kFlatBend) {
@@ -405,20 +409,9 @@ void SwfCoverage::addQuad(double x0, double y0, double x1, double y1, double x2,
 
 void SwfCoverage::addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                            double y3) {
-    if (!m_inside) {
-        const double top = std::min({y0, y1, y2, y3}), bottom = std::max({y0, y1, y2, y3});
-        if (bottom <= 0 || top >= m_height) return;
-        const double left = std::min({x0, x1, x2, x3}), right = std::max({x0, x1, x2, x3});
-        // Beside the band a curve adds to each row what a line between its ends adds.
-        if (left >= m_width) {
-            addLine(m_width, y0, m_width, y3);
-            return;
-        }
-        if (right <= 0) {
-            addLine(0, y0, 0, y3);
-            return;
-        }
-    }
+    if (!m_inside && addedOutsideBand(std::min({y0, y1, y2, y3}), std::max({y0, y1, y2, y3}),
+                                      std::min({x0, x1, x2, x3}), std::max({x0, x1, x2, x3}), y0, y3))
+        return;
     const double ax = x0 - 2 * x1 + x2, ay = y0 - 2 * y1 + y2;
     const double bx = x1 - 2 * x2 + x3, by = y1 - 2 * y2 + y3;
     const double bend2 = std::max(ax * ax + ay * ay, bx * bx + by * by);

@@ -57,6 +57,10 @@ private:
     void addQuad(double x0, double y0, double x1, double y1, double x2, double y2);
     void addCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
     void addLine(double x0, double y0, double x1, double y1);
+    // For a curve from y0 to y1 within the given bounds: when it lies wholly
+    // above, below or beside the band, adds what it contributes (nothing, or
+    // the line a curve beside the band adds to each row) and returns true.
+    bool addedOutsideBand(double top, double bottom, double left, double right, double y0, double y1);
     void addInsideLine(double x0, double y0, double x1, double y1);
     void addClippedLine(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);

@@ -1453,14 +1453,21 @@ private slots:
         }
     }
 
-    void navBarCentreStaysWhenJumpBackAppears() {
-        QWidget window;
+    // A viewer's bar alone in a shown window of 900 x 600, laid out.
+    static NavBar2* shownNavBar(QWidget& window) {
         window.resize(900, 600);
         auto* bar = new NavBar2(*new ViewerContext(AP::i(), nullptr, &window), &window);
         bar->resize(900, bar->height());
         window.show();
-        QTRY_VERIFY(bar->mainGroup->width() > 0);
+        if (!QTest::qWaitFor([bar] { return bar->mainGroup->width() > 0; })) return nullptr;
         QCoreApplication::processEvents();
+        return bar;
+    }
+
+    void navBarCentreStaysWhenJumpBackAppears() {
+        QWidget window;
+        NavBar2* bar = shownNavBar(window);
+        QVERIFY(bar);
         const QRect before = bar->mainGroup->geometry();
         QVERIFY2(std::abs(before.center().x() - bar->width() / 2) <= 1, "the main group is centred");
         auto section = std::make_shared<Section>(std::weak_ptr<Publication>());
@@ -1479,12 +1486,8 @@ private slots:
     // the bar keep their places as it comes and goes.
     void navBarIconsStayWhenTheMarkupButtonComesAndGoes() {
         QWidget window;
-        window.resize(900, 600);
-        auto* bar = new NavBar2(*new ViewerContext(AP::i(), nullptr, &window), &window);
-        bar->resize(900, bar->height());
-        window.show();
-        QTRY_VERIFY(bar->mainGroup->width() > 0);
-        QCoreApplication::processEvents();
+        NavBar2* bar = shownNavBar(window);
+        QVERIFY(bar);
         QVERIFY(!bar->markupToggle->isVisible());
         auto places = [bar] {
             QMap<QString, QRect> out;
