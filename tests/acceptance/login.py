@@ -65,6 +65,12 @@ def body(s):
     s.wait_for(lambda: looks.components(s.shot(), inner, lambda p: max(p[:3]) < 120, min_count=20), 30,
                "the typed user name in its field")
     typed = s.save("typed", s.wait_still(30, "the typed form"))
+    # The user name field as it is now, without the focus frame it had when the form opened.
+    fields = white_fields(typed, (0, 60, typed.width - 1, typed.height - 60))
+    if len(fields) != 2:
+        raise Failure("the typed form does not show its two fields")
+    user_field, password_field = fields
+    inner = (user_field.x0 + 4, user_field.y0 + 4, user_field.x1 - 4, user_field.y1 - 4)
     button = looks.colour_blob(typed, brand, region=(password_field.x0, password_field.y1,
                                                     password_field.x1, typed.height - 1), min_size=(80, 24))
     if not button:

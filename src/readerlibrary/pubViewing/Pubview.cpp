@@ -1100,7 +1100,8 @@ void Pubview::onHtmlPanelLoaded(bool ok) {
     if (!m_webviewInView) return;
     if (!ok) {
         Log::warn(TAG, QStringLiteral("the HTML markup could not be loaded"));
-        C::showAlert(tr("This content could not be opened."), RM::s(QStringLiteral("general.error")));
+        C::showAlert(localized(QStringLiteral("publication.contentNotOpened"), tr("This content could not be opened.")),
+                     RM::s(QStringLiteral("general.error")));
         closeHtmlPanel();
         return;
     }

@@ -52,6 +52,7 @@
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
@@ -637,6 +638,45 @@ private slots:
         QVERIFY(!AP::i()->showAnnotation.get());
         AP::i()->setInAnnotationMode(false);
         QVERIFY(!layer());
+    }
+
+    // The settings callout and the export's message speak the reader's language.
+    void settingsCalloutSpeaksTheReadersLanguage_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("show");
+        QTest::addColumn<QString>("exportText");
+        QTest::addColumn<QString>("exportedTitle");
+        QTest::newRow("en_US") << "en_US" << "Show annotations" << "Export annotations" << "Annotations exported";
+        QTest::newRow("de_DE") << "de_DE" << "Anmerkungen anzeigen" << "Anmerkungen exportieren"
+                               << "Anmerkungen exportiert";
+    }
+    void settingsCalloutSpeaksTheReadersLanguage() {
+        QFETCH(QString, locale);
+        QFETCH(QString, show);
+        QFETCH(QString, exportText);
+        QFETCH(QString, exportedTitle);
+        QVERIFY(RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
+                                        QStringLiteral("/src/app/assets/LocalizedStrings")));
+        RM::setLocaleChain({locale});
+        auto restore = qScopeGuard([] { RM::setLocaleChain({QStringLiteral("en_US")}); });
+        QVERIFY(open("language"));
+        useTool("PEN");
+        drag({{100, 100}, {300, 300}});
+        QTest::mouseClick(m_bar->settings, Qt::LeftButton);
+        AnnotationSettingsCallout* settings = m_bar->settingsCallout();
+        QVERIFY(settings && settings->isOpen());
+        QCOMPARE(settings->showAnnotationLabel->text(), show);
+        QCOMPARE(settings->exportLabel->text(), exportText);
+        const QString out = m_dir->path() + "/home";
+        QDir().mkpath(out);
+        settings->exportFolder = out;
+        QSignalSpy exported(settings, &AnnotationSettingsCallout::exported);
+        QTest::mouseClick(settings->exportLabel, Qt::LeftButton);
+        QCOMPARE(exported.size(), 1);
+        auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        QCOMPARE(alerts->alerts.last().title, exportedTitle);
+        QVERIFY(alerts->alerts.last().message.contains(QDir::toNativeSeparators(exported.first().first().toString())));
+        QVERIFY(!alerts->alerts.last().message.contains(QStringLiteral("%@")));
     }
 
     void importOnAFreshStoreDrawsTheMarksOnTheirPages() {

@@ -280,6 +280,26 @@ private slots:
         QCOMPARE(LogCapture::holding(user.value("password").toString()), QStringList());
     }
 
+    // With the keyboard alone: the form takes typing at once in the user
+    // name, Enter goes on to the password and Enter there logs in.
+    void registeredLoginByKeyboardAlone() {
+        fx.setUp();
+        fx.pointAt(demo);
+        fx.openWindow();
+        const QJsonObject user = CalloutsFixture::registeredUser();
+        QPointer<RegisteredUserLogin> login = openRegistered(openLogin());
+        QVERIFY(login);
+        QTRY_COMPARE(QApplication::focusWidget(), login->username);
+        QTest::keyClicks(QApplication::focusWidget(), user.value("username").toString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), login->password);
+        QTest::keyClicks(QApplication::focusWidget(), user.value("password").toString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!login);
+        QTRY_VERIFY_WITH_TIMEOUT(!Pubstore::i()->pubsLoading(), 20000);
+        QCOMPARE(publistUsers(), QStringList{user.value("username").toString()});
+    }
+
     void refusedLoginShowsTheReason() {
         fx.setUp();
         fx.pointAt(demo);

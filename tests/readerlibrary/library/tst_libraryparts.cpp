@@ -480,6 +480,41 @@ private slots:
     // The first preview picture is seen whole in the details popup, where
     // the second one is: nothing of it lies outside its area or under the
     // page indicator.
+    // In a narrow window the details popup keeps within the window and shows
+    // its title, texts and buttons whole (the cover goes above them).
+    void detailsFitTheWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(900, 640);
+        QTest::newRow("narrow, portrait") << QSize(420, 740);
+    }
+    void detailsFitTheWindow() {
+        QFETCH(QSize, window);
+        fx.setUp();
+        fx.stage->resize(window);
+        QApplication::processEvents();
+        auto p = issue(uuid(12));
+        p->setName(QStringLiteral("Kelbrin Tagblatt, Christmas Eve"));
+        p->setDescription(QStringLiteral("The Christmas Eve edition: the new harbour bridge, the winter choir."));
+        auto* d = openDetails(p);
+        QTest::qWait(50);
+        const QRect popup(d->mapTo(fx.stage.get(), QPoint(0, 0)), d->size());
+        QVERIFY2(fx.stage->rect().contains(popup), qPrintable(QStringLiteral("popup at %1,%2 %3x%4")
+                                                                 .arg(popup.x()).arg(popup.y())
+                                                                 .arg(popup.width()).arg(popup.height())));
+        for (QWidget* part : {static_cast<QWidget*>(d->title), static_cast<QWidget*>(d->subTitle),
+                              static_cast<QWidget*>(d->description), static_cast<QWidget*>(d->actionBtn),
+                              static_cast<QWidget*>(d->favoriteBtn), static_cast<QWidget*>(d->trashBtn),
+                              static_cast<QWidget*>(d->cover)}) {
+            if (!part->isVisibleTo(d)) continue;
+            const QRect r(part->mapTo(d, QPoint(0, 0)), part->size());
+            QVERIFY2(d->rect().contains(r), qPrintable(part->objectName() + QStringLiteral(" is cut off")));
+            if (auto* label = qobject_cast<QLabel*>(part))  // its text is not wider than the label
+                QVERIFY2(label->wordWrap() || label->sizeHint().width() <= label->width(),
+                         qPrintable(label->text()));
+        }
+        fx.screenshot(QStringLiteral("details-%1x%2").arg(window.width()).arg(window.height()));
+    }
+
     void detailsShowTheFirstPreviewPictureWhole() {
         fx.setUp();
         TestHttpServer server;

@@ -27,9 +27,11 @@ private slots:
         QTest::addColumn<quint32>("otherIcons");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("homeLabel");
-        QTest::newRow("dark") << "dark" << quint32(0x424242) << quint32(0xFFFFFF) << "en-US" << "Home";
-        QTest::newRow("light") << "light" << quint32(0xFBFBFB) << quint32(0x000000) << "en-US" << "Home";
-        QTest::newRow("dark, German") << "dark" << quint32(0x424242) << quint32(0xFFFFFF) << "de-DE" << "Start";
+        QTest::addColumn<QString>("storeLabel");
+        QTest::newRow("dark") << "dark" << quint32(0x424242) << quint32(0xFFFFFF) << "en-US" << "Home" << "Store";
+        QTest::newRow("light") << "light" << quint32(0xFBFBFB) << quint32(0x000000) << "en-US" << "Home" << "Store";
+        QTest::newRow("dark, German") << "dark" << quint32(0x424242) << quint32(0xFFFFFF) << "de-DE" << "Start"
+                                      << "Kiosk";
     }
     void startsWithSplashThenFourTabsInTheTheme() {
         QFETCH(QString, theme);
@@ -37,6 +39,7 @@ private slots:
         QFETCH(quint32, otherIcons);
         QFETCH(QString, language);
         QFETCH(QString, homeLabel);
+        QFETCH(QString, storeLabel);
         Fixture fx(theme, "0x3498DB");
         Runtime::setLanguages({language});
         auto app = std::make_unique<KelbrinSoravelAndroid>();
@@ -61,6 +64,9 @@ private slots:
         QVERIFY(app->isTabBarVisible());
         QTRY_VERIFY(AP::i()->appXmlParsed);
         QCOMPARE(AP::i()->usingDarkTheme, theme == "dark");
+        // The screens are made before the language is chosen; their bars' titles follow it.
+        QCOMPARE(qobject_cast<HomeView*>(app->navHome->activeView())->navbar->title.get(), homeLabel);
+        QCOMPARE(qobject_cast<StoreView*>(app->navStoreView->activeView())->toolbar->title.get(), storeLabel);
 
         QApplication::processEvents();
         const QImage shot = app->grab().toImage();

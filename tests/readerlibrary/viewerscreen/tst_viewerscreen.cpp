@@ -242,6 +242,29 @@ private slots:
                  page == start ? v->publication()->lastPageViewed() : QStringLiteral("News:%1").arg(page));
     }
 
+    // The bar's buttons name themselves in the reader's language.
+    void barTipsSpeakTheReadersLanguage_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("pageRight");
+        QTest::newRow("en_US") << "en_US" << "Close the issue" << "Page right";
+        QTest::newRow("de_DE") << "de_DE" << "Ausgabe schließen" << "Seite rechts";
+    }
+    void barTipsSpeakTheReadersLanguage() {
+        QFETCH(QString, locale);
+        QFETCH(QString, close);
+        QFETCH(QString, pageRight);
+        QVERIFY(RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
+                                        QStringLiteral("/src/app/assets/LocalizedStrings")));
+        RM::setLocaleChain({locale});
+        auto restore = qScopeGuard([] { RM::setLocaleChain({QStringLiteral("en_US")}); });
+        Stage stage;
+        ViewerFixture fx = fixture({{"News", 2}});
+        Pubview* v = openAtStart(stage, fx);
+        QCOMPARE(v->navbar()->back->toolTip(), close);
+        QCOMPARE(v->navbar()->pageRightBtn->toolTip(), pageRight);
+    }
+
     void pageButtonsRestAfterATurn() {
         Stage stage;
         ViewerFixture fx = fixture({{"News", 4}});

@@ -421,6 +421,28 @@ private slots:
         QCOMPARE(states.count(), 2);
     }
 
+    // The portal screen is made with its tab at start, before the app
+    // properties name the portal: the tab's first showing loads the page,
+    // the screen is not left blank.
+    void portalLoadsOnceTheAddressArrives() {
+        DemoPublisher pub;
+        QVERIFY2(pub.start(), qPrintable(pub.errorString()));
+        AP::i()->portalUrl.set(QString());
+        m_nav->setNavigatorActive(false);  // a tab not yet shown
+        auto restore = qScopeGuard([this] { m_nav->setNavigatorActive(true); });
+        auto* portal = new PortalView;
+        m_nav->pushView(portal);
+        m_nav->finishTransition();
+        QTest::qWait(200);
+        QVERIFY(portal->webView()->url().isEmpty());
+
+        AP::i()->portalUrl.set(pub.url(QStringLiteral("portal/index.html")).toString());
+        m_nav->setNavigatorActive(true);  // the reader taps the tab
+        QTRY_COMPARE_WITH_TIMEOUT(portal->webView()->title(), QStringLiteral("Kelbrin portal"), 20000);
+        QCOMPARE(portal->state(), PortalView::State::Online);
+        QCOMPARE(portal->webView()->url().path(), QStringLiteral("/portal/index.html"));
+    }
+
     // After a followed link the customer look offers a back button (not on
     // pages of both own sites); it steps back in the web history. The normal
     // look offers none. An address with the bookmark path goes to the system browser.

@@ -4,12 +4,18 @@
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/PlayerButton.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
+// The text of a key, or the English text when the reader's strings are not installed.
+QString localized(const QString& key, const QString& fallback) {
+    const QString s = RM::s(key);
+    return s.isEmpty() ? fallback : s;
+}
 const QChar PLAY(0xF04B);
 const QChar PAUSE(0xF04C);
 const QChar SKIP_BACK(0xF0E2);  // an anticlockwise arrow
@@ -24,7 +30,7 @@ AudioBar::AudioBar(MusicPlayer* player, QWidget* parent) : QWidget(parent), m_pl
     m_background->setStyleSheet(QStringLiteral("#background{background:rgba(20,24,30,230);}"));
     m_playPauseBtn = PlayerButton::make(this, QStringLiteral("playPauseBtn"), QString(PLAY), 20);
     m_skipBackBtn = PlayerButton::make(this, QStringLiteral("skipBackBtn"), QString(SKIP_BACK), 18);
-    m_skipBackBtn->setToolTip(tr("Back 15 seconds"));
+    m_skipBackBtn->setToolTip(localized(QStringLiteral("publication.tip.skipBack"), tr("Back 15 seconds")));
     m_audioName = new QLabel(this);
     m_audioName->setObjectName(QStringLiteral("audioName"));
     m_audioName->setStyleSheet(QStringLiteral("color:white;background:transparent;font-size:14px;"));

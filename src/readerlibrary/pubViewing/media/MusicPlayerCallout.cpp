@@ -5,6 +5,7 @@
 #include "readerlibrary/pubViewing/media/MusicPlayer.h"
 #include "readerlibrary/pubViewing/media/PlayerButton.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 
 #include <QBoxLayout>
 #include <algorithm>
@@ -13,6 +14,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+// The text of a key, or the English text when the reader's strings are not installed.
+QString localized(const QString& key, const QString& fallback) {
+    const QString s = RM::s(key);
+    return s.isEmpty() ? fallback : s;
+}
+}  // namespace
 
 namespace {
 const QChar PLAY(0xF04B), PAUSE(0xF04C), BACKWARD(0xF04A), FORWARD(0xF04E);
@@ -47,8 +56,14 @@ MusicPlayerCallout::MusicPlayerCallout(MusicPlayer* player, PublicationPtr pub,
                        "QListWidget::item{padding:8px;border-bottom:1px solid #3c4147;}"
                        "QListWidget::item:selected{background:#1f6fb2;}"));
     for (const MusicEntry& e : m_musicList) {
-        const QString label = e.page.isEmpty() ? tr("%1 (not on a page)").arg(e.name)
-                                               : tr("Page %1: %2").arg(e.displayName, e.name);
+        QString label = e.page.isEmpty()
+                            ? localized(QStringLiteral("publication.music.notOnPage"), tr("%@ (not on a page)"))
+                            : localized(QStringLiteral("publication.music.onPage"), tr("Page %@: %@"));
+        // The page's name, then the sound's: each "%@" in its turn.
+        for (const QString& part : e.page.isEmpty() ? QStringList{e.name} : QStringList{e.displayName, e.name}) {
+            const qsizetype at = label.indexOf(QLatin1String("%@"));
+            if (at >= 0) label.replace(at, 2, part);
+        }
         m_tracks->addItem(label);
     }
     // As tall as its rows, up to the list height: a short list leaves no empty box.

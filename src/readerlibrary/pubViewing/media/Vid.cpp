@@ -6,6 +6,7 @@
 #include "readerlibrary/pubViewing/media/PlayerButton.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -19,6 +20,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <cmath>
+
+namespace {
+// The text of a key, or the English text when the reader's strings are not installed.
+QString localized(const QString& key, const QString& fallback) {
+    const QString s = RM::s(key);
+    return s.isEmpty() ? fallback : s;
+}
+}  // namespace
 
 namespace {
 const QString TAG = QStringLiteral("Vid");
@@ -191,7 +200,7 @@ void Vid::play() {
             m_forceWatchTriggered = true;
             m_forceWatchTime = m_options.forceWatchSeconds;
             m_forceWatchText = C::secondsToString(m_forceWatchTime);
-            m_forceWatchLbl->setText(tr("You can close this video in %1").arg(m_forceWatchText));
+            m_forceWatchLbl->setText(forceWatchNotice());
             emit forceWatchTextChanged(m_forceWatchText);
             setControlsInput(false);
             m_timer = new QTimer(this);
@@ -360,10 +369,14 @@ void Vid::mouseReleaseEvent(QMouseEvent* e) {
         showEmbedControls();
 }
 
+QString Vid::forceWatchNotice() const {
+    return localized(QStringLiteral("publication.video.closeIn"), tr("You can close this video in %@")).replace(QStringLiteral("%@"), m_forceWatchText);
+}
+
 void Vid::countdownTick() {
     --m_forceWatchTime;
     m_forceWatchText = C::secondsToString(m_forceWatchTime);
-    m_forceWatchLbl->setText(tr("You can close this video in %1").arg(m_forceWatchText));
+    m_forceWatchLbl->setText(forceWatchNotice());
     placeControls();
     emit forceWatchTextChanged(m_forceWatchText);
     if (m_forceWatchTime <= 0) {

@@ -169,6 +169,8 @@ private:
     int m_forceWatchTime = 0;
     QString m_currentTimeText = QStringLiteral("0:00");
     QString m_forceWatchText;
+    // The notice over a video that must be watched: the time left, in the reader's language.
+    QString forceWatchNotice() const;
     qint64 m_playDuration = 0;
     QElapsedTimer m_stretch;
 };

@@ -16,9 +16,16 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
 
 namespace {
 const QString TAG = QStringLiteral("NavBar2");
+
+// The text of a key, or the English text when the reader's strings are not installed.
+QString localized(const QString& key, const QString& fallback) {
+    const QString s = RM::s(key);
+    return s.isEmpty() ? fallback : s;
+}
 
 QHBoxLayout* group(QWidget* owner, QWidget*& field) {
     field = new QWidget(owner);
@@ -89,28 +96,28 @@ ImageButton* NavBar2::pictureButton(QHBoxLayout* into, const QString& tip) {
 }
 
 void NavBar2::buildNormal(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* right) {
-    back = iconButton(left, 0xF053, tr("Close the issue"));
-    shareButton = iconButton(left, 0xF1E0, tr("Share this page"));
-    zoomButton = iconButton(left, 0xF00E, tr("Zoom"));
-    jumpBack = iconButton(left, 0xF0E2, tr("Back to the page you came from"));
-    musicList = iconButton(main, 0xF001, tr("Music"));
-    annotationToggle = iconButton(main, 0xF040, tr("Annotations"));
+    back = iconButton(left, 0xF053, localized(QStringLiteral("publication.tip.close"), tr("Close the issue")));
+    shareButton = iconButton(left, 0xF1E0, localized(QStringLiteral("publication.tip.share"), tr("Share this page")));
+    zoomButton = iconButton(left, 0xF00E, localized(QStringLiteral("publication.tip.zoom"), tr("Zoom")));
+    jumpBack = iconButton(left, 0xF0E2, localized(QStringLiteral("publication.tip.jumpBack"), tr("Back to the page you came from")));
+    musicList = iconButton(main, 0xF001, localized(QStringLiteral("publication.tip.music"), tr("Music")));
+    annotationToggle = iconButton(main, 0xF040, localized(QStringLiteral("publication.tip.annotations"), tr("Annotations")));
     annotationToggle->setToggleable(true);
-    fitWidthToggle = iconButton(main, 0xF07E, tr("Two pages or fit width"));
-    markupToggle = iconButton(main, 0xF0A6, tr("Show interactive areas"));
+    fitWidthToggle = iconButton(main, 0xF07E, localized(QStringLiteral("publication.tip.fitWidth"), tr("Two pages or fit width")));
+    markupToggle = iconButton(main, 0xF0A6, localized(QStringLiteral("publication.tip.markups"), tr("Show interactive areas")));
     markupToggle->setToggleable(true);
     // The viewer hides it on pages without markups; it keeps its place, so
     // that the icons beside it stay where they are as the reader turns.
     QSizePolicy keepsPlace = markupToggle->sizePolicy();
     keepsPlace.setRetainSizeWhenHidden(true);
     markupToggle->setSizePolicy(keepsPlace);
-    tableOfContentsButton = iconButton(main, 0xF03A, tr("Table of contents"));
-    thumbnails = iconButton(main, 0xF00A, tr("Pages"));
-    help = iconButton(main, 0xF059, tr("Help"));
-    fullscreenBtn = iconButton(right, GLYPH_EXPAND, tr("Full screen"));
-    demoMode = iconButton(right, 0xF144, tr("Demonstration"));
-    pageLeftBtn = iconButton(right, 0xF104, tr("Page left"));
-    pageRightBtn = iconButton(right, 0xF105, tr("Page right"));
+    tableOfContentsButton = iconButton(main, 0xF03A, localized(QStringLiteral("publication.tip.contents"), tr("Table of contents")));
+    thumbnails = iconButton(main, 0xF00A, localized(QStringLiteral("publication.tip.pages"), tr("Pages")));
+    help = iconButton(main, 0xF059, localized(QStringLiteral("publication.tip.help"), tr("Help")));
+    fullscreenBtn = iconButton(right, GLYPH_EXPAND, localized(QStringLiteral("publication.tip.fullScreen"), tr("Full screen")));
+    demoMode = iconButton(right, 0xF144, localized(QStringLiteral("publication.tip.demo"), tr("Demonstration")));
+    pageLeftBtn = iconButton(right, 0xF104, localized(QStringLiteral("publication.tip.pageLeft"), tr("Page left")));
+    pageRightBtn = iconButton(right, 0xF105, localized(QStringLiteral("publication.tip.pageRight"), tr("Page right")));
 
     connect(back, &NavbarButton::clicked, this, &NavBar2::onBack);
     connect(shareButton, &NavbarButton::clicked, this, &NavBar2::shareCurrentPage);
@@ -145,20 +152,20 @@ void NavBar2::buildNormal(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* rig
 }
 
 void NavBar2::buildKolwen(QHBoxLayout* left, QHBoxLayout* main, QHBoxLayout* right) {
-    backQv = pictureButton(left, tr("Close the issue"));
+    backQv = pictureButton(left, localized(QStringLiteral("publication.tip.close"), tr("Close the issue")));
     backQv->setSkin(std::make_unique<KolwenBackButtonNavbarSkin>());
-    zoomButtonQv = iconButton(main, 0xF00E, tr("Zoom"));
-    fitWidthToggleQv = pictureButton(main, tr("Two pages or fit width"));
+    zoomButtonQv = iconButton(main, 0xF00E, localized(QStringLiteral("publication.tip.zoom"), tr("Zoom")));
+    fitWidthToggleQv = pictureButton(main, localized(QStringLiteral("publication.tip.fitWidth"), tr("Two pages or fit width")));
     updateKolwenFitWidthSkin();
-    sectionSidebarToggle = pictureButton(main, tr("Sections"));
+    sectionSidebarToggle = pictureButton(main, localized(QStringLiteral("publication.tip.sections"), tr("Sections")));
     sectionSidebarToggle->setSkin(std::make_unique<KolwenTocNavbarButtonSkin>());
-    thumbnailsQv = pictureButton(main, tr("Pages"));
+    thumbnailsQv = pictureButton(main, localized(QStringLiteral("publication.tip.pages"), tr("Pages")));
     thumbnailsQv->setSkin(std::make_unique<KolwenThumbnailsNavbarButtonSkin>());
-    helpQv = pictureButton(main, tr("Help"));
+    helpQv = pictureButton(main, localized(QStringLiteral("publication.tip.help"), tr("Help")));
     helpQv->setSkin(std::make_unique<KolwenHelpNavbarButtonSkin>());
-    fullscreenBtnQv = iconButton(right, GLYPH_EXPAND, tr("Full screen"));
-    pageLeftQv = iconButton(right, 0xF104, tr("Page left"));
-    pageRightQv = iconButton(right, 0xF105, tr("Page right"));
+    fullscreenBtnQv = iconButton(right, GLYPH_EXPAND, localized(QStringLiteral("publication.tip.fullScreen"), tr("Full screen")));
+    pageLeftQv = iconButton(right, 0xF104, localized(QStringLiteral("publication.tip.pageLeft"), tr("Page left")));
+    pageRightQv = iconButton(right, 0xF105, localized(QStringLiteral("publication.tip.pageRight"), tr("Page right")));
 
     connect(backQv, &QAbstractButton::clicked, this, &NavBar2::onBack);
     connect(zoomButtonQv, &NavbarButton::clicked, this, [this] { onZoomTapped(zoomButtonQv); });

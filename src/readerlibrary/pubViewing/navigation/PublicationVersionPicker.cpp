@@ -3,6 +3,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
+
+namespace {
+// The text of a key, or the English text when the reader's strings are not installed.
+QString localized(const QString& key, const QString& fallback) {
+    const QString s = RM::s(key);
+    return s.isEmpty() ? fallback : s;
+}
+}  // namespace
 
 namespace {
 constexpr quint32 BACKGROUND = 0x474747;
@@ -76,7 +85,7 @@ PublicationVersionPicker::PublicationVersionPicker(QWidget* parent) : Popup(pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    heading = new QLabel(tr("Choose a version"), this);
+    heading = new QLabel(localized(QStringLiteral("publication.versionPicker.title"), tr("Choose a version")), this);
     QFont f = heading->font();
     f.setPixelSize(19);
     f.setBold(true);

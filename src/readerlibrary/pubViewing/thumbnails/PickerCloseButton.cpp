@@ -1,12 +1,14 @@
 #include "readerlibrary/pubViewing/thumbnails/PickerCloseButton.h"
+#include "readerlibrary/utils/RM.h"
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 
 PickerCloseButton::PickerCloseButton(QWidget* parent)
     : NavbarButton(parent), m_fade(new QGraphicsOpacityEffect(this)) {
     setText(QString(QChar(0xF00D)));
-    setAccessibleName(tr("Close"));
-    setToolTip(tr("Close"));
+    const QString close = RM::s(QStringLiteral("general.close"));
+    setAccessibleName(close.isEmpty() ? tr("Close") : close);
+    setToolTip(accessibleName());
     m_fade->setOpacity(1.0);
     m_fade->setEnabled(false);
     setGraphicsEffect(m_fade);

@@ -144,4 +144,10 @@ void RegisteredUserLogin::showError(const QString& text) {
     password->setFocus(Qt::OtherFocusReason);
 }
 
+void RegisteredUserLogin::opened() {
+    GenericPopupContainer::opened();
+    // The reader types the user name at once, without first pointing at its field.
+    username->setFocus(Qt::PopupFocusReason);
+}
+
 void RegisteredUserLogin::paintEvent(QPaintEvent*) { LoginLook::paintGround(this); }

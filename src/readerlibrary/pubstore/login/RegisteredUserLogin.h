@@ -48,6 +48,7 @@ public:
     bool isWaitingForAnswer() const { return m_confirmed; }
 
 protected:
+    void opened() override;
     void paintEvent(QPaintEvent*) override;
 
 private:

@@ -93,6 +93,7 @@ void PublicationDetails::build() {
     auto* body = new QBoxLayout(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     body->setSpacing(pad);
     outer->addLayout(body, 1);
+    m_body = body;
 
     cover = new Preview(content);
     body->addWidget(cover, 0, phone ? Qt::AlignHCenter : Qt::AlignTop);
@@ -327,6 +328,15 @@ void PublicationDetails::fitToStage() {
     const int roomW = int(stage->width() / scale) - 16;
     const int roomH = int(stage->height() / scale) - 16;
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A window too narrow for the cover beside the texts puts the cover above them.
+    if (m_body && !AP::i()->isPhone) {
+        m_body->setDirection(QBoxLayout::LeftToRight);
+        m_body->setAlignment(cover, Qt::AlignTop);
+        if (minimumSizeHint().width() > roomW) {
+            m_body->setDirection(QBoxLayout::TopToBottom);
+            m_body->setAlignment(cover, Qt::AlignHCenter);
+        }
+    }
     adjustSize();
     QSize s = size();
     if (s.width() > roomW) s.setWidth(roomW);

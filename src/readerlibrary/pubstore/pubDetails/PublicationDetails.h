@@ -76,6 +76,7 @@ private:
     void updateFavoriteIcon();
     void fitToStage();
 
+    class QBoxLayout* m_body = nullptr;  // the cover and the texts, side by side or stacked
     bool m_built = false;
     int m_padding = 16;
     QGraphicsOpacityEffect* m_favoriteAlpha = nullptr;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/core/Log.h"
+#include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
 #include "readerlibrary/components/Spinner.h"
 #include "readerlibrary/components/StoreLayout.h"
@@ -59,6 +60,11 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     makeToolbar();
+    ResourceManager::instance().changed.add(
+        [this] {
+            if (titleText.isEmpty()) toolbar->title.set(RM::s(QStringLiteral("main.tab.store")));
+        },
+        this);
 
     // The category header: chooser, date group and the name label.
     categoryHeader = new QWidget(this);
@@ -131,7 +137,9 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
 void StoreView::makeToolbar() {
     AppBar* old = toolbar;
     toolbar = new AppBar(this);
-    toolbar->title.set(old ? old->title.get() : RM::s(QStringLiteral("main.tab.store")));
+    // A category screen shows its category's name, the storefront the store's
+    // name in the current language (the first bar is made before it is chosen).
+    toolbar->title.set(titleText.isEmpty() ? RM::s(QStringLiteral("main.tab.store")) : titleText);
     m_layout->insertWidget(0, toolbar);
     // The new bar goes on with the old one's search text.
     if (old) toolbar->searchField->setText(old->searchField->text());

@@ -6,6 +6,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/ui/ResourceManager.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/web/WebView.h"
 #include "readerlibrary/components/AppBar.h"
@@ -25,6 +26,13 @@ HomeView::HomeView(QWidget* parent) : BaseView(parent) {
     // The home tab is on screen at start, before the account's theme is
     // applied: its bar is made again in the theme's colours then.
     AccountConfig::applied().add([this](AP*) { applyTheme(); }, this);
+    // The screen is made before the reader's language is chosen: its title follows the language.
+    ResourceManager::instance().changed.add([this] { updateTitle(); }, this);
+}
+
+void HomeView::updateTitle() {
+    const bool home = data().toString() == QStringLiteral("home");
+    navbar->title.set(RM::s(home ? QStringLiteral("main.tab.home") : QStringLiteral("general.help")));
 }
 
 void HomeView::makeNavbar() {
@@ -67,10 +75,7 @@ void HomeView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(QRgb(Colors::BACKGROUND_COLOR.get())));
 }
 
-void HomeView::dataChanged() {
-    const bool home = data().toString() == QStringLiteral("home");
-    navbar->title.set(RM::s(home ? QStringLiteral("main.tab.home") : QStringLiteral("general.help")));
-}
+void HomeView::dataChanged() { updateTitle(); }
 
 void HomeView::addedToStageHandler() {
     BaseView::addedToStageHandler();

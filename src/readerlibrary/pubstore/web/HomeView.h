@@ -40,6 +40,8 @@ signals:
 protected:
     void dataChanged() override;
     void makeNavbar();
+    // The bar's title in the current language: home or help, by the data.
+    void updateTitle();
     void applyTheme();
     void addedToStageHandler() override;
     void removedFromStage() override;

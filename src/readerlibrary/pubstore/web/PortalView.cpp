@@ -83,8 +83,12 @@ QString PortalView::address() const {
     return d;
 }
 
-void PortalView::dataChanged() {
+void PortalView::dataChanged() { loadAddress(); }
+
+void PortalView::loadAddress() {
     const QUrl url(address());
+    // No address yet: the app properties have not come; the tab's probe loads it later.
+    if (url.isEmpty()) return;
     if (!WebView::isWebScheme(url.scheme())) {
         Log::warn(TAG, QStringLiteral("The portal address is not a web address"));
         return;
@@ -129,7 +133,11 @@ void PortalView::checkOnlineStatus() {
         if (!probe) return;
         probe->stop();
         probe->deleteLater();
+        const bool wasOnline = m_state == State::Online;
         setState(up ? State::Online : State::Offline);
+        // The screen is made with its tab at start, before the app properties
+        // name the portal: the first probe that finds it reachable loads it.
+        if (up && wasOnline && m_view->url().isEmpty()) loadAddress();
     });
     m_probe->start();
 }
@@ -152,8 +160,7 @@ void PortalView::setState(State s) {
         bmi->thaw();
         m_view->attach();
         setViewport();
-        const QUrl url(address());
-        if (WebView::isWebScheme(url.scheme())) m_view->load(url);
+        if (WebView::isWebScheme(QUrl(address()).scheme())) loadAddress();
     }
     emit stateChanged(s);
 }

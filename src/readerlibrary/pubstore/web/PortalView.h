@@ -61,6 +61,8 @@ protected:
 
 private:
     void checkOnlineStatus();
+    // Loads the address the data names, when it is a web address.
+    void loadAddress();
     void setState(State s);
     void setViewport();
     void makeNavbar();

@@ -28,13 +28,13 @@ AnnotationBar::AnnotationBar(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(15, 15, 15, 15);
     row->setSpacing(6);
     toolsCalloutBtn = new NavbarButton(this);
-    toolsCalloutBtn->setToolTip(tr("Annotation tools"));
+    toolsCalloutBtn->setToolTip(localized("annotation.tip.tools", tr("Annotation tools")));
     trash = new NavbarButton(this);
     trash->setText(QString(QChar(0xF1F8)));  // a trash can
-    trash->setToolTip(tr("Delete annotations"));
+    trash->setToolTip(localized("annotation.deleteTitle", tr("Delete annotations")));
     settings = new NavbarButton(this);
     settings->setText(QString(QChar(0xF013)));  // a cog
-    settings->setToolTip(tr("Annotation settings"));
+    settings->setToolTip(localized("annotation.tip.settings", tr("Annotation settings")));
     for (NavbarButton* b : {toolsCalloutBtn, trash, settings}) row->addWidget(b);
     connect(toolsCalloutBtn, &NavbarButton::clicked, this, &AnnotationBar::openToolsCallout);
     connect(trash, &NavbarButton::clicked, this, &AnnotationBar::trashTapped);

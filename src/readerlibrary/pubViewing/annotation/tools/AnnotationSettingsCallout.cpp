@@ -41,7 +41,7 @@ AnnotationSettingsCallout::AnnotationSettingsCallout(QWidget* parent) : Callout(
     const QString textColor = QColor::fromRgb(0xFFFFFF).name();
 
     auto* showRow = new QHBoxLayout;
-    showAnnotationLabel = new QLabel(tr("Show annotations"), content);
+    showAnnotationLabel = new QLabel(localized("annotation.show", tr("Show annotations")), content);
     showAnnotationLabel->setStyleSheet(textStyle.arg(textColor));
     showAnnotationToggleSwitch = new ToggleSwitch(content);
     showAnnotationToggleSwitch->setCheckable(true);
@@ -60,7 +60,7 @@ AnnotationSettingsCallout::AnnotationSettingsCallout(QWidget* parent) : Callout(
     exportIcon = new QLabel(QString(QChar(0xF0E0)), exportGroup);  // an envelope
     exportIcon->setFont(IconFont::font(22));
     exportIcon->setStyleSheet(QStringLiteral("color: #35C4EF;"));
-    exportLabel = new QLabel(tr("Export annotations"), exportGroup);
+    exportLabel = new QLabel(localized("annotation.export", tr("Export annotations")), exportGroup);
     exportLabel->setStyleSheet(textStyle.arg(textColor));
     exportRow->addWidget(exportIcon);
     exportRow->addSpacing(10);
@@ -118,7 +118,8 @@ QString AnnotationSettingsCallout::exportAnnotations() {
             return {};
         case AnnotationFile::ExportResult::Status::WriteFailed:
             Log::warn(kTag, result.error);
-            C::showAlert(tr("The file %1 could not be written.").arg(QDir::toNativeSeparators(result.path)),
+            C::showAlert(localized("annotation.exportNotWritten", tr("The file %@ could not be written."))
+                         .replace(QStringLiteral("%@"), QDir::toNativeSeparators(result.path)),
                          errorTitle);
             return {};
         case AnnotationFile::ExportResult::Status::Written:
@@ -129,8 +130,9 @@ QString AnnotationSettingsCallout::exportAnnotations() {
     if (C::isDesktop()) {
         // No composer takes attachments here: the file stays where it was
         // written, and the reader is told where that is.
-        C::showAlert(tr("The annotations were saved to %1").arg(QDir::toNativeSeparators(result.path)),
-                     tr("Annotations exported"));
+        C::showAlert(localized("annotation.exported", tr("The annotations were saved to %@"))
+                         .replace(QStringLiteral("%@"), QDir::toNativeSeparators(result.path)),
+                     localized("annotation.exportedTitle", tr("Annotations exported")));
         return url;
     }
     QString subject = localized("publication.annotation.emailSubject", tr("Annotations of {0} ({1})"));

@@ -22,6 +22,15 @@
 #include "readerlibrary/pubstore/web/WebScreen.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
+#include "readerlibrary/utils/RM.h"
+
+namespace {
+// The text of a key, or the English text when the reader's strings are not installed.
+QString localized(const QString& key, const QString& fallback) {
+    const QString s = RM::s(key);
+    return s.isEmpty() ? fallback : s;
+}
+}  // namespace
 
 HtmlView::HtmlView(QWidget* parent) : View(parent) {
     setTitle(QString());
@@ -38,7 +47,7 @@ HtmlView::HtmlView(QWidget* parent) : View(parent) {
     auto* row = new QHBoxLayout(topbar);
     row->setContentsMargins(8, 4, 8, 4);
     row->addStretch();
-    closeBtn = new QPushButton(tr("Close"), topbar);
+    closeBtn = new QPushButton(localized(QStringLiteral("general.close"), tr("Close")), topbar);
     closeBtn->setFlat(true);
     closeBtn->setStyleSheet(
         QStringLiteral("QPushButton { color: white; border: none; font-size: 16px; padding: 6px 12px; }"
