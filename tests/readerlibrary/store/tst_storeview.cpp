@@ -308,10 +308,20 @@ private slots:
             for (const auto& p : found) ids << p->id();
             return ids;
         }());
+        QVERIFY(!v->noResultsNote->isVisible());
         v->setSearchQuery(QStringLiteral("zzqqxx-nothing"));
         QVERIFY(pubIds(v).isEmpty());
+        // A search that finds nothing says so, naming the query.
+        QVERIFY(v->noResultsNote->isVisible());
+        QCOMPARE(v->noResultsNote->text(),
+                 RM::s(QStringLiteral("storefront.noSearchResults")).arg(QStringLiteral("zzqqxx-nothing")));
+        QVERIFY(v->noResultsNote->text().contains(QStringLiteral("zzqqxx-nothing")));
+        QVERIFY(!v->noResultsNote->text().startsWith(QStringLiteral("storefront.")));
+        v->setSearchQuery(across);
+        QVERIFY(!v->noResultsNote->isVisible());
         // Emptying the query lists the picked container again.
         v->setSearchQuery(QString());
+        QVERIFY(!v->noResultsNote->isVisible());
         QCOMPARE(v->currentState(), StoreView::PICKER);
         QVERIFY(v->showcase->isVisible());
         QVERIFY(v->pubGroup->length() > 0);

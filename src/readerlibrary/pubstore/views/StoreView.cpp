@@ -24,6 +24,7 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
+#include "platform/ui/Density.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/utils/reachability/BaseReachability.h"
 
@@ -102,6 +103,11 @@ StoreView::StoreView(QWidget* parent) : BaseView(parent) {
     listen(
         dateGroup, DateGroup::CURRENT_YEAR_CHANGED, [this](Event&) { dateChanged(); }, this);
     m_layout->addWidget(categoryHeader);
+    noResultsNote = new QLabel(this);
+    noResultsNote->setAlignment(Qt::AlignCenter);
+    noResultsNote->setWordWrap(true);
+    noResultsNote->hide();
+    m_layout->addWidget(noResultsNote);
 
     pubGroup = new PubDataGroupBase(this);
     pubGroup->setCentered(true);
@@ -171,6 +177,10 @@ void StoreView::applyTheme() {
     for (QPushButton* b : dateNameChooser) b->setStyleSheet(chooserCss);
     containerNameLabelAlt->setStyleSheet(QStringLiteral("color:%1;").arg(hex(Colors::MAIN_TEXT_COLOR)));
     unavailableNotice->applyTheme();
+    noResultsNote->setStyleSheet(QStringLiteral("color:%1;background:transparent;font-size:%2px;padding:%3px;")
+                                     .arg(hex(Colors::MAIN_TEXT_COLOR))
+                                     .arg(Density::px(15))
+                                     .arg(Density::px(24)));
     update();
 }
 
@@ -418,7 +428,11 @@ void StoreView::buildData() {
                              return PublicationModel::dateSorter(*a, *b) < 0;
                          });
         for (const auto& p : found) list << StoreItem::of(p);
+        // A search that finds nothing says so, rather than leaving a blank list.
+        noResultsNote->setText(RM::s(QStringLiteral("storefront.noSearchResults")).arg(_currentSearchQuery.trimmed()));
+        noResultsNote->setVisible(found.isEmpty());
     } else {
+        noResultsNote->hide();
         const bool hasPicker = store->pickerModel() != nullptr;
         setCurrentState(isSelectedContainerView ? SELECTED_CONTAINER : (!hasPicker ? CLASSIC : PICKER));
         if (selectedContainer) {

@@ -80,6 +80,8 @@ public:
     // In the list's place while the catalogue could not be loaded and there
     // is nothing stored to list.
     StoreUnavailableNotice* unavailableNotice = nullptr;
+    // Above the empty list of a search that found nothing; names the query.
+    QLabel* noResultsNote = nullptr;
 
     int chooserEntry() const { return m_chooserEntry; }
     // The user picks entry 0 (by date) or 1 (by name) of the chooser.
