@@ -299,7 +299,13 @@ private slots:
         screenshot("bookshelf-settings-" + theme);
         QTest::mouseClick(settings->entryButton(1), Qt::LeftButton);
         QCOMPARE(LocalStore::named(AP::RZSTORE)->value(Pubstore::KEY_AUTO_DELETE).toInt(), 7);
-        settings->close();
+        // Escape closes the callout and only the callout.
+        QPointer<BookshelfSettingsCallout> open = settings;
+        QWidget* keyTarget = QApplication::focusWidget() ? QApplication::focusWidget() : shelf->window();
+        QTest::keyClick(keyTarget, Qt::Key_Escape);
+        QTRY_VERIFY(!open || !open->isOpen());
+        QCOMPARE(libraryTab(), shelf);
+        QVERIFY(shelf->isVisible());
         QApplication::processEvents();
 
         // A ready issue's details from the shelf: favourite and trash.

@@ -34,6 +34,8 @@ QLabel* makeText(QWidget* parent, const QString& name, const QString& text, int 
 
 BookshelfSettingsCallout::BookshelfSettingsCallout(QWidget* parent) : Callout(parent) {
     setObjectName(QStringLiteral("bookshelfSettingsCallout"));
+    // Escape closes it as a press outside does, before it can reach the view beneath.
+    setClosesOnBackKey(true);
     FolarioCalloutSkin::apply(this);
     so = LocalStore::named(AP::RZSTORE);
     setBackgroundColor(Colors::MATERIAL_COLOR.get());

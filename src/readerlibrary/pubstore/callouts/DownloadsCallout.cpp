@@ -168,6 +168,8 @@ void DownloadRenderer::deletePressed() {
 DownloadsCallout::DownloadsCallout(DownloadManager* queue, QWidget* parent)
     : Callout(parent), m_queue(queue ? queue : DownloadManager::i()) {
     setObjectName(QStringLiteral("downloadsCallout"));
+    // Escape closes it as a press outside does, before it can reach the view beneath.
+    setClosesOnBackKey(true);
     FolarioCalloutSkin::apply(this);
 
     auto* content = new QWidget;

@@ -98,6 +98,8 @@ QString SettingsCallout::androidPackageName(const QString& appId) {
 
 SettingsCallout::SettingsCallout(QWidget* parent) : Callout(parent) {
     setObjectName(QStringLiteral("settingsCallout"));
+    // Escape closes it as a press outside does, before it can reach the view beneath.
+    setClosesOnBackKey(true);
     FolarioCalloutSkin::apply(this);
     AP* ap = AP::i();
     so = LocalStore::named(AP::RZSTORE);
