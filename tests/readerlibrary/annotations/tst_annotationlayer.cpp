@@ -667,6 +667,12 @@ private slots:
         QVERIFY(settings && settings->isOpen());
         QCOMPARE(settings->showAnnotationLabel->text(), show);
         QCOMPARE(settings->exportLabel->text(), exportText);
+        // The switch carries no text of its own in either language, on or off.
+        const bool shown = settings->showAnnotationToggleSwitch->isChecked();
+        for (bool on : {!shown, shown}) {
+            settings->showAnnotationToggleSwitch->setChecked(on);
+            QCOMPARE(settings->showAnnotationToggleSwitch->currentLabel(), QString());
+        }
         const QString out = m_dir->path() + "/home";
         QDir().mkpath(out);
         settings->exportFolder = out;

@@ -11,6 +11,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Log.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "readerlibrary/skins/FolarioToggleSwitchSkin.h"
 #include "readerlibrary/annExport/AnnExport.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
 #include "readerlibrary/components/IconFont.h"
@@ -44,6 +45,7 @@ AnnotationSettingsCallout::AnnotationSettingsCallout(QWidget* parent) : Callout(
     showAnnotationLabel = new QLabel(localized("annotation.show", tr("Show annotations")), content);
     showAnnotationLabel->setStyleSheet(textStyle.arg(textColor));
     showAnnotationToggleSwitch = new ToggleSwitch(content);
+    showAnnotationToggleSwitch->setSkin(std::make_unique<FolarioToggleSwitchSkin>());
     showAnnotationToggleSwitch->setCheckable(true);
     showAnnotationToggleSwitch->setChecked(AP::i()->showAnnotation.get());
     showRow->addWidget(showAnnotationLabel);
