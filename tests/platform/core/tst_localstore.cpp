@@ -62,6 +62,21 @@ class TestLocalStore : public QObject {
 
     // What a new process sees: no instance in memory, only the files.
     void restart() { LocalStore::resetAllForTests(); }
+    static QByteArray storeFileBytes(const QString& name) {
+        QFile f(LocalStore::filePathFor(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The store's file as flush() writes it, then as a write on a worker
+    // writes the same values (empty when that write does not end well).
+    static std::pair<QByteArray, QByteArray> flushAndBackgroundBytes(LocalStore* so, const QString& name) {
+        if (!so->flush()) return {};
+        const QByteArray bySyncFlush = storeFileBytes(name);
+        QFile::remove(LocalStore::filePathFor(name));
+        bool written = false;
+        so->flushInBackground([&](bool ok) { written = ok; });
+        if (!QTest::qWaitFor([&] { return written; })) return {bySyncFlush, {}};
+        return {bySyncFlush, storeFileBytes(name)};
+    }
 
 private slots:
     void initTestCase() {
@@ -254,10 +269,6 @@ private slots:
     // file holds the same bytes as a flush() of the same data, records among
     // other values included.
     void backgroundWriteOfRecordsGivesTheFlushBytes() {
-        auto fileBytes = [] {
-            QFile f(LocalStore::filePathFor("entities"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         auto issue = std::make_shared<Issue>();
         issue->guid = "g-1";
         issue->tags = {"a", 2};
@@ -267,13 +278,9 @@ private slots:
         so->setValue("anna", QVariantList{LocalStore::recordValue(issue), LocalStore::recordValue(category)});
         so->setValue("mixed", QVariantMap{{"first", LocalStore::recordValue(issue)}, {"n", 3}});
         so->setValue("plain", QStringList{"x", "y"});
-        QVERIFY(so->flush());
-        const QByteArray bySyncFlush = fileBytes();
-        QFile::remove(LocalStore::filePathFor("entities"));
-        bool written = false;
-        so->flushInBackground([&](bool ok) { written = ok; });
-        QTRY_VERIFY(written);
-        QCOMPARE(fileBytes().toHex(), bySyncFlush.toHex());
+        const auto [bySyncFlush, byWorker] = flushAndBackgroundBytes(so, "entities");
+        QVERIFY(!bySyncFlush.isEmpty());
+        QCOMPARE(byWorker.toHex(), bySyncFlush.toHex());
     }
 
     // Wherever a record sits in a value, a background write stores it as a
@@ -286,10 +293,6 @@ private slots:
     }
     void backgroundWriteStoresRecordsAtAnyDepth() {
         QFETCH(int, depth);
-        auto fileBytes = [] {
-            QFile f(LocalStore::filePathFor("entities"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         auto issue = std::make_shared<Issue>();
         issue->guid = "g-deep";
         QVariant nested = QVariantList{LocalStore::recordValue(issue)};
@@ -303,13 +306,9 @@ private slots:
         LocalStore* so = LocalStore::named("entities");
         so->setValue("marks", QVariantMap{{"issue", marks}});
         so->setValue("deep", nested);
-        QVERIFY(so->flush());
-        const QByteArray bySyncFlush = fileBytes();
-        QFile::remove(LocalStore::filePathFor("entities"));
-        bool written = false;
-        so->flushInBackground([&](bool ok) { written = ok; });
-        QTRY_VERIFY(written);
-        QCOMPARE(fileBytes().toHex(), bySyncFlush.toHex());
+        const auto [bySyncFlush, byWorker] = flushAndBackgroundBytes(so, "entities");
+        QVERIFY(!bySyncFlush.isEmpty());
+        QCOMPARE(byWorker.toHex(), bySyncFlush.toHex());
         restart();
         QVariant back = LocalStore::named("entities")->value("deep");
         for (int level = depth - 1; level >= 1; --level) back = back.toMap().value(QString("level%1").arg(level));

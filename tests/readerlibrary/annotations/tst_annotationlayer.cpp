@@ -169,6 +169,17 @@ class TestAnnotationLayer : public QObject {
     void tap(QPointF pagePx) {
         QTest::mouseClick(m_strip->viewport(), Qt::LeftButton, {}, viewPoint(pagePx));
     }
+    // Exports through the callout's export text into a folder of the test;
+    // gives the exported file's path, empty when nothing was exported.
+    QString exportThrough(AnnotationSettingsCallout* settings) {
+        const QString out = m_dir->path() + "/home";
+        QDir().mkpath(out);
+        settings->exportFolder = out;
+        QSignalSpy exported(settings, &AnnotationSettingsCallout::exported);
+        QTest::mouseClick(settings->exportLabel, Qt::LeftButton);
+        return exported.size() == 1 ? exported.first().first().toString() : QString();
+    }
+
     void useTool(const QString& tool) {
         AP::i()->setCurrentTool(tool);
         AP::i()->setInAnnotationMode(true);
@@ -619,14 +630,9 @@ private slots:
         QVERIFY(settings && settings->isOpen());
         QTest::qWait(50);
         shoot(m_host.get(), "export-callout");
-        const QString out = m_dir->path() + "/home";
-        QDir().mkpath(out);
-        settings->exportFolder = out;
-        QSignalSpy exported(settings, &AnnotationSettingsCallout::exported);
-        QTest::mouseClick(settings->exportLabel, Qt::LeftButton);
-        QCOMPARE(exported.size(), 1);
+        const QString path = exportThrough(settings);
+        QVERIFY(!path.isEmpty());
         QVERIFY(!settings->isOpen());  // not left open beneath the message
-        const QString path = exported.first().first().toString();
         QCOMPARE(QFileInfo(path).fileName(), QString("Fixture issue+tools."));
         QVERIFY(QFile::exists(path));
         auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
@@ -673,15 +679,11 @@ private slots:
             settings->showAnnotationToggleSwitch->setChecked(on);
             QCOMPARE(settings->showAnnotationToggleSwitch->currentLabel(), QString());
         }
-        const QString out = m_dir->path() + "/home";
-        QDir().mkpath(out);
-        settings->exportFolder = out;
-        QSignalSpy exported(settings, &AnnotationSettingsCallout::exported);
-        QTest::mouseClick(settings->exportLabel, Qt::LeftButton);
-        QCOMPARE(exported.size(), 1);
+        const QString path = exportThrough(settings);
+        QVERIFY(!path.isEmpty());
         auto* alerts = dynamic_cast<RecordingAlertPresenter*>(C::alertPresenter());
         QCOMPARE(alerts->alerts.last().title, exportedTitle);
-        QVERIFY(alerts->alerts.last().message.contains(QDir::toNativeSeparators(exported.first().first().toString())));
+        QVERIFY(alerts->alerts.last().message.contains(QDir::toNativeSeparators(path)));
         QVERIFY(!alerts->alerts.last().message.contains(QStringLiteral("%@")));
     }
 
