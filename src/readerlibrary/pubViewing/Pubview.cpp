@@ -384,6 +384,11 @@ void Pubview::startLoading() {
             if (self) self->onLoadFailed(text);
         },
         this);
+    m_publication->firstSpreadReady.addOnce(
+        [self] {
+            if (self) self->showFirstSpreadAhead();
+        },
+        this);
     m_publication->noVersionSelected.addOnce(
         [self] {
             if (self) self->cleanup();
@@ -398,6 +403,7 @@ void Pubview::cancelLoading() {
     m_publication->cancelLoading();
     m_publication->init.removeAll(this);
     m_publication->loadFailed.removeAll(this);
+    m_publication->firstSpreadReady.removeAll(this);
     m_publication->noVersionSelected.removeAll(this);
     m_publication->setVersionChooser({});
     // The picker closes without answering: no version is opened any more.
@@ -422,13 +428,24 @@ void Pubview::chooseVersion(const QList<IssueVersion>& versions, std::function<v
     PopUpManager::centerPopUp(picker);
 }
 
+void Pubview::showFirstSpreadAhead() {
+    // An issue read before opens where the reader left it (after a
+    // question), not at its first spread.
+    if (m_closing || !m_publication || m_publication->initialized || !m_publication->lastPageViewed().isEmpty())
+        return;
+    m_strip->setArabic(m_publication->firstSpreadRightToLeft());
+    m_strip->showAhead(m_publication->firstSpreadAhead());
+}
+
 void Pubview::onInit() {
+    m_strip->dropAhead();
     m_strip->setArabic(m_publication->isArabic);
     m_navbar->setPub(m_publication);
     assignSectionAndPage();
 }
 
 void Pubview::onLoadFailed(const QString& text) {
+    m_strip->dropAhead();
     Log::warn(TAG, QStringLiteral("the issue cannot be opened; closing the viewer"));
     C::showAlert(text, RM::s(QStringLiteral("general.error")));
     cleanup();

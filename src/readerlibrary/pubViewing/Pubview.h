@@ -148,6 +148,8 @@ private:
     void addRequestListeners();
     void startLoading();
     void cancelLoading();
+    // Shows the issue's first spread while the rest of its manifest is read.
+    void showFirstSpreadAhead();
     void onInit();
     void onLoadFailed(const QString& text);
     void chooseVersion(const QList<IssueVersion>& versions, std::function<void(int)> answer);

@@ -757,7 +757,7 @@ private slots:
             window.show();
             auto* v = new Pubview;
             nav->pushView(v, QVariant::fromValue(fx.pubModel(7200)));
-            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
             m_strip = v->pagegroup();
             QTRY_VERIFY(current() && current()->pageIsCurrent());
             QVERIFY(!layer());  // nothing stored for the page yet
@@ -797,7 +797,7 @@ private slots:
         window.show();
         auto* v = new Pubview;
         nav->pushView(v, QVariant::fromValue(fx.pubModel(7100)));
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
         QTRY_VERIFY(v->isActive());
         auto* bar = v->findChild<AnnotationBar*>();
         QVERIFY(bar);

@@ -356,7 +356,7 @@ private slots:
         auto* v = new Pubview;
         nav->pushView(v, QVariant::fromValue(fx.pubModel(7100 + m_counter)));
         nav->finishTransition();
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
         QTRY_VERIFY(v->isActive());
         QCOMPARE(v->pagegroup()->currentPage(), 1);
         NavBar2* bar = v->navbar();

@@ -12,6 +12,7 @@
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
 #include "readerlibrary/pubViewing/issue/PageAnalytics.h"
+#include "readerlibrary/pubViewing/issue/FirstSpreadGlance.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/markup/AssetModel.h"
@@ -25,6 +26,15 @@ QString spreadText(const QList<PageSpreadModelPtr>& spreads) {
         out << QStringLiteral("(%1,%2)").arg(s->left ? QString::number(s->left->pageInSection) : "-",
                                              s->right ? QString::number(s->right->pageInSection) : "-");
     return out.join(' ');
+}
+
+// The first spread of the first section with pages: page ids and the movie names of their source pages.
+QString firstSpreadText(const PublicationPtr& pub) {
+    const SectionPtr s = pub->firstReadableSection();
+    if (!s || s->pageSpreads.isEmpty()) return "none";
+    auto side = [](const PageModelPtr& p) { return p ? p->id + " " + p->swfFilename : QString("-"); };
+    const PageSpreadModelPtr first = s->pageSpreads.first();
+    return QStringLiteral("%1 (%2, %3)").arg(s->name, side(first->left), side(first->right));
 }
 
 struct Loaded {
@@ -99,6 +109,15 @@ private slots:
         pub->init.addOnce([&] { inited = true; });
         pub->loadFailed.addOnce([&](const QString&) { failed = true; });
         pub->initialize();
+        // The first spread comes ahead of the model, as the model has it.
+        QString ahead;
+        pub->firstSpreadReady.addOnce([&] {
+            QVERIFY(!inited && !pub->initialized);
+            const SectionPtr s = pub->firstSpreadAhead();
+            QVERIFY(s && s->pageSpreads.size() == 1);
+            ahead = QStringLiteral("(%1, %2)").arg(s->pageSpreads.first()->left ? s->pageSpreads.first()->left->id : "-",
+                                                   s->pageSpreads.first()->right->id);
+        });
         QTRY_VERIFY(pub->readingManifest());
         if (cancel) {
             pub->cancelLoading();
@@ -109,6 +128,8 @@ private slots:
             QVERIFY(!pub->initialized);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(inited, 60000);
+            QCOMPARE(ahead, QString("(-, p_News_1)"));
+            QVERIFY(!pub->firstSpreadAhead());
             QCOMPARE(pub->sections.first()->pages.size(), 2);
             // Built on the worker, the sections live on the UI thread: their timers and events run there.
             for (const auto& s : pub->sections) QCOMPARE(s->thread(), QThread::currentThread());
@@ -117,6 +138,88 @@ private slots:
             QTRY_VERIFY(fired);
         }
         QVERIFY(!failed);
+    }
+
+    // A glance at the manifest's bytes gives the issue's first spread, as the
+    // whole manifest read into the model has it, or nothing where it cannot
+    // be sure.
+    void firstSpreadAtAGlance_data() {
+        QTest::addColumn<QStringList>("edits");   // what is replaced, and by what, in turn
+        QTest::addColumn<QString>("attributes");  // of the section
+        QTest::addColumn<bool>("answers");
+        const QString sources = "</SourcePages>";
+        const QString page1 = "PageInSection=\"1\"", page9 = "PageInSection=\"9\"";
+        const QString ref1 = "<SourcePageRef>sp_News_1</SourcePageRef>";
+        const QString other = ViewerFixture(QString(), QString()).sourcePageXml("sp_News_1", "News_4");
+        const QString last = "showLastPageInFirstSpread=\"true\"";
+        QTest::newRow("as written") << QStringList() << "" << true;
+        QTest::newRow("pages out of order") << QStringList{"PageInSection=\"4\"", "PageInSection=\"-1\""} << ""
+                                           << true;
+        QTest::newRow("first page on the left") << QStringList() << "FirstPageSide=\"LEFT\"" << true;
+        QTest::newRow("last page in the first spread") << QStringList() << last << true;
+        QTest::newRow("last page ahead, out of order") << QStringList{page1, page9} << last << true;
+        QTest::newRow("a page number that is none")
+            << QStringList{"PageInSection=\"3\"", "PageInSection=\"x\""} << "" << true;
+        QTest::newRow("single quotes and spaces") << QStringList{page1, "PageInSection = '1' "} << "" << true;
+        QTest::newRow("later source page of the same id") << QStringList{sources, other + sources} << "" << true;
+        QTest::newRow("a second block of source pages")
+            << QStringList{sources, sources + "<SourcePages>" + other + sources} << "" << true;
+        QString after = other;  // page 1 then shows News_4
+        for (int n = 2; n <= 5; ++n)
+            after += ViewerFixture(QString(), QString()).sourcePageXml(QString("sp_News_%1").arg(n), QString("News_%1").arg(n));
+        QTest::newRow("source pages after the sections")
+            << QStringList{"<SourcePages>", "<Before>", "</SourcePages>", "</Before>", "</Sections>",
+                           "</Sections><SourcePages>" + after + sources}
+            << "" << true;
+        QTest::newRow("a section without pages first")
+            << QStringList{"<Sections>", "<Sections><Section><name>Empty</name><id>Empty</id><Pages/></Section>"}
+            << "" << true;
+        QTest::newRow("tags inside comments and CDATA")
+            << QStringList{"<Pages>",
+                           "<Pages><!-- <Page id=\"fake\" PageInSection=\"0\"><SourcePageRef>sp_News_3"
+                           "</SourcePageRef></Page> --><![CDATA[</Pages></Section>]]>"}
+            << "" << true;
+        QTest::newRow("a document type")
+            << QStringList{"<Issue", "<!DOCTYPE Issue [<!ENTITY r \"sp_News_1\">]><Issue"} << "" << false;
+        QTest::newRow("a reference in a source page's id")
+            << QStringList{"id=\"sp_News_2\"", "id=\"sp_News&#95;2\""} << "" << false;
+        QTest::newRow("a comment inside a page's reference")
+            << QStringList{ref1, "<SourcePageRef>sp_News<!-- -->_1</SourcePageRef>"} << "" << false;
+        QTest::newRow("a page without its source page")
+            << QStringList{ref1, "<SourcePageRef>sp_gone</SourcePageRef>"} << "" << false;
+        QTest::newRow("another encoding") << QStringList{"encoding=\"utf-8\"", "encoding=\"ISO-8859-1\""} << ""
+                                         << false;
+        QTest::newRow("an element left open") << QStringList{"</Sections>", ""} << "" << false;
+        QTest::newRow("a tag closed by another name") << QStringList{"</Pages>", "</Page></Pages>"} << "" << false;
+        QTest::newRow("no section with pages") << QStringList{"<Pages>", "<Other>", "</Pages>", "</Other>"} << ""
+                                              << false;
+        QTest::newRow("cut short") << QStringList() << "" << false;
+    }
+    void firstSpreadAtAGlance() {
+        QFETCH(QStringList, edits);
+        QFETCH(QString, attributes);
+        QFETCH(bool, answers);
+        ViewerFixture fx = fixture();
+        fx.movies = fx.previews = fx.thumbnails = false;
+        fx.sections = {{"News", 5, attributes}};
+        QString xml = fx.manifest();
+        for (int i = 0; i + 1 < edits.size(); i += 2) {
+            QCOMPARE(xml.count(edits[i]), 1);
+            xml.replace(edits[i], edits[i + 1]);
+        }
+        if (QTest::currentDataTag() == QByteArray("cut short")) xml.truncate(xml.indexOf("<Sections>") + 200);
+        const QByteArray glance = FirstSpreadGlance::manifestOfFirstSpread(xml.toUtf8());
+        QCOMPARE(!glance.isEmpty(), answers);
+        if (!answers) return;
+        QVERIFY(glance.size() < xml.size());
+        ViewerFixture::writeFile(fx.folder + "/index.xml", xml.toUtf8());
+        auto whole = open(fx);
+        QVERIFY(whole->inited);
+        ViewerFixture glanced = fixture();
+        ViewerFixture::writeFile(glanced.folder + "/index.xml", glance);
+        auto seen = open(glanced);
+        QVERIFY2(seen->inited, glance.constData());
+        QCOMPARE(firstSpreadText(seen->pub), firstSpreadText(whole->pub));
     }
 
     void spreadRules_data() {

@@ -154,7 +154,7 @@ private slots:
         Pubview* v = view(model);
         QVERIFY(v);
         // Nothing stored: page 1 at once, no question.
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 15000);
         QVERIFY(!openPopup<SimpleConfirm>());
         PageGroup* strip = v->pagegroup();
         const auto pub = v->publication();
@@ -242,7 +242,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(openPopup<SimpleConfirm>(), 15000);
         shot("viewer-resume-question");
         openPopup<SimpleConfirm>()->close(true);
-        QTRY_VERIFY(v->pagegroup()->section());
+        QTRY_VERIFY(v->pagegroup()->section() && !v->pagegroup()->showingAhead());
         QCOMPARE(v->pagegroup()->section()->name, second);
         QCOMPARE(v->pagegroup()->currentPage(), 2);
         QVERIFY(!v->navbar()->jumpBack->isVisible());
@@ -253,7 +253,7 @@ private slots:
         v = view(model);
         QTRY_VERIFY_WITH_TIMEOUT(openPopup<SimpleConfirm>(), 15000);
         openPopup<SimpleConfirm>()->close(false);
-        QTRY_VERIFY(v->pagegroup()->section());
+        QTRY_VERIFY(v->pagegroup()->section() && !v->pagegroup()->showingAhead());
         QCOMPARE(v->pagegroup()->section(), v->publication()->sections.first());
         QCOMPARE(v->pagegroup()->currentPage(), 1);
         QVERIFY(pageDrawn(v));
@@ -266,7 +266,7 @@ private slots:
         auto model = download(0);
         QVERIFY(model);
         Pubview* v = view(model);
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 15000);
         QCOMPARE(v->navbar()->currentState(), NavBar2::KOLWEN);
         QVERIFY(v->navbar()->sectionSidebarToggle->isVisible());
         QTRY_VERIFY(v->sidebarShown());
@@ -308,7 +308,7 @@ private slots:
         QWidget* r = picker->list->rendererAt(row);
         QVERIFY(r);
         QTest::mouseClick(picker->list->viewport(), Qt::LeftButton, {}, r->geometry().center());
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 15000);
         const auto page = v->pagegroup()->section()->pages.first();
         QCOMPARE(page->name.startsWith("evening_"), !folder.isEmpty());
         QCOMPARE(v->publication()->currentVersion.isEmpty(), false);

@@ -51,6 +51,7 @@
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
 #include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
+#include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
 #include "readerlibrary/previews/SwfWorkerManager.h"
@@ -155,7 +156,7 @@ class TestViewerScreen : public QObject {
     // Opens an issue and waits for its first page (no resume question).
     Pubview* openAtStart(Stage& stage, const ViewerFixture& fx, int id = 0) {
         Pubview* v = stage.open(fx.pubModel(id ? id : 5000 + m_guid));
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000); }();
         [&] { QTRY_VERIFY(v->isActive()); }();
         return v;
     }
@@ -334,7 +335,7 @@ private slots:
             QCOMPARE(v->pagegroup()->elementCount(), 0);
             openConfirm()->close(answer == 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section() && !v->pagegroup()->showingAhead(), 10000);
         QCOMPARE(v->pagegroup()->section()->name, section);
         QCOMPARE(v->pagegroup()->currentPage(), page);
         QCOMPARE(v->publication()->currentSection()->name, section);
@@ -604,7 +605,7 @@ private slots:
         auto model = fx.pubModel(7700 + m_guid);
         model->setPeriodicalId("daily");
         Pubview* v = stage.open(model);
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
         QTest::qWait(Pubview::SLIDE_MS + 100);
         NavBar2* bar = v->navbar();
         QCOMPARE(bar->isVisible(), !(android && hideInitially));
@@ -661,7 +662,7 @@ private slots:
             auto model = fx.pubModel(7800 + m_guid);
             model->setPeriodicalId("daily");
             Pubview* v = stage.open(model);
-            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
             if (android) {
                 QCOMPARE(!app->autoOrients(), portraitHeld);
                 QCOMPARE(app->aspectRatio() == TabbedViewNavigatorApplication::AspectRatio::Portrait, portraitHeld);
@@ -840,6 +841,58 @@ private slots:
         QCOMPARE(v->navbar()->sectionPage(), jumpBack);
     }
 
+    // While a long manifest is read, its first spread stands in: shown with
+    // its previews, taking no input and storing no page. Then the model
+    // takes its place at the same page, or, when the manifest proves
+    // unreadable, the viewer closes with the reader's message.
+    void firstSpreadStandsInWhileTheManifestIsRead_data() {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("the model follows") << true;
+        QTest::newRow("the manifest proves unreadable") << false;
+    }
+    void firstSpreadStandsInWhileTheManifestIsRead() {
+        QFETCH(bool, readable);
+        Stage stage({1024, 700});
+        ViewerFixture fx = fixture({{"News", 3}});
+        // Filler ahead of the pages makes the whole read take a while.
+        QString xml = fx.manifest();
+        const QString filler = "<Filler>" + QString("<f a=\"1\"/>").repeated(200000) + "</Filler>";
+        xml.insert(xml.indexOf('>', xml.indexOf("<Issue")) + 1, filler + (readable ? "" : "&unknown;"));
+        ViewerFixture::writeFile(fx.folder + "/index.xml", xml.toUtf8());
+        auto model = fx.pubModel(7500 + m_guid);
+        Pubview* v = stage.open(model);
+        PageGroup* strip = v->pagegroup();
+        QTRY_VERIFY_WITH_TIMEOUT(strip->showingAhead(), 10000);
+        QVERIFY(!v->publication()->initialized);
+        auto* spread = dynamic_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
+        QVERIFY(spread && !spread->leftside()->page() && spread->rightside()->previewLoaded());
+        QCOMPARE(spread->rightside()->page()->id, QString("p_News_1"));
+        key(v, Qt::Key_Right);
+        QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, strip->viewport()->rect().center());
+        QCOMPARE(strip->currentIndex(), 0);
+        QVERIFY(!strip->zoomed());
+        QVERIFY(model->last_page_viewed().isEmpty());
+        auto* alerts = static_cast<RecordingAlertPresenter*>(C::alertPresenter());
+        if (!readable) {
+            QTRY_COMPARE_WITH_TIMEOUT(alerts->alerts.size(), 1, 60000);
+            const QString localized = RM::s("publication.openError");
+            QCOMPARE(alerts->alerts.first().message,
+                     localized.isNull() ? "This issue cannot be opened. Please delete it and download it again." : localized);
+            QTRY_COMPARE(stage.nav->length(), 1);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(v->publication()->initialized, 60000);
+        QVERIFY(!strip->showingAhead());
+        QCOMPARE(strip->section(), v->publication()->sections.first());
+        QCOMPARE(strip->section()->pages.size(), 3);
+        QCOMPARE(strip->currentPage(), 1);
+        QCOMPARE(model->last_page_viewed(), QString("News:1"));
+        QVERIFY(alerts->alerts.isEmpty());
+        // The model's pages turn.
+        key(v, Qt::Key_Right);
+        QTRY_COMPARE(strip->currentPage(), 2);
+    }
+
     void closingWhileLoadingCancelsIt() {
         Stage stage;
         ViewerFixture fx = fixture({{"News", 2}});
@@ -910,7 +963,7 @@ private slots:
         else if (how == "back") QTest::keyClick(focus, Qt::Key_Back);
         else QTest::mouseClick(app.windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
         QTRY_VERIFY(!openPopup<PublicationVersionPicker>());
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section() && !v->pagegroup()->showingAhead(), 10000);
         QCOMPARE(v->pagegroup()->section()->name, QString("Morning"));
         QCOMPARE(v->publication()->currentVersion, QString("Morning"));
         // Closing the picker only closes the picker: the issue stays open.
@@ -945,7 +998,7 @@ private slots:
         QWidget* r = picker->list->rendererAt(row);
         QVERIFY(r);
         QTest::mouseClick(picker->list->viewport(), Qt::LeftButton, {}, r->geometry().center());
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->section() && !v->pagegroup()->showingAhead(), 10000);
         QCOMPARE(v->pagegroup()->section()->name, section);
         QCOMPARE(v->pagegroup()->currentPage(), 1);
     }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/FirstSpreadGlance.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageFileLookAhead.h"
 #include "readerlibrary/models/PublicationModel.h"
@@ -194,6 +196,7 @@ void Publication::readVersions() {
 void Publication::fail(const QString& logLine) {
     if (m_finished) return;
     m_finished = true;
+    m_firstSpreadAhead.reset();
     Log::warn(TAG, logLine);
     loadFailed.dispatch(
         RM::s(QStringLiteral("publication.openError")).isNull()
@@ -229,24 +232,48 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
     in.pub = weak_from_this();
     in.uiThread = thread();
     m_manifestRead = new QFutureWatcher<ManifestRead>(this);
+    connect(m_manifestRead, &QFutureWatcher<ManifestRead>::resultReadyAt, this,
+            [this, watcher = m_manifestRead](int index) {
+                if (m_finished || *m_readCancelled || m_manifestRead != watcher) return;
+                // Once the whole model is there, the spread ahead of it has no use.
+                const QFuture<ManifestRead> future = watcher->future();
+                if (future.resultCount() > index + 1) return;
+                const ManifestRead read = future.resultAt(index);
+                if (!read.firstSpreadOnly || read.content->sections.isEmpty()) return;
+                m_firstSpreadAhead = read.content->sections.first();
+                m_firstSpreadRightToLeft = read.content->isArabic;
+                firstSpreadReady.dispatch();
+            });
     connect(m_manifestRead, &QFutureWatcher<ManifestRead>::finished, this, [this, watcher = m_manifestRead] {
         watcher->deleteLater();
         if (m_manifestRead == watcher) m_manifestRead = nullptr;
         if (m_finished || *m_readCancelled) return;
-        ManifestRead read = watcher->result();
+        const QFuture<ManifestRead> future = watcher->future();
+        // The whole model (or why there is none) is the last result.
+        ManifestRead read = future.resultCount() > 0 ? future.resultAt(future.resultCount() - 1) : ManifestRead{};
+        if (read.firstSpreadOnly) read = ManifestRead{};
         if (!read.ok) {
             fail(read.error);
             return;
         }
         adopt(*read.content);
     });
-    m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled, in] {
+    m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled, in](QPromise<ManifestRead>& promise) {
+      promise.addResult([&] {
         ManifestRead read;
         QDomDocument doc;
         QByteArray bytes;
         if (!readXmlBytes(manifest, &bytes, &read.error, cancelled.get())) {
             read.error = QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
             return read;
+        }
+        // The first spread goes ahead while the whole manifest is parsed.
+        if (std::shared_ptr<Content> ahead = buildFirstSpread(bytes, in); ahead && !*cancelled) {
+            for (const auto& section : ahead->sections) section->moveToThread(in.uiThread);
+            ManifestRead early;
+            early.content = std::move(ahead);
+            early.ok = early.firstSpreadOnly = true;
+            promise.addResult(std::move(early));
         }
         // The pages' files are looked at while the document is parsed.
         PageFileLookAhead pageFiles(bytes, in.pubFolder, cancelled.get());
@@ -274,6 +301,7 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
         for (const auto& section : read.content->sections) section->moveToThread(in.uiThread);
         read.ok = true;
         return read;
+      }());
     }));
 }
 
@@ -422,6 +450,29 @@ void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& 
         if (missing[i]) out->missingPreviews.append(pages[i]->swfFile);
 }
 
+std::shared_ptr<Publication::Content> Publication::buildFirstSpread(const QByteArray& manifest,
+                                                                    const BuildInputs& in) {
+    const QByteArray glance = FirstSpreadGlance::manifestOfFirstSpread(manifest);
+    if (glance.isEmpty()) return nullptr;
+    // The glance is made of pieces of the manifest no deeper than the limit.
+    QDomDocument doc;
+    if (!doc.setContent(glance)) return nullptr;
+    BuildInputs glanceInputs = in;
+    glanceInputs.music = false;
+    auto content = std::make_shared<Content>();
+    processForViewing(doc, glanceInputs, nullptr, content.get());
+    if (!content->anyPageShown || content->sections.size() != 1) return nullptr;
+    // The section keeps the first spread alone, and the pages nothing to act on.
+    Section& section = *content->sections.first();
+    if (section.pageSpreads.isEmpty()) return nullptr;
+    const PageSpreadModelPtr first = section.pageSpreads.first();
+    section.pageSpreads = {first};
+    section.pages.removeIf([&](const PageModelPtr& p) { return p != first->left && p != first->right; });
+    for (const auto& page : section.pages) page->markups.clear();
+    section.tableOfContents.clear();
+    return content;
+}
+
 void Publication::adopt(Content& c) {
     isArabic = c.isArabic;
     folarioVersion = std::move(c.folarioVersion);
@@ -441,6 +492,7 @@ void Publication::adopt(Content& c) {
     hasTableOfContents = c.hasTableOfContents;
     tableOfContents = std::move(c.tableOfContents);
     sections = std::move(c.sections);
+    m_firstSpreadAhead.reset();
 
     if (m_previews)
         for (const QString& movie : std::as_const(c.missingPreviews)) m_previews->addJob(movie);

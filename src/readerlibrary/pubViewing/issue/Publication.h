@@ -11,6 +11,11 @@
 //   pub->loadFailed.addOnce([=](const QString& text) { C::showAlert(text); close(); });
 //   pub->initialize();
 //
+// A long manifest takes a while to read: before `init`, `firstSpreadReady`
+// may come once, when the issue's first spread could be picked out of the
+// manifest at a glance (firstSpreadAhead()). It stands in until `init` (or
+// `loadFailed`, when the whole manifest then proves unreadable).
+//
 // Every file named by the manifest is resolved inside the issue folder; a
 // name that leads out of it counts as missing and is logged. Used from the
 // UI thread only; the manifest is read and the model built on a worker
@@ -88,6 +93,7 @@ public:
     SectionPtr getSection(const QString& name) const;
 
     Signal<> init;
+    Signal<> firstSpreadReady;
     Signal<> noVersionSelected;
     Signal<const QString&> loadFailed;
 
@@ -123,6 +129,13 @@ public:
     bool numericPageNames = false;
     QString folarioVersion, folarioName, pubDate, publisher, iocp, saveType;
 
+    // Before `init`: a section that holds only the pages of the issue's
+    // first spread (no markups) as a glance at the manifest found them, and
+    // whether the issue reads right to left. Null before `firstSpreadReady`
+    // and again once the model is there.
+    SectionPtr firstSpreadAhead() const { return m_firstSpreadAhead; }
+    bool firstSpreadRightToLeft() const { return m_firstSpreadRightToLeft; }
+
     // The page addressed by "section:page", or null.
     PageModelPtr pageAt(const QString& address) const;
 
@@ -148,6 +161,9 @@ private:
     // holds the pages' files already looked at.
     static void processForViewing(const QDomDocument& doc, const BuildInputs& in,
                                   const PageFileLookAhead* pageFiles, Content* out);
+    // The model of the first spread alone, from a glance at the manifest's
+    // bytes; null when the glance could not tell it.
+    static std::shared_ptr<Content> buildFirstSpread(const QByteArray& manifest, const BuildInputs& in);
     void adopt(Content& content);
     void readVersions();
     void fail(const QString& logLine);
@@ -158,11 +174,15 @@ private:
     bool m_started = false;
     bool m_finished = false;
     // The manifest as read and built by the worker thread.
+    // The worker gives one or two: the first spread ahead, then the whole.
     struct ManifestRead {
         std::shared_ptr<Content> content;
         QString error;
         bool ok = false;
+        bool firstSpreadOnly = false;
     };
+    SectionPtr m_firstSpreadAhead;
+    bool m_firstSpreadRightToLeft = false;
     QFutureWatcher<ManifestRead>* m_manifestRead = nullptr;
     std::shared_ptr<std::atomic_bool> m_readCancelled = std::make_shared<std::atomic_bool>(false);
 };

@@ -134,6 +134,26 @@ void PageGroup::changeSection(const SectionPtr& section, int pageNumber) {
     relayoutNow();
 }
 
+void PageGroup::showAhead(const SectionPtr& section) {
+    if (m_ahead || !section || section->pages.isEmpty() || !placed().isEmpty()) return;
+    m_ahead = true;
+    m_section = section;
+    m_currentPage = 1;
+    m_currentSpread = 0;
+    m_oldWidth = -1;
+    m_oldOrientation.clear();
+    relayoutNow();
+}
+
+void PageGroup::dropAhead() {
+    if (!m_ahead) return;
+    m_ahead = false;
+    unloadAll();
+    emptyPools();
+    m_section.reset();
+    m_currentPage = m_currentSpread = -1;
+}
+
 void PageGroup::refit() {
     if (m_section && !inFitWidth()) relayoutNow();
 }
@@ -176,6 +196,14 @@ void PageGroup::relayoutNow() {
     m_elements = QList<IPageContainer*>(count, nullptr);
     placeWindow(before);
     m_zoomed = false;
+    if (m_ahead) {
+        // A stand-in shows its pictures and nothing else happens.
+        loadWindow();
+        m_scroll = currentIndex() * W;
+        applyScroll();
+        m_oldWidth = W;
+        return;
+    }
     runPageChange();
     setCurrent();
     m_scroll = currentIndex() * W;
@@ -434,7 +462,7 @@ void PageGroup::applyScroll() {
 }
 
 void PageGroup::turnTo(int index, bool animated) {
-    if (m_elements.isEmpty()) return;
+    if (m_elements.isEmpty() || m_ahead) return;
     index = std::clamp(index, 0, int(m_elements.size()) - 1);
     // A turn further than to a neighbour shows its target as it arrives.
     placeNear(index);
@@ -573,7 +601,7 @@ void PageGroup::zoomStep(IPageContainer* c, double f, const QPointF& viewportPoi
 
 void PageGroup::zoomTo(double scale) {
     IPageContainer* c = getCurrentPageContainer();
-    if (!c || !std::isfinite(scale) || scale <= 0) return;
+    if (!c || m_ahead || !std::isfinite(scale) || scale <= 0) return;
     const double present = currentScale();
     if (present <= 0) return;
     const double f = scale / present;
@@ -675,7 +703,7 @@ void PageGroup::doubleTapZoom(const QPointF& p) {
 }
 
 void PageGroup::pinch(Qt::GestureState phase, double scaleChange, const QPointF& p) {
-    if (m_zoomLocked || inFitWidth()) return;
+    if (m_zoomLocked || m_ahead || inFitWidth()) return;
     IPageContainer* c = getCurrentPageContainer();
     if (!c) return;
     m_clickBlocked = true;
@@ -717,6 +745,25 @@ void PageGroup::wheelEvent(QWheelEvent* e) {
 }
 
 bool PageGroup::viewportEvent(QEvent* e) {
+    if (m_ahead) {
+        // A stand-in takes no input: it is neither turned, zoomed nor tapped.
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::Gesture:
+            case QEvent::NativeGesture:
+                e->accept();
+                return true;
+            default:
+                break;
+        }
+    }
     if (e->type() == QEvent::NativeGesture) {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         const QPointF p = viewport()->mapFromGlobal(g->globalPosition());

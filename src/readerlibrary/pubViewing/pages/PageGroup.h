@@ -57,6 +57,16 @@ public:
     // Shows the section at a page (numbers below 1 are ignored; numbers past
     // the last page show the last page).
     void changeSection(const SectionPtr& section, int pageNumber);
+    // Before the issue's model is there: shows the first spread (or first
+    // page) of a section that stands in for the issue
+    // (Publication::firstSpreadAhead) as a page on deck shows it: its
+    // preview, no layers acting, no page change told, no input taken.
+    // Nothing happens while the strip shows other pages.
+    void showAhead(const SectionPtr& section);
+    // Takes the stand-in off the strip and forgets its components; the
+    // strip is then as before showAhead().
+    void dropAhead();
+    bool showingAhead() const { return m_ahead; }
     void relayout();
     // Lays the pages out again for a new height of the strip (a resize of
     // the height alone changes nothing by itself; fit-width pages keep theirs).
@@ -178,6 +188,7 @@ private:
     PageComponentPool* m_pagePool;
     PageSpreadPool* m_spreadPool;
     SectionPtr m_section;
+    bool m_ahead = false;  // m_section only stands in (showAhead)
     // One entry per position of the layout; null where nothing is placed.
     QList<IPageContainer*> m_elements;
     bool m_rtl = false;
