@@ -400,6 +400,7 @@ void Pubview::startLoading() {
 
 void Pubview::cancelLoading() {
     if (!m_publication) return;
+    m_strip->dropAhead();
     m_publication->cancelLoading();
     m_publication->init.removeAll(this);
     m_publication->loadFailed.removeAll(this);
