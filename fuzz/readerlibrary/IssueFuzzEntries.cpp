@@ -10,6 +10,7 @@
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/PageAddress.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
+#include "readerlibrary/pubViewing/issue/FirstSpreadGlance.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageModel.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
@@ -20,6 +21,7 @@
 #include "readerlibrary/models/PublicationModel.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <cmath>
 
@@ -129,6 +131,19 @@ int issueIndexFuzzOne(const uint8_t* data, size_t size) {
     placePageFolders(folder);
     writeFile(folder + QStringLiteral("/index.xml"), bytesOf(data, size));
     openAndCheck([](Publication&) {});
+    return 0;
+}
+
+int firstSpreadGlanceFuzzOne(const uint8_t* data, size_t size) {
+    if (size > kMaxManifestInput) return 0;
+    const QByteArray xml = bytesOf(data, size);
+    const QByteArray glance = FirstSpreadGlance::manifestOfFirstSpread(xml);
+    if (glance.isEmpty()) return 0;
+    // Pieces of the input that do not overlap, and a few tags around them.
+    if (glance.size() > xml.size() + 160) fault("the glance is larger than the manifest it was taken of");
+    // Whole elements of a well-formed document are well-formed.
+    QDomDocument whole, seen;
+    if (whole.setContent(xml) && !seen.setContent(glance)) fault("the glance at a well-formed manifest is not");
     return 0;
 }
 

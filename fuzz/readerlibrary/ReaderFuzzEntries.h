@@ -44,6 +44,10 @@ int manifestCipherFuzzOne(const uint8_t* data, size_t size);
 // outside the issue folder, a page has no usable size or spread, a markup's
 // hit area is not finite, or the issue answers other than once.
 int issueIndexFuzzOne(const uint8_t* data, size_t size);
+// An issue's "index.xml" glanced at for its first spread
+// (FirstSpreadGlance): the answer is made of pieces of the input, and a
+// well-formed input gives a well-formed answer.
+int firstSpreadGlanceFuzzOne(const uint8_t* data, size_t size);
 // An issue's "versions.xml" beside two small manifests, the last version
 // chosen; the same properties as above.
 int issueVersionsFuzzOne(const uint8_t* data, size_t size);
@@ -88,6 +92,7 @@ inline constexpr ReaderFuzzEntry kReaderFuzzEntries[] = {
     {"manifest", manifestFuzzOne, "manifest"},
     {"manifest_cipher", manifestCipherFuzzOne, "manifest-cipher"},
     {"issue_index", issueIndexFuzzOne, "issue-index"},
+    {"first_spread_glance", firstSpreadGlanceFuzzOne, "issue-index"},
     {"issue_versions", issueVersionsFuzzOne, "issue-versions"},
     {"cue_file", cueFileFuzzOne, "cue-file"},
     {"on_demand_assets", onDemandAssetsFuzzOne, "on-demand-assets"},
