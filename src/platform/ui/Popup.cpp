@@ -1,4 +1,5 @@
 #include "platform/ui/Popup.h"
+#include <QApplication>
 #include "platform/core/EventDispatcher.h"
 #include "platform/ui/PopUpEvent.h"
 #include "platform/ui/PopUpManager.h"
@@ -17,6 +18,7 @@ void Popup::open(QWidget* owner, bool modal) {
     m_owner = owner;
     m_modal = modal;
     m_open = true;
+    m_focusBefore = QApplication::focusWidget();
     setProperty("isPopUp", true);
     PopUpManager::addPopUp(this, owner, modal);
     opened();

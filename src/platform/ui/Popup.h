@@ -53,6 +53,8 @@ protected:
     virtual void opened() {}
     virtual void closing() {}
     virtual void stageResized(const QSize&) {}
+    // The widget that had the keyboard focus when the popup opened (null when none or gone).
+    QWidget* focusBeforeOpening() const { return m_focusBefore; }
     void paintEvent(QPaintEvent*) override;
     // QWidget::close() (used by code that closes every popup at once) ends the
     // popup like close(false).
@@ -61,6 +63,7 @@ protected:
 private:
     friend class PopUpManager;
     QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_focusBefore;
     bool m_open = false;
     bool m_modal = true;
     bool m_closeOnPressOutside = false;

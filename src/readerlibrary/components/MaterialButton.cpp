@@ -2,6 +2,7 @@
 #include "platform/ui/Density.h"
 #include "readerlibrary/components/PressFade.h"
 #include "readerlibrary/utils/Colors.h"
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>
@@ -65,7 +66,27 @@ QSize MaterialButton::minimumSizeHint() const {
 
 void MaterialButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (m_focusShown && hasFocus()) {
+        QColor backdrop = QColor::fromRgb(captionColor());
+        backdrop.setAlphaF(0.16);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(backdrop);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
+    }
     p.setFont(font());
     p.setPen(QColor::fromRgb(captionColor()));
     p.drawText(rect(), Qt::AlignCenter, m_shown);
+}
+
+void MaterialButton::focusInEvent(QFocusEvent* e) {
+    m_focusShown = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(e);
+}
+
+void MaterialButton::focusOutEvent(QFocusEvent* e) {
+    m_focusShown = false;
+    update();
+    QAbstractButton::focusOutEvent(e);
 }

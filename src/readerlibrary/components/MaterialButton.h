@@ -3,6 +3,7 @@
 // 36 high, at least 64 wide, 8 of padding either side of the caption; the
 // caption in the material button colour, or the disabled colour. A disabled
 // button takes no pointer input. Changes are applied at the next commit.
+// Focus reached by Tab shows as a faint backdrop behind the caption.
 #include <QAbstractButton>
 
 class MaterialButton : public QAbstractButton {
@@ -29,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void scheduleCommit();
@@ -38,4 +41,5 @@ private:
     bool m_disabled = false;
     bool m_appliedDisabled = false;
     bool m_commitPending = false;
+    bool m_focusShown = false;
 };

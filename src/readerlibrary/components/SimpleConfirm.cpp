@@ -4,7 +4,9 @@
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -106,6 +108,44 @@ void SimpleConfirm::opened() {
         setMinimumWidth(qMin(MIN_WIDTH, maximumWidth()));
     }
     refresh();
+    m_keyedButton = confirmBtn;
+    confirmBtn->setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
+}
+
+bool SimpleConfirm::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !isOpen() || !isModal() || !isVisible())
+        return Popup::eventFilter(watched, e);
+    const QList<Popup*> popups = PopUpManager::popUps();
+    if (popups.isEmpty() || popups.last() != this) return Popup::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return Popup::eventFilter(watched, e);
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            (m_keyedButton && m_keyedButton->isVisible() ? m_keyedButton : confirmBtn)->click();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            focusNextPrevChild(key->key() == Qt::Key_Tab);
+            return true;
+        default:
+            return Popup::eventFilter(watched, e);
+    }
+}
+
+bool SimpleConfirm::focusNextPrevChild(bool) {
+    const bool both = cancelBtn->isVisible() && confirmBtn->isVisible();
+    m_keyedButton = both && m_keyedButton == confirmBtn ? cancelBtn : confirmBtn;
+    m_keyedButton->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void SimpleConfirm::closing() {
+    qApp->removeEventFilter(this);
+    QWidget* before = focusBeforeOpening();
+    if (before && before->isVisible()) before->setFocus(Qt::OtherFocusReason);
 }
 
 void SimpleConfirm::stageResized(const QSize&) {

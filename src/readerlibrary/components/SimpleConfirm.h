@@ -31,13 +31,21 @@ public:
     MaterialButton* confirmBtn = nullptr;
 
 protected:
+    // While it is the topmost modal popup the dialog answers the keyboard through
+    // its buttons, wherever the focus lies: Return, Enter and Space press the
+    // focused button (the confirm button when it opens), Tab and Backtab go
+    // round the shown buttons. The focus goes back where it was on closing.
     void opened() override;
+    void closing() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void stageResized(const QSize&) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
     void refresh();
     QWidget* m_card = nullptr;
+    MaterialButton* m_keyedButton = nullptr;  // the one Return presses
 };
 
 #include "readerlibrary/utils/C.h"

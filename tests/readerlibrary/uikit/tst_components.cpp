@@ -4,6 +4,7 @@
 #include "platform/ui/Callout.h"
 #include "platform/ui/TabbedViewNavigatorApplication.h"
 #include "UikitFixture.h"
+#include "platform/ui/PopUpManager.h"
 #include "platform/ui/ViewNavigator.h"
 #include "platform/ui/ViewTransition.h"
 #include "readerlibrary/assets/Assets.h"
@@ -14,6 +15,7 @@
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/components/PressFade.h"
 #include "readerlibrary/components/SimpleButton.h"
+#include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/components/StoreLayout.h"
 #include "readerlibrary/components/ToolbarButton.h"
 #include "readerlibrary/events/SearchQueryEvent.h"
@@ -186,6 +188,54 @@ private slots:
         QCOMPARE(queries, (QStringList{"a", "ab", "ab", "ab"}));
         QVERIFY(onScreen.types.isEmpty());
         QCOMPARE(bar->searchField->placeholderText(), QStringLiteral("Search"));
+    }
+
+    // A confirmation is answered from the keyboard through its buttons: the
+    // confirm button has the focus, Tab goes round the buttons, and the focus
+    // goes back where it was once the dialog is answered.
+    void confirmationAnsweredByKeyboard_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("answer");  // 1 confirmed, 0 cancelled, -1 still open
+        QTest::newRow("Return confirms") << QList<int>{Qt::Key_Return} << true << 1;
+        QTest::newRow("Enter confirms") << QList<int>{Qt::Key_Enter} << true << 1;
+        QTest::newRow("Space confirms") << QList<int>{Qt::Key_Space} << true << 1;
+        QTest::newRow("Tab, Return cancels") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << true << 0;
+        QTest::newRow("Backtab, Return cancels") << QList<int>{Qt::Key_Backtab, Qt::Key_Return} << true << 0;
+        QTest::newRow("Tab twice, Return confirms")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << true << 1;
+        QTest::newRow("an alert's Tab stays, Return confirms") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << 1;
+        QTest::newRow("a letter answers nothing") << QList<int>{Qt::Key_A} << true << -1;
+    }
+    // The same, with the keys sent to a widget beneath the dialog (the focus
+    // taken from the dialog after it opened).
+    void confirmationAnsweredByKeyboardWhereverTheFocusLies_data() { confirmationAnsweredByKeyboard_data(); }
+    void confirmationAnsweredByKeyboardWhereverTheFocusLies() { confirmationAnsweredByKeyboard(); }
+    void confirmationAnsweredByKeyboard() {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, withCancel);
+        QFETCH(int, answer);
+        QWidget stage;
+        stage.resize(600, 400);
+        auto* field = new QLineEdit(&stage);
+        PopUpManager::setStage(&stage);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowActive(&stage));
+        field->setFocus();
+        auto* confirm = new SimpleConfirm;
+        confirm->titleText.set(QStringLiteral("Delete the issue?"));
+        confirm->cancelText.set(withCancel ? QStringLiteral("Cancel") : QString());
+        int answered = -1;
+        confirm->closed.add([&](bool commit, const QVariant&) { answered = commit ? 1 : 0; });
+        confirm->open();
+        PopUpManager::centerPopUp(confirm);
+        QTRY_VERIFY(confirm->confirmBtn->hasFocus());
+        const bool elsewhere = QByteArray(QTest::currentTestFunction()).endsWith("WhereverTheFocusLies");
+        if (elsewhere) field->setFocus();
+        for (int key : keys) QTest::keyClick(elsewhere ? field : QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE(answered, answer);
+        if (answer >= 0) QTRY_VERIFY(field->hasFocus());
+        PopUpManager::removeAll();
     }
 
     // A title beside the search field keeps clear of it.
