@@ -847,13 +847,16 @@ private slots:
     // unreadable, the viewer closes with the reader's message.
     void firstSpreadStandsInWhileTheManifestIsRead_data() {
         QTest::addColumn<bool>("readable");
-        QTest::newRow("the model follows") << true;
-        QTest::newRow("the manifest proves unreadable") << false;
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("the model follows") << true << false;
+        QTest::newRow("the model follows, right to left") << true << true;
+        QTest::newRow("the manifest proves unreadable") << false << false;
     }
     void firstSpreadStandsInWhileTheManifestIsRead() {
         QFETCH(bool, readable);
+        QFETCH(bool, rtl);
         Stage stage({1024, 700});
-        ViewerFixture fx = fixture({{"News", 3}});
+        ViewerFixture fx = fixture({{"News", 3}}, rtl);
         // Filler ahead of the pages makes the whole read take a while.
         QString xml = fx.manifest();
         const QString filler = "<Filler>" + QString("<f a=\"1\"/>").repeated(200000) + "</Filler>";
@@ -864,10 +867,20 @@ private slots:
         PageGroup* strip = v->pagegroup();
         QTRY_VERIFY_WITH_TIMEOUT(strip->showingAhead(), 10000);
         QVERIFY(!v->publication()->initialized);
+        QCOMPARE(strip->isArabic(), rtl);
         auto* spread = dynamic_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
-        QVERIFY(spread && !spread->leftside()->page() && spread->rightside()->previewLoaded());
-        QCOMPARE(spread->rightside()->page()->id, QString("p_News_1"));
-        key(v, Qt::Key_Right);
+        QVERIFY(spread);
+        // Page 1 alone; the model shows it later in the same place.
+        const bool onRight = spread->rightside()->page() != nullptr;
+        PageComponent* shown = onRight ? spread->rightside() : spread->leftside();
+        PageComponent* blank = onRight ? spread->leftside() : spread->rightside();
+        QVERIFY(shown->page() && !blank->page() && shown->previewLoaded());
+        QCOMPARE(shown->page()->id, QString("p_News_1"));
+        auto onScreen = [strip](PageComponent* c) {
+            return strip->mapFromScene(c->mapRectToScene(c->imageBox())).boundingRect();
+        };
+        const QRect shownAt = onScreen(shown);
+        key(v, Qt::Key_PageDown);
         QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, strip->viewport()->rect().center());
         QCOMPARE(strip->currentIndex(), 0);
         QVERIFY(!strip->zoomed());
@@ -886,10 +899,15 @@ private slots:
         QCOMPARE(strip->section(), v->publication()->sections.first());
         QCOMPARE(strip->section()->pages.size(), 3);
         QCOMPARE(strip->currentPage(), 1);
+        auto* modelSpread = dynamic_cast<PageSpreadComponent*>(strip->getCurrentPageContainer());
+        QVERIFY(modelSpread);
+        PageComponent* page1 = onRight ? modelSpread->rightside() : modelSpread->leftside();
+        QVERIFY(page1->page() && page1->page()->id == "p_News_1" && page1->previewLoaded());
+        QCOMPARE(onScreen(page1), shownAt);
         QCOMPARE(model->last_page_viewed(), QString("News:1"));
         QVERIFY(alerts->alerts.isEmpty());
         // The model's pages turn.
-        key(v, Qt::Key_Right);
+        key(v, Qt::Key_PageDown);
         QTRY_COMPARE(strip->currentPage(), 2);
     }
 
