@@ -7,8 +7,10 @@
 #include "platform/core/LocalStore.h"
 #include "readerlibrary/annExport/AnnotationFile.h"
 #include "readerlibrary/annExport/AnnotationStore.h"
+#include "readerlibrary/download/OnDemandAssets.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/PageAddress.h"
+#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/FirstSpreadGlance.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
@@ -17,8 +19,6 @@
 #include "readerlibrary/pubViewing/issue/Section.h"
 #include "readerlibrary/pubViewing/markup/html/HtmlBundle.h"
 #include "readerlibrary/pubViewing/media/CueFile.h"
-#include "readerlibrary/download/OnDemandAssets.h"
-#include "readerlibrary/models/PublicationModel.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -143,7 +143,8 @@ int firstSpreadGlanceFuzzOne(const uint8_t* data, size_t size) {
     if (glance.size() > xml.size() + 160) fault("the glance is larger than the manifest it was taken of");
     // Whole elements of a well-formed document are well-formed.
     QDomDocument whole, seen;
-    if (whole.setContent(xml) && !seen.setContent(glance)) fault("the glance at a well-formed manifest is not");
+    if (whole.setContent(xml) && !seen.setContent(glance))
+        fault("the glance at a well-formed manifest is not");
     return 0;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/ui/Popup.h"
 #include <QApplication>
-#include "platform/core/EventDispatcher.h"
-#include "platform/ui/PopUpEvent.h"
-#include "platform/ui/PopUpManager.h"
 #include <QCloseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include "platform/core/EventDispatcher.h"
+#include "platform/ui/PopUpEvent.h"
+#include "platform/ui/PopUpManager.h"
 
 Popup::Popup(QWidget* parent) : QWidget(parent) { hide(); }
 

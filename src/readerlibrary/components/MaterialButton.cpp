@@ -1,11 +1,11 @@
 #include "readerlibrary/components/MaterialButton.h"
-#include "platform/ui/Density.h"
-#include "readerlibrary/components/PressFade.h"
-#include "readerlibrary/utils/Colors.h"
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>
+#include "platform/ui/Density.h"
+#include "readerlibrary/components/PressFade.h"
+#include "readerlibrary/utils/Colors.h"
 
 MaterialButton::MaterialButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);

@@ -1,16 +1,16 @@
 #include "readerlibrary/components/SimpleConfirm.h"
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 #include "platform/ui/PopUpManager.h"
 #include "readerlibrary/components/MaterialButton.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/Colors.h"
 #include "readerlibrary/utils/RM.h"
-#include <QApplication>
-#include <QGraphicsDropShadowEffect>
-#include <QKeyEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 QGraphicsDropShadowEffect* shadow(QObject* parent, int distance, double alpha, int blur) {

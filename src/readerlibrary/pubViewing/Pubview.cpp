@@ -432,7 +432,8 @@ void Pubview::chooseVersion(const QList<IssueVersion>& versions, std::function<v
 void Pubview::showFirstSpreadAhead() {
     // An issue read before opens where the reader left it (after a
     // question), not at its first spread.
-    if (m_closing || !m_publication || m_publication->initialized || !m_publication->lastPageViewed().isEmpty())
+    if (m_closing || !m_publication || m_publication->initialized ||
+        !m_publication->lastPageViewed().isEmpty())
         return;
     m_strip->setArabic(m_publication->firstSpreadRightToLeft());
     m_strip->showAhead(m_publication->firstSpreadAhead());

@@ -1,37 +1,37 @@
 // The app bar's behaviour (back and close, the download queue, search, the
 // customer look, callouts), the base view's orientation lock, and the small
 // controls: back button, spinner, material button.
-#include "platform/ui/Callout.h"
-#include "platform/ui/TabbedViewNavigatorApplication.h"
-#include "UikitFixture.h"
-#include "platform/ui/PopUpManager.h"
-#include "platform/ui/ViewNavigator.h"
-#include "platform/ui/ViewTransition.h"
-#include "readerlibrary/assets/Assets.h"
-#include "readerlibrary/components/AppBar.h"
-#include "readerlibrary/components/BaseView.h"
-#include "readerlibrary/components/ImageButton.h"
-#include "readerlibrary/components/BXProgressBar.h"
-#include "readerlibrary/components/MaterialButton.h"
-#include "readerlibrary/components/PressFade.h"
-#include "readerlibrary/components/SimpleButton.h"
-#include "readerlibrary/components/SimpleConfirm.h"
-#include "readerlibrary/components/StoreLayout.h"
-#include "readerlibrary/components/ToolbarButton.h"
-#include "readerlibrary/events/SearchQueryEvent.h"
-#include "readerlibrary/components/AppBarBackButton.h"
-#include "readerlibrary/components/Spinner.h"
-#include "readerlibrary/download/DownloadManager.h"
-#include "readerlibrary/download/PublicationDownloader.h"
-#include "readerlibrary/models/PublicationModel.h"
-#include "readerlibrary/components/Scrim.h"
-#include "readerlibrary/shell/AppEventHandler.h"
-#include "readerlibrary/utils/C.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+#include "UikitFixture.h"
+#include "platform/ui/Callout.h"
+#include "platform/ui/PopUpManager.h"
+#include "platform/ui/TabbedViewNavigatorApplication.h"
+#include "platform/ui/ViewNavigator.h"
+#include "platform/ui/ViewTransition.h"
+#include "readerlibrary/assets/Assets.h"
+#include "readerlibrary/components/AppBar.h"
+#include "readerlibrary/components/AppBarBackButton.h"
+#include "readerlibrary/components/BXProgressBar.h"
+#include "readerlibrary/components/BaseView.h"
+#include "readerlibrary/components/ImageButton.h"
+#include "readerlibrary/components/MaterialButton.h"
+#include "readerlibrary/components/PressFade.h"
+#include "readerlibrary/components/Scrim.h"
+#include "readerlibrary/components/SimpleButton.h"
+#include "readerlibrary/components/SimpleConfirm.h"
+#include "readerlibrary/components/Spinner.h"
+#include "readerlibrary/components/StoreLayout.h"
+#include "readerlibrary/components/ToolbarButton.h"
+#include "readerlibrary/download/DownloadManager.h"
+#include "readerlibrary/download/PublicationDownloader.h"
+#include "readerlibrary/events/SearchQueryEvent.h"
+#include "readerlibrary/models/PublicationModel.h"
+#include "readerlibrary/shell/AppEventHandler.h"
+#include "readerlibrary/utils/C.h"
 
 using namespace Uikit;
 
@@ -204,7 +204,8 @@ private slots:
         QTest::newRow("Backtab, Return cancels") << QList<int>{Qt::Key_Backtab, Qt::Key_Return} << true << 0;
         QTest::newRow("Tab twice, Return confirms")
             << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << true << 1;
-        QTest::newRow("an alert's Tab stays, Return confirms") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << 1;
+        QTest::newRow("an alert's Tab stays, Return confirms")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << 1;
         QTest::newRow("a letter answers nothing") << QList<int>{Qt::Key_A} << true << -1;
     }
     // The same, with the keys sent to a widget beneath the dialog (the focus

@@ -5,19 +5,19 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include "ReaderTestEnvironment.h"
 #include "ViewerFixture.h"
 #include "platform/core/LocalStore.h"
 #include "platform/core/Runtime.h"
-#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/pubViewing/issue/FirstSpreadGlance.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
+#include "readerlibrary/pubViewing/issue/PageAnalytics.h"
 #include "readerlibrary/pubViewing/issue/Publication.h"
 #include "readerlibrary/pubViewing/markup/AssetModel.h"
 #include "readerlibrary/utils/AP.h"
-#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 QString spreadText(const QList<PageSpreadModelPtr>& spreads) {
@@ -115,8 +115,9 @@ private slots:
             QVERIFY(!inited && !pub->initialized);
             const SectionPtr s = pub->firstSpreadAhead();
             QVERIFY(s && s->pageSpreads.size() == 1);
-            ahead = QStringLiteral("(%1, %2)").arg(s->pageSpreads.first()->left ? s->pageSpreads.first()->left->id : "-",
-                                                   s->pageSpreads.first()->right->id);
+            ahead = QStringLiteral("(%1, %2)")
+                        .arg(s->pageSpreads.first()->left ? s->pageSpreads.first()->left->id : "-",
+                             s->pageSpreads.first()->right->id);
         });
         QTRY_VERIFY(pub->readingManifest());
         if (cancel) {
@@ -153,26 +154,29 @@ private slots:
         const QString other = ViewerFixture(QString(), QString()).sourcePageXml("sp_News_1", "News_4");
         const QString last = "showLastPageInFirstSpread=\"true\"";
         QTest::newRow("as written") << QStringList() << "" << true;
-        QTest::newRow("pages out of order") << QStringList{"PageInSection=\"4\"", "PageInSection=\"-1\""} << ""
-                                           << true;
+        QTest::newRow("pages out of order")
+            << QStringList{"PageInSection=\"4\"", "PageInSection=\"-1\""} << "" << true;
         QTest::newRow("first page on the left") << QStringList() << "FirstPageSide=\"LEFT\"" << true;
         QTest::newRow("last page in the first spread") << QStringList() << last << true;
         QTest::newRow("last page ahead, out of order") << QStringList{page1, page9} << last << true;
         QTest::newRow("a page number that is none")
             << QStringList{"PageInSection=\"3\"", "PageInSection=\"x\""} << "" << true;
         QTest::newRow("single quotes and spaces") << QStringList{page1, "PageInSection = '1' "} << "" << true;
-        QTest::newRow("later source page of the same id") << QStringList{sources, other + sources} << "" << true;
+        QTest::newRow("later source page of the same id")
+            << QStringList{sources, other + sources} << "" << true;
         QTest::newRow("a second block of source pages")
             << QStringList{sources, sources + "<SourcePages>" + other + sources} << "" << true;
         QString after = other;  // page 1 then shows News_4
         for (int n = 2; n <= 5; ++n)
-            after += ViewerFixture(QString(), QString()).sourcePageXml(QString("sp_News_%1").arg(n), QString("News_%1").arg(n));
+            after += ViewerFixture(QString(), QString())
+                         .sourcePageXml(QString("sp_News_%1").arg(n), QString("News_%1").arg(n));
         QTest::newRow("source pages after the sections")
-            << QStringList{"<SourcePages>", "<Before>", "</SourcePages>", "</Before>", "</Sections>",
-                           "</Sections><SourcePages>" + after + sources}
+            << QStringList{"<SourcePages>", "<Before>",    "</SourcePages>",
+                           "</Before>",     "</Sections>", "</Sections><SourcePages>" + after + sources}
             << "" << true;
         QTest::newRow("a section without pages first")
-            << QStringList{"<Sections>", "<Sections><Section><name>Empty</name><id>Empty</id><Pages/></Section>"}
+            << QStringList{"<Sections>",
+                           "<Sections><Section><name>Empty</name><id>Empty</id><Pages/></Section>"}
             << "" << true;
         QTest::newRow("tags inside comments and CDATA")
             << QStringList{"<Pages>",
@@ -187,12 +191,13 @@ private slots:
             << QStringList{ref1, "<SourcePageRef>sp_News<!-- -->_1</SourcePageRef>"} << "" << false;
         QTest::newRow("a page without its source page")
             << QStringList{ref1, "<SourcePageRef>sp_gone</SourcePageRef>"} << "" << false;
-        QTest::newRow("another encoding") << QStringList{"encoding=\"utf-8\"", "encoding=\"ISO-8859-1\""} << ""
-                                         << false;
+        QTest::newRow("another encoding")
+            << QStringList{"encoding=\"utf-8\"", "encoding=\"ISO-8859-1\""} << "" << false;
         QTest::newRow("an element left open") << QStringList{"</Sections>", ""} << "" << false;
-        QTest::newRow("a tag closed by another name") << QStringList{"</Pages>", "</Page></Pages>"} << "" << false;
-        QTest::newRow("no section with pages") << QStringList{"<Pages>", "<Other>", "</Pages>", "</Other>"} << ""
-                                              << false;
+        QTest::newRow("a tag closed by another name")
+            << QStringList{"</Pages>", "</Page></Pages>"} << "" << false;
+        QTest::newRow("no section with pages")
+            << QStringList{"<Pages>", "<Other>", "</Pages>", "</Other>"} << "" << false;
         QTest::newRow("cut short") << QStringList() << "" << false;
     }
     void firstSpreadAtAGlance() {

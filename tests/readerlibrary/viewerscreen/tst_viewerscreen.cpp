@@ -24,14 +24,14 @@
 #include "readerlibrary/components/SimpleConfirm.h"
 #include "readerlibrary/events/GotoPageEvent.h"
 #include "readerlibrary/events/GotoUrlEvent.h"
+#include "readerlibrary/events/OpenTableOfContentsEvent.h"
 #include "readerlibrary/events/ShowGalleryEvent.h"
+#include "readerlibrary/events/ShowHtmlEvent.h"
 #include "readerlibrary/events/ShowPageTextEvent.h"
 #include "readerlibrary/events/ShowUrlEvent.h"
 #include "readerlibrary/events/SlideshowFullscreenEvent.h"
-#include "readerlibrary/events/OpenTableOfContentsEvent.h"
-#include "readerlibrary/events/ShowHtmlEvent.h"
-#include "readerlibrary/events/ShowPageTextEvent.h"
 #include "readerlibrary/events/ZoomEvent.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/pubViewing/MarkupLayer.h"
 #include "readerlibrary/pubViewing/Pubview.h"
 #include "readerlibrary/pubViewing/context/ViewerContext.h"
@@ -49,12 +49,11 @@
 #include "readerlibrary/pubViewing/navigation/SectionSidebar.h"
 #include "readerlibrary/pubViewing/navigation/ZoomCallout.h"
 #include "readerlibrary/pubViewing/pages/PageComponent.h"
-#include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageGroup.h"
+#include "readerlibrary/pubViewing/pages/PagePictureItems.h"
 #include "readerlibrary/pubViewing/pages/PageSpreadComponent.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 // A stage with a navigator, as the application has.
@@ -156,7 +155,10 @@ class TestViewerScreen : public QObject {
     // Opens an issue and waits for its first page (no resume question).
     Pubview* openAtStart(Stage& stage, const ViewerFixture& fx, int id = 0) {
         Pubview* v = stage.open(fx.pubModel(id ? id : 5000 + m_guid));
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(),
+                                     10000);
+        }();
         [&] { QTRY_VERIFY(v->isActive()); }();
         return v;
     }
@@ -605,7 +607,8 @@ private slots:
         auto model = fx.pubModel(7700 + m_guid);
         model->setPeriodicalId("daily");
         Pubview* v = stage.open(model);
-        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(),
+                                 10000);
         QTest::qWait(Pubview::SLIDE_MS + 100);
         NavBar2* bar = v->navbar();
         QCOMPARE(bar->isVisible(), !(android && hideInitially));
@@ -662,7 +665,8 @@ private slots:
             auto model = fx.pubModel(7800 + m_guid);
             model->setPeriodicalId("daily");
             Pubview* v = stage.open(model);
-            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(v->pagegroup()->elementCount() > 0 && !v->pagegroup()->showingAhead(),
+                                     10000);
             if (android) {
                 QCOMPARE(!app->autoOrients(), portraitHeld);
                 QCOMPARE(app->aspectRatio() == TabbedViewNavigatorApplication::AspectRatio::Portrait, portraitHeld);
@@ -890,7 +894,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(alerts->alerts.size(), 1, 60000);
             const QString localized = RM::s("publication.openError");
             QCOMPARE(alerts->alerts.first().message,
-                     localized.isNull() ? "This issue cannot be opened. Please delete it and download it again." : localized);
+                     localized.isNull()
+                         ? "This issue cannot be opened. Please delete it and download it again."
+                         : localized);
             QTRY_COMPARE(stage.nav->length(), 1);
             return;
         }

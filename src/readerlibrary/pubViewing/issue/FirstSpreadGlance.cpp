@@ -48,13 +48,25 @@ public:
     }
 
 private:
-    enum class Role { Other, Root, SourcePages, SourcePage, Sections, Section, SectionName, SectionId, Pages, Page, PageRef };
+    enum class Role {
+        Other,
+        Root,
+        SourcePages,
+        SourcePage,
+        Sections,
+        Section,
+        SectionName,
+        SectionId,
+        Pages,
+        Page,
+        PageRef
+    };
     struct Open {
         QByteArrayView name;
         qsizetype from = 0;         // its '<'
         qsizetype contentFrom = 0;  // just after its start tag
         Role role = Role::Other;
-        QByteArrayView id;          // a source page's id
+        QByteArrayView id;  // a source page's id
     };
     struct Page {
         Span element;
@@ -156,7 +168,8 @@ private:
             ++i;
             while (i < m_n && isSpace(m_d[i])) ++i;
             if (i >= m_n || (m_d[i] != '"' && m_d[i] != '\'')) return false;
-            const char* close = static_cast<const char*>(std::memchr(m_d + i + 1, m_d[i], size_t(m_n - i - 1)));
+            const char* close =
+                static_cast<const char*>(std::memchr(m_d + i + 1, m_d[i], size_t(m_n - i - 1)));
             if (!close) return false;
             attributes.push_back({attributeName, QByteArrayView(m_d + i + 1, close - m_d - i - 1)});
             i = close - m_d + 1;
@@ -251,7 +264,8 @@ private:
                 m_section.id = element;
                 break;
             case Role::PageRef: {
-                const QByteArrayView text(m_d + open.contentFrom, std::max<qsizetype>(0, endFrom - open.contentFrom));
+                const QByteArrayView text(m_d + open.contentFrom,
+                                          std::max<qsizetype>(0, endFrom - open.contentFrom));
                 if (!plain(text)) return false;
                 m_page.ref = text;
                 break;
@@ -273,7 +287,8 @@ private:
     // the model sorts them, and their source pages.
     QByteArray assemble() const {
         std::vector<Page> pages = m_section.pages;
-        std::stable_sort(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.key < b.key; });
+        std::stable_sort(pages.begin(), pages.end(),
+                         [](const Page& a, const Page& b) { return a.key < b.key; });
         std::vector<Page> opening{pages.front()};
         if (pages.size() > 1) opening.push_back(pages[1]);
         if (pages.size() > 2) opening.push_back(pages.back());

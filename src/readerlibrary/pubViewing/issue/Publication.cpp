@@ -12,18 +12,18 @@
 #include <vector>
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Log.h"
-#include "readerlibrary/pubViewing/issue/IssuePaths.h"
+#include "readerlibrary/models/PublicationModel.h"
+#include "readerlibrary/previews/SwfWorkerManager.h"
 #include "readerlibrary/pubViewing/issue/AssetModel.h"
 #include "readerlibrary/pubViewing/issue/FirstSpreadGlance.h"
+#include "readerlibrary/pubViewing/issue/IssuePaths.h"
 #include "readerlibrary/pubViewing/issue/MarkupModel.h"
 #include "readerlibrary/pubViewing/issue/PageFileLookAhead.h"
-#include "readerlibrary/models/PublicationModel.h"
 #include "readerlibrary/utils/AP.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/DepthCheckedDom.h"
 #include "readerlibrary/utils/ParallelRanges.h"
 #include "readerlibrary/utils/RM.h"
-#include "readerlibrary/previews/SwfWorkerManager.h"
 
 namespace {
 const QString TAG = QStringLiteral("Publication");
@@ -250,7 +250,8 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
         if (m_finished || *m_readCancelled) return;
         const QFuture<ManifestRead> future = watcher->future();
         // The whole model (or why there is none) is the last result.
-        ManifestRead read = future.resultCount() > 0 ? future.resultAt(future.resultCount() - 1) : ManifestRead{};
+        ManifestRead read =
+            future.resultCount() > 0 ? future.resultAt(future.resultCount() - 1) : ManifestRead{};
         if (read.firstSpreadOnly) read = ManifestRead{};
         if (!read.ok) {
             fail(read.error);
@@ -259,49 +260,51 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
         adopt(*read.content);
     });
     m_manifestRead->setFuture(QtConcurrent::run([manifest, cancelled, in](QPromise<ManifestRead>& promise) {
-      promise.addResult([&] {
-        ManifestRead read;
-        QDomDocument doc;
-        QByteArray bytes;
-        if (!readXmlBytes(manifest, &bytes, &read.error, cancelled.get())) {
-            read.error = QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
+        promise.addResult([&] {
+            ManifestRead read;
+            QDomDocument doc;
+            QByteArray bytes;
+            if (!readXmlBytes(manifest, &bytes, &read.error, cancelled.get())) {
+                read.error =
+                    QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
+                return read;
+            }
+            // The first spread goes ahead while the whole manifest is parsed.
+            if (std::shared_ptr<Content> ahead = buildFirstSpread(bytes, in); ahead && !*cancelled) {
+                for (const auto& section : ahead->sections) section->moveToThread(in.uiThread);
+                ManifestRead early;
+                early.content = std::move(ahead);
+                early.ok = early.firstSpreadOnly = true;
+                promise.addResult(std::move(early));
+            }
+            // The pages' files are looked at while the document is parsed.
+            PageFileLookAhead pageFiles(bytes, in.pubFolder, cancelled.get());
+            if (!DepthCheckedDom::parse(bytes, &doc, &read.error, cancelled.get())) {
+                pageFiles.stop();
+                read.error =
+                    QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
+                return read;
+            }
+            pageFiles.finish();
+            read.content = std::make_shared<Content>();
+            processForViewing(doc, in, &pageFiles, read.content.get());
+            if (!read.content->anyPageShown) {
+                read.error = QStringLiteral(
+                    "Publication::prepareForViewing() the manifest has no page that can be shown");
+                read.content.reset();
+                return read;
+            }
+            // A model nobody waits for any more goes here, on the thread that made it.
+            if (*cancelled) {
+                read.content.reset();
+                read.error = QStringLiteral("cancelled");
+                return read;
+            }
+            // The sections live on the UI thread from here on (they send their events there).
+            for (const auto& section : read.content->sections) section->moveToThread(in.uiThread);
+            read.ok = true;
             return read;
-        }
-        // The first spread goes ahead while the whole manifest is parsed.
-        if (std::shared_ptr<Content> ahead = buildFirstSpread(bytes, in); ahead && !*cancelled) {
-            for (const auto& section : ahead->sections) section->moveToThread(in.uiThread);
-            ManifestRead early;
-            early.content = std::move(ahead);
-            early.ok = early.firstSpreadOnly = true;
-            promise.addResult(std::move(early));
-        }
-        // The pages' files are looked at while the document is parsed.
-        PageFileLookAhead pageFiles(bytes, in.pubFolder, cancelled.get());
-        if (!DepthCheckedDom::parse(bytes, &doc, &read.error, cancelled.get())) {
-            pageFiles.stop();
-            read.error = QStringLiteral("Publication::prepareForViewing() HTTPService fault: ") + read.error;
-            return read;
-        }
-        pageFiles.finish();
-        read.content = std::make_shared<Content>();
-        processForViewing(doc, in, &pageFiles, read.content.get());
-        if (!read.content->anyPageShown) {
-            read.error =
-                QStringLiteral("Publication::prepareForViewing() the manifest has no page that can be shown");
-            read.content.reset();
-            return read;
-        }
-        // A model nobody waits for any more goes here, on the thread that made it.
-        if (*cancelled) {
-            read.content.reset();
-            read.error = QStringLiteral("cancelled");
-            return read;
-        }
-        // The sections live on the UI thread from here on (they send their events there).
-        for (const auto& section : read.content->sections) section->moveToThread(in.uiThread);
-        read.ok = true;
-        return read;
-      }());
+        }());
     }));
 }
 
