@@ -880,6 +880,13 @@ private slots:
         PageComponent* blank = onRight ? spread->leftside() : spread->rightside();
         QVERIFY(shown->page() && !blank->page() && shown->previewLoaded());
         QCOMPARE(shown->page()->id, QString("p_News_1"));
+        // The viewer grows in height while the stand-in shows (as when the
+        // tab bar goes once the viewer has slid in).
+        stage.window.resize(1024, 760);
+        stage.nav->resize(1024, 760);
+        QTRY_COMPARE(v->height(), 760);
+        QVERIFY(strip->showingAhead());
+        QCOMPARE(strip->getCurrentPageContainer(), spread);
         auto onScreen = [strip](PageComponent* c) {
             return strip->mapFromScene(c->mapRectToScene(c->imageBox())).boundingRect();
         };

@@ -502,6 +502,12 @@ bool PageGroup::turnAnimating() const {
 
 void PageGroup::resizeEvent(QResizeEvent* e) {
     QGraphicsView::resizeEvent(e);
+    // A stand-in follows every resize, the height's too: the model that
+    // replaces it is laid out for the size the strip has by then.
+    if (m_ahead) {
+        relayoutNow();
+        return;
+    }
     if (m_context.ap()->inFullscreenVideo.get() || !m_section || viewport()->width() == m_oldWidth) {
         applyScroll();
         return;

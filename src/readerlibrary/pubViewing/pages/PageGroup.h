@@ -61,7 +61,9 @@ public:
     // page) of a section that stands in for the issue
     // (Publication::firstSpreadAhead) as a page on deck shows it: its
     // preview, no layers acting, no page change told, no input taken.
-    // Nothing happens while the strip shows other pages.
+    // Nothing happens while the strip shows other pages. Unlike the
+    // model's pages, the stand-in is laid out again when only the height
+    // changes, so that the model's spread replaces it in the same place.
     void showAhead(const SectionPtr& section);
     // Takes the stand-in off the strip and forgets its components; the
     // strip is then as before showAhead().
