@@ -9,7 +9,9 @@
 #include "platform/device/SecretStore.h"
 #include "readerlibrary/utils/C.h"
 #include "readerlibrary/utils/Colors.h"
+#include "readerlibrary/utils/RM.h"
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 inline void resetReaderTestEnvironment(const QString& storageDir, const QString& appDir) {
@@ -26,4 +28,11 @@ inline void resetReaderTestEnvironment(const QString& storageDir, const QString&
     C::setAlertPresenter(std::make_unique<RecordingAlertPresenter>());
     RatingPrompt::setInstance(std::make_unique<RecordingRatingPrompt>());
     Colors::resetForTests();
+}
+
+// Loads the reader's shipped localized strings (both languages) from the
+// source tree that CTest names in READER_SOURCE_DIR; false when they cannot be read.
+inline bool loadShippedStrings() {
+    return RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
+                                   QStringLiteral("/src/app/assets/LocalizedStrings"));
 }

@@ -661,8 +661,7 @@ private slots:
         QFETCH(QString, show);
         QFETCH(QString, exportText);
         QFETCH(QString, exportedTitle);
-        QVERIFY(RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
-                                        QStringLiteral("/src/app/assets/LocalizedStrings")));
+        QVERIFY(loadShippedStrings());
         RM::setLocaleChain({locale});
         auto restore = qScopeGuard([] { RM::setLocaleChain({QStringLiteral("en_US")}); });
         QVERIFY(open("language"));

@@ -206,7 +206,7 @@ private slots:
     }
     void pageWithoutItsFilesShowsThumbnailOrPlaceholder() {
         QFETCH(bool, thumbnails);
-        RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") + "/src/app/assets/LocalizedStrings");
+        loadShippedStrings();
         ViewerFixture fx(m_storage, thumbnails ? "thumbnails-only" : "no-page-files");
         fx.movies = false;
         fx.previews = false;

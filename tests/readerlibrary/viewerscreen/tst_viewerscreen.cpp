@@ -257,8 +257,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, close);
         QFETCH(QString, pageRight);
-        QVERIFY(RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
-                                        QStringLiteral("/src/app/assets/LocalizedStrings")));
+        QVERIFY(loadShippedStrings());
         RM::setLocaleChain({locale});
         auto restore = qScopeGuard([] { RM::setLocaleChain({QStringLiteral("en_US")}); });
         Stage stage;

@@ -129,8 +129,7 @@ private slots:
         // The demo account's look.
         Colors::applyAccountLook(QStringLiteral("dark"), QStringLiteral("0x3498DB"), std::nullopt);
         RM::resetForTests();
-        RM::loadCompiledBundles(qEnvironmentVariable("READER_SOURCE_DIR") +
-                                QStringLiteral("/src/app/assets/LocalizedStrings"));
+        loadShippedStrings();
         AP::i()->assetsDir = m_tmp.filePath(QStringLiteral("app/assets"));
         AP::i()->defaultHomepage = AP::i()->assetsDir + QStringLiteral("/homeScreen");
         m_window = std::make_unique<QWidget>();

@@ -249,10 +249,8 @@ void Publication::prepareForViewing(const std::optional<IssueVersion>& version) 
         if (m_manifestRead == watcher) m_manifestRead = nullptr;
         if (m_finished || *m_readCancelled) return;
         const QFuture<ManifestRead> future = watcher->future();
-        // The whole model (or why there is none) is the last result.
-        ManifestRead read =
-            future.resultCount() > 0 ? future.resultAt(future.resultCount() - 1) : ManifestRead{};
-        if (read.firstSpreadOnly) read = ManifestRead{};
+        // The worker always ends with the whole model, or why there is none.
+        ManifestRead read = future.resultAt(future.resultCount() - 1);
         if (!read.ok) {
             fail(read.error);
             return;
