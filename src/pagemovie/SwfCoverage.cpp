@@ -17,6 +17,9 @@
 namespace {
 // Cells of one band at most; taller paths are drawn in several bands.
 constexpr qint64 kBandCells = qint64(1) << 18;
+// How far (device pixels) a point mapped on its own may stray from the mapped
+// bounds of its outline by rounding, and more.
+constexpr double kRoundingSlack = 1.0 / 1024;
 // Curves are flattened to within this many device pixels.
 constexpr double kFlatness = 0.1;
 // A curve whose second differences are at most this long is drawn as one line.
@@ -43,7 +46,8 @@ void sumRow(float* cells, int first, int last, int touchedLast, bool oddEven, qu
     float sum = 0;
 #if defined(__SSE2__)
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255);
+    const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2), half = _mm_set1_ps(0.5f),
+                 full = _mm_set1_ps(255);
     // Windings beyond this are even integers as floats: their parity is even.
     const __m128 evenLimit = _mm_set1_ps(16777216.0f);
     __m128 carry = _mm_setzero_ps();
@@ -223,8 +227,10 @@ void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTran
     if (rowsPerBand >= bounds.height()) {
         startBand(bounds.top(), bounds.height());
         // Wholly inside the band (as most paths are), no edge needs clipping,
-        // and the cells its edges touch are known from its bounds.
-        m_inside = QRectF(bounds).contains(device);
+        // and the cells its edges touch are known from its bounds. An outline
+        // reaching to within a rounding of the band's edge is clipped instead.
+        m_inside = QRectF(bounds).contains(
+            device.adjusted(-kRoundingSlack, -kRoundingSlack, kRoundingSlack, kRoundingSlack));
         if (m_inside) setInsideCells(device);
         addOutline(outline, toDevice);
         m_inside = false;
@@ -290,7 +296,7 @@ void SwfCoverage::fill(QPainter& painter, const SwfOutline& outline, const QTran
 void SwfCoverage::setInsideCells(const QRectF& device) {
     // The mapped points may stray from the mapped bounds by rounding: a
     // little slack keeps them on the cells, and the edges are held to them.
-    constexpr double kSlack = 1.0 / 1024;
+    constexpr double kSlack = kRoundingSlack;
     const double left = device.left() - m_left, right = device.right() - m_left;
     const double top = device.top() - m_top, bottom = device.bottom() - m_top;
     m_firstCell = int(std::max(0.0, left - kSlack));
@@ -366,7 +372,8 @@ void SwfCoverage::addOutline(const SwfOutline& outline, const QTransform& m) {
     if (open) addLine(atX, atY, startX, startY);
 }
 
-bool SwfCoverage::addedOutsideBand(double top, double bottom, double left, double right, double y0, double y1) {
+bool SwfCoverage::addedOutsideBand(double top, double bottom, double left, double right, double y0,
+                                   double y1) {
     if (bottom <= 0 || top >= m_height) return true;
     // Beside the band a curve adds to each row what a line between its ends adds.
     if (left >= m_width) {

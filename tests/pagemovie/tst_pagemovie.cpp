@@ -196,6 +196,8 @@ private slots:
     void directBlendingDrawsAsThePainter();
     void shapeOutlinesFillAsTheirCurves_data();
     void shapeOutlinesFillAsTheirCurves();
+    void outlineEndingOnTheClipsEdge_data();
+    void outlineEndingOnTheClipsEdge();
     void fillStylesOnBothSidesOfEdges();
     void lineStyles_data();
     void lineStyles();
@@ -775,6 +777,60 @@ void TestPageMovie::coverageBlendsOnlyWherePainterWouldAgree() {
     if (painterState == "opacity") p.setOpacity(0.5);
     QCOMPARE(SwfCoverage::blendTarget(p) == &img, blendsDirectly);
     if (!blendsDirectly) QVERIFY(!SwfCoverage::blendTarget(p));
+}
+
+// A tall outline whose bottom ends exactly on the clip's bottom edge: its
+// points, mapped one by one, may land a rounding above what its mapped
+// bounds say, and must still stay within the rows of the band (the
+// sanitizers of the test build see a write past them). The fill agrees with
+// the painter's.
+void TestPageMovie::outlineEndingOnTheClipsEdge_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::newRow("bottom a rounding below") << 1.1 << 495.5 << 6711 << 24700;
+    QTest::newRow("bottom a rounding above") << 1.1 << 127.25 << 12435 << 18250;
+}
+void TestPageMovie::outlineEndingOnTheClipsEdge() {
+    QFETCH(double, scale);
+    QFETCH(double, dy);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    const QTransform toDevice(1, 0, 0, scale / 20, 0, dy);
+    const int height = int(std::ceil(toDevice.mapRect(QRectF(0, top, 10, bottom - top)).bottom()));
+    QPainterPath path;
+    path.moveTo(0, top);
+    for (int i = 1; i <= 10; ++i) path.lineTo(i, top + (i % 2));
+    path.lineTo(10, bottom);
+    path.lineTo(5, bottom - 1);
+    path.lineTo(0, bottom);
+    path.closeSubpath();
+    const QRect clip(0, 0, 40, height);
+    QImage filled(40, height + 5, QImage::Format_ARGB32_Premultiplied);
+    filled.fill(Qt::white);
+    QImage reference = filled;
+    {
+        QPainter p(&filled);
+        p.setRenderHint(QPainter::Antialiasing);
+        SwfCoverage coverage;
+        coverage.fill(p, path, toDevice, Qt::black, clip, SwfCoverage::blendTarget(p));
+    }
+    {
+        QPainter p(&reference);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(clip);
+        p.setTransform(toDevice);
+        p.fillPath(path, Qt::black);
+    }
+    int worst = 0;
+    for (int y = 0; y < filled.height(); ++y)
+        for (int x = 0; x < filled.width(); ++x)
+            worst = std::max(worst, std::abs(qGray(filled.pixel(x, y)) - qGray(reference.pixel(x, y))));
+    QVERIFY2(worst <= 24, qPrintable(QString::number(worst)));
+    // Nothing below the clip.
+    for (int y = height; y < filled.height(); ++y)
+        for (int x = 0; x < filled.width(); ++x) QCOMPARE(filled.pixel(x, y), qRgb(255, 255, 255));
 }
 
 // A page drawn into an image blends its solid fills into the pixels
