@@ -1,5 +1,4 @@
 #include "readerlibrary/pubViewing/issue/PageFileLookAhead.h"
-#include <QFileInfo>
 #include <QXmlStreamReader>
 #include "platform/core/XmlLimits.h"
 #include "readerlibrary/pubViewing/issue/IssuePaths.h"
@@ -138,8 +137,7 @@ void PageFileLookAhead::resolve() {
             page.resolveFiles(m_issueFolder);
             Files f{page.folder,     page.swfFile,       page.swfUrl,       page.previewFile,
                     page.previewUrl, page.thumbnailFile, page.thumbnailUrl, page.pageTextFile};
-            f.previewMissing = !f.swfFile.isEmpty() && QFileInfo::exists(f.swfFile) &&
-                               !f.previewFile.isEmpty() && !QFileInfo::exists(f.previewFile);
+            f.previewMissing = page.previewMissing();
             std::lock_guard lock(m_mutex);
             m_files.insert(keyOf(n.name, n.swfFilename, n.thumbnailFilename, n.pageTextFileName),
                            std::move(f));

@@ -1,4 +1,5 @@
 #include "readerlibrary/pubViewing/issue/PageModel.h"
+#include <QFileInfo>
 #include <QUrl>
 #include <cmath>
 #include "platform/core/LocalStore.h"
@@ -67,4 +68,9 @@ bool PageModel::hasAnnotations() const {
     if (!entry.isValid()) return false;
     const QVariantMap m = entry.toMap();
     return m.contains(QStringLiteral("textData")) || m.contains(QStringLiteral("drawingData"));
+}
+
+bool PageModel::previewMissing() const {
+    return !swfFile.isEmpty() && QFileInfo::exists(swfFile) && !previewFile.isEmpty() &&
+           !QFileInfo::exists(previewFile);
 }

@@ -53,6 +53,8 @@ public:
 
     // Works out the derived files from the names above, in the issue folder.
     void resolveFiles(const QString& issueFolder);
+    // The page's movie is on the disk without its raster preview (looks at the disk).
+    bool previewMissing() const;
 
     // The page's size for layout: jpgWidth x jpgHeight when both are usable
     // numbers (finite, above 0, at most 100000), else a portrait stand-in of

@@ -443,8 +443,7 @@ void Publication::processForViewing(const QDomDocument& doc, const BuildInputs& 
                 missing[i] = *known;
                 continue;
             }
-            missing[i] = !page.swfFile.isEmpty() && QFileInfo::exists(page.swfFile) && !page.previewFile.isEmpty() &&
-                         !QFileInfo::exists(page.previewFile);
+            missing[i] = page.previewMissing();
         }
     });
     for (int i = 0; i < pages.size(); ++i)
