@@ -5,6 +5,8 @@
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include "TestHttpServer.h"
 #include "platform/core/AesCbc.h"
@@ -380,6 +382,41 @@ private slots:
         QCOMPARE(result, damagedAfter ? DownloadError::DamagedArchive : DownloadError::None);
         QCOMPARE(told, expected);
         QCOMPARE(toldAtEnd, told.size());
+    }
+
+    // A group's page movies are handed over a slice at a time: with a slow
+    // receiver, other events (a repeating zero-delay timer here) run between
+    // the slices, and not only once every movie is told.
+    void unzipLetsOtherEventsRunBetweenItsReports() {
+        const QString archive = m_issue + "/slow.zip";
+        ZipWriter w;
+        QVERIFY(w.open(archive));
+        QVERIFY(w.addBytes(kGuid + "/index.xml", "<Publication/>"));
+        constexpr int kMovies = 300;
+        for (int i = 1; i <= kMovies; ++i)
+            QVERIFY(w.addBytes(QStringLiteral("%1/%2/page%2.swf").arg(kGuid).arg(i), "movie"));
+        QVERIFY(w.close());
+        GroupUnzipper unzipper;
+        unzipper.setIssueFolder(m_issue);
+        int told = 0;
+        bool ended = false;
+        connect(&unzipper, &GroupUnzipper::swfUnzipped, [&](const QString&) {
+            ++told;
+            QThread::msleep(1);
+        });
+        connect(&unzipper, &GroupUnzipper::finished, [&](DownloadError, const QString&) { ended = true; });
+        int ticksWhileTelling = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, [&] {
+            if (told > 0 && told < kMovies) ++ticksWhileTelling;
+        });
+        tick.start();
+        unzipper.unzip(archive);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QCOMPARE(told, kMovies);
+        // 300 ms of receiving, 4 ms a slice: many turns of the event loop between.
+        QVERIFY2(ticksWhileTelling >= 10, qPrintable(QString::number(ticksWhileTelling)));
     }
 
     // A receiver that stops the unpack hears of no page movie after that and
